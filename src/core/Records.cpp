@@ -1,0 +1,319 @@
+#include "Records.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString base64(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+void putOptional(QJsonObject &object, const QString &key, const std::optional<QString> &value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+void putOptional(QJsonObject &object, const QString &key, const std::optional<qint64> &value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+// Reads an optional field: absent is fine, a present value of the wrong type is a decode error.
+bool readOptional(const QJsonObject &object, const QString &key, std::optional<QString> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+bool readOptional(const QJsonObject &object, const QString &key, std::optional<qint64> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isDouble())
+        return false;
+    out = value.toInteger();
+    return true;
+}
+
+bool readString(const QJsonObject &object, const QString &key, QString &out)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+} // namespace
+
+QString AppIdentity::bestDisplayName() const
+{
+    if (displayName)
+        return *displayName;
+    if (bundleIdentifier)
+        return *bundleIdentifier;
+    if (path)
+        return *path;
+    return u"(unresolved)"_s;
+}
+
+QString AppIdentity::bestIdentifier() const
+{
+    if (bundleIdentifier)
+        return *bundleIdentifier;
+    if (path)
+        return *path;
+    return u"(unknown)"_s;
+}
+
+QJsonObject AppIdentity::toJson() const
+{
+    QJsonObject object;
+    putOptional(object, u"displayName"_s, displayName);
+    putOptional(object, u"bundleIdentifier"_s, bundleIdentifier);
+    putOptional(object, u"path"_s, path);
+    return object;
+}
+
+std::optional<AppIdentity> AppIdentity::fromJson(const QJsonObject &object)
+{
+    AppIdentity identity;
+    if (!readOptional(object, u"displayName"_s, identity.displayName)
+        || !readOptional(object, u"bundleIdentifier"_s, identity.bundleIdentifier)
+        || !readOptional(object, u"path"_s, identity.path))
+        return std::nullopt;
+    return identity;
+}
+
+size_t qHash(const AppIdentity &identity, size_t seed)
+{
+    return qHashMulti(seed, identity.displayName.value_or(QString()), identity.displayName.has_value(),
+                      identity.bundleIdentifier.value_or(QString()), identity.bundleIdentifier.has_value(),
+                      identity.path.value_or(QString()), identity.path.has_value());
+}
+
+QString Grant::journalKey() const
+{
+    QString target;
+    if (automationTarget) {
+        target = automationTarget->bundleIdentifier.value_or(
+            automationTarget->path.value_or(u"(unknown)"_s));
+    }
+    return base64(service) + u'.' + base64(identityKind) + u'.' + base64(client) + u'.' + base64(target);
+}
+
+QString Grant::id() const
+{
+    return base64(sourceDatabase) + u'.' + journalKey();
+}
+
+bool Grant::isEverydayPermission() const
+{
+    return tessivoPaneBackedServices().contains(service);
+}
+
+bool Grant::isGrantedState(const QString &state)
+{
+    return state == u"allowed"_s || state == u"limited"_s;
+}
+
+QJsonObject Grant::toJson() const
+{
+    QJsonObject object{
+        {u"sourceDatabase"_s, sourceDatabase},
+        {u"service"_s, service},
+        {u"permission"_s, permission},
+        {u"explanation"_s, explanation},
+        {u"riskRank"_s, riskRank},
+        {u"state"_s, state},
+        {u"client"_s, client},
+        {u"identityKind"_s, identityKind},
+        {u"app"_s, app.toJson()},
+    };
+    putOptional(object, u"clientType"_s, clientType);
+    if (automationTarget)
+        object.insert(u"automationTarget"_s, automationTarget->toJson());
+    putOptional(object, u"lastModified"_s, lastModified);
+    putOptional(object, u"authReason"_s, authReason);
+    QJsonObject rawObject;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+        rawObject.insert(it.key(), it.value());
+    object.insert(u"raw"_s, rawObject);
+    return object;
+}
+
+std::optional<Grant> Grant::fromJson(const QJsonObject &object)
+{
+    Grant grant;
+    if (!readString(object, u"sourceDatabase"_s, grant.sourceDatabase)
+        || !readString(object, u"service"_s, grant.service)
+        || !readString(object, u"permission"_s, grant.permission)
+        || !readString(object, u"explanation"_s, grant.explanation)
+        || !readString(object, u"state"_s, grant.state) || !readString(object, u"client"_s, grant.client)
+        || !readString(object, u"identityKind"_s, grant.identityKind)
+        || !object.value(u"riskRank"_s).isDouble() || !object.value(u"app"_s).isObject()
+        || !object.value(u"raw"_s).isObject() || !readOptional(object, u"clientType"_s, grant.clientType)
+        || !readOptional(object, u"lastModified"_s, grant.lastModified)
+        || !readOptional(object, u"authReason"_s, grant.authReason))
+        return std::nullopt;
+    grant.riskRank = object.value(u"riskRank"_s).toInteger();
+    const std::optional<AppIdentity> app = AppIdentity::fromJson(object.value(u"app"_s).toObject());
+    if (!app)
+        return std::nullopt;
+    grant.app = *app;
+    const QJsonValue target = object.value(u"automationTarget"_s);
+    if (target.isObject()) {
+        grant.automationTarget = AppIdentity::fromJson(target.toObject());
+        if (!grant.automationTarget)
+            return std::nullopt;
+    } else if (!target.isUndefined() && !target.isNull()) {
+        return std::nullopt;
+    }
+    const QJsonObject rawObject = object.value(u"raw"_s).toObject();
+    for (auto it = rawObject.constBegin(); it != rawObject.constEnd(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        grant.raw.insert(it.key(), it.value().toString());
+    }
+    return grant;
+}
+
+size_t qHash(const Grant &grant, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, grant.sourceDatabase);
+    seed = combine(seed, grant.service);
+    seed = combine(seed, grant.permission);
+    seed = combine(seed, grant.explanation);
+    seed = combine(seed, grant.riskRank);
+    seed = combine(seed, grant.state);
+    seed = combine(seed, grant.client);
+    seed = combine(seed, grant.clientType.value_or(-1));
+    seed = combine(seed, grant.clientType.has_value());
+    seed = combine(seed, grant.identityKind);
+    seed = combine(seed, qHash(grant.app));
+    seed = combine(seed, grant.automationTarget ? qHash(*grant.automationTarget) : size_t(0));
+    seed = combine(seed, grant.automationTarget.has_value());
+    seed = combine(seed, grant.lastModified.value_or(QString()));
+    seed = combine(seed, grant.authReason.value_or(-1));
+    for (auto it = grant.raw.cbegin(); it != grant.raw.cend(); ++it) {
+        seed = combine(seed, it.key());
+        seed = combine(seed, it.value());
+    }
+    return seed;
+}
+
+QJsonObject ScanIssue::toJson() const
+{
+    QJsonObject object{{u"sourceDatabase"_s, sourceDatabase}, {u"message"_s, message}};
+    putOptional(object, u"recoverySuggestion"_s, recoverySuggestion);
+    return object;
+}
+
+std::optional<ScanIssue> ScanIssue::fromJson(const QJsonObject &object)
+{
+    ScanIssue issue;
+    if (!readString(object, u"sourceDatabase"_s, issue.sourceDatabase)
+        || !readString(object, u"message"_s, issue.message)
+        || !readOptional(object, u"recoverySuggestion"_s, issue.recoverySuggestion))
+        return std::nullopt;
+    return issue;
+}
+
+size_t qHash(const ScanIssue &issue, size_t seed)
+{
+    return qHashMulti(seed, issue.sourceDatabase, issue.message, issue.recoverySuggestion.value_or(QString()),
+                      issue.recoverySuggestion.has_value());
+}
+
+QJsonObject ScanResult::toJson() const
+{
+    QJsonArray grantArray;
+    for (const Grant &grant : grants)
+        grantArray.append(grant.toJson());
+    QJsonArray issueArray;
+    for (const ScanIssue &issue : issues)
+        issueArray.append(issue.toJson());
+    return {
+        {u"generatedAt"_s, generatedAt},
+        {u"databases"_s, QJsonArray::fromStringList(databases)},
+        {u"grants"_s, grantArray},
+        {u"issues"_s, issueArray},
+    };
+}
+
+std::optional<ScanResult> ScanResult::fromJson(const QJsonObject &object)
+{
+    ScanResult result;
+    if (!readString(object, u"generatedAt"_s, result.generatedAt) || !object.value(u"databases"_s).isArray()
+        || !object.value(u"grants"_s).isArray() || !object.value(u"issues"_s).isArray())
+        return std::nullopt;
+    for (const QJsonValue &value : object.value(u"databases"_s).toArray()) {
+        if (!value.isString())
+            return std::nullopt;
+        result.databases.append(value.toString());
+    }
+    for (const QJsonValue &value : object.value(u"grants"_s).toArray()) {
+        const std::optional<Grant> grant = value.isObject() ? Grant::fromJson(value.toObject()) : std::nullopt;
+        if (!grant)
+            return std::nullopt;
+        result.grants.append(*grant);
+    }
+    for (const QJsonValue &value : object.value(u"issues"_s).toArray()) {
+        const std::optional<ScanIssue> issue =
+            value.isObject() ? ScanIssue::fromJson(value.toObject()) : std::nullopt;
+        if (!issue)
+            return std::nullopt;
+        result.issues.append(*issue);
+    }
+    return result;
+}
+
+size_t qHash(const ScanResult &result, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, result.generatedAt);
+    seed = combine(seed, result.databases);
+    for (const Grant &grant : result.grants)
+        seed = combine(seed, qHash(grant));
+    for (const ScanIssue &issue : result.issues)
+        seed = combine(seed, qHash(issue));
+    return seed;
+}
+
+size_t qHash(const TCCScannerOptions &options, size_t seed)
+{
+    return qHashMulti(seed, options.databasePaths, options.locationClientsPaths, options.notificationPrefsPaths,
+                      options.includeDenied);
+}
+
+namespace TCCDatabasePaths {
+
+QStringList defaults(const QString &homeDirectory)
+{
+    return {homeDirectory + u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
+            u"/Library/Application Support/com.apple.TCC/TCC.db"_s};
+}
+
+QStringList locationDefaults()
+{
+    return {u"/var/db/locationd/clients.plist"_s};
+}
+
+QStringList notificationDefaults(const QString &homeDirectory)
+{
+    return {homeDirectory + u"/Library/Preferences/com.apple.ncprefs.plist"_s};
+}
+
+} // namespace TCCDatabasePaths

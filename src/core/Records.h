@@ -1,0 +1,121 @@
+#pragma once
+
+#include "catalog/ServiceCatalog.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// The app behind a permission's client.
+struct AppIdentity
+{
+    std::optional<QString> displayName;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> path;
+
+    /// The name every list shows: display name, else bundle identifier, else path, else "(unresolved)".
+    /// A field counts as missing only when absent; an empty text is returned as it is.
+    [[nodiscard]] QString bestDisplayName() const;
+    /// Bundle identifier, else path, else "(unknown)".
+    [[nodiscard]] QString bestIdentifier() const;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static std::optional<AppIdentity> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const AppIdentity &, const AppIdentity &) = default;
+};
+size_t qHash(const AppIdentity &identity, size_t seed = 0);
+
+/// One permission that one client holds or was refused, as one source records it.
+struct Grant
+{
+    QString sourceDatabase;
+    QString service;
+    QString permission;
+    QString explanation;
+    qint64 riskRank = ServiceInfo::unknownRiskRank;
+    QString state;
+    QString client;
+    std::optional<qint64> clientType;
+    QString identityKind;
+    AppIdentity app;
+    std::optional<AppIdentity> automationTarget;
+    std::optional<QString> lastModified;
+    std::optional<qint64> authReason;
+    QMap<QString, QString> raw;
+
+    /// The identity of a permission across scans, files and restarts: the padded Base64 of the UTF-8
+    /// of service, identity kind, client and Automation target, joined by ".".
+    [[nodiscard]] QString journalKey() const;
+    /// The identity of a grant within one scan: Base64 of the source path, ".", the journal key.
+    [[nodiscard]] QString id() const;
+    /// "allowed" or "limited".
+    [[nodiscard]] bool isGranted() const { return isGrantedState(state); }
+    [[nodiscard]] bool isAutomaticGrant() const { return authReason == 11; }
+    /// The service has a privacy pane of its own in System Settings.
+    [[nodiscard]] bool isEverydayPermission() const;
+    [[nodiscard]] RiskBand riskBand() const { return riskBandFromRank(riskRank); }
+
+    [[nodiscard]] static bool isGrantedState(const QString &state);
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static std::optional<Grant> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const Grant &, const Grant &) = default;
+};
+size_t qHash(const Grant &grant, size_t seed = 0);
+
+/// A problem with one source of a scan.
+struct ScanIssue
+{
+    QString sourceDatabase;
+    QString message;
+    std::optional<QString> recoverySuggestion;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static std::optional<ScanIssue> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const ScanIssue &, const ScanIssue &) = default;
+};
+size_t qHash(const ScanIssue &issue, size_t seed = 0);
+
+/// The outcome of one permission scan.
+struct ScanResult
+{
+    QString generatedAt;
+    QStringList databases;
+    QList<Grant> grants;
+    QList<ScanIssue> issues;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static std::optional<ScanResult> fromJson(const QJsonObject &object);
+
+    friend bool operator==(const ScanResult &, const ScanResult &) = default;
+};
+size_t qHash(const ScanResult &result, size_t seed = 0);
+
+/// What a permission scan reads.
+struct TCCScannerOptions
+{
+    QStringList databasePaths;          ///< read in this order
+    QStringList locationClientsPaths;   ///< tried in this order until one can be read
+    QStringList notificationPrefsPaths; ///< all read in this order
+    bool includeDenied = false;         ///< also return records that are not granted
+
+    friend bool operator==(const TCCScannerOptions &, const TCCScannerOptions &) = default;
+};
+size_t qHash(const TCCScannerOptions &options, size_t seed = 0);
+
+/// The default source paths. The home folder is joined by plain concatenation: pass it without a
+/// trailing "/".
+namespace TCCDatabasePaths {
+/// The user's database, then the system's.
+[[nodiscard]] QStringList defaults(const QString &homeDirectory);
+[[nodiscard]] QStringList locationDefaults();
+[[nodiscard]] QStringList notificationDefaults(const QString &homeDirectory);
+} // namespace TCCDatabasePaths

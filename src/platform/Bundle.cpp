@@ -1,0 +1,86 @@
+#include "Bundle.h"
+
+#include "Plist.h"
+#include "SystemRoot.h"
+
+using namespace Qt::StringLiterals;
+
+tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const QString &logicalPath)
+{
+    if (!root.isFolder(logicalPath))
+        return tl::unexpected(Failure{Error::NotAFolder, u"“%1” is not a bundle."_s.arg(logicalPath)});
+
+    Bundle bundle;
+    bundle.m_path = logicalPath;
+    const QString contentsPlist = SystemRoot::join(logicalPath, u"Contents/Info.plist"_s);
+    const QString flatPlist = SystemRoot::join(logicalPath, u"Info.plist"_s);
+    if (root.exists(contentsPlist)) {
+        bundle.m_infoPlistPath = contentsPlist;
+    } else if (root.exists(flatPlist)) {
+        bundle.m_infoPlistPath = flatPlist;
+        bundle.m_contentsLayout = false;
+    } else {
+        return tl::unexpected(Failure{Error::NoInfoPlist, u"“%1” has no Info.plist."_s.arg(logicalPath)});
+    }
+
+    const Result<QByteArray> data = root.readFile(bundle.m_infoPlistPath);
+    if (!data)
+        return tl::unexpected(Failure{Error::BadInfoPlist, data.error()});
+    const Result<QVariant> parsed = Plist::parse(*data);
+    if (!parsed)
+        return tl::unexpected(Failure{Error::BadInfoPlist, parsed.error()});
+    if (parsed->typeId() != QMetaType::QVariantMap)
+        return tl::unexpected(
+            Failure{Error::BadInfoPlist, u"The Info.plist of “%1” is not a dictionary."_s.arg(logicalPath)});
+    bundle.m_info = parsed->toMap();
+    return bundle;
+}
+
+std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString &logicalPath)
+{
+    const auto bundle = load(root, logicalPath);
+    return bundle ? bundle->bundleIdentifier() : std::nullopt;
+}
+
+std::optional<QString> Bundle::string(const QString &key) const
+{
+    const QVariant value = m_info.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<bool> Bundle::boolean(const QString &key) const
+{
+    const QVariant value = m_info.value(key);
+    if (value.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<QString> Bundle::bundleIdentifier() const
+{
+    return string(u"CFBundleIdentifier"_s);
+}
+
+std::optional<QString> Bundle::executablePath() const
+{
+    const std::optional<QString> name = string(u"CFBundleExecutable"_s);
+    if (!name || name->isEmpty())
+        return std::nullopt;
+    const QString folder = m_contentsLayout ? u"Contents/MacOS"_s : QString();
+    return SystemRoot::join(folder.isEmpty() ? m_path : SystemRoot::join(m_path, folder), *name);
+}
+
+QString displayNameAtPath(const QString &logicalPath)
+{
+    QString path = logicalPath;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (name.isEmpty())
+        return path;
+    if (name.endsWith(u".app"_s) && name.size() > 4)
+        name.chop(4);
+    return name;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class SystemRoot;
+
+/// An app, extension or plug-in bundle and the values of its Info.plist.
+///
+/// Finds the Info.plist in "Contents/" (apps and most plug-ins) or at the top (flat bundles) and
+/// the main executable in "Contents/MacOS/". Paths are logical; files are read through the root.
+class Bundle final
+{
+public:
+    enum class Error {
+        NotAFolder,     ///< nothing, or no folder, at the path
+        NoInfoPlist,    ///< a folder without an Info.plist
+        BadInfoPlist,   ///< an Info.plist that cannot be read or is no dictionary
+    };
+    struct Failure
+    {
+        Error error;
+        QString message;
+    };
+
+    /// Reads the bundle at `logicalPath`.
+    [[nodiscard]] static tl::expected<Bundle, Failure> load(const SystemRoot &root, const QString &logicalPath);
+
+    /// The bundle identifier as the platform reports it for a folder: its Info.plist's
+    /// "CFBundleIdentifier", absent when there is none or the bundle cannot be read.
+    [[nodiscard]] static std::optional<QString> identifier(const SystemRoot &root, const QString &logicalPath);
+
+    [[nodiscard]] QString path() const { return m_path; }
+    [[nodiscard]] QString infoPlistPath() const { return m_infoPlistPath; }
+    [[nodiscard]] const QVariantMap &infoDictionary() const { return m_info; }
+    /// A string value of the Info.plist; absent when missing or not a string.
+    [[nodiscard]] std::optional<QString> string(const QString &key) const;
+    /// A boolean value of the Info.plist; absent when missing or not a boolean.
+    [[nodiscard]] std::optional<bool> boolean(const QString &key) const;
+    [[nodiscard]] std::optional<QString> bundleIdentifier() const;
+    /// The logical path of the main executable named by "CFBundleExecutable"; absent without that key.
+    /// The file itself may be missing.
+    [[nodiscard]] std::optional<QString> executablePath() const;
+
+private:
+    QString m_path;
+    QString m_infoPlistPath;
+    bool m_contentsLayout = true;
+    QVariantMap m_info;
+};
+
+/// The name a file manager shows for a path: its last component, with ".app" hidden as Finder does.
+[[nodiscard]] QString displayNameAtPath(const QString &logicalPath);

@@ -1,0 +1,43 @@
+#include "ProcessRunner.h"
+
+#include "SystemRoot.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+SystemProcessRunner::SystemProcessRunner(const SystemRoot &root)
+    : m_root(root)
+{
+}
+
+ProcessRunner::Outcome SystemProcessRunner::run(const QString &toolPath, const QStringList &arguments) const
+{
+    Outcome outcome;
+    if (!toolPath.startsWith(u'/')) {
+        outcome.errorText = u"The tool path “%1” is not absolute."_s.arg(toolPath);
+        return outcome;
+    }
+    QProcess process;
+    process.setProgram(m_root.localPath(toolPath));
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        outcome.errorText = process.errorString();
+        return outcome;
+    }
+    outcome.started = true;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(-1);
+        outcome.standardOutput += process.readAllStandardOutput();
+    }
+    outcome.standardOutput += process.readAllStandardOutput();
+    if (process.exitStatus() == QProcess::NormalExit) {
+        outcome.exitCode = process.exitCode();
+    } else {
+        outcome.errorText = process.errorString();
+    }
+    return outcome;
+}

@@ -1,0 +1,35 @@
+#include "RegisteredApplications.h"
+
+#include "Bundle.h"
+
+using namespace Qt::StringLiterals;
+
+RegisteredApplications::RegisteredApplications(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+std::optional<QString> RegisteredApplications::applicationPath(const QString &bundleIdentifier) const
+{
+    std::call_once(m_loaded, [this] {
+        const QStringList folders{u"/Applications"_s, u"/Applications/Utilities"_s, u"/System/Applications"_s,
+                                  u"/System/Applications/Utilities"_s,
+                                  SystemRoot::join(m_root.homeDirectory(), u"Applications"_s)};
+        for (const QString &folder : folders) {
+            const Result<QStringList> names = m_root.listFolder(folder);
+            if (!names)
+                continue;
+            for (const QString &name : *names) {
+                if (!name.endsWith(u".app"_s) || name.startsWith(u'.'))
+                    continue;
+                const QString path = SystemRoot::join(folder, name);
+                if (const std::optional<QString> identifier = Bundle::identifier(m_root, path))
+                    m_paths.insert(*identifier, m_paths.value(*identifier, path));
+            }
+        }
+    });
+    const auto found = m_paths.constFind(bundleIdentifier);
+    if (found == m_paths.cend())
+        return std::nullopt;
+    return *found;
+}

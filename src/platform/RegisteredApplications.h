@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ApplicationLocator.h"
+#include "SystemRoot.h"
+
+#include <QHash>
+
+#include <mutex>
+
+/// Applications as the system registers them: the app bundles placed directly in the standard
+/// Applications folders of the root (and their Utilities folders). Read once, on the first lookup;
+/// where two bundles share an identifier, the first folder in that order wins. Thread-safe.
+class RegisteredApplications final : public ApplicationLocator
+{
+public:
+    explicit RegisteredApplications(SystemRoot root);
+    [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override;
+
+private:
+    SystemRoot m_root;
+    mutable std::once_flag m_loaded;
+    mutable QHash<QString, QString> m_paths;
+};

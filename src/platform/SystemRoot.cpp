@@ -1,0 +1,267 @@
+#include "SystemRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Matches the limit of the kernels we emulate; a longer chain is treated as a loop.
+constexpr int maxLinkHops = 40;
+
+QString optionValue(const QStringList &arguments, const QString &name)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == name && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (argument.startsWith(name + u'='))
+            return argument.mid(name.size() + 1);
+    }
+    return {};
+}
+
+QString loginName()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? u"user"_s : user;
+}
+
+struct LinkStat
+{
+    bool exists = false;
+    bool isLink = false;
+};
+
+LinkStat linkStat(const QString &localPath)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(localPath).constData(), &info) != 0)
+        return {};
+    return {true, S_ISLNK(info.st_mode)};
+}
+
+std::optional<QString> readLink(const QString &localPath)
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(QFile::encodeName(localPath).constData(), buffer.data(), buffer.size());
+    if (length < 0 || length >= buffer.size())
+        return std::nullopt;
+    buffer.truncate(length);
+    return QFile::decodeName(buffer);
+}
+
+// Resolves a logical path inside `root`, link by link, so that a link can never lead out of the root.
+// Returns the logical path without links, or nothing when a chain of links does not end.
+std::optional<QString> resolveInside(const QString &root, const QString &logicalPath)
+{
+    QStringList pending = logicalPath.split(u'/', Qt::SkipEmptyParts);
+    std::reverse(pending.begin(), pending.end());
+    QStringList resolved;
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString component = pending.takeLast();
+        if (component == u"."_s)
+            continue;
+        if (component == u".."_s) {
+            if (!resolved.isEmpty())
+                resolved.removeLast();
+            continue;
+        }
+        resolved.append(component);
+        const QString local = root + u'/' + resolved.join(u'/');
+        const LinkStat stat = linkStat(local);
+        if (!stat.exists) {
+            // Nothing further down can be a link: take the rest as it stands.
+            while (!pending.isEmpty()) {
+                const QString rest = pending.takeLast();
+                if (rest == u".."_s) {
+                    if (!resolved.isEmpty())
+                        resolved.removeLast();
+                } else if (rest != u"."_s) {
+                    resolved.append(rest);
+                }
+            }
+            break;
+        }
+        if (!stat.isLink)
+            continue;
+        if (++hops > maxLinkHops)
+            return std::nullopt;
+        const std::optional<QString> target = readLink(local);
+        if (!target)
+            return std::nullopt;
+        resolved.removeLast();
+        if (target->startsWith(u'/'))
+            resolved.clear();
+        QStringList targetParts = target->split(u'/', Qt::SkipEmptyParts);
+        for (auto it = targetParts.crbegin(); it != targetParts.crend(); ++it)
+            pending.append(*it);
+    }
+    return u'/' + resolved.join(u'/');
+}
+
+Result<QStringList> listLocalFolder(const QString &localPath)
+{
+    DIR *dir = ::opendir(QFile::encodeName(localPath).constData());
+    if (!dir)
+        return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    QStringList names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != u"."_s && name != u".."_s)
+            names.append(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+SystemRoot::SystemRoot()
+    : m_root(u"/"_s)
+    , m_home(QDir::cleanPath(QDir::homePath()))
+{
+}
+
+SystemRoot::SystemRoot(const QString &rootDirectory, const QString &homeDirectory)
+{
+    const QFileInfo info(rootDirectory.isEmpty() ? u"/"_s : rootDirectory);
+    const QString canonical = info.canonicalFilePath();
+    m_root = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    m_home = QDir::cleanPath(homeDirectory);
+    if (m_home.isEmpty() || m_home == u"."_s)
+        m_home = isIdentity() ? QDir::cleanPath(QDir::homePath()) : u"/Users/"_s + loginName();
+}
+
+SystemRoot SystemRoot::fromArguments(const QStringList &arguments)
+{
+    QString root = optionValue(arguments, u"--system-root"_s);
+    if (root.isEmpty())
+        root = qEnvironmentVariable("TESSIVO_SYSTEM_ROOT");
+    QString home = optionValue(arguments, u"--home"_s);
+    if (home.isEmpty())
+        home = qEnvironmentVariable("TESSIVO_HOME");
+    return SystemRoot(root.isEmpty() ? u"/"_s : root, home);
+}
+
+QString SystemRoot::localPath(const QString &logicalPath) const
+{
+    if (isIdentity())
+        return QDir::cleanPath(logicalPath.startsWith(u'/') ? logicalPath : u'/' + logicalPath);
+    const std::optional<QString> resolved = resolveInside(m_root, logicalPath);
+    // An endless chain of links reaches nothing; a path inside the root that cannot exist says so.
+    if (!resolved)
+        return m_root + u"/.tessivo-unresolvable-link/"_s;
+    return *resolved == u"/"_s ? m_root : m_root + *resolved;
+}
+
+std::optional<QString> SystemRoot::logicalPath(const QString &localPath) const
+{
+    const QString clean = QDir::cleanPath(localPath);
+    if (isIdentity())
+        return clean;
+    if (clean == m_root)
+        return u"/"_s;
+    if (clean.startsWith(m_root + u'/'))
+        return clean.mid(m_root.size());
+    return std::nullopt;
+}
+
+QString SystemRoot::canonicalPath(const QString &logicalPath) const
+{
+    if (isIdentity()) {
+        const QString clean = localPath(logicalPath);
+        const QString canonical = QFileInfo(clean).canonicalFilePath();
+        return canonical.isEmpty() ? clean : canonical;
+    }
+    return resolveInside(m_root, logicalPath).value_or(QDir::cleanPath(u'/' + logicalPath));
+}
+
+bool SystemRoot::exists(const QString &logicalPath) const
+{
+    return QFileInfo::exists(localPath(logicalPath));
+}
+
+bool SystemRoot::isFolder(const QString &logicalPath) const
+{
+    return QFileInfo(localPath(logicalPath)).isDir();
+}
+
+bool SystemRoot::isSymbolicLink(const QString &logicalPath) const
+{
+    QString clean = QDir::cleanPath(logicalPath);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    if (slash <= 0 && clean.startsWith(u'/') && clean.size() == 1)
+        return false;
+    // Resolve the folder only, so the entry itself is looked at.
+    const QString folder = slash <= 0 ? u"/"_s : clean.left(slash);
+    const QString local = join(localPath(folder), clean.mid(slash + 1));
+    return linkStat(local).isLink;
+}
+
+Result<QStringList> SystemRoot::listFolder(const QString &logicalPath) const
+{
+    return listLocalFolder(localPath(logicalPath));
+}
+
+Result<QByteArray> SystemRoot::readFile(const QString &logicalPath) const
+{
+    const QString local = localPath(logicalPath);
+    if (QFileInfo(local).isDir())
+        return failure(u"“%1” is a folder."_s.arg(logicalPath));
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(file.errorString());
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure(file.errorString());
+    return data;
+}
+
+void SystemRoot::walk(const QString &logicalRoot, const std::function<WalkStep(const WalkEntry &)> &visit,
+                      bool skipHidden,
+                      const std::function<void(const QString &, const QString &)> &unreadable) const
+{
+    // Pre-order, like a directory enumerator: an entry, then everything below it, then its next sibling.
+    const std::function<void(const QString &, const QString &)> walkFolder =
+        [&](const QString &logical, const QString &local) {
+            const Result<QStringList> names = listLocalFolder(local);
+            if (!names) {
+                if (unreadable)
+                    unreadable(logical, names.error());
+                return;
+            }
+            for (const QString &name : *names) {
+                if (skipHidden && name.startsWith(u'.'))
+                    continue;
+                const QString childLocal = local + u'/' + name;
+                struct stat info;
+                if (::lstat(QFile::encodeName(childLocal).constData(), &info) != 0)
+                    continue;
+                WalkEntry entry;
+                entry.path = join(logical, name);
+                entry.isSymbolicLink = S_ISLNK(info.st_mode);
+                entry.isFolder = S_ISDIR(info.st_mode);
+                if (visit(entry) == WalkStep::Continue && entry.isFolder)
+                    walkFolder(entry.path, childLocal);
+            }
+        };
+    walkFolder(QDir::cleanPath(logicalRoot), localPath(logicalRoot));
+}
+
+QString SystemRoot::join(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(u'/'))
+        return name.startsWith(u'/') ? QString(folder + name.mid(1)) : QString(folder + name);
+    return name.startsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+/// The Mac file system the program reads, seen through one root folder.
+///
+/// Every path that records, files and ids hold is the logical macOS path ("/Applications/Foo.app");
+/// only file access maps it under the root. On a Mac the root is "/"; elsewhere tests and the demo
+/// point it at a fixture tree. Symbolic links are resolved inside the root: an absolute link target
+/// means a path below the root, and ".." never climbs above it, so nothing can lead out of the tree.
+/// A value type, cheap to copy and safe to use from any thread.
+class SystemRoot final
+{
+public:
+    /// The real Mac: root "/" and the user's own home folder.
+    SystemRoot();
+    /// `rootDirectory` is a folder of this machine; `homeDirectory` the logical home ("/Users/NAME").
+    SystemRoot(const QString &rootDirectory, const QString &homeDirectory);
+
+    /// The root and home named by `--system-root DIR` and `--home /Users/NAME` in `arguments`, else by
+    /// TESSIVO_SYSTEM_ROOT and TESSIVO_HOME. Without a home, the user's real home when the root is
+    /// "/", else "/Users/" and the login name.
+    [[nodiscard]] static SystemRoot fromArguments(const QStringList &arguments);
+
+    [[nodiscard]] QString rootDirectory() const { return m_root; }
+    /// The logical home folder, without a trailing "/".
+    [[nodiscard]] QString homeDirectory() const { return m_home; }
+    [[nodiscard]] bool isIdentity() const { return m_root == QLatin1String("/"); }
+
+    /// The local path of a logical path, with links resolved inside the root. A relative path is
+    /// taken from the logical "/".
+    [[nodiscard]] QString localPath(const QString &logicalPath) const;
+    /// The logical path of a local path below the root; absent when it is outside the root.
+    [[nodiscard]] std::optional<QString> logicalPath(const QString &localPath) const;
+    /// The logical path with "." and ".." removed and every link resolved inside the root.
+    [[nodiscard]] QString canonicalPath(const QString &logicalPath) const;
+
+    [[nodiscard]] bool exists(const QString &logicalPath) const;
+    [[nodiscard]] bool isFolder(const QString &logicalPath) const;
+    /// Whether the entry itself (not what it points to) is a symbolic link.
+    [[nodiscard]] bool isSymbolicLink(const QString &logicalPath) const;
+    /// The names in a folder, hidden ones included, sorted by name; a failure when it cannot be listed.
+    [[nodiscard]] Result<QStringList> listFolder(const QString &logicalPath) const;
+    /// The whole content of a file.
+    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath) const;
+
+    enum class WalkStep { Continue, SkipDescendants };
+    struct WalkEntry
+    {
+        QString path;  ///< logical path
+        bool isFolder = false;
+        bool isSymbolicLink = false;
+    };
+    /// Visits every entry below `logicalRoot` depth first, in name order, hidden ones (".name") only
+    /// when `skipHidden` is false. Folders are entered unless
+    /// the visitor answers `SkipDescendants`; links are reported but never followed into. Folders that
+    /// cannot be listed are passed to `unreadable` (when given) and the walk goes on.
+    void walk(const QString &logicalRoot, const std::function<WalkStep(const WalkEntry &)> &visit,
+              bool skipHidden = true,
+              const std::function<void(const QString &path, const QString &error)> &unreadable = {}) const;
+
+    /// Joins a logical folder and a relative part with exactly one "/".
+    [[nodiscard]] static QString join(const QString &folder, const QString &name);
+
+private:
+    QString m_root;
+    QString m_home;
+};

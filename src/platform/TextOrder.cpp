@@ -1,0 +1,77 @@
+#include "TextOrder.h"
+
+#include <QCollator>
+#include <QLocale>
+
+namespace TextOrder {
+
+namespace {
+
+// Where UTF-16 units and code points disagree: surrogates (U+D800..U+DFFF) stand for code points
+// above U+FFFF, so they must sort after U+E000..U+FFFF.
+inline char32_t orderUnit(char16_t unit)
+{
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        return char32_t(unit) + 0x2000;
+    if (unit >= 0xE000)
+        return char32_t(unit) - 0x800;
+    return unit;
+}
+
+} // namespace
+
+QString plainKey(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+int compareKeys(const QString &a, const QString &b)
+{
+    const qsizetype length = std::min(a.size(), b.size());
+    const char16_t *left = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *right = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < length; ++i) {
+        if (left[i] != right[i])
+            return orderUnit(left[i]) < orderUnit(right[i]) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int comparePlain(const QString &a, const QString &b)
+{
+    return compareKeys(plainKey(a), plainKey(b));
+}
+
+int compareLocalizedCaseInsensitive(const QString &a, const QString &b)
+{
+    // QCollator is not thread-safe; one per thread keeps sorting on workers safe.
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    if (collator.locale() != QLocale()) {
+        collator.setLocale(QLocale());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    return collator.compare(a, b);
+}
+
+int compareLowercasedPlain(const QString &a, const QString &b)
+{
+    const QLocale locale;
+    return comparePlain(locale.toLower(a), locale.toLower(b));
+}
+
+QString trimmedSearch(const QString &search)
+{
+    return search.trimmed();
+}
+
+bool matchesSearch(const QString &text, const QString &search)
+{
+    const QString needle = trimmedSearch(search);
+    return needle.isEmpty() || text.contains(needle, Qt::CaseInsensitive);
+}
+
+} // namespace TextOrder

@@ -1,0 +1,213 @@
+#include "FixtureRoot.h"
+
+#include "platform/Bundle.h"
+#include "platform/RegisteredApplications.h"
+#include "platform/SystemRoot.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_SystemRoot : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void options_data();
+    void options();
+    void mapsLogicalPaths();
+    void linksStayInsideTheRoot_data();
+    void linksStayInsideTheRoot();
+    void linkLoopReachesNothing();
+    void readsAndLists();
+    void walkSkipsHiddenAndDescendants();
+    void walkReportsUnreadableFolders();
+    void bundleValues();
+    void bundleFailures_data();
+    void bundleFailures();
+    void registeredApplications();
+};
+
+void tst_SystemRoot::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("home");
+    QTest::addRow("separate values") << QStringList{u"app"_s, u"--system-root"_s, u"/tmp"_s, u"--home"_s,
+                                                   u"/Users/ann"_s}
+                                     << u"/tmp"_s << u"/Users/ann"_s;
+    QTest::addRow("equals form") << QStringList{u"--system-root=/tmp"_s, u"--home=/Users/bo/"_s} << u"/tmp"_s
+                                 << u"/Users/bo"_s;
+    QTest::addRow("home defaults to the login name")
+        << QStringList{u"--system-root"_s, u"/tmp"_s} << u"/tmp"_s << u"/Users/"_s + qEnvironmentVariable("USER", u"user"_s);
+}
+
+void tst_SystemRoot::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, root);
+    QFETCH(QString, home);
+    const SystemRoot systemRoot = SystemRoot::fromArguments(arguments);
+    QCOMPARE(systemRoot.rootDirectory(), QFileInfo(root).canonicalFilePath());
+    QCOMPARE(systemRoot.homeDirectory(), home);
+}
+
+void tst_SystemRoot::mapsLogicalPaths()
+{
+    FixtureRoot fixture;
+    const SystemRoot &root = fixture.root();
+    const QString base = root.rootDirectory();
+    QCOMPARE(root.localPath(u"/Applications/Foo.app"_s), base + u"/Applications/Foo.app"_s);
+    QCOMPARE(root.localPath(u"/"_s), base);
+    QCOMPARE(root.localPath(u"/a/../../../etc"_s), base + u"/etc"_s);
+    QCOMPARE(root.logicalPath(base + u"/var/db"_s), u"/var/db"_s);
+    QCOMPARE(root.logicalPath(u"/elsewhere"_s), std::nullopt);
+
+    const SystemRoot mac;
+    QVERIFY(mac.isIdentity());
+    QCOMPARE(mac.localPath(u"/Applications/Foo.app"_s), u"/Applications/Foo.app"_s);
+}
+
+void tst_SystemRoot::linksStayInsideTheRoot_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("canonical");
+    QTest::addRow("absolute target") << u"/etc"_s << u"/etc"_s;
+    QTest::addRow("relative target") << u"../Library"_s << u"/Library"_s;
+    QTest::addRow("climbs above the root") << u"../../../../../../etc"_s << u"/etc"_s;
+}
+
+void tst_SystemRoot::linksStayInsideTheRoot()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, canonical);
+    FixtureRoot fixture;
+    fixture.writeFile(u"/etc/passwd"_s, "fixture\n");
+    fixture.makeFolder(u"/Library"_s);
+    fixture.makeLink(u"/Applications/link"_s, target);
+
+    QCOMPARE(fixture.root().canonicalPath(u"/Applications/link"_s), canonical);
+    QVERIFY(fixture.root().localPath(u"/Applications/link"_s).startsWith(fixture.root().rootDirectory() + u'/'));
+    QVERIFY(fixture.root().isSymbolicLink(u"/Applications/link"_s));
+    if (canonical == u"/etc"_s) {
+        // The host's own /etc/passwd must never be what is read.
+        QCOMPARE(fixture.root().readFile(u"/Applications/link/passwd"_s).value_or(QByteArray()), "fixture\n");
+    }
+}
+
+void tst_SystemRoot::linkLoopReachesNothing()
+{
+    FixtureRoot fixture;
+    fixture.makeLink(u"/a"_s, u"/b"_s);
+    fixture.makeLink(u"/b"_s, u"/a"_s);
+    QVERIFY(!fixture.root().exists(u"/a"_s));
+    QVERIFY(!fixture.root().readFile(u"/a/file"_s));
+}
+
+void tst_SystemRoot::readsAndLists()
+{
+    FixtureRoot fixture;
+    fixture.writeFile(u"/x/b.txt"_s, "b");
+    fixture.writeFile(u"/x/a.txt"_s, "a");
+    fixture.writeFile(u"/x/.hidden"_s, "h");
+    const SystemRoot &root = fixture.root();
+    QCOMPARE(root.listFolder(u"/x"_s).value(), (QStringList{u".hidden"_s, u"a.txt"_s, u"b.txt"_s}));
+    QVERIFY(!root.listFolder(u"/missing"_s));
+    QCOMPARE(root.readFile(u"/x/a.txt"_s).value(), "a");
+    QVERIFY(!root.readFile(u"/x"_s));
+    QVERIFY(!root.readFile(u"/x/none"_s));
+    QVERIFY(root.isFolder(u"/x"_s));
+    QVERIFY(!root.isFolder(u"/x/a.txt"_s));
+}
+
+void tst_SystemRoot::walkSkipsHiddenAndDescendants()
+{
+    FixtureRoot fixture;
+    fixture.writeFile(u"/A/One.app/Contents/Info.plist"_s, "x");
+    fixture.writeFile(u"/A/.Hidden.app/Contents/Info.plist"_s, "x");
+    fixture.writeFile(u"/A/Sub/Two.app/Contents/Info.plist"_s, "x");
+    fixture.makeLink(u"/A/Loop"_s, u"/A"_s);
+
+    QStringList visited;
+    fixture.root().walk(u"/A"_s, [&](const SystemRoot::WalkEntry &entry) {
+        visited.append(entry.path);
+        return entry.path.endsWith(u".app"_s) ? SystemRoot::WalkStep::SkipDescendants
+                                             : SystemRoot::WalkStep::Continue;
+    });
+    // Pre-order: a folder's contents come right after it; links are listed, never entered.
+    QCOMPARE(visited, (QStringList{u"/A/Loop"_s, u"/A/One.app"_s, u"/A/Sub"_s, u"/A/Sub/Two.app"_s}));
+}
+
+void tst_SystemRoot::walkReportsUnreadableFolders()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every folder");
+    FixtureRoot fixture;
+    fixture.writeFile(u"/A/Locked/file"_s, "x");
+    QFile::setPermissions(fixture.local(u"/A/Locked"_s), QFileDevice::WriteOwner);
+    QStringList unreadable;
+    fixture.root().walk(
+        u"/A"_s, [](const SystemRoot::WalkEntry &) { return SystemRoot::WalkStep::Continue; }, true,
+        [&](const QString &path, const QString &) { unreadable.append(path); });
+    QFile::setPermissions(fixture.local(u"/A/Locked"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                             | QFileDevice::ExeOwner);
+    QCOMPARE(unreadable, QStringList{u"/A/Locked"_s});
+}
+
+void tst_SystemRoot::bundleValues()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s, {{u"LSUIElement"_s, true}});
+    const auto bundle = Bundle::load(fixture.root(), u"/Applications/Foo.app"_s);
+    QVERIFY(bundle);
+    QCOMPARE(bundle->bundleIdentifier(), u"com.example.foo"_s);
+    QCOMPARE(bundle->executablePath(), u"/Applications/Foo.app/Contents/MacOS/Foo"_s);
+    QCOMPARE(bundle->boolean(u"LSUIElement"_s), true);
+    QCOMPARE(bundle->string(u"LSUIElement"_s), std::nullopt);
+    QCOMPARE(displayNameAtPath(u"/Applications/Foo.app"_s), u"Foo"_s);
+    QCOMPARE(displayNameAtPath(u"/usr/bin/tool"_s), u"tool"_s);
+}
+
+void tst_SystemRoot::bundleFailures_data()
+{
+    QTest::addColumn<QByteArray>("infoPlist");
+    QTest::addColumn<int>("error");
+    QTest::addRow("missing folder") << QByteArray() << int(Bundle::Error::NotAFolder);
+    QTest::addRow("no Info.plist") << QByteArray("") << int(Bundle::Error::NoInfoPlist);
+    QTest::addRow("not a property list") << QByteArray("garbage \x01\x02") << int(Bundle::Error::BadInfoPlist);
+    QTest::addRow("array root") << Plist::toXml(QVariantList{1, 2}) << int(Bundle::Error::BadInfoPlist);
+}
+
+void tst_SystemRoot::bundleFailures()
+{
+    QFETCH(QByteArray, infoPlist);
+    QFETCH(int, error);
+    FixtureRoot fixture;
+    if (!infoPlist.isNull())
+        fixture.makeFolder(u"/Applications/Bad.app/Contents"_s);
+    if (!infoPlist.isEmpty())
+        fixture.writeFile(u"/Applications/Bad.app/Contents/Info.plist"_s, infoPlist);
+    const auto bundle = Bundle::load(fixture.root(), u"/Applications/Bad.app"_s);
+    QVERIFY(!bundle);
+    QCOMPARE(int(bundle.error().error), error);
+    QVERIFY(!bundle.error().message.isEmpty());
+    QCOMPARE(Bundle::identifier(fixture.root(), u"/Applications/Bad.app"_s), std::nullopt);
+}
+
+void tst_SystemRoot::registeredApplications()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
+    fixture.makeApp(u"/Users/tester/Applications/Foo Copy.app"_s, u"com.example.foo"_s);
+    fixture.makeApp(u"/Applications/Deep/Bar.app"_s, u"com.example.bar"_s);
+    const RegisteredApplications apps(fixture.root());
+    QCOMPARE(apps.applicationPath(u"com.example.foo"_s), u"/Applications/Foo.app"_s);
+    QCOMPARE(apps.applicationPath(u"com.example.bar"_s), std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(tst_SystemRoot)
+#include "tst_SystemRoot.moc"

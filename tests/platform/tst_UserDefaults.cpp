@@ -1,0 +1,56 @@
+#include "platform/UserDefaults.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_UserDefaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedReadsSurviveARestart_data();
+    void typedReadsSurviveARestart();
+};
+
+void tst_UserDefaults::typedReadsSurviveARestart_data()
+{
+    QTest::addColumn<bool>("onDisk");
+    QTest::addRow("memory") << false;
+    QTest::addRow("settings file") << true;
+}
+
+void tst_UserDefaults::typedReadsSurviveARestart()
+{
+    QFETCH(bool, onDisk);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    const auto make = [&]() -> std::unique_ptr<UserDefaults> {
+        if (onDisk)
+            return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        return std::make_unique<MemoryUserDefaults>();
+    };
+
+    auto defaults = make();
+    QCOMPARE(defaults->boolValue(u"absent"_s), false);
+    QCOMPARE(defaults->stringList(u"absent"_s), QStringList());
+    defaults->setValue(u"flag"_s, true);
+    defaults->setValue(u"one"_s, QStringList{u"only"_s});
+    defaults->setValue(u"list"_s, QStringList{u"a"_s, u"b"_s});
+    defaults->setValue(u"blob"_s, QByteArray("{\"k\":[]}"));
+    defaults->setValue(u"gone"_s, true);
+    defaults->remove(u"gone"_s);
+
+    if (onDisk)
+        defaults = make();
+    QCOMPARE(defaults->boolValue(u"flag"_s), true);
+    QCOMPARE(defaults->stringList(u"one"_s), QStringList{u"only"_s});
+    QCOMPARE(defaults->stringList(u"list"_s), (QStringList{u"a"_s, u"b"_s}));
+    QCOMPARE(defaults->data(u"blob"_s), QByteArray("{\"k\":[]}"));
+    QVERIFY(!defaults->contains(u"gone"_s));
+}
+
+QTEST_GUILESS_MAIN(tst_UserDefaults)
+#include "tst_UserDefaults.moc"

@@ -1,0 +1,143 @@
+#include "FixtureRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "fixture: %s\n", qPrintable(what));
+    std::abort();
+}
+
+QString sqlQuote(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\'', u"''"_s);
+    return u'\'' + escaped + u'\'';
+}
+
+} // namespace
+
+FixtureRoot::FixtureRoot()
+{
+    if (!m_dir.isValid())
+        fail(u"cannot create a temporary folder"_s);
+    m_root = SystemRoot(m_dir.path(), u"/Users/tester"_s);
+    makeFolder(home());
+}
+
+QString FixtureRoot::local(const QString &logicalPath) const
+{
+    return m_root.rootDirectory() + QDir::cleanPath(u'/' + logicalPath);
+}
+
+void FixtureRoot::makeFolder(const QString &logicalPath) const
+{
+    if (!QDir().mkpath(local(logicalPath)))
+        fail(u"cannot create "_s + logicalPath);
+}
+
+void FixtureRoot::writeFile(const QString &logicalPath, const QByteArray &content) const
+{
+    const QString path = local(logicalPath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        fail(u"cannot write "_s + logicalPath);
+}
+
+void FixtureRoot::writePlist(const QString &logicalPath, const QVariant &value, PlistFormat format) const
+{
+    writeFile(logicalPath, format == PlistFormat::Xml ? Plist::toXml(value) : Plist::toBinary(value));
+}
+
+void FixtureRoot::writeDatabase(const QString &logicalPath, const QString &sql) const
+{
+    const QString path = local(logicalPath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    execSql(logicalPath, sql);
+}
+
+void FixtureRoot::execSql(const QString &logicalPath, const QString &sql) const
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(local(logicalPath)).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        fail(u"cannot open database "_s + logicalPath);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error);
+        sqlite3_free(error);
+        sqlite3_close(db);
+        fail(u"SQL failed on "_s + logicalPath + u": "_s + message);
+    }
+    sqlite3_close(db);
+}
+
+void FixtureRoot::makeLink(const QString &logicalPath, const QString &target) const
+{
+    const QString path = local(logicalPath);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!QFile::link(target, path))
+        fail(u"cannot link "_s + logicalPath);
+}
+
+QString FixtureRoot::makeApp(const QString &logicalPath, const QString &bundleIdentifier,
+                             const QVariantMap &extraInfo, const QByteArray &executable) const
+{
+    QString name = logicalPath.mid(logicalPath.lastIndexOf(u'/') + 1);
+    name.truncate(name.lastIndexOf(u'.'));
+    QVariantMap info{{u"CFBundleExecutable"_s, name}, {u"CFBundleName"_s, name},
+                     {u"CFBundlePackageType"_s, u"APPL"_s}};
+    if (!bundleIdentifier.isNull())
+        info.insert(u"CFBundleIdentifier"_s, bundleIdentifier);
+    for (auto it = extraInfo.cbegin(); it != extraInfo.cend(); ++it) {
+        if (it.value().isValid())
+            info.insert(it.key(), it.value());
+        else
+            info.remove(it.key());
+    }
+    writePlist(logicalPath + u"/Contents/Info.plist"_s, info);
+    const QString executableName = info.value(u"CFBundleExecutable"_s).toString();
+    if (!executableName.isEmpty()) {
+        const QString executablePath = logicalPath + u"/Contents/MacOS/"_s + executableName;
+        writeFile(executablePath, executable);
+        QFile::setPermissions(local(executablePath), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                         | QFileDevice::ExeGroup);
+    }
+    return logicalPath;
+}
+
+QString FixtureRoot::userDatabase() const
+{
+    return home() + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
+}
+
+QString FixtureRoot::systemDatabase()
+{
+    return u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
+}
+
+QString tccInsert(const TccRow &row)
+{
+    return u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
+           "indirect_object_identifier, flags, last_modified) VALUES (%1, %2, %3, %4, %5, 1, %6, 0, %7);"_s
+        .arg(sqlQuote(row.service), sqlQuote(row.client))
+        .arg(row.clientType)
+        .arg(row.authValue)
+        .arg(row.authReason)
+        .arg(sqlQuote(row.target))
+        .arg(row.lastModified);
+}

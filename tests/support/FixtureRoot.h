@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/Plist.h"
+#include "platform/SystemRoot.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+/// A Mac-like system root in a temporary folder, for tests. Paths given to it are logical
+/// ("/Applications/Foo.app"); it creates the folders they need. Failures abort the test program,
+/// since a fixture that could not be built makes every assertion after it meaningless.
+class FixtureRoot final
+{
+public:
+    enum class PlistFormat { Xml, Binary };
+
+    /// The home folder is "/Users/tester".
+    FixtureRoot();
+
+    [[nodiscard]] const SystemRoot &root() const { return m_root; }
+    [[nodiscard]] QString home() const { return m_root.homeDirectory(); }
+    /// The local path of a logical path (without resolving links).
+    [[nodiscard]] QString local(const QString &logicalPath) const;
+
+    void writeFile(const QString &logicalPath, const QByteArray &content) const;
+    void makeFolder(const QString &logicalPath) const;
+    void writePlist(const QString &logicalPath, const QVariant &value, PlistFormat format = PlistFormat::Xml) const;
+    /// Creates an SQLite database from SQL text (several statements allowed).
+    void writeDatabase(const QString &logicalPath, const QString &sql) const;
+    /// Runs SQL on an existing database.
+    void execSql(const QString &logicalPath, const QString &sql) const;
+    /// A symbolic link at `logicalPath` whose target is `target`, exactly as given.
+    void makeLink(const QString &logicalPath, const QString &target) const;
+
+    /// An app bundle with Contents/Info.plist and an executable Contents/MacOS/<executable>.
+    /// A null `bundleIdentifier` leaves the key out; `extraInfo` is merged into the Info.plist.
+    QString makeApp(const QString &logicalPath, const QString &bundleIdentifier,
+                    const QVariantMap &extraInfo = {}, const QByteArray &executable = "#!/bin/sh\n") const;
+
+    /// The user's and the system's TCC database paths.
+    [[nodiscard]] QString userDatabase() const;
+    [[nodiscard]] static QString systemDatabase();
+
+private:
+    QTemporaryDir m_dir;
+    SystemRoot m_root;
+};
+
+/// One row of the TCC `access` table, as SQL values; Automation targets go in `target`.
+struct TccRow
+{
+    QString service;
+    QString client;
+    int clientType = 0;
+    int authValue = 2;
+    int authReason = 2;
+    QString target = QStringLiteral("UNUSED");
+    qint64 lastModified = 1700000000;
+};
+
+/// An INSERT for the modern layouts (macOS 11 and later).
+[[nodiscard]] QString tccInsert(const TccRow &row);

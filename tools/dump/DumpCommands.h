@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class SystemRoot;
+
+/// One subcommand of tessivo-dump: prints what one part of the program sees on a root.
+struct DumpCommand
+{
+    QString name;
+    QString summary;
+    /// Writes its output to standard output; returns the process exit code.
+    std::function<int(const SystemRoot &root, const QStringList &arguments)> run;
+};
+
+/// Every subcommand, in the order the usage text lists them.
+QList<DumpCommand> dumpCommands();
+
+/// Prints a JSON value, pretty-printed, to standard output.
+void printJson(const QJsonValue &value);

@@ -1,0 +1,63 @@
+#include "DumpCommands.h"
+
+#include "platform/SystemRoot.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+void printJson(const QJsonValue &value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    std::fputs(document.toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+QList<DumpCommand> dumpCommands()
+{
+    return {};
+}
+
+namespace {
+
+int usage()
+{
+    QString text = u"usage: tessivo-dump [--system-root DIR] [--home /Users/NAME] COMMAND\n\ncommands:\n"_s;
+    for (const DumpCommand &command : dumpCommands())
+        text += u"  "_s + command.name.leftJustified(12) + command.summary + u'\n';
+    std::fputs(qPrintable(text), stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    const SystemRoot root = SystemRoot::fromArguments(arguments);
+
+    // What is left once the root and home options are taken out.
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--system-root"_s || argument == u"--home"_s) {
+            ++i;
+            continue;
+        }
+        if (argument.startsWith(u"--system-root="_s) || argument.startsWith(u"--home="_s))
+            continue;
+        rest.append(argument);
+    }
+    if (rest.isEmpty())
+        return usage();
+    for (const DumpCommand &command : dumpCommands()) {
+        if (command.name == rest.first())
+            return command.run(root, rest.mid(1));
+    }
+    return usage();
+}
