@@ -156,44 +156,38 @@ void JsonFields::fail(int code, const QString &detail) const
     throw decodingError(m_path, code, m_where + u": "_s + detail);
 }
 
-QJsonValue JsonFields::required(const QString &key) const
-{
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined() || value.isNull())
-        fail(StoreError::MissingValue, tr("\"%1\" is missing").arg(key));
-    return value;
-}
-
-QString JsonFields::string(const QString &key) const
-{
-    const QJsonValue value = required(key);
-    if (!value.isString())
-        fail(StoreError::WrongType, tr("\"%1\" is %2, not a string").arg(key, jsonTypeName(value)));
-    return value.toString();
-}
-
-QJsonArray JsonFields::array(const QString &key) const
-{
-    const QJsonValue value = required(key);
-    if (!value.isArray())
-        fail(StoreError::WrongType, tr("\"%1\" is %2, not an array").arg(key, jsonTypeName(value)));
-    return value.toArray();
-}
-
-std::optional<QString> JsonFields::optionalString(const QString &key) const
+std::optional<QJsonValue> JsonFields::present(const QString &key) const
 {
     const QJsonValue value = m_object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    if (!value.isString())
-        fail(StoreError::WrongType, tr("\"%1\" is %2, not a string").arg(key, jsonTypeName(value)));
+    return value;
+}
+
+QJsonValue JsonFields::required(const QString &key) const
+{
+    const std::optional<QJsonValue> value = present(key);
+    if (!value)
+        fail(StoreError::MissingValue, tr("\"%1\" is missing").arg(key));
+    return *value;
+}
+
+void JsonFields::expectType(const QString &key, const QJsonValue &value, QJsonValue::Type type,
+                            const char *expected) const
+{
+    if (value.type() != type)
+        fail(StoreError::WrongType, tr("\"%1\" is %2, not %3").arg(key, jsonTypeName(value), tr(expected)));
+}
+
+QString JsonFields::stringFrom(const QString &key, const QJsonValue &value) const
+{
+    expectType(key, value, QJsonValue::String, QT_TRANSLATE_NOOP("StoreFile", "a string"));
     return value.toString();
 }
 
 QDateTime JsonFields::dateFrom(const QString &key, const QJsonValue &value) const
 {
-    if (!value.isString())
-        fail(StoreError::WrongType, tr("\"%1\" is %2, not a date text").arg(key, jsonTypeName(value)));
+    expectType(key, value, QJsonValue::String, QT_TRANSLATE_NOOP("StoreFile", "a date text"));
     const std::optional<QDateTime> date = Iso8601::parse(value.toString());
     if (!date) {
         fail(StoreError::InvalidValue,
@@ -202,41 +196,55 @@ QDateTime JsonFields::dateFrom(const QString &key, const QJsonValue &value) cons
     return *date;
 }
 
+QString JsonFields::string(const QString &key) const
+{
+    return stringFrom(key, required(key));
+}
+
+QJsonArray JsonFields::array(const QString &key) const
+{
+    const QJsonValue value = required(key);
+    expectType(key, value, QJsonValue::Array, QT_TRANSLATE_NOOP("StoreFile", "an array"));
+    return value.toArray();
+}
+
 QDateTime JsonFields::date(const QString &key) const
 {
     return dateFrom(key, required(key));
 }
 
+std::optional<QString> JsonFields::optionalString(const QString &key) const
+{
+    const std::optional<QJsonValue> value = present(key);
+    return value ? std::optional(stringFrom(key, *value)) : std::nullopt;
+}
+
 std::optional<QDateTime> JsonFields::optionalDate(const QString &key) const
 {
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return dateFrom(key, value);
+    const std::optional<QJsonValue> value = present(key);
+    return value ? std::optional(dateFrom(key, *value)) : std::nullopt;
 }
 
 std::optional<bool> JsonFields::optionalBool(const QString &key) const
 {
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined() || value.isNull())
+    const std::optional<QJsonValue> value = present(key);
+    if (!value)
         return std::nullopt;
-    if (!value.isBool())
-        fail(StoreError::WrongType, tr("\"%1\" is %2, not true or false").arg(key, jsonTypeName(value)));
-    return value.toBool();
+    expectType(key, *value, QJsonValue::Bool, QT_TRANSLATE_NOOP("StoreFile", "true or false"));
+    return value->toBool();
 }
 
 std::optional<qint64> JsonFields::optionalInteger(const QString &key) const
 {
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined() || value.isNull())
+    const std::optional<QJsonValue> value = present(key);
+    if (!value)
         return std::nullopt;
-    if (!value.isDouble())
-        fail(StoreError::WrongType, tr("\"%1\" is %2, not a whole number").arg(key, jsonTypeName(value)));
-    const double number = value.toDouble();
+    expectType(key, *value, QJsonValue::Double, QT_TRANSLATE_NOOP("StoreFile", "a whole number"));
+    const double number = value->toDouble();
     // 2^63 itself is not representable as qint64; anything below it with no fraction is.
     if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
         fail(StoreError::InvalidValue, tr("\"%1\" is not a whole number").arg(key));
-    return value.toInteger();
+    return value->toInteger();
 }
 
 } // namespace StoreFile

@@ -63,7 +63,11 @@ public:
     [[noreturn]] void fail(int code, const QString &detail) const;
 
 private:
+    /// The value, unless it is missing or null.
+    [[nodiscard]] std::optional<QJsonValue> present(const QString &key) const;
     [[nodiscard]] QJsonValue required(const QString &key) const;
+    void expectType(const QString &key, const QJsonValue &value, QJsonValue::Type type, const char *expected) const;
+    [[nodiscard]] QString stringFrom(const QString &key, const QJsonValue &value) const;
     [[nodiscard]] QDateTime dateFrom(const QString &key, const QJsonValue &value) const;
 
     QJsonObject m_object;

@@ -1,4 +1,5 @@
 #include "FixtureRoot.h"
+#include "LocalFiles.h"
 
 #include "core/JournalStore.h"
 #include "core/Records.h"
@@ -31,22 +32,6 @@ QDateTime utc(const QString &text)
     QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
     Q_ASSERT(dateTime.isValid());
     return dateTime.toUTC();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QStringList filesIn(const QString &folder)
@@ -187,7 +172,7 @@ void tst_JournalStore::writtenForm()
     })"_s.arg(microphone.journalKey());
     QVERIFY(camera.journalKey() < microphone.journalKey());
     const QString expected = u"[\n"_s + cameraBlock + u",\n"_s + microphoneBlock + u"\n]\n"_s;
-    QCOMPARE(QString::fromUtf8(readAll(setup.store.fileURL())), expected);
+    QCOMPARE(QString::fromUtf8(readLocalFile(setup.store.fileURL())), expected);
 }
 
 void tst_JournalStore::roundTripIsByteStable()
@@ -196,13 +181,13 @@ void tst_JournalStore::roundTripIsByteStable()
     setup.store.upsertEntry(grantOf(u"kTCCServiceCamera"_s, u"b"_s), u"ünïcödé ✓ 𝄞"_s, JournalStatus::Unknown,
                             utc(u"2024-04-01T09:00:00Z"_s));
     setup.store.upsertEntry(grantOf(u"kTCCServiceCamera"_s, u"a"_s), u""_s, JournalStatus::Expected, std::nullopt);
-    const QByteArray written = readAll(setup.store.fileURL());
+    const QByteArray written = readLocalFile(setup.store.fileURL());
 
     JournalStore second(setup.folder);
     second.load();
     QCOMPARE(second.entries().size(), 2);
     second.save();
-    QCOMPARE(readAll(second.fileURL()), written);
+    QCOMPARE(readLocalFile(second.fileURL()), written);
 }
 
 void tst_JournalStore::loadAccepts_data()
@@ -238,12 +223,12 @@ void tst_JournalStore::loadAccepts()
     QFETCH(QByteArray, json);
     QFETCH(QList<JournalEntry>, expected);
     Setup setup;
-    writeAll(setup.store.fileURL(), json);
+    writeLocalFile(setup.store.fileURL(), json);
     setup.store.load();
     QCOMPARE(setup.store.entries().size(), expected.size());
     for (const JournalEntry &entry : std::as_const(expected))
         QCOMPARE(setup.store.entries().value(entry.key), entry);
-    QCOMPARE(readAll(setup.store.fileURL()), json);
+    QCOMPARE(readLocalFile(setup.store.fileURL()), json);
 }
 
 void tst_JournalStore::badFileIsSetAsideAndEntriesKept_data()
@@ -294,12 +279,12 @@ void tst_JournalStore::badFileIsSetAsideAndEntriesKept()
     QFETCH(QString, domain);
     QFETCH(int, code);
     Setup setup;
-    writeAll(setup.store.fileURL(), validEntry);
+    writeLocalFile(setup.store.fileURL(), validEntry);
     setup.store.load();
     const auto before = setup.store.entries();
     QCOMPARE(before.size(), 1);
 
-    writeAll(setup.store.fileURL(), json);
+    writeLocalFile(setup.store.fileURL(), json);
     setup.now = utc(u"2024-03-01T12:34:56Z"_s);
     try {
         setup.store.load();
@@ -315,11 +300,11 @@ void tst_JournalStore::badFileIsSetAsideAndEntriesKept()
 
     // The file's bytes are kept under the new name, and the next save cannot touch them.
     const QString aside = setup.folder + u"/Journal.json.unreadable-20240301T123456Z"_s;
-    QCOMPARE(readAll(aside), json);
+    QCOMPARE(readLocalFile(aside), json);
     QVERIFY(!QFileInfo::exists(setup.store.fileURL()));
     setup.store.upsertEntry(grantOf(u"kTCCServiceCamera"_s, u"a"_s), u"new"_s, JournalStatus::Expected,
                             std::nullopt);
-    QCOMPARE(readAll(aside), json);
+    QCOMPARE(readLocalFile(aside), json);
     QCOMPARE(filesIn(setup.folder), (QStringList{u"Journal.json"_s, u"Journal.json.unreadable-20240301T123456Z"_s}));
 }
 
@@ -328,21 +313,21 @@ void tst_JournalStore::unreadableFileIsSetAside()
     // A folder where the file should be cannot be read as a file; it is moved aside whole.
     Setup setup;
     QVERIFY(QDir().mkpath(setup.store.fileURL()));
-    writeAll(setup.store.fileURL() + u"/inside"_s, "data");
+    writeLocalFile(setup.store.fileURL() + u"/inside"_s, "data");
     QVERIFY_THROWS_EXCEPTION(StoreError, setup.store.load());
     QVERIFY(!QFileInfo::exists(setup.store.fileURL()));
-    QCOMPARE(readAll(setup.folder + u"/Journal.json.unreadable-20240301T120000Z/inside"_s), QByteArray("data"));
+    QCOMPARE(readLocalFile(setup.folder + u"/Journal.json.unreadable-20240301T120000Z/inside"_s), QByteArray("data"));
 }
 
 void tst_JournalStore::setAsideNameIsNeverReused()
 {
     Setup setup;
-    writeAll(setup.store.fileURL(), "first");
+    writeLocalFile(setup.store.fileURL(), "first");
     QVERIFY_THROWS_EXCEPTION(StoreError, setup.store.load());
-    writeAll(setup.store.fileURL(), "second");
+    writeLocalFile(setup.store.fileURL(), "second");
     QVERIFY_THROWS_EXCEPTION(StoreError, setup.store.load());
-    QCOMPARE(readAll(setup.folder + u"/Journal.json.unreadable-20240301T120000Z"_s), QByteArray("first"));
-    QCOMPARE(readAll(setup.folder + u"/Journal.json.unreadable-20240301T120000Z-2"_s), QByteArray("second"));
+    QCOMPARE(readLocalFile(setup.folder + u"/Journal.json.unreadable-20240301T120000Z"_s), QByteArray("first"));
+    QCOMPARE(readLocalFile(setup.folder + u"/Journal.json.unreadable-20240301T120000Z-2"_s), QByteArray("second"));
 }
 
 void tst_JournalStore::fileThatCannotBeSetAsideIsNotOverwritten()
@@ -357,7 +342,7 @@ void tst_JournalStore::fileThatCannotBeSetAsideIsNotOverwritten()
     folder += u'/' + QString(fileLength - 13 - folder.size() - 1, u'b');
     JournalStore store(folder, [] { return utc(u"2024-03-01T12:00:00Z"_s); });
     QCOMPARE(store.fileURL().size(), fileLength);
-    writeAll(store.fileURL(), "not json");
+    writeLocalFile(store.fileURL(), "not json");
     // Qt reports each failed rename (load, upsert, save) on its own too.
     for (int i = 0; i < 3; ++i)
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"File name too long"_s));
@@ -373,7 +358,7 @@ void tst_JournalStore::fileThatCannotBeSetAsideIsNotOverwritten()
     const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
     QVERIFY_THROWS_EXCEPTION(StoreError, store.upsertEntry(camera, u"n"_s, JournalStatus::Expected, std::nullopt));
     QVERIFY_THROWS_EXCEPTION(StoreError, store.save());
-    QCOMPARE(readAll(store.fileURL()), QByteArray("not json"));
+    QCOMPARE(readLocalFile(store.fileURL()), QByteArray("not json"));
     QVERIFY(store.entry(camera).has_value());
 
     // Once the file is gone (the user moved it, or a reset removed it) saving works again.
@@ -388,7 +373,7 @@ void tst_JournalStore::failedSaveKeepsEntryInMemory()
 {
     Setup setup;
     // A file where the folder should be: the folder cannot be created.
-    writeAll(setup.dir.path() + u"/blocked"_s, "file");
+    writeLocalFile(setup.dir.path() + u"/blocked"_s, "file");
     JournalStore blocked(setup.dir.path() + u"/blocked/Tessivo Full"_s);
     const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
     try {

@@ -1,4 +1,5 @@
 #include "FixtureRoot.h"
+#include "LocalFiles.h"
 
 #include "core/Records.h"
 #include "core/ScanSnapshotStore.h"
@@ -17,22 +18,6 @@ namespace {
 QDateTime utc(const QString &text)
 {
     return QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 enum class AppPath { None, Existing, Gone };
@@ -66,7 +51,7 @@ struct Setup
         return grant;
     }
 
-    [[nodiscard]] QByteArray file() const { return readAll(store.fileURL()); }
+    [[nodiscard]] QByteArray file() const { return readLocalFile(store.fileURL()); }
 };
 
 GrantSnapshotEntry row(const Grant &grant, const QString &state, std::optional<bool> appPresent)
@@ -257,7 +242,7 @@ void tst_ScanSnapshotStore::loadAccepts()
     QFETCH(QByteArray, json);
     QFETCH(ScanSnapshot, expected);
     Setup setup;
-    writeAll(setup.store.fileURL(), json);
+    writeLocalFile(setup.store.fileURL(), json);
     QCOMPARE(setup.store.load(), expected);
 }
 
@@ -300,7 +285,7 @@ void tst_ScanSnapshotStore::badFile()
     QFETCH(QString, domain);
     QFETCH(int, code);
     Setup setup;
-    writeAll(setup.store.fileURL(), json);
+    writeLocalFile(setup.store.fileURL(), json);
     const ScanResult scan = scanOf({setup.grant(u"a"_s, u"allowed"_s)});
     const auto expectError = [&](const std::function<void()> &operation) {
         try {
@@ -364,7 +349,7 @@ void tst_ScanSnapshotStore::otherVersionIsReplaced()
 {
     QFETCH(QByteArray, versionMember);
     Setup setup;
-    writeAll(setup.store.fileURL(),
+    writeLocalFile(setup.store.fileURL(),
              R"({"grants": [{"appName": "Old", "fingerprint": "allowed", "identifier": "old", "key": "old",
                 "permission": "Camera", "state": "allowed"}], "scannedAt": "2024-02-01T09:00:00Z")"
                  + versionMember + "}");
@@ -505,7 +490,7 @@ void tst_ScanSnapshotStore::acknowledgeWithoutUsableBaselineTakesWholeScan()
     QFETCH(QByteArray, file);
     Setup setup;
     if (!file.isEmpty())
-        writeAll(setup.store.fileURL(), file);
+        writeLocalFile(setup.store.fileURL(), file);
     const Grant a = setup.grant(u"a"_s, u"allowed"_s);
     const Grant b = setup.grant(u"b"_s, u"denied"_s);
     setup.store.acknowledgeChanges({a.journalKey()}, scanOf({a, b}));
@@ -525,7 +510,7 @@ void tst_ScanSnapshotStore::saveBaselineTakesWholeScan()
 void tst_ScanSnapshotStore::failedFirstSaveIsReported()
 {
     Setup setup;
-    writeAll(QFileInfo(setup.folder).absolutePath(), "a file where the folders should be");
+    writeLocalFile(QFileInfo(setup.folder).absolutePath(), "a file where the folders should be");
     try {
         (void)setup.store.compareWithBaseline(scanOf({setup.grant(u"a"_s, u"allowed"_s)}));
         QFAIL("the comparison should fail");
