@@ -111,15 +111,14 @@ QJsonObject InstalledExtension::toJson() const
 
 size_t qHash(const InstalledExtension &extension, size_t seed)
 {
-    return qHashMulti(seed, extension.id, extension.extensionBundleID, extension.displayName, extension.typeLabel,
-                      extension.typeOrder, extension.parentAppPath.has_value(),
+    return qHashMulti(seed, extension.id, extension.extensionBundleID, extension.displayName,
+                      extension.typeLabel, extension.typeOrder, extension.parentAppPath.has_value(),
                       extension.parentAppPath.value_or(QString()), extension.parentBundleID.has_value(),
                       extension.parentBundleID.value_or(QString()), extension.isEnabled, extension.appexPath);
 }
 
 ExtensionScanner::ExtensionScanner(SystemRoot root, const ProcessRunner &runner)
-    : m_root(std::move(root))
-    , m_runner(runner)
+    : m_root(std::move(root)), m_runner(runner)
 {
 }
 
@@ -187,11 +186,12 @@ QList<InstalledExtension> ExtensionScanner::scan() const
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         byKey.insert(it.key(), it.value());
     QList<InstalledExtension> result = byKey.values();
-    std::stable_sort(result.begin(), result.end(), [](const InstalledExtension &a, const InstalledExtension &b) {
-        if (a.typeOrder != b.typeOrder)
-            return a.typeOrder < b.typeOrder;
-        return TextOrder::compareLocalizedCaseInsensitive(a.displayName, b.displayName) < 0;
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const InstalledExtension &a, const InstalledExtension &b) {
+                         if (a.typeOrder != b.typeOrder)
+                             return a.typeOrder < b.typeOrder;
+                         return TextOrder::compareLocalizedCaseInsensitive(a.displayName, b.displayName) < 0;
+                     });
     return result;
 }
 
@@ -214,8 +214,8 @@ void ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries) c
         // The system's own file providers and Finder Sync extensions are not the user's concern.
         if (category->typeLabel == fileProvidersLabel && raw->identifier.startsWith(u"com.apple."_s))
             continue;
-        if (appsOnlyCategories().contains(category->typeLabel) && !raw->path.startsWith(u"/Applications/"_s)
-            && !raw->path.startsWith(homeApplications))
+        if (appsOnlyCategories().contains(category->typeLabel) &&
+            !raw->path.startsWith(u"/Applications/"_s) && !raw->path.startsWith(homeApplications))
             continue;
 
         const Owner owner = resolveOwner(raw->path, raw->identifier);
@@ -333,8 +333,9 @@ QList<InstalledExtension> ExtensionScanner::parseSystemExtensions(const QString 
         QString name = trimmedOfSpacesAndTabs(fields.at(4));
         if (name.isEmpty())
             name = bundleID;
-        result.append(InstalledExtension{current->typeLabel + u'|' + bundleID, bundleID, name, current->typeLabel,
-                                         current->typeOrder, std::nullopt, bundleID, enabled, QString()});
+        result.append(InstalledExtension{current->typeLabel + u'|' + bundleID, bundleID, name,
+                                         current->typeLabel, current->typeOrder, std::nullopt, bundleID,
+                                         enabled, QString()});
     }
     return result;
 }
@@ -359,8 +360,9 @@ QList<InstalledExtension> ExtensionScanner::scanDockTiles() const
             if (!info || !info->contains(u"NSDockTilePlugIn"_s))
                 continue;
             const QString identifier = stringValue(*info, u"CFBundleIdentifier"_s).value_or(appPath);
-            result.append(InstalledExtension{dockTilesLabel + u'|' + appPath, identifier, appDisplayName(appPath),
-                                             dockTilesLabel, dockTilesOrder, appPath, identifier, true, QString()});
+            result.append(InstalledExtension{dockTilesLabel + u'|' + appPath, identifier,
+                                             appDisplayName(appPath), dockTilesLabel, dockTilesOrder, appPath,
+                                             identifier, true, QString()});
         }
     }
     return result;
@@ -386,8 +388,8 @@ QList<InstalledExtension> ExtensionScanner::scanFinderQuickActions() const
         const QVariant activeValue = active.value(key);
         const bool enabled = activeValue.typeId() == QMetaType::Bool ? activeValue.toBool() : true;
         result.append(InstalledExtension{finderLabel + u'|' + identifier, identifier,
-                                         finderQuickActionName(identifier), finderLabel, finderOrder, std::nullopt,
-                                         std::nullopt, enabled, QString()});
+                                         finderQuickActionName(identifier), finderLabel, finderOrder,
+                                         std::nullopt, std::nullopt, enabled, QString()});
     }
     return result;
 }
@@ -440,8 +442,9 @@ QList<InstalledExtension> ExtensionScanner::scanSpotlightImporters() const
         const QString fallback = withoutExtension(fileName(importerPath));
         const Owner owner = resolveOwner(importerPath, fallback);
         const QString key = spotlightLabel + u'|' + owner.appPath.value_or(importerPath);
-        byKey.insert(key, InstalledExtension{key, owner.bundleID.value_or(fallback), owner.name, spotlightLabel,
-                                             spotlightOrder, owner.appPath, owner.bundleID, true, importerPath});
+        byKey.insert(key,
+                     InstalledExtension{key, owner.bundleID.value_or(fallback), owner.name, spotlightLabel,
+                                        spotlightOrder, owner.appPath, owner.bundleID, true, importerPath});
     }
     return byKey.values();
 }

@@ -17,15 +17,15 @@ class ProcessRunner;
 /// One entry of the extension inventory: one kind of extension of one owner. Never stored.
 struct InstalledExtension
 {
-    QString id;                           ///< category label, "|", the owner's key
-    QString extensionBundleID;            ///< as the source reports it; of the last line merged
+    QString id;                ///< category label, "|", the owner's key
+    QString extensionBundleID; ///< as the source reports it; of the last line merged
     QString displayName;
     QString typeLabel;
     int typeOrder = 0;                    ///< the category's place in the list, 1 to 13
     std::optional<QString> parentAppPath; ///< the owning app bundle
     std::optional<QString> parentBundleID;
     bool isEnabled = false;
-    QString appexPath;                    ///< the extension's own bundle; empty when the source has none
+    QString appexPath; ///< the extension's own bundle; empty when the source has none
 
     /// Keys are the field names; absent optionals are left out.
     [[nodiscard]] QJsonObject toJson() const;

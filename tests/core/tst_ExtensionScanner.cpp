@@ -52,8 +52,8 @@ public:
 /// One line of `pluginkit -m -A -v`: election mark, identifier with version, UUID, date, path.
 QString plugInLine(const QString &mark, const QString &identifier, const QString &path)
 {
-    return mark + u"    "_s + identifier + u"(1.0)\t6F1D0C52-8A4E-4D57-9E38-1F8C5A2B7D40\t2024-03-05 09:12:44 +0000\t"_s
-           + path;
+    return mark + u"    "_s + identifier +
+           u"(1.0)\t6F1D0C52-8A4E-4D57-9E38-1F8C5A2B7D40\t2024-03-05 09:12:44 +0000\t"_s + path;
 }
 
 QByteArray listing(const QStringList &lines)
@@ -150,17 +150,19 @@ void tst_ExtensionScanner::parseRawLine_data()
     QTest::addRow("other mark") << line(u"!    com.example.Foo(1.2)"_s, path) << std::optional(on);
     QTest::addRow("minus among marks") << line(u"= -  com.example.Foo(1.2)"_s, path) << std::optional(off);
     QTest::addRow("no version") << line(u"+    com.example.Foo"_s, path) << std::optional(on);
-    QTest::addRow("path padded") << line(u"+    com.example.Foo(2)"_s, u"  "_s + path + u" "_s) << std::optional(on);
-    QTest::addRow("empty middle fields")
-        << (u"+    com.example.Foo(1)\t\t\t"_s + path) << std::optional(on);
-    QTest::addRow("three fields") << (u"+    com.example.Foo(1.2)\tUUID\t"_s + path) << std::optional<RawAppex>();
+    QTest::addRow("path padded") << line(u"+    com.example.Foo(2)"_s, u"  "_s + path + u" "_s)
+                                 << std::optional(on);
+    QTest::addRow("empty middle fields") << (u"+    com.example.Foo(1)\t\t\t"_s + path) << std::optional(on);
+    QTest::addRow("three fields") << (u"+    com.example.Foo(1.2)\tUUID\t"_s + path)
+                                  << std::optional<RawAppex>();
     QTest::addRow("app path") << line(u"+    com.example.Foo(1.2)"_s, u"/Applications/Foo.app"_s)
                               << std::optional<RawAppex>();
     QTest::addRow("bundle path") << line(u"+    com.example.Foo(1.2)"_s, u"/Library/Foo.bundle"_s)
                                  << std::optional<RawAppex>();
     QTest::addRow("only a version") << line(u"+    (1.2)"_s, path) << std::optional<RawAppex>();
     QTest::addRow("blank first field") << line(u"    "_s, path) << std::optional<RawAppex>();
-    QTest::addRow("no tabs") << u"+    com.example.Foo(1.2) UUID date /x/Share.appex"_s << std::optional<RawAppex>();
+    QTest::addRow("no tabs") << u"+    com.example.Foo(1.2) UUID date /x/Share.appex"_s
+                             << std::optional<RawAppex>();
 }
 
 void tst_ExtensionScanner::parseRawLine()
@@ -176,7 +178,8 @@ void tst_ExtensionScanner::extensionPoint_data()
     QTest::addColumn<OptionalText>("expected");
 
     const auto xml = [](const QVariant &value) { return Plist::toXml(value); };
-    const QVariantMap nsExtension{{u"NSExtension"_s, QVariantMap{{u"NSExtensionPointIdentifier"_s, sharing}}}};
+    const QVariantMap nsExtension{
+        {u"NSExtension"_s, QVariantMap{{u"NSExtensionPointIdentifier"_s, sharing}}}};
     const QVariantMap exOnly{{u"EXAppExtensionAttributes"_s,
                               QVariantMap{{u"EXExtensionPointIdentifier"_s, u"com.apple.fskit.fsmodule"_s}}}};
     QVariantMap both = exOnly;
@@ -188,7 +191,8 @@ void tst_ExtensionScanner::extensionPoint_data()
     QTest::addRow("binary plist") << Plist::toBinary(nsExtension) << OptionalText(sharing);
     QTest::addRow("ExtensionKit only") << xml(exOnly) << OptionalText(u"com.apple.fskit.fsmodule"_s);
     QTest::addRow("NSExtension wins") << xml(both) << OptionalText(sharing);
-    QTest::addRow("NSExtension without text") << xml(nsWithoutText) << OptionalText(u"com.apple.fskit.fsmodule"_s);
+    QTest::addRow("NSExtension without text")
+        << xml(nsWithoutText) << OptionalText(u"com.apple.fskit.fsmodule"_s);
     QTest::addRow("NSExtension not a dictionary")
         << xml(QVariantMap{{u"NSExtension"_s, sharing}}) << OptionalText();
     QTest::addRow("neither key") << xml(QVariantMap{{u"CFBundleIdentifier"_s, u"x"_s}}) << OptionalText();
@@ -223,25 +227,23 @@ void tst_ExtensionScanner::resolveOwner_data()
     QTest::addRow("app inside an app: the inner one")
         << u"/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/PlugIns/X.appex"_s << u"x"_s
         << Owner{u"Inner"_s, u"/Applications/Outer.app/Contents/Helpers/Inner.app"_s, u"com.example.inner"_s};
-    QTest::addRow("app without identifier")
-        << u"/Applications/NoID.app/Contents/PlugIns/X.appex"_s << u"x"_s
-        << Owner{u"NoID"_s, u"/Applications/NoID.app"_s, std::nullopt};
-    QTest::addRow("app that is not there")
-        << u"/Applications/Gone.app/Contents/PlugIns/X.appex"_s << u"x"_s
-        << Owner{u"Gone"_s, u"/Applications/Gone.app"_s, std::nullopt};
+    QTest::addRow("app without identifier") << u"/Applications/NoID.app/Contents/PlugIns/X.appex"_s << u"x"_s
+                                            << Owner{u"NoID"_s, u"/Applications/NoID.app"_s, std::nullopt};
+    QTest::addRow("app that is not there") << u"/Applications/Gone.app/Contents/PlugIns/X.appex"_s << u"x"_s
+                                           << Owner{u"Gone"_s, u"/Applications/Gone.app"_s, std::nullopt};
     QTest::addRow("suffix is case-sensitive")
         << u"/Applications/Caps.APP/Contents/PlugIns/X.appex"_s << u"com.example.tool.Viewer"_s
         << Owner{u"Viewer"_s, std::nullopt, std::nullopt};
-    QTest::addRow("own display name") << u"/Library/Ext/Display.appex"_s << u"x"_s
-                                      << Owner{u"Shown"_s, std::nullopt, std::nullopt};
+    QTest::addRow("own display name")
+        << u"/Library/Ext/Display.appex"_s << u"x"_s << Owner{u"Shown"_s, std::nullopt, std::nullopt};
     QTest::addRow("own bundle name") << u"/Library/Ext/Named.appex"_s << u"x"_s
                                      << Owner{u"Named Tool"_s, std::nullopt, std::nullopt};
-    QTest::addRow("empty display name counts") << u"/Library/Ext/Empty.appex"_s << u"x"_s
-                                               << Owner{QString(), std::nullopt, std::nullopt};
+    QTest::addRow("empty display name counts")
+        << u"/Library/Ext/Empty.appex"_s << u"x"_s << Owner{QString(), std::nullopt, std::nullopt};
     QTest::addRow("named after identifier") << u"/Library/Ext/Bare.appex"_s << u"com.example.tool.Viewer"_s
                                             << Owner{u"Viewer"_s, std::nullopt, std::nullopt};
-    QTest::addRow("identifier without dot") << u"/Library/Ext/Bare.appex"_s << u"viewer"_s
-                                            << Owner{u"viewer"_s, std::nullopt, std::nullopt};
+    QTest::addRow("identifier without dot")
+        << u"/Library/Ext/Bare.appex"_s << u"viewer"_s << Owner{u"viewer"_s, std::nullopt, std::nullopt};
 }
 
 void tst_ExtensionScanner::resolveOwner()
@@ -297,14 +299,17 @@ void tst_ExtensionScanner::plugInsOfOneAppMerge()
 
     FixtureRoot fixture;
     const QString app = fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
-    const QString mail = fixture.makeAppex(app + u"/Contents/PlugIns/Mail.appex"_s, u"com.example.foo.mail"_s, sharing);
-    const QString post = fixture.makeAppex(app + u"/Contents/PlugIns/Post.appex"_s, u"com.example.foo.post"_s, sharing);
+    const QString mail =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Mail.appex"_s, u"com.example.foo.mail"_s, sharing);
+    const QString post =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Post.appex"_s, u"com.example.foo.post"_s, sharing);
     FakeRunner runner;
     runner.outputs.insert(pluginkit, listing({plugInLine(firstMark, u"com.example.foo.mail"_s, mail),
                                               plugInLine(laterMark, u"com.example.foo.post"_s, post)}));
 
     const QList<InstalledExtension> expected{{u"Sharing|/Applications/Foo.app"_s, u"com.example.foo.post"_s,
-                                              u"Foo"_s, u"Sharing"_s, 11, app, u"com.example.foo"_s, enabled, post}};
+                                              u"Foo"_s, u"Sharing"_s, 11, app, u"com.example.foo"_s, enabled,
+                                              post}};
     QCOMPARE(ExtensionScanner(fixture.root(), runner).scan(), expected);
 }
 
@@ -312,8 +317,8 @@ void tst_ExtensionScanner::sharingAndQuickLookOfOneApp()
 {
     FixtureRoot fixture;
     const QString app = fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
-    const QString share = fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s,
-                                            sharing);
+    const QString share =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s, sharing);
     const QString preview = fixture.makeAppex(app + u"/Contents/PlugIns/Preview.appex"_s,
                                               u"com.example.foo.preview"_s, quickLook);
     FakeRunner runner;
@@ -321,7 +326,8 @@ void tst_ExtensionScanner::sharingAndQuickLookOfOneApp()
                                               plugInLine(u" "_s, u"com.example.foo.preview"_s, preview)}));
 
     const QList<InstalledExtension> entries = ExtensionScanner(fixture.root(), runner).scan();
-    QCOMPARE(ids(entries), (QStringList{u"Quick Look|/Applications/Foo.app"_s, u"Sharing|/Applications/Foo.app"_s}));
+    QCOMPARE(ids(entries),
+             (QStringList{u"Quick Look|/Applications/Foo.app"_s, u"Sharing|/Applications/Foo.app"_s}));
     QCOMPARE(entries.at(0).typeOrder, 10);
     QCOMPARE(entries.at(0).appexPath, preview);
 }
@@ -329,23 +335,25 @@ void tst_ExtensionScanner::sharingAndQuickLookOfOneApp()
 void tst_ExtensionScanner::fileProviders()
 {
     FixtureRoot fixture;
-    const QString finder = fixture.makeApp(u"/System/Library/CoreServices/Finder.app"_s, u"com.apple.finder"_s);
+    const QString finder =
+        fixture.makeApp(u"/System/Library/CoreServices/Finder.app"_s, u"com.apple.finder"_s);
     const QString appleSync = fixture.makeAppex(finder + u"/Contents/PlugIns/Sync.appex"_s,
                                                 u"com.apple.finder.sync"_s, u"com.apple.FinderSync"_s);
-    const QString appleProvider = fixture.makeAppex(u"/System/Library/PlugIns/iCloud.appex"_s,
-                                                    u"com.apple.CloudDocs.provider"_s,
-                                                    u"com.apple.fileprovider-nonui"_s);
+    const QString appleProvider =
+        fixture.makeAppex(u"/System/Library/PlugIns/iCloud.appex"_s, u"com.apple.CloudDocs.provider"_s,
+                          u"com.apple.fileprovider-nonui"_s);
     const QString app = fixture.makeApp(u"/Applications/Drive.app"_s, u"com.example.drive"_s);
-    const QString sync = fixture.makeAppex(app + u"/Contents/PlugIns/Sync.appex"_s, u"com.example.drive.sync"_s,
-                                           u"com.apple.FinderSync"_s);
+    const QString sync = fixture.makeAppex(app + u"/Contents/PlugIns/Sync.appex"_s,
+                                           u"com.example.drive.sync"_s, u"com.apple.FinderSync"_s);
     FakeRunner runner;
-    runner.outputs.insert(pluginkit, listing({plugInLine(u"+"_s, u"com.apple.finder.sync"_s, appleSync),
-                                              plugInLine(u"+"_s, u"com.apple.CloudDocs.provider"_s, appleProvider),
-                                              plugInLine(u"+"_s, u"com.example.drive.sync"_s, sync)}));
+    runner.outputs.insert(pluginkit,
+                          listing({plugInLine(u"+"_s, u"com.apple.finder.sync"_s, appleSync),
+                                   plugInLine(u"+"_s, u"com.apple.CloudDocs.provider"_s, appleProvider),
+                                   plugInLine(u"+"_s, u"com.example.drive.sync"_s, sync)}));
 
-    const QList<InstalledExtension> expected{{u"File Providers|/Applications/Drive.app"_s, u"com.example.drive.sync"_s,
-                                              u"Drive"_s, u"File Providers"_s, 5, app, u"com.example.drive"_s, true,
-                                              sync}};
+    const QList<InstalledExtension> expected{{u"File Providers|/Applications/Drive.app"_s,
+                                              u"com.example.drive.sync"_s, u"Drive"_s, u"File Providers"_s, 5,
+                                              app, u"com.example.drive"_s, true, sync}};
     QCOMPARE(ExtensionScanner(fixture.root(), runner).scan(), expected);
 }
 
@@ -354,7 +362,8 @@ void tst_ExtensionScanner::quickLookOnlyInsideApplications_data()
     QTest::addColumn<QString>("appexPath");
     QTest::addColumn<bool>("listed");
     QTest::addRow("system library") << u"/System/Library/QuickLook/Text.appex"_s << false;
-    QTest::addRow("app in the system") << u"/System/Applications/Notes.app/Contents/PlugIns/Q.appex"_s << false;
+    QTest::addRow("app in the system")
+        << u"/System/Applications/Notes.app/Contents/PlugIns/Q.appex"_s << false;
     QTest::addRow("library") << u"/Library/QuickLook/Thing.appex"_s << false;
     QTest::addRow("look-alike folder") << u"/ApplicationsOld/V.app/Contents/PlugIns/Q.appex"_s << false;
     QTest::addRow("applications") << u"/Applications/V.app/Contents/PlugIns/Q.appex"_s << true;
@@ -376,12 +385,13 @@ void tst_ExtensionScanner::quickLookOnlyInsideApplications()
 void tst_ExtensionScanner::ownerlessPlugIn()
 {
     FixtureRoot fixture;
-    const QString appex = fixture.makeAppex(u"/Library/Services/Convert.appex"_s, u"com.example.tool.Viewer"_s,
-                                            u"com.apple.services"_s);
+    const QString appex = fixture.makeAppex(u"/Library/Services/Convert.appex"_s,
+                                            u"com.example.tool.Viewer"_s, u"com.apple.services"_s);
     FakeRunner runner;
     runner.outputs.insert(pluginkit, listing({plugInLine(u"-"_s, u"com.example.tool.Viewer"_s, appex)}));
-    const QList<InstalledExtension> expected{{u"Actions|com.example.tool.Viewer"_s, u"com.example.tool.Viewer"_s,
-                                              u"Viewer"_s, u"Actions"_s, 1, std::nullopt, std::nullopt, false, appex}};
+    const QList<InstalledExtension> expected{{u"Actions|com.example.tool.Viewer"_s,
+                                              u"com.example.tool.Viewer"_s, u"Viewer"_s, u"Actions"_s, 1,
+                                              std::nullopt, std::nullopt, false, appex}};
     QCOMPARE(ExtensionScanner(fixture.root(), runner).scan(), expected);
 }
 
@@ -390,10 +400,11 @@ void tst_ExtensionScanner::fileSystemExtensionFromExtensionKitKeys()
     FixtureRoot fixture;
     const QString app = fixture.makeApp(u"/Applications/FS.app"_s, u"com.example.fs"_s);
     const QString appex = app + u"/Contents/Extensions/Module.appex"_s;
-    fixture.writePlist(appex + u"/Contents/Info.plist"_s,
-                       QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.fs.module"_s},
-                                   {u"EXAppExtensionAttributes"_s,
-                                    QVariantMap{{u"EXExtensionPointIdentifier"_s, u"com.apple.fskit.fsmodule"_s}}}});
+    fixture.writePlist(
+        appex + u"/Contents/Info.plist"_s,
+        QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.fs.module"_s},
+                    {u"EXAppExtensionAttributes"_s,
+                     QVariantMap{{u"EXExtensionPointIdentifier"_s, u"com.apple.fskit.fsmodule"_s}}}});
     FakeRunner runner;
     runner.outputs.insert(pluginkit, listing({plugInLine(u" "_s, u"com.example.fs.module"_s, appex)}));
     const QList<InstalledExtension> entries = ExtensionScanner(fixture.root(), runner).scan();
@@ -405,18 +416,20 @@ void tst_ExtensionScanner::unlistedPlugIns()
 {
     FixtureRoot fixture;
     const QString app = fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
-    const QString widget = fixture.makeAppex(app + u"/Contents/PlugIns/Widget.appex"_s, u"com.example.foo.widget"_s,
-                                             u"com.apple.widgetkit-extension"_s);
+    const QString widget = fixture.makeAppex(app + u"/Contents/PlugIns/Widget.appex"_s,
+                                             u"com.example.foo.widget"_s, u"com.apple.widgetkit-extension"_s);
     const QString noPlist = app + u"/Contents/PlugIns/Broken.appex"_s;
     fixture.makeFolder(noPlist);
-    const QString share = fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s,
-                                            sharing);
+    const QString share =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s, sharing);
     FakeRunner runner;
-    runner.outputs.insert(pluginkit, listing({u"(no matches)"_s, plugInLine(u"+"_s, u"com.example.foo.widget"_s, widget),
-                                              plugInLine(u"+"_s, u"com.example.foo.broken"_s, noPlist),
-                                              plugInLine(u"+"_s, u"com.example.foo.gone"_s, app + u"/Gone.appex"_s),
-                                              plugInLine(u"+"_s, u"com.example.foo.share"_s, share)}));
-    QCOMPARE(ids(ExtensionScanner(fixture.root(), runner).scan()), QStringList{u"Sharing|/Applications/Foo.app"_s});
+    runner.outputs.insert(pluginkit,
+                          listing({u"(no matches)"_s, plugInLine(u"+"_s, u"com.example.foo.widget"_s, widget),
+                                   plugInLine(u"+"_s, u"com.example.foo.broken"_s, noPlist),
+                                   plugInLine(u"+"_s, u"com.example.foo.gone"_s, app + u"/Gone.appex"_s),
+                                   plugInLine(u"+"_s, u"com.example.foo.share"_s, share)}));
+    QCOMPARE(ids(ExtensionScanner(fixture.root(), runner).scan()),
+             QStringList{u"Sharing|/Applications/Foo.app"_s});
 }
 
 void tst_ExtensionScanner::inventoryOrder()
@@ -424,11 +437,12 @@ void tst_ExtensionScanner::inventoryOrder()
     FixtureRoot fixture;
     QStringList lines;
     const auto add = [&](const QString &appName, const QString &point) {
-        const QString app = fixture.makeApp(u"/Applications/"_s + appName + u".app"_s, u"com.example."_s + appName);
+        const QString app =
+            fixture.makeApp(u"/Applications/"_s + appName + u".app"_s, u"com.example."_s + appName);
         const QString identifier = u"com.example."_s + appName + u'.' + point;
-        lines.append(plugInLine(u"+"_s, identifier,
-                                fixture.makeAppex(app + u"/Contents/PlugIns/"_s + point + u".appex"_s, identifier,
-                                                  point)));
+        lines.append(plugInLine(
+            u"+"_s, identifier,
+            fixture.makeAppex(app + u"/Contents/PlugIns/"_s + point + u".appex"_s, identifier, point)));
     };
     add(u"Banana"_s, u"com.apple.AudioUnit"_s);
     add(u"Banana"_s, sharing);
@@ -451,7 +465,9 @@ void tst_ExtensionScanner::missingOrGarbledToolGivesNoEntries_data()
     QTest::addColumn<QByteArray>("output");
     QTest::addRow("missing") << false << QByteArray();
     QTest::addRow("prints nothing") << true << QByteArray();
-    QTest::addRow("not UTF-8") << true << QByteArray("+    com.example.foo.share(1)\t\t\t/Applications/F\xff.app/x.appex\n");
+    QTest::addRow("not UTF-8") << true
+                               << QByteArray(
+                                      "+    com.example.foo.share(1)\t\t\t/Applications/F\xff.app/x.appex\n");
 }
 
 void tst_ExtensionScanner::missingOrGarbledToolGivesNoEntries()
@@ -467,7 +483,8 @@ void tst_ExtensionScanner::missingOrGarbledToolGivesNoEntries()
             runner.outputs.insert(tool, output);
     }
     // The Dock tile needs no tool: it is all that is left.
-    QCOMPARE(ids(ExtensionScanner(fixture.root(), runner).scan()), QStringList{u"Dock Tiles|/Applications/Tile.app"_s});
+    QCOMPARE(ids(ExtensionScanner(fixture.root(), runner).scan()),
+             QStringList{u"Dock Tiles|/Applications/Tile.app"_s});
 }
 
 void tst_ExtensionScanner::systemExtensionReplacesOwnerlessPlugIn()
@@ -477,10 +494,11 @@ void tst_ExtensionScanner::systemExtensionReplacesOwnerlessPlugIn()
                                             u"com.apple.networkextension.packet-tunnel"_s);
     FakeRunner runner;
     runner.outputs.insert(pluginkit, listing({plugInLine(u"+"_s, u"com.example.vpn"_s, appex)}));
-    runner.outputs.insert(systemExtensionsCtl,
-                          listing({u"1 extension(s)"_s, u"--- com.apple.system_extension.network_extension"_s,
-                                   systemExtensionsHeader,
-                                   systemExtensionLine(QString(), u"com.example.vpn (1.0/1)"_s, u"Example VPN"_s)}));
+    runner.outputs.insert(
+        systemExtensionsCtl,
+        listing({u"1 extension(s)"_s, u"--- com.apple.system_extension.network_extension"_s,
+                 systemExtensionsHeader,
+                 systemExtensionLine(QString(), u"com.example.vpn (1.0/1)"_s, u"Example VPN"_s)}));
     const QList<InstalledExtension> expected{
         systemEntry(u"Network Extensions"_s, 8, u"com.example.vpn"_s, u"Example VPN"_s, false)};
     QCOMPARE(ExtensionScanner(fixture.root(), runner).scan(), expected);
@@ -493,7 +511,8 @@ void tst_ExtensionScanner::parseSystemExtensions_data()
 
     const QString vpnLine = systemExtensionLine(u"*"_s, u"com.example.vpn (1.0/1)"_s, u"Example VPN"_s);
     const QString networkHeader = u"--- com.apple.system_extension.network_extension"_s;
-    const InstalledExtension vpn = systemEntry(u"Network Extensions"_s, 8, u"com.example.vpn"_s, u"Example VPN"_s, true);
+    const InstalledExtension vpn =
+        systemEntry(u"Network Extensions"_s, 8, u"com.example.vpn"_s, u"Example VPN"_s, true);
 
     QTest::addRow("network extension")
         << QStringList{u"1 extension(s)"_s, networkHeader, systemExtensionsHeader, vpnLine}
@@ -510,23 +529,27 @@ void tst_ExtensionScanner::parseSystemExtensions_data()
         << QStringList{networkHeader, u"\t\tABCDE12345\tcom.example.vpn (1.0/1)\t   \t[activated disabled]"_s}
         << QList<InstalledExtension>{
                systemEntry(u"Network Extensions"_s, 8, u"com.example.vpn"_s, u"com.example.vpn"_s, false)};
-    QTest::addRow("camera")
-        << QStringList{u"--- com.apple.system_extension.cmio"_s,
-                       systemExtensionLine(u" * "_s, u"com.example.cam (2.0/5)"_s, u" Cam \t"_s)}
-        << QList<InstalledExtension>{systemEntry(u"Camera Extensions"_s, 2, u"com.example.cam"_s, u"Cam"_s, true)};
+    QTest::addRow("camera") << QStringList{u"--- com.apple.system_extension.cmio"_s,
+                                           systemExtensionLine(u" * "_s, u"com.example.cam (2.0/5)"_s,
+                                                               u" Cam \t"_s)}
+                            << QList<InstalledExtension>{systemEntry(u"Camera Extensions"_s, 2,
+                                                                     u"com.example.cam"_s, u"Cam"_s, true)};
     QTest::addRow("driver, Windows line ends kept in the state")
         << QStringList{u"--- com.apple.system_extension.driver_extension"_s,
                        systemExtensionLine(u"*"_s, u"com.example.dext (1/1)"_s, u"Driver"_s) + u'\r'}
-        << QList<InstalledExtension>{systemEntry(u"Driver Extensions"_s, 4, u"com.example.dext"_s, u"Driver"_s, true)};
+        << QList<InstalledExtension>{
+               systemEntry(u"Driver Extensions"_s, 4, u"com.example.dext"_s, u"Driver"_s, true)};
     QTest::addRow("bundle column without version")
         << QStringList{networkHeader, systemExtensionLine(u"*"_s, u"com.example.vpn"_s, u"Example VPN"_s)}
         << QList<InstalledExtension>{vpn};
     QTest::addRow("bundle column not trimmed")
         << QStringList{networkHeader, systemExtensionLine(u"*"_s, u" com.example.vpn (1)"_s, u"V"_s)}
-        << QList<InstalledExtension>{systemEntry(u"Network Extensions"_s, 8, u" com.example.vpn"_s, u"V"_s, true)};
+        << QList<InstalledExtension>{
+               systemEntry(u"Network Extensions"_s, 8, u" com.example.vpn"_s, u"V"_s, true)};
     QTest::addRow("malformed lines skipped one by one")
         << QStringList{networkHeader, u"*\t*\tTEAM\tcom.example.short (1)"_s,
-                       systemExtensionLine(u"*"_s, u" (1.0)"_s, u"No Identifier"_s), u"2 extension(s)"_s, vpnLine}
+                       systemExtensionLine(u"*"_s, u" (1.0)"_s, u"No Identifier"_s), u"2 extension(s)"_s,
+                       vpnLine}
         << QList<InstalledExtension>{vpn};
 }
 
@@ -543,7 +566,8 @@ void tst_ExtensionScanner::dockTiles()
     const QVariantMap tile{{u"NSDockTilePlugIn"_s, u"Tile.docktileplugin"_s}};
     fixture.makeApp(u"/Applications/Clock.app"_s, u"com.example.clock"_s, tile);
     fixture.makeApp(u"/Applications/Anonymous.app"_s, QString(), {{u"NSDockTilePlugIn"_s, true}});
-    fixture.makeApp(u"/Applications/Odd.app"_s, QString(), {{u"NSDockTilePlugIn"_s, 1}, {u"CFBundleIdentifier"_s, 5}});
+    fixture.makeApp(u"/Applications/Odd.app"_s, QString(),
+                    {{u"NSDockTilePlugIn"_s, 1}, {u"CFBundleIdentifier"_s, 5}});
     fixture.makeApp(u"/Applications/Plain.app"_s, u"com.example.plain"_s);
     fixture.makeApp(u"/Applications/Utilities/Deep.app"_s, u"com.example.deep"_s, tile);
     fixture.makeApp(u"/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s, tile);
@@ -552,13 +576,15 @@ void tst_ExtensionScanner::dockTiles()
     FakeRunner runner;
     const QList<InstalledExtension> expected{
         {u"Dock Tiles|/Applications/Anonymous.app"_s, u"/Applications/Anonymous.app"_s, u"Anonymous"_s,
-         u"Dock Tiles"_s, 3, u"/Applications/Anonymous.app"_s, u"/Applications/Anonymous.app"_s, true, QString()},
+         u"Dock Tiles"_s, 3, u"/Applications/Anonymous.app"_s, u"/Applications/Anonymous.app"_s, true,
+         QString()},
         {u"Dock Tiles|/Applications/Clock.app"_s, u"com.example.clock"_s, u"Clock"_s, u"Dock Tiles"_s, 3,
          u"/Applications/Clock.app"_s, u"com.example.clock"_s, true, QString()},
         {u"Dock Tiles|/Applications/Odd.app"_s, u"/Applications/Odd.app"_s, u"Odd"_s, u"Dock Tiles"_s, 3,
          u"/Applications/Odd.app"_s, u"/Applications/Odd.app"_s, true, QString()},
-        {u"Dock Tiles|/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s, u"Mine"_s, u"Dock Tiles"_s, 3,
-         u"/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s, true, QString()},
+        {u"Dock Tiles|/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s, u"Mine"_s,
+         u"Dock Tiles"_s, 3, u"/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s, true,
+         QString()},
     };
     QCOMPARE(ExtensionScanner(fixture.root(), runner).scanDockTiles(), expected);
 }
@@ -580,13 +606,20 @@ void tst_ExtensionScanner::finderQuickActions()
     QList<InstalledExtension> entries = ExtensionScanner(fixture.root(), runner).scanFinderQuickActions();
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     const auto finder = [](const QString &identifier, const QString &name, bool enabled) {
-        return InstalledExtension{u"Finder|"_s + identifier, identifier, name, u"Finder"_s, 7,
-                                  std::nullopt, std::nullopt, enabled, QString()};
+        return InstalledExtension{u"Finder|"_s + identifier,
+                                  identifier,
+                                  name,
+                                  u"Finder"_s,
+                                  7,
+                                  std::nullopt,
+                                  std::nullopt,
+                                  enabled,
+                                  QString()};
     };
-    const QList<InstalledExtension> expected{finder(u"com.apple.finder.CreatePDFQuickAction"_s, u"Create PDF"_s, true),
-                                             finder(u"com.apple.finder.TrimQuickAction"_s, u"Trim"_s, true),
-                                             finder(u"com.example.Resize"_s, u"Resize"_s, false),
-                                             finder(u"com.example.odd"_s, u"odd"_s, true)};
+    const QList<InstalledExtension> expected{
+        finder(u"com.apple.finder.CreatePDFQuickAction"_s, u"Create PDF"_s, true),
+        finder(u"com.apple.finder.TrimQuickAction"_s, u"Trim"_s, true),
+        finder(u"com.example.Resize"_s, u"Resize"_s, false), finder(u"com.example.odd"_s, u"odd"_s, true)};
     QCOMPARE(entries, expected);
 }
 
@@ -594,9 +627,10 @@ void tst_ExtensionScanner::finderQuickActionsWithoutSettings_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addRow("empty domain") << Plist::toXml(QVariantMap());
-    QTest::addRow("keys of the wrong type")
-        << Plist::toXml(QVariantMap{{u"FinderActive"_s, QVariantList{u"a"_s}}, {u"FinderOrdering"_s, u"b"_s}});
-    QTest::addRow("not a dictionary") << Plist::toXml(QVariantList{QVariantMap{{u"FinderActive"_s, QVariantMap{{u"x"_s, true}}}}});
+    QTest::addRow("keys of the wrong type") << Plist::toXml(
+        QVariantMap{{u"FinderActive"_s, QVariantList{u"a"_s}}, {u"FinderOrdering"_s, u"b"_s}});
+    QTest::addRow("not a dictionary")
+        << Plist::toXml(QVariantList{QVariantMap{{u"FinderActive"_s, QVariantMap{{u"x"_s, true}}}}});
     QTest::addRow("not a property list") << QByteArray("Domain pbs does not exist\n");
     QTest::addRow("nothing") << QByteArray();
 }
@@ -615,7 +649,8 @@ void tst_ExtensionScanner::finderQuickActionName_data()
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("name");
     QTest::addRow("fixed") << u"com.apple.finder.TrimQuickAction"_s << u"Trim"_s;
-    QTest::addRow("fixed, two words") << u"com.apple.finder.RemoveBackgroundQuickAction"_s << u"Remove Background"_s;
+    QTest::addRow("fixed, two words")
+        << u"com.apple.finder.RemoveBackgroundQuickAction"_s << u"Remove Background"_s;
     QTest::addRow("shortcut") << u"is.workflow.actions.image.convert.finder"_s << u"Convert Image"_s;
     QTest::addRow("fixed match is case-sensitive") << u"com.apple.finder.trimQuickAction"_s << u"trim"_s;
     QTest::addRow("other maker") << u"com.example.Resize"_s << u"Resize"_s;
@@ -651,13 +686,14 @@ void tst_ExtensionScanner::spotlightImporters()
     const QString markdown = u"/Library/Spotlight/com.example.Markdown.mdimporter"_s;
     const QString mine = u"/Users/tester/Library/Spotlight/Mine.mdimporter"_s;
     const QList<InstalledExtension> expected{
-        {u"Spotlight|/Applications/Notes Pro.app"_s, u"com.example.notes"_s, u"Notes Pro"_s, u"Spotlight"_s, 12, app,
-         u"com.example.notes"_s, true, app + u"/Contents/Library/Spotlight/B.mdimporter"_s},
-        {u"Spotlight|"_s + markdown, u"com.example.Markdown"_s, u"Markdown"_s, u"Spotlight"_s, 12, std::nullopt,
-         std::nullopt, true, markdown},
-        {u"Spotlight|"_s + noId, u"com.example.bare.Importer"_s, u"Bare"_s, u"Spotlight"_s, 12, noId, std::nullopt,
-         true, noId + u"/Contents/Library/Spotlight/com.example.bare.Importer.mdimporter"_s},
-        {u"Spotlight|"_s + mine, u"Mine"_s, u"My Importer"_s, u"Spotlight"_s, 12, std::nullopt, std::nullopt, true, mine},
+        {u"Spotlight|/Applications/Notes Pro.app"_s, u"com.example.notes"_s, u"Notes Pro"_s, u"Spotlight"_s,
+         12, app, u"com.example.notes"_s, true, app + u"/Contents/Library/Spotlight/B.mdimporter"_s},
+        {u"Spotlight|"_s + markdown, u"com.example.Markdown"_s, u"Markdown"_s, u"Spotlight"_s, 12,
+         std::nullopt, std::nullopt, true, markdown},
+        {u"Spotlight|"_s + noId, u"com.example.bare.Importer"_s, u"Bare"_s, u"Spotlight"_s, 12, noId,
+         std::nullopt, true, noId + u"/Contents/Library/Spotlight/com.example.bare.Importer.mdimporter"_s},
+        {u"Spotlight|"_s + mine, u"Mine"_s, u"My Importer"_s, u"Spotlight"_s, 12, std::nullopt, std::nullopt,
+         true, mine},
     };
     QCOMPARE(entries, expected);
 }
@@ -668,8 +704,8 @@ void tst_ExtensionScanner::noisyToolDoesNotBlock()
     // failure status: the output still counts, and a pipe left full would hang the scan here.
     FixtureRoot fixture;
     const QString app = fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
-    const QString share = fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s,
-                                            sharing);
+    const QString share =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s, sharing);
     fixture.installExecutable(pluginkit, QString::fromUtf8(NOISY_TOOL));
     // More than a pipe holds on standard output as well.
     QStringList lines;
@@ -679,7 +715,8 @@ void tst_ExtensionScanner::noisyToolDoesNotBlock()
 
     const SystemProcessRunner runner(fixture.root());
     const QList<InstalledExtension> expected{{u"Sharing|/Applications/Foo.app"_s, u"com.example.foo.share"_s,
-                                              u"Foo"_s, u"Sharing"_s, 11, app, u"com.example.foo"_s, true, share}};
+                                              u"Foo"_s, u"Sharing"_s, 11, app, u"com.example.foo"_s, true,
+                                              share}};
     QCOMPARE(ExtensionScanner(fixture.root(), runner).scan(), expected);
 }
 

@@ -26,7 +26,8 @@ const QString columns = u"enabled\tactive\tteamID\tbundleID (version)\tname\t[st
 void buildDemoRoot(const FixtureRoot &fixture)
 {
     fixture.installExecutable(u"/usr/bin/pluginkit"_s, QString::fromUtf8(PLUGINKIT_STANDIN));
-    fixture.installExecutable(u"/usr/bin/systemextensionsctl"_s, QString::fromUtf8(SYSTEMEXTENSIONSCTL_STANDIN));
+    fixture.installExecutable(u"/usr/bin/systemextensionsctl"_s,
+                              QString::fromUtf8(SYSTEMEXTENSIONSCTL_STANDIN));
     fixture.installExecutable(u"/usr/bin/defaults"_s, QString::fromUtf8(DEFAULTS_STANDIN));
 
     fixture.makeApp(fooApp, u"com.example.foo"_s, {{u"NSDockTilePlugIn"_s, u"FooTile.docktileplugin"_s}});
@@ -34,49 +35,58 @@ void buildDemoRoot(const FixtureRoot &fixture)
     fixture.makeAppex(fooPreview, u"com.example.foo.preview"_s, u"com.apple.quicklook.preview"_s,
                       {{u"CFBundleShortVersionString"_s, u"3.2"_s}});
     fixture.makeFolder(fooApp + u"/Contents/Library/Spotlight/Foo.mdimporter"_s);
-    fixture.writePlist(fooApp + u"/Contents/Library/SystemExtensions/com.example.foo.vpn.systemextension/Contents/Info.plist"_s,
-                       QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.foo.vpn"_s},
-                                   {u"CFBundleName"_s, u"Foo VPN"_s},
-                                   {u"CFBundleShortVersionString"_s, u"2.1"_s},
-                                   {u"CFBundleVersion"_s, u"42"_s},
-                                   {u"NetworkExtension"_s, QVariantMap{{u"NEProviderClasses"_s, QVariantMap()}}}});
-    fixture.writePlist(u"/Applications/Cam.app/Contents/Library/SystemExtensions/cam.systemextension/Contents/Info.plist"_s,
-                       QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.cam"_s},
-                                   {u"CFBundleDisplayName"_s, u"Cam Pro"_s},
-                                   {u"CMIOExtension"_s, QVariantMap()}});
-    fixture.writePlist(u"/Applications/Drv.app/Contents/Library/SystemExtensions/com.example.driver.dext/Info.plist"_s,
-                       QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.driver"_s},
-                                   {u"CFBundleName"_s, u"Example Driver"_s}});
+    fixture.writePlist(
+        fooApp +
+            u"/Contents/Library/SystemExtensions/com.example.foo.vpn.systemextension/Contents/Info.plist"_s,
+        QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.foo.vpn"_s},
+                    {u"CFBundleName"_s, u"Foo VPN"_s},
+                    {u"CFBundleShortVersionString"_s, u"2.1"_s},
+                    {u"CFBundleVersion"_s, u"42"_s},
+                    {u"NetworkExtension"_s, QVariantMap{{u"NEProviderClasses"_s, QVariantMap()}}}});
+    fixture.writePlist(
+        u"/Applications/Cam.app/Contents/Library/SystemExtensions/cam.systemextension/Contents/Info.plist"_s,
+        QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.cam"_s},
+                    {u"CFBundleDisplayName"_s, u"Cam Pro"_s},
+                    {u"CMIOExtension"_s, QVariantMap()}});
+    fixture.writePlist(
+        u"/Applications/Drv.app/Contents/Library/SystemExtensions/com.example.driver.dext/Info.plist"_s,
+        QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.driver"_s},
+                    {u"CFBundleName"_s, u"Example Driver"_s}});
     fixture.writePlist(u"/Library/SystemExtensions/0A1B/com.example.es.systemextension/Contents/Info.plist"_s,
                        QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.es"_s},
                                    {u"CFBundleExecutable"_s, u"com.example.es"_s}});
-    fixture.makeAppex(mailShare, u"com.apple.share.Mail"_s, sharing, {{u"CFBundleShortVersionString"_s, QVariant()}});
+    fixture.makeAppex(mailShare, u"com.apple.share.Mail"_s, sharing,
+                      {{u"CFBundleShortVersionString"_s, QVariant()}});
 
-    fixture.writePlist(u"/etc/tessivo-standins.plist"_s,
-                       QVariantMap{{u"PlugInElections"_s, QVariantMap{{u"com.example.foo.share"_s, u"-"_s},
-                                                                       {u"com.apple.share.Mail"_s, true}}},
-                                   {u"SystemExtensions"_s,
-                                    QVariantMap{{u"com.example.cam"_s,
-                                                 QVariantMap{{u"Enabled"_s, false},
-                                                             {u"TeamIdentifier"_s, u"CAMTEAM123"_s}}},
-                                                {u"com.example.foo.vpn"_s,
-                                                 QVariantMap{{u"TeamIdentifier"_s, u"FOOTEAM123"_s}}}}}});
-    fixture.writePlist(fixture.home() + u"/Library/Preferences/pbs.plist"_s,
-                       QVariantMap{{u"FinderActive"_s, QVariantMap{{u"APPEXTENSION-com.example.Resize"_s, false}}},
-                                   {u"FinderOrdering"_s, QVariantMap{{u"com.apple.finder.TrimQuickAction"_s, 0}}}},
-                       FixtureRoot::PlistFormat::Binary);
+    fixture.writePlist(
+        u"/etc/tessivo-standins.plist"_s,
+        QVariantMap{
+            {u"PlugInElections"_s,
+             QVariantMap{{u"com.example.foo.share"_s, u"-"_s}, {u"com.apple.share.Mail"_s, true}}},
+            {u"SystemExtensions"_s,
+             QVariantMap{{u"com.example.cam"_s,
+                          QVariantMap{{u"Enabled"_s, false}, {u"TeamIdentifier"_s, u"CAMTEAM123"_s}}},
+                         {u"com.example.foo.vpn"_s, QVariantMap{{u"TeamIdentifier"_s, u"FOOTEAM123"_s}}}}}});
+    fixture.writePlist(
+        fixture.home() + u"/Library/Preferences/pbs.plist"_s,
+        QVariantMap{{u"FinderActive"_s, QVariantMap{{u"APPEXTENSION-com.example.Resize"_s, false}}},
+                    {u"FinderOrdering"_s, QVariantMap{{u"com.apple.finder.TrimQuickAction"_s, 0}}}},
+        FixtureRoot::PlistFormat::Binary);
 }
 
 const QString expectedSystemExtensions =
     u"4 extension(s)\n"
-    u"--- com.apple.system_extension.cmio\n"_s
-    + columns + u"\t\tCAMTEAM123\tcom.example.cam (1.0/1)\tCam Pro\t[activated disabled]\n"
-    u"--- com.apple.system_extension.driver_extension\n"_s
-    + columns + u"*\t*\t-\tcom.example.driver (1.0/1)\tExample Driver\t[activated enabled]\n"
-    u"--- com.apple.system_extension.endpoint_security\n"_s
-    + columns + u"*\t*\t-\tcom.example.es (1.0/1)\tcom.example.es\t[activated enabled]\n"
-    u"--- com.apple.system_extension.network_extension\n"_s
-    + columns + u"*\t*\tFOOTEAM123\tcom.example.foo.vpn (2.1/42)\tFoo VPN\t[activated enabled]\n"_s;
+    u"--- com.apple.system_extension.cmio\n"_s +
+    columns +
+    u"\t\tCAMTEAM123\tcom.example.cam (1.0/1)\tCam Pro\t[activated disabled]\n"
+    u"--- com.apple.system_extension.driver_extension\n"_s +
+    columns +
+    u"*\t*\t-\tcom.example.driver (1.0/1)\tExample Driver\t[activated enabled]\n"
+    u"--- com.apple.system_extension.endpoint_security\n"_s +
+    columns +
+    u"*\t*\t-\tcom.example.es (1.0/1)\tcom.example.es\t[activated enabled]\n"
+    u"--- com.apple.system_extension.network_extension\n"_s +
+    columns + u"*\t*\tFOOTEAM123\tcom.example.foo.vpn (2.1/42)\tFoo VPN\t[activated enabled]\n"_s;
 
 struct ToolRun
 {
@@ -166,7 +176,8 @@ void tst_ExtensionStandIns::pluginkitShortListingAndFilters()
     QFETCH(QString, expected);
     FixtureRoot fixture;
     buildDemoRoot(fixture);
-    const ProcessRunner::Outcome outcome = SystemProcessRunner(fixture.root()).run(u"/usr/bin/pluginkit"_s, arguments);
+    const ProcessRunner::Outcome outcome =
+        SystemProcessRunner(fixture.root()).run(u"/usr/bin/pluginkit"_s, arguments);
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(QString::fromUtf8(outcome.standardOutput), expected);
 }
@@ -180,11 +191,11 @@ void tst_ExtensionStandIns::systemextensionsctlListing()
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(QString::fromUtf8(outcome.standardOutput), expectedSystemExtensions);
 
-    const ProcessRunner::Outcome network = runner.run(u"/usr/bin/systemextensionsctl"_s,
-                                                      {u"list"_s, u"com.apple.system_extension.network_extension"_s});
+    const ProcessRunner::Outcome network = runner.run(
+        u"/usr/bin/systemextensionsctl"_s, {u"list"_s, u"com.apple.system_extension.network_extension"_s});
     QCOMPARE(QString::fromUtf8(network.standardOutput),
-             u"1 extension(s)\n--- com.apple.system_extension.network_extension\n"_s + columns
-                 + u"*\t*\tFOOTEAM123\tcom.example.foo.vpn (2.1/42)\tFoo VPN\t[activated enabled]\n"_s);
+             u"1 extension(s)\n--- com.apple.system_extension.network_extension\n"_s + columns +
+                 u"*\t*\tFOOTEAM123\tcom.example.foo.vpn (2.1/42)\tFoo VPN\t[activated enabled]\n"_s);
 }
 
 void tst_ExtensionStandIns::defaultsExport()
@@ -192,14 +203,17 @@ void tst_ExtensionStandIns::defaultsExport()
     FixtureRoot fixture;
     buildDemoRoot(fixture);
     const SystemProcessRunner runner(fixture.root());
-    const ProcessRunner::Outcome outcome = runner.run(u"/usr/bin/defaults"_s, {u"export"_s, u"pbs"_s, u"-"_s});
+    const ProcessRunner::Outcome outcome =
+        runner.run(u"/usr/bin/defaults"_s, {u"export"_s, u"pbs"_s, u"-"_s});
     QCOMPARE(outcome.exitCode, 0);
     QVERIFY(outcome.standardOutput.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist"));
-    const Result<QByteArray> stored = fixture.root().readFile(fixture.home() + u"/Library/Preferences/pbs.plist"_s);
+    const Result<QByteArray> stored =
+        fixture.root().readFile(fixture.home() + u"/Library/Preferences/pbs.plist"_s);
     QVERIFY(stored);
     QCOMPARE(Plist::parse(outcome.standardOutput).value(), Plist::parse(*stored).value());
 
-    const ProcessRunner::Outcome missing = runner.run(u"/usr/bin/defaults"_s, {u"export"_s, u"com.example.none"_s, u"-"_s});
+    const ProcessRunner::Outcome missing =
+        runner.run(u"/usr/bin/defaults"_s, {u"export"_s, u"com.example.none"_s, u"-"_s});
     QCOMPARE(missing.exitCode, 0);
     QCOMPARE(Plist::parse(missing.standardOutput).value(), QVariant(QVariantMap()));
 }
@@ -213,8 +227,9 @@ void tst_ExtensionStandIns::rootFromOwnLocation()
     QCOMPARE(listing.exitCode, 0);
     QCOMPARE(QString::fromUtf8(listing.output), expectedSystemExtensions);
 
-    const ToolRun exported = runProgram(fixture.local(u"/usr/bin/defaults"_s), {u"export"_s, u"pbs"_s, u"-"_s},
-                                        {u"TESSIVO_SYSTEM_ROOT"_s}, {{u"TESSIVO_HOME"_s, fixture.home()}});
+    const ToolRun exported =
+        runProgram(fixture.local(u"/usr/bin/defaults"_s), {u"export"_s, u"pbs"_s, u"-"_s},
+                   {u"TESSIVO_SYSTEM_ROOT"_s}, {{u"TESSIVO_HOME"_s, fixture.home()}});
     QCOMPARE(exported.exitCode, 0);
     QVERIFY(Plist::parse(exported.output).value().toMap().contains(u"FinderActive"_s));
 
@@ -237,7 +252,8 @@ void tst_ExtensionStandIns::usageErrors_data()
     QTest::addRow("pluginkit -p without value") << u"pluginkit"_s << QStringList{u"-m"_s, u"-p"_s};
     QTest::addRow("systemextensionsctl reset") << u"systemextensionsctl"_s << QStringList{u"reset"_s};
     QTest::addRow("defaults write") << u"defaults"_s << QStringList{u"write"_s, u"pbs"_s, u"x"_s, u"1"_s};
-    QTest::addRow("defaults export to a file") << u"defaults"_s << QStringList{u"export"_s, u"pbs"_s, u"/tmp/x"_s};
+    QTest::addRow("defaults export to a file")
+        << u"defaults"_s << QStringList{u"export"_s, u"pbs"_s, u"/tmp/x"_s};
 }
 
 void tst_ExtensionStandIns::usageErrors()
@@ -246,7 +262,8 @@ void tst_ExtensionStandIns::usageErrors()
     QFETCH(QStringList, arguments);
     FixtureRoot fixture;
     buildDemoRoot(fixture);
-    const ProcessRunner::Outcome outcome = SystemProcessRunner(fixture.root()).run(u"/usr/bin/"_s + tool, arguments);
+    const ProcessRunner::Outcome outcome =
+        SystemProcessRunner(fixture.root()).run(u"/usr/bin/"_s + tool, arguments);
     QVERIFY(outcome.started);
     QVERIFY(outcome.exitCode != 0);
     QVERIFY(outcome.standardOutput.isEmpty());
@@ -288,10 +305,10 @@ void tst_ExtensionStandIns::dumpExtensions()
 {
     FixtureRoot fixture;
     buildDemoRoot(fixture);
-    const ToolRun dump = runProgram(QString::fromUtf8(TESSIVO_DUMP),
-                                    {u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home(),
-                                     u"extensions"_s},
-                                    {u"TESSIVO_SYSTEM_ROOT"_s, u"TESSIVO_HOME"_s});
+    const ToolRun dump = runProgram(
+        QString::fromUtf8(TESSIVO_DUMP),
+        {u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home(), u"extensions"_s},
+        {u"TESSIVO_SYSTEM_ROOT"_s, u"TESSIVO_HOME"_s});
     QCOMPARE(dump.exitCode, 0);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(dump.output, &error);

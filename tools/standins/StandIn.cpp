@@ -30,8 +30,8 @@ std::optional<SystemRoot> servedRoot(const QStringList &arguments)
     if (!folder.endsWith(binSuffix))
         return std::nullopt;
     const QString root = folder.chopped(binSuffix.size());
-    return SystemRoot::fromArguments(QStringList{u"--system-root"_s, root.isEmpty() ? u"/"_s : root}
-                                     + arguments.mid(1));
+    return SystemRoot::fromArguments(QStringList{u"--system-root"_s, root.isEmpty() ? u"/"_s : root} +
+                                     arguments.mid(1));
 }
 
 QVariantMap settings(const SystemRoot &root)
@@ -74,6 +74,16 @@ std::optional<QString> string(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);
     return value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+int run(int argc, char *argv[], const std::function<int(const SystemRoot &, const QStringList &)> &body)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const std::optional<SystemRoot> root = servedRoot(arguments);
+    if (!root)
+        return fail(u"no system root: pass --system-root DIR or set TESSIVO_SYSTEM_ROOT"_s, 64);
+    return body(*root, SystemRoot::withoutRootOptions(arguments.mid(1)));
 }
 
 void writeOut(const QByteArray &bytes)

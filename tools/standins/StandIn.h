@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 /// What the system-tool stand-ins of a demo root share: finding the root they serve, their settings
@@ -35,6 +36,11 @@ inline constexpr char16_t settingsPath[] = u"/etc/tessivo-standins.plist";
 
 /// A string value; absent when missing or not a string.
 [[nodiscard]] std::optional<QString> string(const QVariantMap &map, const QString &key);
+
+/// The `main` of a stand-in: finds the root it serves (or fails with status 64) and calls `body` with it
+/// and the command-line arguments left once the program name and the root options are taken out.
+int run(int argc, char *argv[],
+        const std::function<int(const SystemRoot &root, const QStringList &command)> &body);
 
 void writeOut(const QByteArray &bytes);
 /// Prints "<tool>: <message>" to standard error and returns `exitCode`.

@@ -6,8 +6,6 @@
 
 #include "platform/Plist.h"
 
-#include <QCoreApplication>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -16,7 +14,8 @@ QString domainPath(const SystemRoot &root, const QString &domain)
 {
     if (domain.startsWith(u'/'))
         return domain.endsWith(u".plist"_s) ? domain : domain + u".plist"_s;
-    const QString name = (domain == u"-g"_s || domain == u"NSGlobalDomain"_s) ? u".GlobalPreferences"_s : domain;
+    const QString name =
+        (domain == u"-g"_s || domain == u"NSGlobalDomain"_s) ? u".GlobalPreferences"_s : domain;
     return root.homeDirectory() + u"/Library/Preferences/"_s + name + u".plist"_s;
 }
 
@@ -24,28 +23,26 @@ QString domainPath(const SystemRoot &root, const QString &domain)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const std::optional<SystemRoot> root = StandIn::servedRoot(arguments);
-    if (!root)
-        return StandIn::fail(u"no system root: pass --system-root DIR or set TESSIVO_SYSTEM_ROOT"_s, 64);
-    const QStringList command = SystemRoot::withoutRootOptions(arguments.mid(1));
-    if (command.size() != 3 || command.at(0) != u"export"_s || command.at(2) != u"-"_s)
-        return StandIn::fail(u"usage: defaults export DOMAIN -\n"
-                             u"(this stand-in of a demo root supports exporting to standard output only)"_s,
-                             1);
+    return StandIn::run(argc, argv, [](const SystemRoot &root, const QStringList &command) {
+        if (command.size() != 3 || command.at(0) != u"export"_s || command.at(2) != u"-"_s)
+            return StandIn::fail(
+                u"usage: defaults export DOMAIN -\n"
+                u"(this stand-in of a demo root supports exporting to standard output only)"_s,
+                1);
 
-    const QString path = domainPath(*root, command.at(1));
-    QVariant settings = QVariantMap();
-    if (root->exists(path)) {
-        const Result<QByteArray> data = root->readFile(path);
-        const Result<QVariant> plist = data ? Plist::parse(*data) : Result<QVariant>(failure(data.error()));
-        if (!plist || plist->typeId() != QMetaType::QVariantMap)
-            return StandIn::fail(u"Could not read domain %1: %2"_s.arg(command.at(1), plist ? u"not a dictionary"_s
-                                                                                            : plist.error()),
-                                 1);
-        settings = *plist;
-    }
-    StandIn::writeOut(Plist::toXml(settings));
-    return 0;
+        const QString path = domainPath(root, command.at(1));
+        QVariant settings = QVariantMap();
+        if (root.exists(path)) {
+            const Result<QByteArray> data = root.readFile(path);
+            const Result<QVariant> plist =
+                data ? Plist::parse(*data) : Result<QVariant>(failure(data.error()));
+            if (!plist || plist->typeId() != QMetaType::QVariantMap)
+                return StandIn::fail(u"Could not read domain %1: %2"_s.arg(
+                                         command.at(1), plist ? u"not a dictionary"_s : plist.error()),
+                                     1);
+            settings = *plist;
+        }
+        StandIn::writeOut(Plist::toXml(settings));
+        return 0;
+    });
 }

@@ -3,7 +3,6 @@
 
 #include "StandIn.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
@@ -35,14 +34,19 @@ struct Options
 // Where the real registry finds plug-ins: apps, the system's and the user's libraries.
 QStringList searchFolders(const SystemRoot &root)
 {
-    return {u"/Applications"_s, u"/System/Applications"_s, u"/System/Library"_s, u"/Library"_s,
-            root.homeDirectory() + u"/Applications"_s, root.homeDirectory() + u"/Library"_s};
+    return {u"/Applications"_s,
+            u"/System/Applications"_s,
+            u"/System/Library"_s,
+            u"/Library"_s,
+            root.homeDirectory() + u"/Applications"_s,
+            root.homeDirectory() + u"/Library"_s};
 }
 
 std::optional<QString> extensionPointOf(const QVariantMap &info)
 {
-    for (const auto &[dictionary, key] : {std::pair{u"NSExtension"_s, u"NSExtensionPointIdentifier"_s},
-                                          std::pair{u"EXAppExtensionAttributes"_s, u"EXExtensionPointIdentifier"_s}}) {
+    for (const auto &[dictionary, key] :
+         {std::pair{u"NSExtension"_s, u"NSExtensionPointIdentifier"_s},
+          std::pair{u"EXAppExtensionAttributes"_s, u"EXExtensionPointIdentifier"_s}}) {
         if (auto point = StandIn::string(info.value(dictionary).toMap(), key))
             return point;
     }
@@ -60,8 +64,9 @@ QList<PlugIn> registeredPlugIns(const SystemRoot &root)
         const std::optional<QString> point = extensionPointOf(*info);
         if (!identifier || identifier->isEmpty() || !point)
             continue;
-        const QString version = StandIn::string(*info, u"CFBundleShortVersionString"_s)
-                                    .value_or(StandIn::string(*info, u"CFBundleVersion"_s).value_or(QString()));
+        const QString version =
+            StandIn::string(*info, u"CFBundleShortVersionString"_s)
+                .value_or(StandIn::string(*info, u"CFBundleVersion"_s).value_or(QString()));
         plugIns.append({*identifier, version, path, *point});
     }
     std::sort(plugIns.begin(), plugIns.end(), [](const PlugIn &a, const PlugIn &b) {
@@ -87,13 +92,13 @@ QString line(const SystemRoot &root, const PlugIn &plugIn, const QString &mark, 
         text += u'(' + plugIn.version + u')';
     if (verbose) {
         static const QUuid registryNamespace(u"6f1d0c52-8a4e-4d57-9e38-1f8c5a2b7d40"_s);
-        const QString uuid = QUuid::createUuidV5(registryNamespace, plugIn.path).toString(QUuid::WithoutBraces);
+        const QString uuid =
+            QUuid::createUuidV5(registryNamespace, plugIn.path).toString(QUuid::WithoutBraces);
         const QFileInfo infoFile(root.localPath(plugIn.path + u"/Contents/Info.plist"_s));
-        const QDateTime registered = (infoFile.exists() ? infoFile : QFileInfo(root.localPath(plugIn.path)))
-                                         .lastModified()
-                                         .toUTC();
-        text += u'\t' + uuid.toUpper() + u'\t' + registered.toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" +0000\t"_s
-                + plugIn.path;
+        const QDateTime registered =
+            (infoFile.exists() ? infoFile : QFileInfo(root.localPath(plugIn.path))).lastModified().toUTC();
+        text += u'\t' + uuid.toUpper() + u'\t' + registered.toString(u"yyyy-MM-dd HH:mm:ss"_s) +
+                u" +0000\t"_s + plugIn.path;
     }
     return text + u'\n';
 }
@@ -107,10 +112,17 @@ std::optional<Options> parseOptions(const QStringList &arguments)
             return std::nullopt;
         for (qsizetype c = 1; c < argument.size(); ++c) {
             switch (argument.at(c).unicode()) {
-            case u'm': options.match = true; break;
-            case u'A': options.allVersions = true; break;
-            case u'v': options.verbose = true; break;
-            case u'D': break;
+            case u'm':
+                options.match = true;
+                break;
+            case u'A':
+                options.allVersions = true;
+                break;
+            case u'v':
+                options.verbose = true;
+                break;
+            case u'D':
+                break;
             case u'p':
             case u'i': {
                 if (c != argument.size() - 1 || i + 1 >= arguments.size())
@@ -134,29 +146,27 @@ std::optional<Options> parseOptions(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const std::optional<SystemRoot> root = StandIn::servedRoot(arguments);
-    if (!root)
-        return StandIn::fail(u"no system root: pass --system-root DIR or set TESSIVO_SYSTEM_ROOT"_s, 64);
-    const std::optional<Options> options = parseOptions(SystemRoot::withoutRootOptions(arguments.mid(1)));
-    if (!options || !options->match)
-        return StandIn::fail(u"usage: pluginkit -m [-A] [-v] [-p extension-point,...] [-i identifier]"_s, 64);
+    return StandIn::run(argc, argv, [](const SystemRoot &root, const QStringList &command) {
+        const std::optional<Options> options = parseOptions(command);
+        if (!options || !options->match)
+            return StandIn::fail(u"usage: pluginkit -m [-A] [-v] [-p extension-point,...] [-i identifier]"_s,
+                                 64);
 
-    const QVariantMap elections = StandIn::settings(*root).value(u"PlugInElections"_s).toMap();
-    QSet<QString> listed;
-    QString output;
-    for (const PlugIn &plugIn : registeredPlugIns(*root)) {
-        if (!options->points.isEmpty() && !options->points.contains(plugIn.point))
-            continue;
-        if (!options->identifier.isEmpty() && plugIn.identifier != options->identifier)
-            continue;
-        // Without -A only one version of each plug-in is shown.
-        if (!options->allVersions && listed.contains(plugIn.identifier))
-            continue;
-        listed.insert(plugIn.identifier);
-        output += line(*root, plugIn, electionMark(elections, plugIn.identifier), options->verbose);
-    }
-    StandIn::writeOut(output.toUtf8());
-    return 0;
+        const QVariantMap elections = StandIn::settings(root).value(u"PlugInElections"_s).toMap();
+        QSet<QString> listed;
+        QString output;
+        for (const PlugIn &plugIn : registeredPlugIns(root)) {
+            if (!options->points.isEmpty() && !options->points.contains(plugIn.point))
+                continue;
+            if (!options->identifier.isEmpty() && plugIn.identifier != options->identifier)
+                continue;
+            // Without -A only one version of each plug-in is shown.
+            if (!options->allVersions && listed.contains(plugIn.identifier))
+                continue;
+            listed.insert(plugIn.identifier);
+            output += line(root, plugIn, electionMark(elections, plugIn.identifier), options->verbose);
+        }
+        StandIn::writeOut(output.toUtf8());
+        return 0;
+    });
 }

@@ -5,7 +5,6 @@
 
 #include "StandIn.h"
 
-#include <QCoreApplication>
 #include <QMap>
 #include <QSet>
 
@@ -60,14 +59,18 @@ QList<SystemExtension> systemExtensions(const SystemRoot &root)
         const QString team = StandIn::string(setting, u"TeamIdentifier"_s).value_or(u"-"_s);
         const QString state = StandIn::string(setting, u"State"_s)
                                   .value_or(enabled ? u"activated enabled"_s : u"activated disabled"_s);
-        const QString version = StandIn::string(*info, u"CFBundleShortVersionString"_s).value_or(u"1.0"_s)
-                                + u'/' + StandIn::string(*info, u"CFBundleVersion"_s).value_or(u"1"_s);
+        const QString version = StandIn::string(*info, u"CFBundleShortVersionString"_s).value_or(u"1.0"_s) +
+                                u'/' + StandIn::string(*info, u"CFBundleVersion"_s).value_or(u"1"_s);
         QString name = StandIn::string(*info, u"CFBundleDisplayName"_s)
                            .value_or(StandIn::string(*info, u"CFBundleName"_s).value_or(QString()));
         if (name.isEmpty())
             name = StandIn::string(*info, u"CFBundleExecutable"_s).value_or(*identifier);
-        const QStringList columns{enabled ? u"*"_s : QString(), active ? u"*"_s : QString(), team,
-                                  *identifier + u" ("_s + version + u')', name, u'[' + state + u']'};
+        const QStringList columns{enabled ? u"*"_s : QString(),
+                                  active ? u"*"_s : QString(),
+                                  team,
+                                  *identifier + u" ("_s + version + u')',
+                                  name,
+                                  u'[' + state + u']'};
         byIdentifier.insert(*identifier, {categoryOf(path, *info, setting), columns.join(u'\t')});
     }
     return byIdentifier.values();
@@ -77,32 +80,30 @@ QList<SystemExtension> systemExtensions(const SystemRoot &root)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const std::optional<SystemRoot> root = StandIn::servedRoot(arguments);
-    if (!root)
-        return StandIn::fail(u"no system root: pass --system-root DIR or set TESSIVO_SYSTEM_ROOT"_s, 64);
-    const QStringList command = SystemRoot::withoutRootOptions(arguments.mid(1));
-    if (command.value(0) != u"list"_s || command.size() > 2)
-        return StandIn::fail(u"usage: systemextensionsctl list [category]\n"
-                             u"(this stand-in of a demo root supports listing only)"_s,
-                             1);
-    const QString wanted = command.value(1);
+    return StandIn::run(argc, argv, [](const SystemRoot &root, const QStringList &command) {
+        if (command.value(0) != u"list"_s || command.size() > 2)
+            return StandIn::fail(u"usage: systemextensionsctl list [category]\n"
+                                 u"(this stand-in of a demo root supports listing only)"_s,
+                                 1);
+        const QString wanted = command.value(1);
 
-    QMap<QString, QStringList> linesByCategory;
-    qsizetype count = 0;
-    for (const SystemExtension &extension : systemExtensions(*root)) {
-        if (!wanted.isEmpty() && extension.category != wanted && extension.category != categoryPrefix + wanted)
-            continue;
-        linesByCategory[extension.category].append(extension.line);
-        ++count;
-    }
-    QString output = QString::number(count) + u" extension(s)\n"_s;
-    for (auto it = linesByCategory.cbegin(); it != linesByCategory.cend(); ++it) {
-        output += u"--- "_s + it.key() + u"\nenabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"_s;
-        for (const QString &line : it.value())
-            output += line + u'\n';
-    }
-    StandIn::writeOut(output.toUtf8());
-    return 0;
+        QMap<QString, QStringList> linesByCategory;
+        qsizetype count = 0;
+        for (const SystemExtension &extension : systemExtensions(root)) {
+            if (!wanted.isEmpty() && extension.category != wanted &&
+                extension.category != categoryPrefix + wanted)
+                continue;
+            linesByCategory[extension.category].append(extension.line);
+            ++count;
+        }
+        QString output = QString::number(count) + u" extension(s)\n"_s;
+        for (auto it = linesByCategory.cbegin(); it != linesByCategory.cend(); ++it) {
+            output +=
+                u"--- "_s + it.key() + u"\nenabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"_s;
+            for (const QString &line : it.value())
+                output += line + u'\n';
+        }
+        StandIn::writeOut(output.toUtf8());
+        return 0;
+    });
 }
