@@ -1,5 +1,7 @@
 #include "CodeSignature.h"
 
+#include "JsonFields.h"
+
 #include <QHashFunctions>
 #include <QJsonValue>
 
@@ -26,7 +28,7 @@ constexpr std::array<std::pair<CodeSignature::CheckFailure, QStringView>, 2> fai
     {CodeSignature::CheckFailure::couldNotOpen, u"couldNotOpen"},
 }};
 
-template<typename Enum, std::size_t N>
+template <typename Enum, std::size_t N>
 QString textOf(const std::array<std::pair<Enum, QStringView>, N> &table, Enum value)
 {
     for (const auto &[entry, text] : table) {
@@ -37,7 +39,7 @@ QString textOf(const std::array<std::pair<Enum, QStringView>, N> &table, Enum va
     return {};
 }
 
-template<typename Enum, std::size_t N>
+template <typename Enum, std::size_t N>
 std::optional<Enum> valueOf(const std::array<std::pair<Enum, QStringView>, N> &table, const QString &text)
 {
     for (const auto &[entry, entryText] : table) {
@@ -47,30 +49,18 @@ std::optional<Enum> valueOf(const std::array<std::pair<Enum, QStringView>, N> &t
     return std::nullopt;
 }
 
-// An optional text key: absent or null is fine; a present value of another type is a decode error.
-bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
 } // namespace
 
 bool CodeSignature::isTrustworthy() const
 {
-    return trust == Trust::apple || trust == Trust::developerID || trust == Trust::appStore
-        || trust == Trust::testFlight;
+    return trust == Trust::apple || trust == Trust::developerID || trust == Trust::appStore ||
+           trust == Trust::testFlight;
 }
 
 bool CodeSignature::canBeRecognized() const
 {
-    return (trust == Trust::otherSigned || trust == Trust::unsigned_ || trust == Trust::invalid)
-        && identityFingerprint.has_value();
+    return (trust == Trust::otherSigned || trust == Trust::unsigned_ || trust == Trust::invalid) &&
+           identityFingerprint.has_value();
 }
 
 QString CodeSignature::toString(Trust value)
@@ -96,14 +86,11 @@ std::optional<CodeSignature::CheckFailure> CodeSignature::checkFailureFromString
 QJsonObject CodeSignature::toJson() const
 {
     QJsonObject object{{u"trust"_s, toString(trust)}};
-    if (signer)
-        object.insert(u"signer"_s, *signer);
-    if (identityFingerprint)
-        object.insert(u"identityFingerprint"_s, *identityFingerprint);
+    JsonFields::putOptional(object, u"signer"_s, signer);
+    JsonFields::putOptional(object, u"identityFingerprint"_s, identityFingerprint);
     if (checkFailure)
         object.insert(u"checkFailure"_s, toString(*checkFailure));
-    if (checkFailureDetail)
-        object.insert(u"checkFailureDetail"_s, *checkFailureDetail);
+    JsonFields::putOptional(object, u"checkFailureDetail"_s, checkFailureDetail);
     return object;
 }
 
@@ -119,10 +106,10 @@ std::optional<CodeSignature> CodeSignature::fromJson(const QJsonObject &object)
     CodeSignature signature;
     signature.trust = *trust;
     std::optional<QString> failureText;
-    if (!readOptionalText(object, u"signer"_s, signature.signer)
-        || !readOptionalText(object, u"identityFingerprint"_s, signature.identityFingerprint)
-        || !readOptionalText(object, u"checkFailure"_s, failureText)
-        || !readOptionalText(object, u"checkFailureDetail"_s, signature.checkFailureDetail))
+    if (!JsonFields::readOptional(object, u"signer"_s, signature.signer) ||
+        !JsonFields::readOptional(object, u"identityFingerprint"_s, signature.identityFingerprint) ||
+        !JsonFields::readOptional(object, u"checkFailure"_s, failureText) ||
+        !JsonFields::readOptional(object, u"checkFailureDetail"_s, signature.checkFailureDetail))
         return std::nullopt;
     if (failureText) {
         signature.checkFailure = checkFailureFromString(*failureText);
@@ -143,8 +130,9 @@ size_t qHash(const CodeSignature &signature, size_t seed)
     };
     combineOptional(signature.signer);
     combineOptional(signature.identityFingerprint);
-    combineOptional(signature.checkFailure ? std::optional<QString>(CodeSignature::toString(*signature.checkFailure))
-                                           : std::nullopt);
+    combineOptional(signature.checkFailure
+                        ? std::optional<QString>(CodeSignature::toString(*signature.checkFailure))
+                        : std::nullopt);
     combineOptional(signature.checkFailureDetail);
     return seed;
 }

@@ -1,5 +1,7 @@
 #include "InstalledApp.h"
 
+#include "JsonFields.h"
+
 #include <QHashFunctions>
 #include <QJsonValue>
 
@@ -19,26 +21,23 @@ QJsonObject InstalledApp::toJson() const
         {u"path"_s, path},
         {u"signature"_s, signature.toJson()},
     };
-    if (bundleID)
-        object.insert(u"bundleID"_s, *bundleID);
+    JsonFields::putOptional(object, u"bundleID"_s, bundleID);
     return object;
 }
 
 std::optional<InstalledApp> InstalledApp::fromJson(const QJsonObject &object)
 {
-    const QJsonValue name = object.value(u"name"_s);
-    const QJsonValue path = object.value(u"path"_s);
+    InstalledApp app;
     const QJsonValue signature = object.value(u"signature"_s);
-    const QJsonValue bundleID = object.value(u"bundleID"_s);
-    if (!name.isString() || !path.isString() || !signature.isObject())
-        return std::nullopt;
-    if (!bundleID.isUndefined() && !bundleID.isNull() && !bundleID.isString())
+    if (!JsonFields::readString(object, u"name"_s, app.name) ||
+        !JsonFields::readString(object, u"path"_s, app.path) ||
+        !JsonFields::readOptional(object, u"bundleID"_s, app.bundleID) || !signature.isObject())
         return std::nullopt;
     const std::optional<CodeSignature> decoded = CodeSignature::fromJson(signature.toObject());
     if (!decoded)
         return std::nullopt;
-    return InstalledApp{name.toString(), bundleID.isString() ? std::optional(bundleID.toString()) : std::nullopt,
-                        path.toString(), *decoded};
+    app.signature = *decoded;
+    return app;
 }
 
 size_t qHash(const InstalledApp &app, size_t seed)

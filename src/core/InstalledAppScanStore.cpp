@@ -39,8 +39,8 @@ std::optional<int> integer(const QJsonValue &value)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != std::floor(number) || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(number);
 }
@@ -78,10 +78,9 @@ Result<std::optional<InstalledAppScanSnapshot>> decode(const QByteArray &data)
 
 } // namespace
 
-InstalledAppScanSnapshot::InstalledAppScanSnapshot(QList<InstalledApp> apps_, QDateTime scannedAt_, int version_)
-    : version(version_)
-    , scannedAt(std::move(scannedAt_))
-    , apps(std::move(apps_))
+InstalledAppScanSnapshot::InstalledAppScanSnapshot(QList<InstalledApp> apps_, QDateTime scannedAt_,
+                                                   int version_)
+    : version(version_), scannedAt(std::move(scannedAt_)), apps(std::move(apps_))
 {
 }
 
@@ -90,10 +89,7 @@ size_t qHash(const InstalledAppScanSnapshot &snapshot, size_t seed)
     return qHashMulti(seed, snapshot.version, snapshot.scannedAt, snapshot.apps);
 }
 
-InstalledAppScanStore::InstalledAppScanStore(QString fileURL)
-    : m_fileURL(std::move(fileURL))
-{
-}
+InstalledAppScanStore::InstalledAppScanStore(QString fileURL) : m_fileURL(std::move(fileURL)) {}
 
 QString InstalledAppScanStore::defaultFileURL(const QString &applicationSupportFolder,
                                               const QString &applicationDirectoryName)
@@ -150,8 +146,8 @@ Result<void> InstalledAppScanStore::write(const QList<InstalledApp> &apps)
     const QString folder = QFileInfo(m_fileURL).absolutePath();
     if (!QDir().mkpath(folder))
         return failure(u"The folder “%1” could not be created."_s.arg(folder));
-    const QByteArray data =
-        encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(), InstalledAppScanSnapshot::currentVersion));
+    const QByteArray data = encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(),
+                                                            InstalledAppScanSnapshot::currentVersion));
     QSaveFile file(m_fileURL);
     if (!file.open(QIODevice::WriteOnly))
         return failure(file.errorString());

@@ -47,7 +47,8 @@ SigningIdentity signingIdentity(const CodeSigning &signing, const CodeSigning::S
     if (result.status != 0 || !result.information)
         return identity;
     const CodeSigning::SigningInformation &information = *result.information;
-    if (information.certificates && !information.certificates->isEmpty() && information.certificates->first()) {
+    if (information.certificates && !information.certificates->isEmpty() &&
+        information.certificates->first()) {
         const CodeSigning::Certificate &leaf = *information.certificates->first();
         identity.commonName = signing.commonName(leaf).value_or(QString());
         identity.certificateFingerprint = certificateFingerprint(signing, leaf);
@@ -88,10 +89,12 @@ QString dropCharacters(const QString &text, qsizetype count)
 
 CodeSignature unreadable(CodeSignature::CheckFailure failure, std::optional<QString> detail = std::nullopt)
 {
-    return CodeSignature{CodeSignature::Trust::unreadable, std::nullopt, std::nullopt, failure, std::move(detail)};
+    return CodeSignature{CodeSignature::Trust::unreadable, std::nullopt, std::nullopt, failure,
+                         std::move(detail)};
 }
 
-CodeSignature signedAs(CodeSignature::Trust trust, std::optional<QString> signer, const SigningIdentity &identity)
+CodeSignature signedAs(CodeSignature::Trust trust, std::optional<QString> signer,
+                       const SigningIdentity &identity)
 {
     return CodeSignature{trust, std::move(signer), identity.fingerprint(), std::nullopt, std::nullopt};
 }
@@ -112,11 +115,13 @@ CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QS
     const CodeSigning::StaticCode &code = *created.code;
 
     const auto unsignedOrInvalid = [&](Trust trust) {
-        return CodeSignature{trust, std::nullopt, executableFingerprint(root, appPath), std::nullopt, std::nullopt};
+        return CodeSignature{trust, std::nullopt, executableFingerprint(root, appPath), std::nullopt,
+                             std::nullopt};
     };
     const CodeSigning::Status validity = signing.checkValidity(code, nullptr);
     if (validity != 0)
-        return unsignedOrInvalid(validity == CodeSigning::errSecCSUnsigned ? Trust::unsigned_ : Trust::invalid);
+        return unsignedOrInvalid(validity == CodeSigning::errSecCSUnsigned ? Trust::unsigned_
+                                                                           : Trust::invalid);
 
     const SigningIdentity identity = signingIdentity(signing, code);
     // A valid signature without certificates (ad-hoc) identifies no signer.
@@ -132,15 +137,16 @@ CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QS
     if (macAppStore)
         return signedAs(Trust::appStore, u"Mac App Store"_s, identity);
     if (developerID) {
-        return signedAs(Trust::developerID,
-                        cutBeforeLastParenthesis(dropCharacters(identity.commonName, developerIDPrefixLength)),
-                        identity);
+        return signedAs(
+            Trust::developerID,
+            cutBeforeLastParenthesis(dropCharacters(identity.commonName, developerIDPrefixLength)), identity);
     }
     if (appleGeneric && identity.commonName == testFlightCommonName)
         return signedAs(Trust::testFlight, u"TestFlight Beta"_s, identity);
     return signedAs(Trust::otherSigned,
-                    identity.commonName.isEmpty() ? std::nullopt
-                                                  : std::optional(cutBeforeLastParenthesis(identity.commonName)),
+                    identity.commonName.isEmpty()
+                        ? std::nullopt
+                        : std::optional(cutBeforeLastParenthesis(identity.commonName)),
                     identity);
 }
 
@@ -178,7 +184,8 @@ std::optional<QByteArray> sha256(QIODevice &device)
 
 QString certificateFingerprint(const CodeSigning &signing, const CodeSigning::Certificate &certificate)
 {
-    return hexString(QCryptographicHash::hash(signing.certificateData(certificate), QCryptographicHash::Sha256));
+    return hexString(
+        QCryptographicHash::hash(signing.certificateData(certificate), QCryptographicHash::Sha256));
 }
 
 QString hexString(const QByteArray &bytes)

@@ -74,21 +74,9 @@ public:
         const QMutexLocker locker(&m_mutex);
         m_events.append(event);
     }
-    int running() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_running;
-    }
-    int started() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_started;
-    }
-    int maxRunning() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_maxRunning;
-    }
+    int running() const { return locked(m_running); }
+    int started() const { return locked(m_started); }
+    int maxRunning() const { return locked(m_maxRunning); }
     QStringList events() const
     {
         const QMutexLocker locker(&m_mutex);
@@ -96,6 +84,12 @@ public:
     }
 
 private:
+    int locked(const int &counter) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return counter;
+    }
+
     const bool m_gated;
     QSemaphore m_gate;
     mutable QMutex m_mutex;
