@@ -23,5 +23,8 @@ DumpCommand extensionsCommand();
 /// Every subcommand, in the order the usage text lists them.
 QList<DumpCommand> dumpCommands();
 
+/// `apps`: the installed-app scan of the root's Applications folders.
+DumpCommand dumpAppsCommand();
+
 /// Prints a JSON value, pretty-printed, to standard output.
 void printJson(const QJsonValue &value);
