@@ -20,5 +20,8 @@ struct DumpCommand
 /// Every subcommand, in the order the usage text lists them.
 QList<DumpCommand> dumpCommands();
 
+/// `permissions`: the scan result of the permission sources with the application's default options.
+DumpCommand permissionsCommand();
+
 /// Prints a JSON value, pretty-printed, to standard output.
 void printJson(const QJsonValue &value);
