@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,11 +55,19 @@ const QString columnNames[ColumnCount] = {
     u"flags"_s,
 };
 
-// Integer columns copied into the raw fields after service and client, in this order.
-constexpr Column rawIntegerColumns[] = {ClientTypeColumn,   AuthValueColumn,
-                                        AllowedColumn,      LastModifiedColumn,
-                                        AuthReasonColumn,   AuthVersionColumn,
-                                        IndirectObjectIdentifierTypeColumn, FlagsColumn};
+// The columns copied into the raw fields, in the order of their names, so that each field is added at the
+// end of the map.
+constexpr Column rawColumns[] = {AllowedColumn,
+                                 AuthReasonColumn,
+                                 AuthValueColumn,
+                                 AuthVersionColumn,
+                                 ClientColumn,
+                                 ClientTypeColumn,
+                                 FlagsColumn,
+                                 IndirectObjectIdentifierColumn,
+                                 IndirectObjectIdentifierTypeColumn,
+                                 LastModifiedColumn,
+                                 ServiceColumn};
 
 const QString appleEventsService = u"kTCCServiceAppleEvents"_s;
 
@@ -128,6 +138,51 @@ tl::expected<QSet<QString>, ScannerError> accessTableColumns(sqlite3 *connection
     return columns;
 }
 
+// Every value of a row that its grant depends on, each with its type, as one byte string.
+QByteArray rowKey(sqlite3_stmt *statement)
+{
+    QByteArray key;
+    key.reserve(160);
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column == IndirectObjectCodeIdentityColumn)
+            continue;
+        const int type = sqlite3_column_type(statement, column);
+        key.append(char('0' + type));
+        if (type == SQLITE_NULL)
+            continue;
+        // Each value is read in its own type, so that no conversion changes it for the grant's reading.
+        if (type == SQLITE_INTEGER) {
+            const qint64 value = sqlite3_column_int64(statement, column);
+            key.append(reinterpret_cast<const char *>(&value), sizeof value);
+        } else if (type == SQLITE_FLOAT) {
+            const double value = sqlite3_column_double(statement, column);
+            key.append(reinterpret_cast<const char *>(&value), sizeof value);
+        } else {
+            const char *bytes = type == SQLITE_TEXT
+                                    ? reinterpret_cast<const char *>(sqlite3_column_text(statement, column))
+                                    : static_cast<const char *>(sqlite3_column_blob(statement, column));
+            const int length = bytes ? sqlite3_column_bytes(statement, column) : 0;
+            key.append(reinterpret_cast<const char *>(&length), sizeof length);
+            key.append(bytes, length);
+        }
+    }
+    return key;
+}
+
+// The decimal text of an integer field; the small codes that most columns hold share one text each.
+QString decimal(qint64 value)
+{
+    static const std::array<QString, 32> smallNumbers = [] {
+        std::array<QString, 32> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(i);
+        return texts;
+    }();
+    if (value >= 0 && value < qint64(smallNumbers.size()))
+        return smallNumbers[size_t(value)];
+    return QString::number(value);
+}
+
 std::optional<QString> lastModifiedText(std::optional<qint64> seconds)
 {
     // Outside the writable years the raw field still carries the seconds.
@@ -143,44 +198,73 @@ int statePriority(const QString &state)
     return state == u"denied"_s ? 1 : 0;
 }
 
-// One grant per journal key, in the order keys were first met: a later grant replaces the kept one only
-// when its state is strictly more granted.
-QList<Grant> mergeByJournalKey(QList<Grant> collected)
+// The four texts that a journal key encodes. Two grants have equal journal keys exactly when these are
+// equal (each part is Base64 and "." never occurs inside one), so the merge compares them instead of
+// encoding every grant.
+struct JournalIdentity
 {
-    QList<Grant> merged;
-    merged.reserve(collected.size());
-    QHash<QString, qsizetype> indexByKey;
-    indexByKey.reserve(collected.size());
-    for (Grant &grant : collected) {
-        QString key = grant.journalKey();
-        const auto found = indexByKey.constFind(key);
-        if (found == indexByKey.cend()) {
-            indexByKey.insert(std::move(key), merged.size());
-            merged.append(std::move(grant));
-        } else if (statePriority(grant.state) > statePriority(merged.at(*found).state)) {
-            merged[*found] = std::move(grant);
+    QString service;
+    QString identityKind;
+    QString client;
+    QString target;
+
+    explicit JournalIdentity(const Grant &grant)
+        : service(grant.service)
+        , identityKind(grant.identityKind)
+        , client(grant.client)
+    {
+        if (grant.automationTarget) {
+            target = grant.automationTarget->bundleIdentifier.value_or(
+                grant.automationTarget->path.value_or(u"(unknown)"_s));
         }
     }
-    return merged;
+    friend bool operator==(const JournalIdentity &, const JournalIdentity &) = default;
+};
+
+size_t qHash(const JournalIdentity &identity, size_t seed = 0)
+{
+    return qHashMulti(seed, identity.service, identity.identityKind, identity.client, identity.target);
+}
+
+// The positions of the grants kept, one per journal key, in the order keys were first met: a later
+// grant replaces the kept one only when its state is strictly more granted.
+std::vector<qsizetype> mergedByJournalKey(const QList<Grant> &collected)
+{
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(collected.size()));
+    QHash<JournalIdentity, size_t> slotByKey;
+    slotByKey.reserve(collected.size());
+    for (qsizetype i = 0; i < collected.size(); ++i) {
+        const Grant &grant = collected.at(i);
+        JournalIdentity key(grant);
+        const auto found = slotByKey.constFind(key);
+        if (found == slotByKey.cend()) {
+            slotByKey.insert(std::move(key), kept.size());
+            kept.push_back(i);
+        } else if (statePriority(grant.state) > statePriority(collected.at(kept[*found]).state)) {
+            kept[*found] = i;
+        }
+    }
+    return kept;
 }
 
 // Risk rank, highest first; then permission and app name in plain text order. The keys are made once
 // per grant so that no comparison normalises text. Stable: full ties keep the merge order.
-QList<Grant> sortedGrants(QList<Grant> grants)
+void sortByRiskPermissionAndApp(const QList<Grant> &grants, std::vector<qsizetype> &positions)
 {
     struct SortKey
     {
         qint64 riskRank;
         QString permission;
         QString appName;
-        qsizetype index;
+        qsizetype position;
     };
     std::vector<SortKey> keys;
-    keys.reserve(size_t(grants.size()));
-    for (qsizetype i = 0; i < grants.size(); ++i) {
-        const Grant &grant = grants.at(i);
+    keys.reserve(positions.size());
+    for (const qsizetype position : positions) {
+        const Grant &grant = grants.at(position);
         keys.push_back({grant.riskRank, TextOrder::plainKey(grant.permission),
-                        TextOrder::plainKey(grant.app.bestDisplayName()), i});
+                        TextOrder::plainKey(grant.app.bestDisplayName()), position});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
         if (a.riskRank != b.riskRank)
@@ -189,11 +273,8 @@ QList<Grant> sortedGrants(QList<Grant> grants)
             return order < 0;
         return TextOrder::compareKeys(a.appName, b.appName) < 0;
     });
-    QList<Grant> sorted;
-    sorted.reserve(grants.size());
-    for (const SortKey &key : keys)
-        sorted.append(std::move(grants[key.index]));
-    return sorted;
+    for (size_t i = 0; i < keys.size(); ++i)
+        positions[i] = keys[i].position;
 }
 
 bool mentionsDeniedAuthorization(const QString &text)
@@ -229,6 +310,8 @@ ScanResult TCCScanner::scan()
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     QList<Grant> grants;
+    // Rescans mostly find what the last scan found; room for that saves moving every grant as the list grows.
+    grants.reserve(m_collectedLastScan);
     QList<ScanIssue> issues;
 
     for (const QString &path : m_options.databasePaths) {
@@ -236,11 +319,8 @@ ScanResult TCCScanner::scan()
             issues.append(ScanIssue{path, u"Database not found."_s, std::nullopt});
             continue;
         }
-        tl::expected<QList<Grant>, ScannerError> read = scanDatabase(path);
-        if (read)
-            grants.append(std::move(*read));
-        else
-            issues.append(scanIssue(path, read.error()));
+        if (const std::optional<ScannerError> error = scanDatabase(path, grants))
+            issues.append(scanIssue(path, *error));
     }
 
     scanLocation(grants, issues);
@@ -251,8 +331,14 @@ ScanResult TCCScanner::scan()
             grants.append(std::move(*read));
     }
 
+    m_collectedLastScan = grants.size();
+    // Grants are merged and sorted by position, so each is moved once, into the result.
+    std::vector<qsizetype> positions = mergedByJournalKey(grants);
+    sortByRiskPermissionAndApp(grants, positions);
     ScanResult result;
-    result.grants = sortedGrants(mergeByJournalKey(std::move(grants)));
+    result.grants.reserve(qsizetype(positions.size()));
+    for (const qsizetype position : positions)
+        result.grants.append(std::move(grants[position]));
     result.generatedAt = Iso8601::format(QDateTime::currentDateTimeUtc());
     result.databases = m_options.databasePaths + m_options.locationClientsPaths;
     result.issues = std::move(issues);
@@ -297,37 +383,54 @@ void TCCScanner::scanLocation(QList<Grant> &grants, QList<ScanIssue> &issues)
     });
 }
 
-tl::expected<QList<Grant>, ScannerError> TCCScanner::scanDatabase(const QString &path)
+std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, QList<Grant> &grants)
 {
+    const qsizetype firstRow = grants.size();
     sqlite3 *opened = nullptr;
     const int openResult = sqlite3_open_v2(QFile::encodeName(m_root.localPath(path)).constData(), &opened,
                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     const Connection connection(opened);
     if (openResult != SQLITE_OK || !connection)
-        return tl::unexpected<ScannerError>(sqliteError(connection.get()));
+        return sqliteError(connection.get());
     sqlite3_busy_timeout(connection.get(), busyTimeoutMilliseconds);
 
     const tl::expected<QSet<QString>, ScannerError> columns = accessTableColumns(connection.get());
     if (!columns)
-        return tl::unexpected<ScannerError>(columns.error());
+        return columns.error();
     if (columns->isEmpty())
-        return tl::unexpected<ScannerError>(ScannerError::missingAccessTable());
+        return ScannerError::missingAccessTable();
 
     // Declared after the connection, so it is finalized before the connection closes.
     const tl::expected<Statement, ScannerError> statement = prepare(connection.get(), accessQuery(*columns));
     if (!statement)
-        return tl::unexpected<ScannerError>(statement.error());
+        return statement.error();
 
-    QList<Grant> grants;
+    // A grant is a function of its database and its row (the resolver never changes an answer), so a row
+    // that the last scan saw unchanged gives the grant made then. The cache keeps only this scan's rows.
+    const QHash<QByteArray, Grant> previousRows = m_rowCache.value(path);
+    QHash<QByteArray, Grant> rows;
+    rows.reserve(previousRows.size());
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement->get())) == SQLITE_ROW) {
-        std::optional<Grant> row = grant(statement->get(), path);
-        if (row && (m_options.includeDenied || row->isGranted()))
+        QByteArray key = rowKey(statement->get());
+        std::optional<Grant> row;
+        if (const auto cached = previousRows.constFind(key); cached != previousRows.cend())
+            row = *cached;
+        else
+            row = grant(statement->get(), path);
+        if (!row)
+            continue;
+        rows.insert(std::move(key), *row);
+        if (m_options.includeDenied || row->isGranted())
             grants.append(std::move(*row));
     }
-    if (step != SQLITE_DONE)
-        return tl::unexpected<ScannerError>(sqliteError(connection.get()));
-    return grants;
+    if (step != SQLITE_DONE) {
+        grants.resize(firstRow); // a database that fails part-way contributes nothing
+        m_rowCache.remove(path);
+        return sqliteError(connection.get());
+    }
+    m_rowCache.insert(path, std::move(rows));
+    return std::nullopt;
 }
 
 std::optional<Grant> TCCScanner::grant(sqlite3_stmt *statement, const QString &sourceDatabase)
@@ -337,6 +440,14 @@ std::optional<Grant> TCCScanner::grant(sqlite3_stmt *statement, const QString &s
         return std::nullopt;
     const ServiceInfo info = tessivoServiceInfo(service);
 
+    // Each column is read once: a second read after SQLite converted a value would be unreliable.
+    std::optional<qint64> integers[ColumnCount];
+    for (const Column column : rawColumns) {
+        if (column != ServiceColumn && column != ClientColumn && column != IndirectObjectIdentifierColumn)
+            integers[column] = integerColumn(statement, column);
+    }
+    const std::optional<QString> target = textColumn(statement, IndirectObjectIdentifierColumn);
+
     Grant grant;
     grant.sourceDatabase = sourceDatabase;
     grant.service = service;
@@ -344,28 +455,32 @@ std::optional<Grant> TCCScanner::grant(sqlite3_stmt *statement, const QString &s
     grant.explanation = info.explanation;
     grant.riskRank = info.riskRank;
     grant.client = textColumn(statement, ClientColumn).value_or(QString());
-    grant.clientType = integerColumn(statement, ClientTypeColumn);
-    grant.state = permissionState(integerColumn(statement, AuthValueColumn), integerColumn(statement, AllowedColumn));
+    grant.clientType = integers[ClientTypeColumn];
+    grant.state = permissionState(integers[AuthValueColumn], integers[AllowedColumn]);
     grant.app = m_resolver.resolve(grant.client, grant.clientType);
-
-    const std::optional<QString> target = textColumn(statement, IndirectObjectIdentifierColumn);
     if (service == appleEventsService)
         grant.automationTarget = m_resolver.resolveAutomationTarget(target);
     grant.identityKind = grant.clientType == 0   ? u"bundleIdentifier"_s
                          : grant.clientType == 1 ? u"path"_s
                                                  : u"unknown"_s;
-    const std::optional<qint64> lastModified = integerColumn(statement, LastModifiedColumn);
-    grant.lastModified = lastModifiedText(lastModified);
-    grant.authReason = integerColumn(statement, AuthReasonColumn);
+    grant.lastModified = lastModifiedText(integers[LastModifiedColumn]);
+    grant.authReason = integers[AuthReasonColumn];
 
-    grant.raw.insert(columnNames[ServiceColumn], service);
-    grant.raw.insert(columnNames[ClientColumn], grant.client);
-    for (const Column column : rawIntegerColumns) {
-        if (const std::optional<qint64> value = integerColumn(statement, column))
-            grant.raw.insert(columnNames[column], QString::number(*value));
+    std::map<QString, QString> raw;
+    for (const Column column : rawColumns) {
+        std::optional<QString> value;
+        if (column == ServiceColumn)
+            value = service;
+        else if (column == ClientColumn)
+            value = grant.client;
+        else if (column == IndirectObjectIdentifierColumn)
+            value = target;
+        else if (integers[column])
+            value = decimal(*integers[column]);
+        if (value)
+            raw.emplace_hint(raw.end(), columnNames[column], std::move(*value));
     }
-    if (target)
-        grant.raw.insert(columnNames[IndirectObjectIdentifierColumn], *target);
+    grant.raw = QMap<QString, QString>(std::move(raw));
     return grant;
 }
 

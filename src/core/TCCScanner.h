@@ -4,6 +4,8 @@
 #include "core/Records.h"
 #include "platform/SystemRoot.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -70,7 +72,8 @@ public:
     [[nodiscard]] static ScanIssue scanIssue(const QString &sourceDatabase, const ScannerError &error);
 
 private:
-    tl::expected<QList<Grant>, ScannerError> scanDatabase(const QString &path);
+    /// Appends the grants of one database to `grants`; on failure appends nothing and returns the error.
+    std::optional<ScannerError> scanDatabase(const QString &path, QList<Grant> &grants);
     std::optional<Grant> grant(sqlite3_stmt *statement, const QString &sourceDatabase);
     void scanLocation(QList<Grant> &grants, QList<ScanIssue> &issues);
 
@@ -78,4 +81,7 @@ private:
     const SystemRoot m_root;
     AppResolver m_resolver;
     std::mutex m_lock;
+    // Guarded by m_lock.
+    qsizetype m_collectedLastScan = 0;
+    QHash<QString, QHash<QByteArray, Grant>> m_rowCache; ///< database path -> row values -> grant
 };

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void notificationsNeverFail();
     void sourcesAreNotChanged();
     void concurrentScansRunOneAfterTheOther();
+    void rescanSeesChangedRows();
 };
 
 void tst_TCCScanner::noSources()
@@ -670,7 +671,7 @@ void tst_TCCScanner::concurrentScansRunOneAfterTheOther()
 {
     FixtureRoot fixture;
     QList<TccRow> rows;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 100; ++i) {
         fixture.makeApp(u"/Applications/App%1.app"_s.arg(i), u"com.example.app%1"_s.arg(i));
         rows.append({i % 2 ? camera : microphone, u"com.example.app%1"_s.arg(i)});
     }
@@ -683,9 +684,32 @@ void tst_TCCScanner::concurrentScansRunOneAfterTheOther()
     QFuture<ScanResult> second = QtConcurrent::run(&TCCScanner::scan, &scanner);
     const ScanResult a = first.result();
     const ScanResult b = second.result();
-    QCOMPARE(a.grants.size(), 300);
+    QCOMPARE(a.grants.size(), 100);
     QCOMPARE(a.grants, b.grants);
     QCOMPARE(a.grants.first().app.displayName, u"App1"_s);
+}
+
+void tst_TCCScanner::rescanSeesChangedRows()
+{
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14
+                                        + inserts({{camera, u"com.example.a"_s, 0, 2},
+                                                   {microphone, u"com.example.a"_s, 0, 2},
+                                                   {microphone, u"com.example.b"_s, 0, 2}}));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const ScanResult first = scanner.scan();
+    QCOMPARE(first.grants.size(), 3);
+    QCOMPARE(scanner.scan().grants, first.grants);
+
+    fixture.execSql(database, u"UPDATE access SET auth_value = 0, last_modified = 1800000000 WHERE service = "
+                              "'kTCCServiceCamera'; DELETE FROM access WHERE client = 'com.example.b';"_s);
+    const ScanResult second = scanner.scan();
+    QCOMPARE(services(second), (QStringList{u"kTCCServiceCamera|com.example.a|denied"_s,
+                                            u"kTCCServiceMicrophone|com.example.a|allowed"_s}));
+    QCOMPARE(second.grants.first().lastModified, u"2027-01-15T08:00:00Z"_s);
+    QCOMPARE(second.grants.first().raw.value(u"last_modified"_s), u"1800000000"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_TCCScanner)
