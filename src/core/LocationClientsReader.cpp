@@ -36,16 +36,13 @@ QString locationState(const QVariantMap &client)
 
 SourceResult<QList<Grant>> scanLocationClients(const SystemRoot &root, const QString &path, AppResolver &resolver)
 {
-    const SourceResult<QVariant> content = readPropertyListSource(root, path);
-    if (!content)
-        return tl::unexpected<SourceReadError>(content.error());
-    QList<Grant> grants;
-    if (content->typeId() != QMetaType::QVariantMap)
-        return grants;
+    const SourceResult<QVariantMap> clients = readRootDictionary(root, path);
+    if (!clients)
+        return tl::unexpected<SourceReadError>(clients.error());
 
+    QList<Grant> grants;
     const ServiceInfo info = tessivoServiceInfo(locationService);
-    const QVariantMap clients = content->toMap();
-    for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
+    for (auto it = clients->cbegin(); it != clients->cend(); ++it) {
         if (it.value().typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap entry = it.value().toMap();
@@ -81,12 +78,7 @@ SourceResult<QList<Grant>> scanLocationClients(const SystemRoot &root, const QSt
         if (const QVariant registered = entry.value(u"Registered"_s); registered.typeId() == QMetaType::QString)
             raw.insert(u"Registered"_s, registered.toString());
 
-        Grant grant;
-        grant.sourceDatabase = path;
-        grant.service = locationService;
-        grant.permission = info.displayName;
-        grant.explanation = info.explanation;
-        grant.riskRank = info.riskRank;
+        Grant grant = catalogGrant(path, info);
         grant.state = locationState(entry);
         grant.client = client;
         grant.clientType = clientType;

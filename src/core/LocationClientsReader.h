@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PropertyListSource.h"
+#include "core/PermissionSource.h"
 #include "core/Records.h"
 
 #include <QList>

@@ -21,13 +21,11 @@ constexpr qint64 lockScreenHiddenBit = qint64(1) << 12;
 
 SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QString &path, AppResolver &resolver)
 {
-    const SourceResult<QVariant> content = readPropertyListSource(root, path);
+    const SourceResult<QVariantMap> content = readRootDictionary(root, path);
     if (!content)
         return tl::unexpected<SourceReadError>(content.error());
     QList<Grant> grants;
-    if (content->typeId() != QMetaType::QVariantMap)
-        return grants;
-    const QVariant appsValue = content->toMap().value(u"apps"_s);
+    const QVariant appsValue = content->value(u"apps"_s);
     if (appsValue.typeId() != QMetaType::QVariantList)
         return grants;
     const QVariantList apps = appsValue.toList();
@@ -57,12 +55,7 @@ SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QStri
         const QString alertStyle = (*flags & alertsBit)    ? u"Alerts"_s
                                    : (*flags & bannersBit) ? u"Banners"_s
                                                            : u"None"_s;
-        Grant grant;
-        grant.sourceDatabase = path;
-        grant.service = notificationsService;
-        grant.permission = info.displayName;
-        grant.explanation = info.explanation;
-        grant.riskRank = info.riskRank;
+        Grant grant = catalogGrant(path, info);
         grant.state = u"allowed"_s;
         grant.client = bundleId;
         grant.clientType = 0;

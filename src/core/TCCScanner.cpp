@@ -2,6 +2,7 @@
 
 #include "core/LocationClientsReader.h"
 #include "core/NotificationPrefsReader.h"
+#include "core/PermissionSource.h"
 #include "platform/Iso8601.h"
 #include "platform/TextOrder.h"
 
@@ -448,12 +449,7 @@ std::optional<Grant> TCCScanner::grant(sqlite3_stmt *statement, const QString &s
     }
     const std::optional<QString> target = textColumn(statement, IndirectObjectIdentifierColumn);
 
-    Grant grant;
-    grant.sourceDatabase = sourceDatabase;
-    grant.service = service;
-    grant.permission = info.displayName;
-    grant.explanation = info.explanation;
-    grant.riskRank = info.riskRank;
+    Grant grant = catalogGrant(sourceDatabase, info);
     grant.client = textColumn(statement, ClientColumn).value_or(QString());
     grant.clientType = integers[ClientTypeColumn];
     grant.state = permissionState(integers[AuthValueColumn], integers[AllowedColumn]);

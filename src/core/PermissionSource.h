@@ -1,9 +1,12 @@
 #pragma once
 
+#include "catalog/ServiceCatalog.h"
+#include "core/Records.h"
 #include "platform/SystemRoot.h"
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <tl/expected.hpp>
 
@@ -32,6 +35,13 @@ using SourceResult = tl::expected<T, SourceReadError>;
 /// Reads the whole file at a logical path below `root` and parses it as a binary or XML property list.
 /// Only reads; never writes or locks the file.
 [[nodiscard]] SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QString &logicalPath);
+/// The root dictionary of the property list at `logicalPath`; an empty one when the root is of another
+/// type, which is not a failure.
+[[nodiscard]] SourceResult<QVariantMap> readRootDictionary(const SystemRoot &root, const QString &logicalPath);
+
+/// A grant of `info`'s service read from `sourceDatabase`, with the catalogue's name, explanation and rank;
+/// the reader fills in the rest.
+[[nodiscard]] Grant catalogGrant(const QString &sourceDatabase, const ServiceInfo &info);
 
 /// A property-list integer; any other type (a boolean, a real, a text) gives none.
 [[nodiscard]] std::optional<qint64> plistInteger(const QVariant &value);

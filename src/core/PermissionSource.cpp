@@ -1,4 +1,4 @@
-#include "PropertyListSource.h"
+#include "PermissionSource.h"
 
 #include "platform/Iso8601.h"
 #include "platform/Plist.h"
@@ -49,6 +49,27 @@ SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QStr
     if (!parsed)
         return sourceFailure(Kind::NotPropertyList, parsed.error());
     return std::move(*parsed);
+}
+
+SourceResult<QVariantMap> readRootDictionary(const SystemRoot &root, const QString &logicalPath)
+{
+    const SourceResult<QVariant> content = readPropertyListSource(root, logicalPath);
+    if (!content)
+        return tl::unexpected<SourceReadError>(content.error());
+    if (content->typeId() != QMetaType::QVariantMap)
+        return QVariantMap();
+    return content->toMap();
+}
+
+Grant catalogGrant(const QString &sourceDatabase, const ServiceInfo &info)
+{
+    Grant grant;
+    grant.sourceDatabase = sourceDatabase;
+    grant.service = info.tccName;
+    grant.permission = info.displayName;
+    grant.explanation = info.explanation;
+    grant.riskRank = info.riskRank;
+    return grant;
 }
 
 std::optional<qint64> plistInteger(const QVariant &value)
