@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <sqlite3.h>
+#include <tl/expected.hpp>
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <tl/expected.hpp>
-
 #include <mutex>
 #include <optional>
 
