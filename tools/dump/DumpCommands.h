@@ -23,6 +23,9 @@ DumpCommand extensionsCommand();
 /// Every subcommand, in the order the usage text lists them.
 QList<DumpCommand> dumpCommands();
 
+/// `permissions`: the scan result of the permission sources with the application's default options.
+DumpCommand permissionsCommand();
+
 /// `apps`: the installed-app scan of the root's Applications folders.
 DumpCommand dumpAppsCommand();
 
