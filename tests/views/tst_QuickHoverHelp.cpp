@@ -308,8 +308,9 @@ void tst_QuickHoverHelp::placement_data()
     // Moved along the leading edge instead of running off it.
     QTest::addRow("below, near the leading edge") << QRect(8, 8, 70, 24) << QuickHoverHelpPlacement::Below
                                                   << QRect(4, 36, 240, 40);
+    // A leading bubble moved over its host goes below the host instead.
     QTest::addRow("leading, near the leading edge") << QRect(8, 8, 70, 24) << QuickHoverHelpPlacement::Leading
-                                                    << QRect(4, 8, 240, 40);
+                                                    << QRect(4, 36, 240, 40);
     // Moved up along the bottom edge.
     QTest::addRow("below, near the bottom") << QRect(500, 570, 60, 20) << QuickHoverHelpPlacement::Below
                                             << QRect(320, 556, 240, 40);
@@ -346,6 +347,8 @@ void tst_QuickHoverHelp::backButtonBubbleStaysInsideTheWindow()
         scene.advance(500ms);
         QVERIFY(help->isPresented());
         QVERIFY2(scene.window.rect().contains(help->bubbleRect()), qPrintable(host->text()));
+        if (host == scene.back)
+            QVERIFY(!help->bubbleRect().intersects(host->geometry()));
         leave(host);
     }
 }

@@ -162,9 +162,17 @@ QRect place(const QRect &host, const QSize &size, QuickHoverHelpPlacement placem
 
     // Kept inside the window: moved right along the leading edge (hosts near it, such as the Back
     // buttons), left along the trailing edge, up along the bottom edge.
-    const int x = std::max(std::min(bubble.x(), window.width() - size.width() - windowInset), windowInset);
-    const int y = std::max(std::min(bubble.y(), window.height() - size.height() - windowInset), windowInset);
-    bubble.moveTo(x, y);
+    const auto clampX = [&](int x) {
+        return std::max(std::min(x, window.width() - size.width() - windowInset), windowInset);
+    };
+    const auto clampY = [&](int y) {
+        return std::max(std::min(y, window.height() - size.height() - windowInset), windowInset);
+    };
+    const int proposedX = bubble.x();
+    bubble.moveTo(clampX(proposedX), clampY(bubble.y()));
+    // A leading bubble pushed back over its own host would hide what the pointer rests on: it goes below.
+    if (placement == QuickHoverHelpPlacement::Leading && bubble.x() > proposedX && bubble.intersects(host))
+        bubble.moveTop(clampY(host.bottom() + 1 + windowInset));
     return bubble;
 }
 

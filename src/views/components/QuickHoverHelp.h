@@ -95,7 +95,8 @@ constexpr int shadowOffset = 2;
 /// Draws the bubble (shadow, fill, border, text) with its body filling `rect`; the shadow falls outside.
 void paint(QPainter &painter, const QRectF &rect, const QString &text, const QPalette &palette);
 /// Where the bubble of `size` goes for a host at `host` (both in window coordinates): its top-right corner
-/// on the host's, moved by the placement, then moved along the window's edges back inside `window`.
+/// on the host's, moved by the placement, then moved along the window's edges back inside `window`; a leading
+/// bubble that would then cover its host goes below it.
 [[nodiscard]] QRect place(const QRect &host, const QSize &size, QuickHoverHelpPlacement placement,
                           const QSize &window);
 
