@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString missingHelp = u"This app is no longer installed. In Settings, turn on \"Hide permission records for "
-                            u"apps no longer installed.\""_s;
+const QString missingHelp =
+    u"This app is no longer installed. In Settings, turn on \"Hide permission records for "
+    u"apps no longer installed.\""_s;
 
 GrantBadgeState badgeState(const QString &change, const QString &status, bool reviewDue = false,
                            bool missing = false)
@@ -77,8 +78,9 @@ void tst_Badges::riskBadge_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<StyleColor>("color");
     QTest::addColumn<QString>("explanation");
-    QTest::addRow("high") << RiskBand::High << u"High"_s << StyleColor::Red
-                          << u"Can control your Mac, capture sensitive information, or read protected files."_s;
+    QTest::addRow("high")
+        << RiskBand::High << u"High"_s << StyleColor::Red
+        << u"Can control your Mac, capture sensitive information, or read protected files."_s;
     QTest::addRow("medium") << RiskBand::Medium << u"Medium"_s << StyleColor::Orange
                             << u"Can modify apps or bypass some of macOS's usual protections."_s;
     QTest::addRow("low") << RiskBand::Low << u"Low"_s << StyleColor::Gray
@@ -132,8 +134,9 @@ void tst_Badges::riskBadgePaintsItsColour()
     const QColor red = Style::color(StyleColor::Red);
     const QColor fill = dominantColor(image);
     const auto blend = [](int channel) { return static_cast<int>(std::lround(255 * 0.82 + channel * 0.18)); };
-    QVERIFY2(std::abs(fill.red() - blend(red.red())) <= 2 && std::abs(fill.green() - blend(red.green())) <= 2
-                 && std::abs(fill.blue() - blend(red.blue())) <= 2,
+    QVERIFY2(std::abs(fill.red() - blend(red.red())) <= 2 &&
+                 std::abs(fill.green() - blend(red.green())) <= 2 &&
+                 std::abs(fill.blue() - blend(red.blue())) <= 2,
              qPrintable(fill.name()));
 }
 
@@ -141,7 +144,8 @@ void tst_Badges::capsuleSizeIsTextPlusPadding()
 {
     const CapsuleSpec spec = badgeCapsule(u"Medium"_s, Qt::red, false);
     const QFontMetricsF metrics(Style::font(TextStyle::Caption, QFont::DemiBold));
-    QCOMPARE(capsuleSize(spec).width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(u"Medium"_s) + 16)));
+    QCOMPARE(capsuleSize(spec).width(),
+             static_cast<int>(std::ceil(metrics.horizontalAdvance(u"Medium"_s) + 16)));
     QCOMPARE(capsuleSize(spec).height(), static_cast<int>(std::ceil(metrics.height() + 6)));
 }
 
@@ -154,22 +158,23 @@ void tst_Badges::resolvedState_data()
                                  << StyleColor::Secondary;
     QTest::addRow("app removed outranks missing") << badgeState(u"appRemoved"_s, u"unknown"_s, false, true)
                                                   << u"App removed"_s << StyleColor::Secondary;
-    QTest::addRow("missing outranks new") << badgeState(u"new"_s, u"unknown"_s, false, true) << u"Not installed"_s
-                                          << StyleColor::Secondary;
+    QTest::addRow("missing outranks new")
+        << badgeState(u"new"_s, u"unknown"_s, false, true) << u"Not installed"_s << StyleColor::Secondary;
     QTest::addRow("new") << badgeState(u"new"_s, u"unknown"_s) << u"New"_s << StyleColor::Green;
     QTest::addRow("changed") << badgeState(u"changed"_s, u"expected"_s) << u"Changed"_s << StyleColor::Orange;
     QTest::addRow("turned off") << badgeState(u"disabled"_s, u"reviewLater"_s) << u"Turned off"_s
                                 << StyleColor::Red;
-    QTest::addRow("marker outranks review due") << badgeState(u"changed"_s, u"reviewLater"_s, true)
-                                                << u"Changed"_s << StyleColor::Orange;
+    QTest::addRow("marker outranks review due")
+        << badgeState(u"changed"_s, u"reviewLater"_s, true) << u"Changed"_s << StyleColor::Orange;
     QTest::addRow("review due") << badgeState(QString(), u"reviewLater"_s, true) << u"Review due"_s
                                 << StyleColor::Orange;
-    QTest::addRow("review later, not yet due") << badgeState(QString(), u"reviewLater"_s) << u"Review later"_s
-                                               << StyleColor::Blue;
+    QTest::addRow("review later, not yet due")
+        << badgeState(QString(), u"reviewLater"_s) << u"Review later"_s << StyleColor::Blue;
     QTest::addRow("expected") << badgeState(QString(), u"expected"_s) << u"Expected"_s << StyleColor::Green;
-    QTest::addRow("remove soon") << badgeState(QString(), u"removeSoon"_s) << u"Remove soon"_s << StyleColor::Red;
-    QTest::addRow("unrecognised marker counts as none") << badgeState(u"renamed"_s, u"expected"_s)
-                                                        << u"Expected"_s << StyleColor::Green;
+    QTest::addRow("remove soon") << badgeState(QString(), u"removeSoon"_s) << u"Remove soon"_s
+                                 << StyleColor::Red;
+    QTest::addRow("unrecognised marker counts as none")
+        << badgeState(u"renamed"_s, u"expected"_s) << u"Expected"_s << StyleColor::Green;
 }
 
 void tst_Badges::resolvedState()

@@ -11,6 +11,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+void enter(QWidget *host)
+{
+    const QPointF inside(host->width() / 2.0, host->height() / 2.0);
+    QEnterEvent event(inside, host->mapTo(host->window(), inside), host->mapToGlobal(inside));
+    QCoreApplication::sendEvent(host, &event);
+}
+
+void leave(QWidget *host)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(host, &event);
+}
+
 /// Time that moves only when the test says so.
 class ManualDelay final : public HoverDelay
 {
@@ -79,6 +92,13 @@ struct Scene
             delay->poll();
     }
 
+    /// The pointer enters `host` and rests there for `rest`.
+    void hover(QWidget *host, std::chrono::milliseconds rest)
+    {
+        enter(host);
+        advance(rest);
+    }
+
     bool show()
     {
         window.show();
@@ -86,25 +106,14 @@ struct Scene
     }
 };
 
-void enter(QWidget *host)
-{
-    const QPointF inside(host->width() / 2.0, host->height() / 2.0);
-    QEnterEvent event(inside, host->mapTo(host->window(), inside), host->mapToGlobal(inside));
-    QCoreApplication::sendEvent(host, &event);
-}
-
-void leave(QWidget *host)
-{
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(host, &event);
-}
-
 } // namespace
 
 class tst_QuickHoverHelp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
+    void cleanup();
     void showsAfterTheDelayNotBefore();
     void showsOnTheRealTimer();
     void emptyTextNeverShows();
@@ -121,145 +130,127 @@ private Q_SLOTS:
     void placement();
     void backButtonBubbleStaysInsideTheWindow_data();
     void backButtonBubbleStaysInsideTheWindow();
+
+private:
+    // Each test's window, with the help "Help" on its middle button.
+    std::unique_ptr<Scene> m_scene;
+    QuickHoverHelp *m_help = nullptr;
 };
+
+void tst_QuickHoverHelp::init()
+{
+    m_scene = std::make_unique<Scene>();
+    m_help = m_scene->attach(m_scene->middle, u"Help"_s);
+    QVERIFY(m_scene->show());
+}
+
+void tst_QuickHoverHelp::cleanup()
+{
+    m_help = nullptr;
+    m_scene.reset();
+}
 
 void tst_QuickHoverHelp::showsAfterTheDelayNotBefore()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Save a Markdown report of the permissions and your notes"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(450ms);
-    QVERIFY(!help->isPresented());
-    scene.advance(50ms);
-    QVERIFY(help->isPresented());
-    QCOMPARE(help->bubbleRect().width(), 240);
+    m_scene->hover(m_scene->middle, 450ms);
+    QVERIFY(!m_help->isPresented());
+    m_scene->advance(50ms);
+    QVERIFY(m_help->isPresented());
+    QCOMPARE(m_help->bubbleRect().width(), 240);
 }
 
 void tst_QuickHoverHelp::showsOnTheRealTimer()
 {
-    QWidget window;
-    window.resize(400, 300);
-    auto *host = new QPushButton(u"Export"_s, &window);
-    host->setGeometry(200, 50, 80, 24);
-    QuickHoverHelp *help = quickHoverHelp(host, u"Save a report"_s);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    enter(host);
+    QuickHoverHelp *help = quickHoverHelp(m_scene->neighbour, u"Reload the permission records"_s);
+    enter(m_scene->neighbour);
     QVERIFY(!help->isPresented());
     QTRY_VERIFY(help->isPresented());
-    leave(host);
+    leave(m_scene->neighbour);
     QVERIFY(!help->isPresented());
 }
 
 void tst_QuickHoverHelp::emptyTextNeverShows()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, QString());
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(5000ms);
-    QVERIFY(!help->isPresented());
+    m_help->setText(QString());
+    m_scene->hover(m_scene->middle, 5000ms);
+    QVERIFY(!m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::leavingBeforeTheDelayRestartsIt()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Help"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(300ms);
-    leave(scene.middle);
-    scene.advance(300ms);
-    QVERIFY(!help->isPresented());
-    enter(scene.middle);
-    scene.advance(499ms);
-    QVERIFY(!help->isPresented());
-    scene.advance(1ms);
-    QVERIFY(help->isPresented());
+    m_scene->hover(m_scene->middle, 300ms);
+    leave(m_scene->middle);
+    m_scene->advance(300ms);
+    QVERIFY(!m_help->isPresented());
+    m_scene->hover(m_scene->middle, 499ms);
+    QVERIFY(!m_help->isPresented());
+    m_scene->advance(1ms);
+    QVERIFY(m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::leavingHidesAtOnce()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Help"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(500ms);
-    QVERIFY(help->isPresented());
+    m_scene->hover(m_scene->middle, 500ms);
+    QVERIFY(m_help->isPresented());
     // Entering again while shown keeps the bubble up.
-    enter(scene.middle);
-    QVERIFY(help->isPresented());
-    leave(scene.middle);
-    QVERIFY(!help->isPresented());
+    enter(m_scene->middle);
+    QVERIFY(m_help->isPresented());
+    leave(m_scene->middle);
+    QVERIFY(!m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::hostHiddenWhileWaitingNeverShows()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Help"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(200ms);
-    scene.middle->hide();
-    scene.advance(1000ms);
-    QVERIFY(!help->isPresented());
-    scene.middle->show();
-    scene.advance(1000ms);
-    QVERIFY(!help->isPresented());
+    m_scene->hover(m_scene->middle, 200ms);
+    m_scene->middle->hide();
+    m_scene->advance(1000ms);
+    QVERIFY(!m_help->isPresented());
+    m_scene->middle->show();
+    m_scene->advance(1000ms);
+    QVERIFY(!m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::hostHiddenWhileShownComesBackHidden()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Help"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(500ms);
-    QVERIFY(help->isPresented());
-    scene.middle->hide();
-    QVERIFY(!help->isPresented());
-    scene.middle->show();
-    QVERIFY(!help->isPresented());
+    m_scene->hover(m_scene->middle, 500ms);
+    QVERIFY(m_help->isPresented());
+    m_scene->middle->hide();
+    QVERIFY(!m_help->isPresented());
+    m_scene->middle->show();
+    QVERIFY(!m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::textChangesWhileShown()
 {
-    Scene scene;
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Short"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(500ms);
-    const QRect before = help->bubbleRect();
-    help->setText(u"A much longer explanation that needs several lines in a bubble only 240 pixels wide, "
-                  u"so the bubble grows"_s);
-    QVERIFY(help->isPresented());
-    QCOMPARE(help->bubbleRect().top(), before.top());
-    QVERIFY(help->bubbleRect().height() > before.height());
-    help->setText(QString());
-    QVERIFY(!help->isPresented());
+    m_scene->hover(m_scene->middle, 500ms);
+    const QRect before = m_help->bubbleRect();
+    m_help->setText(u"A much longer explanation that needs several lines in a bubble only 240 pixels wide, "
+                    u"so the bubble grows"_s);
+    QVERIFY(m_help->isPresented());
+    QCOMPARE(m_help->bubbleRect().top(), before.top());
+    QVERIFY(m_help->bubbleRect().height() > before.height());
+    m_help->setText(QString());
+    QVERIFY(!m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::clicksPassThroughTheBubble()
 {
-    Scene scene;
-    auto *beneath = new QPushButton(u"Beneath"_s, &scene.window);
+    auto *beneath = new QPushButton(u"Beneath"_s, &m_scene->window);
     beneath->setGeometry(250, 130, 200, 40);
-    QuickHoverHelp *help = scene.attach(scene.middle, u"Help"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(500ms);
-    QVERIFY(help->isPresented());
-    const QPoint inBubble = help->bubbleRect().center();
+    beneath->show();
+    m_scene->hover(m_scene->middle, 500ms);
+    QVERIFY(m_help->isPresented());
+    const QPoint inBubble = m_help->bubbleRect().center();
     QVERIFY(beneath->geometry().contains(inBubble));
-    QCOMPARE(scene.window.childAt(inBubble), beneath);
+    QCOMPARE(m_scene->window.childAt(inBubble), beneath);
 }
 
 void tst_QuickHoverHelp::longTextGrowsDownwardsOnly()
 {
     const QSize shortSize = HoverBubblePaint::size(u"Trusted"_s);
     const QSize longSize = HoverBubblePaint::size(QString(400, u'x'));
-    const QSize lines = HoverBubblePaint::size(u"/Applications/One.app: unreadable\n/Applications/Two.app: gone"_s);
+    const QSize lines =
+        HoverBubblePaint::size(u"/Applications/One.app: unreadable\n/Applications/Two.app: gone"_s);
     QCOMPARE(shortSize.width(), 240);
     QCOMPARE(longSize.width(), 240);
     QVERIFY(longSize.height() > 3 * shortSize.height() / 2);
@@ -268,20 +259,16 @@ void tst_QuickHoverHelp::longTextGrowsDownwardsOnly()
 
 void tst_QuickHoverHelp::neighboursKeepTheirOwnBubbles()
 {
-    Scene scene;
-    QuickHoverHelp *first = scene.attach(scene.middle, u"First"_s);
-    QuickHoverHelp *second = scene.attach(scene.neighbour, u"Second"_s);
-    QVERIFY(scene.show());
-    enter(scene.middle);
-    scene.advance(500ms);
-    QVERIFY(first->isPresented());
-    leave(scene.middle);
-    enter(scene.neighbour);
-    QVERIFY(!first->isPresented());
+    QuickHoverHelp *second = m_scene->attach(m_scene->neighbour, u"Second"_s);
+    m_scene->hover(m_scene->middle, 500ms);
+    QVERIFY(m_help->isPresented());
+    leave(m_scene->middle);
+    enter(m_scene->neighbour);
+    QVERIFY(!m_help->isPresented());
     QVERIFY(!second->isPresented());
-    scene.advance(500ms);
+    m_scene->advance(500ms);
     QVERIFY(second->isPresented());
-    QVERIFY(!first->isPresented());
+    QVERIFY(!m_help->isPresented());
 }
 
 void tst_QuickHoverHelp::reattachingChangesTheText()
@@ -306,17 +293,17 @@ void tst_QuickHoverHelp::placement_data()
     QTest::addRow("leading") << QRect(500, 100, 60, 20) << QuickHoverHelpPlacement::Leading
                              << QRect(268, 100, 240, 40);
     // Moved along the leading edge instead of running off it.
-    QTest::addRow("below, near the leading edge") << QRect(8, 8, 70, 24) << QuickHoverHelpPlacement::Below
-                                                  << QRect(4, 36, 240, 40);
+    QTest::addRow("below, near the leading edge")
+        << QRect(8, 8, 70, 24) << QuickHoverHelpPlacement::Below << QRect(4, 36, 240, 40);
     // A leading bubble moved over its host goes below the host instead.
-    QTest::addRow("leading, near the leading edge") << QRect(8, 8, 70, 24) << QuickHoverHelpPlacement::Leading
-                                                    << QRect(4, 36, 240, 40);
+    QTest::addRow("leading, near the leading edge")
+        << QRect(8, 8, 70, 24) << QuickHoverHelpPlacement::Leading << QRect(4, 36, 240, 40);
     // Moved up along the bottom edge.
-    QTest::addRow("below, near the bottom") << QRect(500, 570, 60, 20) << QuickHoverHelpPlacement::Below
-                                            << QRect(320, 556, 240, 40);
+    QTest::addRow("below, near the bottom")
+        << QRect(500, 570, 60, 20) << QuickHoverHelpPlacement::Below << QRect(320, 556, 240, 40);
     // Moved left along the trailing edge (a host wider than the window's remaining room).
-    QTest::addRow("below, past the trailing edge") << QRect(700, 100, 200, 20) << QuickHoverHelpPlacement::Below
-                                                   << QRect(556, 128, 240, 40);
+    QTest::addRow("below, past the trailing edge")
+        << QRect(700, 100, 200, 20) << QuickHoverHelpPlacement::Below << QRect(556, 128, 240, 40);
 }
 
 void tst_QuickHoverHelp::placement()
@@ -337,14 +324,12 @@ void tst_QuickHoverHelp::backButtonBubbleStaysInsideTheWindow_data()
 void tst_QuickHoverHelp::backButtonBubbleStaysInsideTheWindow()
 {
     QFETCH(QuickHoverHelpPlacement, placement);
-    Scene scene;
+    Scene &scene = *m_scene;
     QuickHoverHelp *back = scene.attach(scene.back, u"Back to the overview"_s, placement);
-    QuickHoverHelp *bottom = scene.attach(scene.bottom, u"See coverage details and what Tessivo can read"_s,
-                                          placement);
-    QVERIFY(scene.show());
+    QuickHoverHelp *bottom =
+        scene.attach(scene.bottom, u"See coverage details and what Tessivo can read"_s, placement);
     for (auto [host, help] : {std::pair{scene.back, back}, std::pair{scene.bottom, bottom}}) {
-        enter(host);
-        scene.advance(500ms);
+        scene.hover(host, 500ms);
         QVERIFY(help->isPresented());
         QVERIFY2(scene.window.rect().contains(help->bubbleRect()), qPrintable(host->text()));
         if (host == scene.back)

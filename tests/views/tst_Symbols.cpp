@@ -11,26 +11,97 @@ namespace {
 // Every system symbol name the views draw: bars, pages, rows, badges, the permission symbol table and the
 // extension kinds. A name added to a view belongs here and in SymbolTable.txt.
 const QStringList usedSymbolNames = {
-    u"accessibility"_s, u"app.badge"_s, u"app.dashed"_s, u"apple.logo"_s, u"arrow.clockwise"_s,
-    u"arrow.down.circle"_s, u"arrow.up.forward.app"_s, u"arrow.uturn.backward"_s, u"bolt"_s, u"book"_s,
-    u"calendar"_s, u"camera"_s, u"checklist"_s, u"checkmark.circle"_s, u"checkmark.circle.fill"_s,
-    u"checkmark.seal"_s, u"checkmark.seal.fill"_s, u"checkmark.shield"_s, u"checkmark.shield.fill"_s,
-    u"checkmark.square.fill"_s, u"chevron.down"_s, u"chevron.left"_s, u"chevron.right"_s, u"circle.dashed"_s,
-    u"clock.arrow.circlepath"_s, u"cloud"_s, u"cpu"_s, u"creditcard"_s, u"display"_s, u"doc.on.clipboard"_s,
-    u"dock.rectangle"_s, u"exclamationmark.circle.fill"_s, u"exclamationmark.shield"_s,
-    u"exclamationmark.shield.fill"_s, u"exclamationmark.triangle"_s, u"exclamationmark.triangle.fill"_s,
-    u"externaldrive"_s, u"externaldrive.badge.plus"_s, u"eye"_s, u"eye.slash"_s, u"folder"_s,
-    u"folder.badge.gearshape"_s, u"folder.badge.questionmark"_s, u"gearshape"_s, u"gearshape.2"_s, u"globe"_s,
-    u"hammer"_s, u"hand.raised"_s, u"hand.raised.fill"_s, u"hand.wave"_s, u"hourglass"_s, u"info.circle"_s,
-    u"keyboard"_s, u"location"_s, u"lock.shield"_s, u"lock.trianglebadge.exclamationmark"_s, u"macwindow"_s,
-    u"magnifyingglass"_s, u"menubar.dock.rectangle"_s, u"mic"_s, u"minus.circle"_s, u"minus.circle.fill"_s,
-    u"network"_s, u"person.crop.circle"_s, u"person.crop.circle.badge.questionmark"_s, u"photo"_s,
-    u"photo.badge.plus"_s, u"plus.circle.fill"_s, u"puzzlepiece.extension"_s, u"questionmark.app"_s,
-    u"questionmark.app.dashed"_s, u"questionmark.circle"_s, u"rectangle.on.rectangle"_s,
-    u"rectangle.stack.badge.minus"_s, u"safari"_s, u"seal"_s, u"shippingbox"_s, u"sidebar.left"_s,
-    u"signature"_s, u"speaker.wave.2"_s, u"square"_s, u"square.and.arrow.down"_s, u"square.and.arrow.up"_s,
-    u"square.grid.2x2"_s, u"square.stack.3d.up"_s, u"trash"_s, u"wand.and.stars"_s, u"waveform"_s,
-    u"wifi.exclamationmark"_s, u"xmark.circle.fill"_s, u"xmark.seal.fill"_s,
+    u"accessibility"_s,
+    u"app.badge"_s,
+    u"app.dashed"_s,
+    u"apple.logo"_s,
+    u"arrow.clockwise"_s,
+    u"arrow.down.circle"_s,
+    u"arrow.up.forward.app"_s,
+    u"arrow.uturn.backward"_s,
+    u"bolt"_s,
+    u"book"_s,
+    u"calendar"_s,
+    u"camera"_s,
+    u"checklist"_s,
+    u"checkmark.circle"_s,
+    u"checkmark.circle.fill"_s,
+    u"checkmark.seal"_s,
+    u"checkmark.seal.fill"_s,
+    u"checkmark.shield"_s,
+    u"checkmark.shield.fill"_s,
+    u"checkmark.square.fill"_s,
+    u"chevron.down"_s,
+    u"chevron.left"_s,
+    u"chevron.right"_s,
+    u"circle.dashed"_s,
+    u"clock.arrow.circlepath"_s,
+    u"cloud"_s,
+    u"cpu"_s,
+    u"creditcard"_s,
+    u"display"_s,
+    u"doc.on.clipboard"_s,
+    u"dock.rectangle"_s,
+    u"exclamationmark.circle.fill"_s,
+    u"exclamationmark.shield"_s,
+    u"exclamationmark.shield.fill"_s,
+    u"exclamationmark.triangle"_s,
+    u"exclamationmark.triangle.fill"_s,
+    u"externaldrive"_s,
+    u"externaldrive.badge.plus"_s,
+    u"eye"_s,
+    u"eye.slash"_s,
+    u"folder"_s,
+    u"folder.badge.gearshape"_s,
+    u"folder.badge.questionmark"_s,
+    u"gearshape"_s,
+    u"gearshape.2"_s,
+    u"globe"_s,
+    u"hammer"_s,
+    u"hand.raised"_s,
+    u"hand.raised.fill"_s,
+    u"hand.wave"_s,
+    u"hourglass"_s,
+    u"info.circle"_s,
+    u"keyboard"_s,
+    u"location"_s,
+    u"lock.shield"_s,
+    u"lock.trianglebadge.exclamationmark"_s,
+    u"macwindow"_s,
+    u"magnifyingglass"_s,
+    u"menubar.dock.rectangle"_s,
+    u"mic"_s,
+    u"minus.circle"_s,
+    u"minus.circle.fill"_s,
+    u"network"_s,
+    u"person.crop.circle"_s,
+    u"person.crop.circle.badge.questionmark"_s,
+    u"photo"_s,
+    u"photo.badge.plus"_s,
+    u"plus.circle.fill"_s,
+    u"puzzlepiece.extension"_s,
+    u"questionmark.app"_s,
+    u"questionmark.app.dashed"_s,
+    u"questionmark.circle"_s,
+    u"rectangle.on.rectangle"_s,
+    u"rectangle.stack.badge.minus"_s,
+    u"safari"_s,
+    u"seal"_s,
+    u"shippingbox"_s,
+    u"sidebar.left"_s,
+    u"signature"_s,
+    u"speaker.wave.2"_s,
+    u"square"_s,
+    u"square.and.arrow.down"_s,
+    u"square.and.arrow.up"_s,
+    u"square.grid.2x2"_s,
+    u"square.stack.3d.up"_s,
+    u"trash"_s,
+    u"wand.and.stars"_s,
+    u"waveform"_s,
+    u"wifi.exclamationmark"_s,
+    u"xmark.circle.fill"_s,
+    u"xmark.seal.fill"_s,
 };
 
 int opaquePixels(const QImage &image)
@@ -64,7 +135,8 @@ void tst_Symbols::everyUsedNameIsMapped()
 {
     const QStringList unmapped = Symbols::unmappedNames(usedSymbolNames);
     if (!unmapped.isEmpty())
-        QFAIL(qPrintable(u"Symbols without an icon (add them to SymbolTable.txt): "_s + unmapped.join(u", ")));
+        QFAIL(
+            qPrintable(u"Symbols without an icon (add them to SymbolTable.txt): "_s + unmapped.join(u", ")));
 }
 
 void tst_Symbols::mappedNamesAreTheTableRows()
@@ -96,7 +168,8 @@ void tst_Symbols::mappedSymbolsRender()
 void tst_Symbols::tintsWithTheColour()
 {
     const QColor orange(0xFF, 0x95, 0x00);
-    const QImage image = Symbols::pixmap(u"lock.shield"_s, 32, orange).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        Symbols::pixmap(u"lock.shield"_s, 32, orange).toImage().convertToFormat(QImage::Format_ARGB32);
     int full = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {

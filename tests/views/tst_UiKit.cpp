@@ -18,7 +18,9 @@ namespace {
 class OneKeyTranslator final : public QTranslator
 {
 public:
-    OneKeyTranslator(const char *key, QString translation) : m_key(key), m_translation(std::move(translation)) {}
+    OneKeyTranslator(const char *key, QString translation) : m_key(key), m_translation(std::move(translation))
+    {
+    }
 
     QString translate(const char *context, const char *sourceText, const char *, int) const override
     {
@@ -142,26 +144,30 @@ void tst_UiKit::explicitTexts_data()
     QTest::addColumn<QString>("english");
     QTest::addRow("welcome") << ExplicitText::WelcomeTitle << u"welcome-title-full"_s
                              << u"Welcome to Tessivo Full"_s;
-    QTest::addRow("onboarding") << ExplicitText::OnboardingSubtitle << u"onboarding-subtitle-full"_s
-                                << u"Review app permissions and turn off supported macOS permissions directly in "
-                                   u"Tessivo Full."_s;
-    QTest::addRow("feature title") << ExplicitText::PermissionsFeatureTitle << u"permissions-feature-title-full"_s
-                                   << u"App Permissions"_s;
-    QTest::addRow("browser label") << ExplicitText::PermissionsBrowserLabel << u"permissions-browser-label-full"_s
-                                   << u"Browse App Permissions by"_s;
-    QTest::addRow("summary") << ExplicitText::PermissionsSummary << u"permissions-summary-full"_s
-                             << u"Includes Camera, Microphone, Contacts, Calendars, Reminders, Photos, Bluetooth, "
-                                u"Speech Recognition, media, files and folders, Location, Notifications, and "
-                                u"powerful system access."_s;
-    QTest::addRow("coverage") << ExplicitText::PermissionsCoverageDetail << u"permissions-coverage-detail-full"_s
-                              << u"Tessivo Full reads user-manageable permission categories from the user and "
-                                 u"system databases, plus Location and Notifications. Enable Show all permission "
-                                 u"records in Settings to include automatic, internal, and unfamiliar TCC "
-                                 u"entries."_s;
-    QTest::addRow("disable") << ExplicitText::PermissionsDisableDetail << u"permissions-disable-detail-full"_s
-                             << u"For installed apps, Disable resets supported TCC permissions through macOS after "
-                                u"you confirm. Location, Notifications, and records macOS does not expose to its "
-                                u"reset utility open System Settings instead."_s;
+    QTest::addRow("onboarding")
+        << ExplicitText::OnboardingSubtitle << u"onboarding-subtitle-full"_s
+        << u"Review app permissions and turn off supported macOS permissions directly in "
+           u"Tessivo Full."_s;
+    QTest::addRow("feature title") << ExplicitText::PermissionsFeatureTitle
+                                   << u"permissions-feature-title-full"_s << u"App Permissions"_s;
+    QTest::addRow("browser label") << ExplicitText::PermissionsBrowserLabel
+                                   << u"permissions-browser-label-full"_s << u"Browse App Permissions by"_s;
+    QTest::addRow("summary")
+        << ExplicitText::PermissionsSummary << u"permissions-summary-full"_s
+        << u"Includes Camera, Microphone, Contacts, Calendars, Reminders, Photos, Bluetooth, "
+           u"Speech Recognition, media, files and folders, Location, Notifications, and "
+           u"powerful system access."_s;
+    QTest::addRow("coverage")
+        << ExplicitText::PermissionsCoverageDetail << u"permissions-coverage-detail-full"_s
+        << u"Tessivo Full reads user-manageable permission categories from the user and "
+           u"system databases, plus Location and Notifications. Enable Show all permission "
+           u"records in Settings to include automatic, internal, and unfamiliar TCC "
+           u"entries."_s;
+    QTest::addRow("disable")
+        << ExplicitText::PermissionsDisableDetail << u"permissions-disable-detail-full"_s
+        << u"For installed apps, Disable resets supported TCC permissions through macOS after "
+           u"you confirm. Location, Notifications, and records macOS does not expose to its "
+           u"reset utility open System Settings instead."_s;
 }
 
 void tst_UiKit::explicitTexts()

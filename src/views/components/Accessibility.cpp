@@ -15,8 +15,7 @@ class ElementAccessible final : public QAccessibleWidget
 {
 public:
     explicit ElementAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, static_cast<QAccessible::Role>(
-                                        widget->property(roleProperty).toInt()))
+        : QAccessibleWidget(widget, static_cast<QAccessible::Role>(widget->property(roleProperty).toInt()))
     {
     }
 
@@ -59,7 +58,8 @@ void mark(QWidget *widget, const char *property)
         return true;
     }();
     Q_UNUSED(installed);
-    const bool wasMarked = widget->property(elementProperty).toBool() || widget->property(hiddenProperty).toBool();
+    const bool wasMarked =
+        widget->property(elementProperty).toBool() || widget->property(hiddenProperty).toBool();
     widget->setProperty(property, true);
     if (wasMarked)
         return;

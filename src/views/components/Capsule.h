@@ -15,8 +15,8 @@ class QRectF;
 struct CapsuleSpec
 {
     QString text;
-    QColor tint;             ///< text and symbol colour; the fill is the tint at `fillOpacity`
-    QString symbol;          ///< system symbol name drawn before the text; empty: none
+    QColor tint;    ///< text and symbol colour; the fill is the tint at `fillOpacity`
+    QString symbol; ///< system symbol name drawn before the text; empty: none
     TextStyle textStyle = TextStyle::Caption;
     QFont::Weight weight = QFont::DemiBold;
     QMargins padding{8, 3, 8, 3};

@@ -23,19 +23,22 @@ Entry entry(ExplicitText text)
     case ExplicitText::PermissionsBrowserLabel:
         return {"permissions-browser-label-full", "Browse App Permissions by"};
     case ExplicitText::PermissionsSummary:
-        return {"permissions-summary-full",
-                "Includes Camera, Microphone, Contacts, Calendars, Reminders, Photos, Bluetooth, Speech "
-                "Recognition, media, files and folders, Location, Notifications, and powerful system access."};
+        return {
+            "permissions-summary-full",
+            "Includes Camera, Microphone, Contacts, Calendars, Reminders, Photos, Bluetooth, Speech "
+            "Recognition, media, files and folders, Location, Notifications, and powerful system access."};
     case ExplicitText::PermissionsCoverageDetail:
-        return {"permissions-coverage-detail-full",
-                "Tessivo Full reads user-manageable permission categories from the user and system databases, "
-                "plus Location and Notifications. Enable Show all permission records in Settings to include "
-                "automatic, internal, and unfamiliar TCC entries."};
+        return {
+            "permissions-coverage-detail-full",
+            "Tessivo Full reads user-manageable permission categories from the user and system databases, "
+            "plus Location and Notifications. Enable Show all permission records in Settings to include "
+            "automatic, internal, and unfamiliar TCC entries."};
     case ExplicitText::PermissionsDisableDetail:
-        return {"permissions-disable-detail-full",
-                "For installed apps, Disable resets supported TCC permissions through macOS after you confirm. "
-                "Location, Notifications, and records macOS does not expose to its reset utility open System "
-                "Settings instead."};
+        return {
+            "permissions-disable-detail-full",
+            "For installed apps, Disable resets supported TCC permissions through macOS after you confirm. "
+            "Location, Notifications, and records macOS does not expose to its reset utility open System "
+            "Settings instead."};
     }
     return {"", ""};
 }

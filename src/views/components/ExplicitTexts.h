@@ -17,5 +17,6 @@ enum class ExplicitText {
 [[nodiscard]] QString explicitTextKey(ExplicitText text);
 /// The English text shown when no translation has the key.
 [[nodiscard]] QString explicitTextDefault(ExplicitText text);
-/// The key's translation in the "ExplicitText" context of the installed translators, else the English default.
+/// The key's translation in the "ExplicitText" context of the installed translators, else the English
+/// default.
 [[nodiscard]] QString explicitText(ExplicitText text);

@@ -17,7 +17,8 @@ QLabel *plainLabel(const QString &text, TextStyle style, StyleColor color, QWidg
     return plainLabel(text, style, Style::defaultWeight(style), color, parent);
 }
 
-QLabel *plainLabel(const QString &text, TextStyle style, QFont::Weight weight, StyleColor color, QWidget *parent)
+QLabel *plainLabel(const QString &text, TextStyle style, QFont::Weight weight, StyleColor color,
+                   QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent);
     label->setFont(Style::font(style, weight));

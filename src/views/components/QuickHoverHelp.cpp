@@ -133,8 +133,8 @@ void paint(QPainter &painter, const QRectF &rect, const QString &text, const QPa
     const qreal ringOpacity = 1.0 - std::pow(1.0 - shadowOpacity, 1.0 / shadowRadius);
     for (int ring = shadowRadius; ring >= 1; --ring) {
         QPainterPath path;
-        path.addRoundedRect(shadowRect.adjusted(-ring + 1, -ring + 1, ring - 1, ring - 1), cornerRadius + ring - 1,
-                            cornerRadius + ring - 1);
+        path.addRoundedRect(shadowRect.adjusted(-ring + 1, -ring + 1, ring - 1, ring - 1),
+                            cornerRadius + ring - 1, cornerRadius + ring - 1);
         painter.fillPath(path, Style::withOpacity(Qt::black, ringOpacity));
     }
 
@@ -179,7 +179,8 @@ QRect place(const QRect &host, const QSize &size, QuickHoverHelpPlacement placem
 } // namespace HoverBubblePaint
 
 QuickHoverHelp::QuickHoverHelp(QWidget *host, const QString &text, QuickHoverHelpPlacement placement)
-    : QObject(host), m_host(host), m_text(text), m_placement(placement), m_delay(std::make_unique<QTimerDelay>())
+    : QObject(host), m_host(host), m_text(text), m_placement(placement),
+      m_delay(std::make_unique<QTimerDelay>())
 {
     setObjectName(u"quickHoverHelp"_s);
     host->installEventFilter(this);
@@ -289,7 +290,8 @@ void QuickHoverHelp::placeBubble()
 {
     QWidget *window = m_host->window();
     const QRect host(m_host->mapTo(window, QPoint(0, 0)), m_host->size());
-    m_bubble->setBody(HoverBubblePaint::place(host, HoverBubblePaint::size(m_text), m_placement, window->size()));
+    m_bubble->setBody(
+        HoverBubblePaint::place(host, HoverBubblePaint::size(m_text), m_placement, window->size()));
 }
 
 QuickHoverHelp *quickHoverHelp(QWidget *host, const QString &text, QuickHoverHelpPlacement placement)

@@ -9,10 +9,10 @@
 /// How a risk band is shown: its word, the colours of the badge and the inline label, and what it means.
 struct RiskBandLook
 {
-    QString word;               ///< "High", "Medium", "Low", "Unknown" (fixed English words)
-    StyleColor badgeColor;      ///< red, orange, gray, purple
-    StyleColor inlineColor;     ///< red, orange, secondary, purple
-    QString explanation;        ///< the badge's hover help and accessibility hint
+    QString word;           ///< "High", "Medium", "Low", "Unknown" (fixed English words)
+    StyleColor badgeColor;  ///< red, orange, gray, purple
+    StyleColor inlineColor; ///< red, orange, secondary, purple
+    QString explanation;    ///< the badge's hover help and accessibility hint
 };
 
 [[nodiscard]] RiskBandLook riskBandLook(RiskBand band);

@@ -52,7 +52,8 @@ QString StateBadge::helpText(const GrantBadgeState &state)
 {
     if (!state.isMissing && state.changeKind != u"appRemoved")
         return {};
-    return u"This app is no longer installed. In Settings, turn on \"Hide permission records for apps no longer "
+    return u"This app is no longer installed. In Settings, turn on \"Hide permission records for apps no "
+           u"longer "
            u"installed.\""_s;
 }
 

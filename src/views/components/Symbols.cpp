@@ -53,7 +53,8 @@ namespace Symbols {
 
 bool isMapped(const QString &name)
 {
-    return !name.isEmpty() && !name.startsWith(u'_') && !name.contains(u'/') && QFile::exists(resourcePath(name));
+    return !name.isEmpty() && !name.startsWith(u'_') && !name.contains(u'/') &&
+           QFile::exists(resourcePath(name));
 }
 
 QStringList mappedNames()
@@ -81,8 +82,8 @@ QStringList unmappedNames(const QStringList &names)
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
     // Rows are rebuilt often; the same few symbols are drawn again and again.
-    const QString key = u"symbol|"_s + name + u'|' + QString::number(size) + u'|'
-                        + QString::number(color.rgba(), 16) + u'|' + QString::number(devicePixelRatio);
+    const QString key = u"symbol|"_s + name + u'|' + QString::number(size) + u'|' +
+                        QString::number(color.rgba(), 16) + u'|' + QString::number(devicePixelRatio);
     QPixmap result;
     if (QPixmapCache::find(key, &result))
         return result;

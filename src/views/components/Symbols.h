@@ -22,7 +22,8 @@ namespace Symbols {
 
 /// The symbol tinted with `color`, `size` device-independent pixels square at `devicePixelRatio`.
 /// Cached by name, size, colour and ratio.
-[[nodiscard]] QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+[[nodiscard]] QPixmap pixmap(const QString &name, int size, const QColor &color,
+                             qreal devicePixelRatio = 1.0);
 /// Draws the symbol tinted with `color`, centred in `rect` and fitted to its shorter side.
 void paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
 

@@ -15,13 +15,13 @@ void prepareApplication(QApplication &application);
 } // namespace ViewsTest
 
 /// The main of a widget test: like QTEST_MAIN, with the conditions above.
-#define TESSIVO_VIEWS_TEST_MAIN(TestObject)                                                                    \
-    int main(int argc, char **argv)                                                                            \
-    {                                                                                                          \
-        ViewsTest::prepareEnvironment();                                                                       \
-        QApplication application(argc, argv);                                                                  \
-        ViewsTest::prepareApplication(application);                                                            \
-        TestObject test;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                                \
+#define TESSIVO_VIEWS_TEST_MAIN(TestObject)                                                                  \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        ViewsTest::prepareEnvironment();                                                                     \
+        QApplication application(argc, argv);                                                                \
+        ViewsTest::prepareApplication(application);                                                          \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }
