@@ -32,11 +32,13 @@ int main(int argc, char **argv)
         {u"unsigned"_s, MachOSigner::executable(Architecture::Arm64, code)},
         {u"adhoc64"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), adhoc)},
         {u"adhoc32"_s, MachOSigner::sign(MachOSigner::executable(Architecture::I386, code), adhoc)},
-        {u"developerid"_s, MachOSigner::sign(MachOSigner::executable(Architecture::X86_64, code), developerId)},
+        {u"developerid"_s,
+         MachOSigner::sign(MachOSigner::executable(Architecture::X86_64, code), developerId)},
         {u"sha256"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), sha256)},
-        {u"universal"_s, MachOSigner::sign(MachOSigner::universal({MachOSigner::executable(Architecture::X86_64, code),
-                                                                   MachOSigner::executable(Architecture::Arm64, code)}),
-                                           adhoc)},
+        {u"universal"_s,
+         MachOSigner::sign(MachOSigner::universal({MachOSigner::executable(Architecture::X86_64, code),
+                                                   MachOSigner::executable(Architecture::Arm64, code)}),
+                           adhoc)},
     };
     for (const auto &[name, content] : seeds) {
         QFile file(folder + u'/' + name);

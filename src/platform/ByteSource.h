@@ -22,7 +22,7 @@ public:
     }
 };
 
-/// A file opened for reading; `isOpen()` tells whether that worked.
+/// A regular file opened for reading; `isOpen()` tells whether that worked.
 class FileByteSource final : public ByteSource
 {
 public:

@@ -27,8 +27,8 @@ std::optional<CodeRequirement> CodeRequirement::compile(const QString &text)
                 clause.kind = Clause::Kind::AnchorAppleGeneric;
                 ++at;
             }
-        } else if (at + 2 < tokens.size() && tokens.at(at) == u"certificate"_s
-                   && tokens.at(at + 2) == u"exists"_s) {
+        } else if (at + 2 < tokens.size() && tokens.at(at) == u"certificate"_s &&
+                   tokens.at(at + 2) == u"exists"_s) {
             const QRegularExpressionMatch match = certificateField.match(tokens.at(at + 1));
             if (!match.hasMatch())
                 return std::nullopt;
@@ -56,15 +56,16 @@ bool CodeRequirement::isSatisfiedBy(const QList<QByteArray> &chain, const QStrin
         bool holds = false;
         switch (clause.kind) {
         case Clause::Kind::AnchorApple:
-            holds = SignatureCertificates::isAnchored(chain, anchors)
-                    && SignatureCertificates::hasExtension(chain.first(), QLatin1String(appleSoftwareSigningOid));
+            holds =
+                SignatureCertificates::isAnchored(chain, anchors) &&
+                SignatureCertificates::hasExtension(chain.first(), QLatin1String(appleSoftwareSigningOid));
             break;
         case Clause::Kind::AnchorAppleGeneric:
             holds = SignatureCertificates::isAnchored(chain, anchors);
             break;
         case Clause::Kind::CertificateField:
-            holds = clause.certificate < chain.size()
-                    && SignatureCertificates::hasExtension(chain.at(clause.certificate), clause.oid);
+            holds = clause.certificate < chain.size() &&
+                    SignatureCertificates::hasExtension(chain.at(clause.certificate), clause.oid);
             break;
         }
         if (!holds)

@@ -28,8 +28,7 @@ struct SigningFailure
     QString detail;
 };
 
-template<typename T>
-using SigningResult = tl::expected<T, SigningFailure>;
+template <typename T> using SigningResult = tl::expected<T, SigningFailure>;
 
 inline tl::unexpected<SigningFailure> signingFailure(CodeSigning::Status status, QString detail)
 {

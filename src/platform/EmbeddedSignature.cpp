@@ -108,9 +108,11 @@ SigningResult<CodeDirectory> parseCodeDirectory(quint32 slot, const QByteArray &
     directory.pageSizeLog2 = quint8(blob.at(39));
 
     if (directory.version < earliestCodeDirectoryVersion)
-        return signingFailure(CodeSigningStatus::signatureUnsupported, u"The CodeDirectory version is too old."_s);
+        return signingFailure(CodeSigningStatus::signatureUnsupported,
+                              u"The CodeDirectory version is too old."_s);
     if (hashType < quint8(CodeHashType::Sha1) || hashType > quint8(CodeHashType::Sha384))
-        return signingFailure(CodeSigningStatus::signatureUnsupported, u"A CodeDirectory uses an unknown hash type."_s);
+        return signingFailure(CodeSigningStatus::signatureUnsupported,
+                              u"A CodeDirectory uses an unknown hash type."_s);
     directory.hashType = CodeHashType(hashType);
     if (directory.hashSize != expectedHashSize(directory.hashType))
         return broken(u"A CodeDirectory's hash size does not fit its hash type."_s);
@@ -118,7 +120,8 @@ SigningResult<CodeDirectory> parseCodeDirectory(quint32 slot, const QByteArray &
         if (size < codeDirectoryBaseSize + 4)
             return broken(u"A CodeDirectory is truncated."_s);
         if (bigEndian32(blob, 44) != 0)
-            return signingFailure(CodeSigningStatus::signatureUnsupported, u"Scattered code is not supported."_s);
+            return signingFailure(CodeSigningStatus::signatureUnsupported,
+                                  u"Scattered code is not supported."_s);
     }
     if (directory.version >= teamVersion) {
         if (size < codeDirectoryBaseSize + 8)
@@ -143,7 +146,8 @@ SigningResult<CodeDirectory> parseCodeDirectory(quint32 slot, const QByteArray &
     // 64-bit arithmetic: the counts are 32-bit and their products cannot overflow.
     const quint64 specialBytes = quint64(directory.specialSlotCount) * directory.hashSize;
     const quint64 codeBytes = quint64(directory.codeSlotCount) * directory.hashSize;
-    if (directory.hashOffset < specialBytes || directory.hashOffset > size || codeBytes > size - directory.hashOffset)
+    if (directory.hashOffset < specialBytes || directory.hashOffset > size ||
+        codeBytes > size - directory.hashOffset)
         return broken(u"A CodeDirectory's hashes lie outside it."_s);
     if (directory.pageSizeLog2 > largestPageSizeLog2)
         return broken(u"A CodeDirectory has an impossible page size."_s);
@@ -226,9 +230,9 @@ SigningResult<EmbeddedSignature> parse(const QByteArray &superBlob)
         seen.insert(type);
         const QByteArray blob = superBlob.mid(offset, blobLength);
 
-        const bool isDirectory = type == codeDirectorySlot
-                                 || (type >= firstAlternateCodeDirectorySlot
-                                     && type < firstAlternateCodeDirectorySlot + alternateCodeDirectoryCount);
+        const bool isDirectory = type == codeDirectorySlot ||
+                                 (type >= firstAlternateCodeDirectorySlot &&
+                                  type < firstAlternateCodeDirectorySlot + alternateCodeDirectoryCount);
         if (isDirectory) {
             if (magic != codeDirectoryMagic)
                 return broken(u"A CodeDirectory slot holds another kind of blob."_s);
@@ -248,7 +252,7 @@ SigningResult<EmbeddedSignature> parse(const QByteArray &superBlob)
     }
     if (!directories.contains(codeDirectorySlot))
         return broken(u"The signature has no CodeDirectory."_s);
-    signature.codeDirectories = directories.values();  // ordered by slot: the primary comes first
+    signature.codeDirectories = directories.values(); // ordered by slot: the primary comes first
     return signature;
 }
 
@@ -261,7 +265,8 @@ SigningResult<EmbeddedSignature> read(const ByteSource &source, const MachOSlice
     const std::optional<QByteArray> data =
         source.read(slice.offset + *slice.signatureOffset, slice.signatureSize);
     if (!data)
-        return signingFailure(CodeSigningStatus::badObjectFormat, u"The embedded signature cannot be read."_s);
+        return signingFailure(CodeSigningStatus::badObjectFormat,
+                              u"The embedded signature cannot be read."_s);
     return parse(*data);
 }
 
@@ -296,8 +301,9 @@ SigningResult<void> verifyCodeDirectory(const ByteSource &source, const MachOSli
                                         const EmbeddedSignature &signature, const CodeDirectory &directory,
                                         const ByteSource *infoPlist)
 {
-    if (!slice.signatureOffset || directory.codeLimit > quint64(*slice.signatureOffset))
-        return broken(u"The code limit reaches into the signature."_s);
+    // The code runs up to the signature: bytes between the two would be covered by nothing.
+    if (!slice.signatureOffset || directory.codeLimit != quint64(*slice.signatureOffset))
+        return broken(u"The code limit does not end where the signature starts."_s);
 
     // Special slots: the Info.plist on disk, and every blob the SuperBlob carries. A slot of zeros
     // binds nothing.
@@ -310,7 +316,7 @@ SigningResult<void> verifyCodeDirectory(const ByteSource &source, const MachOSli
     }
     for (quint32 slot = requirementsSlot; slot <= directory.specialSlotCount; ++slot) {
         if (slot == resourceDirectorySlot)
-            continue;  // the sealed resources are not validated
+            continue; // the sealed resources are not validated
         const QByteArray expected = directory.specialSlotHash(slot);
         const auto blob = signature.blobs.constFind(slot);
         if (blob == signature.blobs.cend()) {

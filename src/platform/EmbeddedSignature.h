@@ -19,13 +19,13 @@ enum class CodeHashType : quint8 { Sha1 = 1, Sha256 = 2, Sha256Truncated = 3, Sh
 /// requirements, ...), and the code and team identifiers.
 struct CodeDirectory
 {
-    quint32 slot = 0;     ///< its slot in the SuperBlob: 0, or 0x1000 and up for alternates
-    QByteArray blob;      ///< the whole blob, as hashed for its cdhash and signed by the CMS signature
+    quint32 slot = 0; ///< its slot in the SuperBlob: 0, or 0x1000 and up for alternates
+    QByteArray blob;  ///< the whole blob, as hashed for its cdhash and signed by the CMS signature
     quint32 version = 0;
     quint32 flags = 0;
     CodeHashType hashType = CodeHashType::Sha1;
     quint8 hashSize = 0;
-    quint8 pageSizeLog2 = 0;  ///< 0: the code is one page
+    quint8 pageSizeLog2 = 0; ///< 0: the code is one page
     quint32 hashOffset = 0;
     quint32 specialSlotCount = 0;
     quint32 codeSlotCount = 0;
@@ -44,7 +44,7 @@ struct CodeDirectory
 /// The parts of an embedded-signature SuperBlob.
 struct EmbeddedSignature
 {
-    QList<CodeDirectory> codeDirectories;  ///< the primary one first
+    QList<CodeDirectory> codeDirectories; ///< the primary one first
     /// Every other blob by slot (requirements, entitlements, ...), whole blobs with their headers.
     QMap<quint32, QByteArray> blobs;
     /// The CMS signature (DER) inside the blob wrapper; empty for an ad-hoc signature.
@@ -81,7 +81,8 @@ constexpr qint64 maximumSignatureSize = 64 * 1024 * 1024;
                                                CodeHashType type);
 [[nodiscard]] QByteArray digest(const QByteArray &data, CodeHashType type);
 
-/// Checks `directory` against the slice: every code page up to the code limit, the Info.plist
+/// Checks `directory` against the slice: every code page up to the code limit (which must be where
+/// the signature starts), the Info.plist
 /// (when `infoPlist` is given and the directory binds one) and every special blob present.
 [[nodiscard]] SigningResult<void> verifyCodeDirectory(const ByteSource &source, const MachOSlice &slice,
                                                       const EmbeddedSignature &signature,

@@ -22,7 +22,7 @@ public:
     {
     }
     const QString executablePath;               ///< local path
-    const std::optional<QString> infoPlistPath;  ///< local path; absent for code outside a bundle
+    const std::optional<QString> infoPlistPath; ///< local path; absent for code outside a bundle
 };
 
 class CompiledRequirement final : public CodeSigning::Requirement
@@ -41,7 +41,7 @@ public:
 
 // Validates one slice and returns the chain its CMS signature carries (empty when ad hoc).
 SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const MachOSlice &slice,
-                                              const ByteSource *infoPlist)
+                                               const ByteSource *infoPlist)
 {
     SigningResult<EmbeddedSignature> signature = SignatureBlob::read(source, slice);
     if (!signature)
@@ -56,7 +56,8 @@ SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const M
 
     // The CMS signature covers the primary CodeDirectory; a stronger alternate counts only when the
     // signed attributes vouch for its cdhash.
-    SigningResult<CmsSignature> cms = SignatureCertificates::verify(signature->cms, signature->primary().blob);
+    SigningResult<CmsSignature> cms =
+        SignatureCertificates::verify(signature->cms, signature->primary().blob);
     if (!cms)
         return tl::unexpected(cms.error());
     if (directory.slot != signature->primary().slot && !cms->cdHashes.contains(directory.cdHash()))
@@ -132,7 +133,8 @@ CodeSigning::RequirementResult MachOCodeSigning::createRequirement(const QString
     return {0, std::make_unique<CompiledRequirement>(std::move(*compiled))};
 }
 
-CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code, const Requirement *requirement) const
+CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
+                                                    const Requirement *requirement) const
 {
     const auto *staticCode = dynamic_cast<const MachOStaticCode *>(&code);
     const auto *compiled = dynamic_cast<const CompiledRequirement *>(requirement);

@@ -148,8 +148,8 @@ SigningResult<QList<MachOSlice>> readSlices(const ByteSource &source)
         return readFat(source, bigMagic == fatMagic64);
     }
     const quint32 littleMagic = qFromLittleEndian<quint32>(start->constData());
-    const bool thin = littleMagic == machMagic32 || littleMagic == machMagic64 || bigMagic == machMagic32
-                      || bigMagic == machMagic64;
+    const bool thin = littleMagic == machMagic32 || littleMagic == machMagic64 || bigMagic == machMagic32 ||
+                      bigMagic == machMagic64;
     if (!thin)
         return notMachO();
     SigningResult<MachOSlice> slice = readThin(source, 0, source.size());

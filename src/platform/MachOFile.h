@@ -11,7 +11,7 @@ class ByteSource;
 /// One architecture of a Mach-O file: a thin file is one slice, a universal file several.
 struct MachOSlice
 {
-    qint64 offset = 0;  ///< where the slice starts in the file
+    qint64 offset = 0; ///< where the slice starts in the file
     qint64 size = 0;
     quint32 cpuType = 0;
     bool is64Bit = false;

@@ -17,26 +17,6 @@ namespace {
 // The signed attribute with the cdhashes of every CodeDirectory, as a property list.
 constexpr char cdHashesAttributeOid[] = "1.2.840.113635.100.9.1";
 
-X509Ptr parseCertificate(const QByteArray &der)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    X509Ptr certificate(d2i_X509(nullptr, &data, long(der.size())));
-    if (certificate && data != reinterpret_cast<const unsigned char *>(der.constData()) + der.size())
-        return nullptr;  // trailing bytes: not one certificate
-    return certificate;
-}
-
-QByteArray toDer(X509 *certificate)
-{
-    unsigned char *buffer = nullptr;
-    const int length = i2d_X509(certificate, &buffer);
-    if (length <= 0)
-        return {};
-    QByteArray der(reinterpret_cast<const char *>(buffer), length);
-    OPENSSL_free(buffer);
-    return der;
-}
-
 CmsPtr parseCms(const QByteArray &cms)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(cms.constData());
@@ -91,7 +71,7 @@ SigningResult<CmsSignature> describe(CMS_ContentInfo *cms)
     CmsSignature result;
     QList<X509 *> used;
     while (current) {
-        result.chain.append(toDer(current));
+        result.chain.append(toDer(current, i2d_X509));
         used.append(current);
         X509 *issuer = nullptr;
         if (X509_check_issued(current, current) != X509_V_OK) {
@@ -138,7 +118,7 @@ SigningResult<CmsSignature> verify(const QByteArray &cms, const QByteArray &cont
 
 std::optional<QString> commonName(const QByteArray &der)
 {
-    const X509Ptr certificate = parseCertificate(der);
+    const X509Ptr certificate = certificateFromDer(der);
     if (!certificate)
         return std::nullopt;
     const X509_NAME *subject = X509_get_subject_name(certificate.get());
@@ -160,7 +140,7 @@ std::optional<QString> commonName(const QByteArray &der)
 
 bool hasExtension(const QByteArray &der, const QString &oid)
 {
-    const X509Ptr certificate = parseCertificate(der);
+    const X509Ptr certificate = certificateFromDer(der);
     Asn1ObjectPtr object(OBJ_txt2obj(oid.toLatin1().constData(), 1));
     return certificate && object && X509_get_ext_by_OBJ(certificate.get(), object.get(), -1) >= 0;
 }
@@ -181,7 +161,7 @@ bool isAnchored(const QList<QByteArray> &chain, const QStringList &anchors)
     std::vector<X509Ptr> certificates;
     bool anyAnchor = false;
     for (const QByteArray &der : chain) {
-        X509Ptr certificate = parseCertificate(der);
+        X509Ptr certificate = certificateFromDer(der);
         if (!certificate)
             return false;
         if (anchors.contains(fingerprint(der), Qt::CaseInsensitive)) {
@@ -195,7 +175,8 @@ bool isAnchored(const QList<QByteArray> &chain, const QStringList &anchors)
         return false;
     X509_STORE_set_flags(store.get(), X509_V_FLAG_NO_CHECK_TIME);
     X509StoreCtxPtr context(X509_STORE_CTX_new());
-    if (!context || X509_STORE_CTX_init(context.get(), store.get(), certificates.front().get(), untrusted.get()) != 1)
+    if (!context ||
+        X509_STORE_CTX_init(context.get(), store.get(), certificates.front().get(), untrusted.get()) != 1)
         return false;
     return X509_verify_cert(context.get()) == 1;
 }

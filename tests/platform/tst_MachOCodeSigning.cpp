@@ -6,11 +6,13 @@
 #include "platform/MachOCodeSigning.h"
 
 #include <QFile>
+#include <QTest>
 #include <QtConcurrent>
 #include <QtEndian>
-#include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,11 +23,11 @@ enum class Layout { Thin64, Thin32, Universal };
 // Changes made to a signed app, to see that they are caught.
 enum class Damage {
     None,
-    CodeByte,                // a byte of the code, after signing
-    SecondSliceCodeByte,     // a byte of the second slice of a universal file
-    InfoPlist,               // the bundle's Info.plist, after signing
-    PrimaryDirectoryByte,    // the identifier inside the CMS-signed CodeDirectory
-    SecondSliceUnsigned,     // a universal file with one slice left unsigned
+    CodeByte,             // a byte of the code, after signing
+    SecondSliceCodeByte,  // a byte of the second slice of a universal file
+    InfoPlist,            // the bundle's Info.plist, after signing
+    PrimaryDirectoryByte, // the identifier inside the CMS-signed CodeDirectory
+    SecondSliceUnsigned,  // a universal file with one slice left unsigned
 };
 
 struct AppSpec
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void damagedFiles_data();
     void damagedFiles();
     void hugeSignatureIsRefusedUnread();
+    void specialFileIsNotOpened();
     void concurrentChecks();
 
 private:
@@ -110,13 +113,14 @@ private:
     FixtureRoot m_fixture;
     std::unique_ptr<TestSigningAuthority> m_authority;
     std::unique_ptr<MachOCodeSigning> m_signing;
-    QByteArray m_signedThin;  // a Developer ID signed thin 64-bit executable, for damage tests
+    QByteArray m_signedThin; // a Developer ID signed thin 64-bit executable, for damage tests
 };
 
 void tst_MachOCodeSigning::initTestCase()
 {
     m_authority = std::make_unique<TestSigningAuthority>();
-    m_signing = std::make_unique<MachOCodeSigning>(m_fixture.root(), QStringList{m_authority->rootFingerprint()});
+    m_signing =
+        std::make_unique<MachOCodeSigning>(m_fixture.root(), QStringList{m_authority->rootFingerprint()});
     MachOSigner::Options options;
     options.identifier = u"com.example.tool"_s;
     options.identity = identity(Signer::DeveloperId);
@@ -190,8 +194,9 @@ QString tst_MachOCodeSigning::makeApp(const QString &name, const AppSpec &spec)
         break;
     }
     case Damage::InfoPlist:
-        m_fixture.writePlist(path + u"/Contents/Info.plist"_s,
-                             QVariantMap{{u"CFBundleExecutable"_s, name}, {u"CFBundleIdentifier"_s, u"changed"_s}});
+        m_fixture.writePlist(
+            path + u"/Contents/Info.plist"_s,
+            QVariantMap{{u"CFBundleExecutable"_s, name}, {u"CFBundleIdentifier"_s, u"changed"_s}});
         break;
     case Damage::PrimaryDirectoryByte: {
         // The identifier text of the primary CodeDirectory: the first occurrence of it in the file.
@@ -204,9 +209,9 @@ QString tst_MachOCodeSigning::makeApp(const QString &name, const AppSpec &spec)
         MachOSigner::Options options;
         options.identifier = u"com.example."_s + name;
         options.identity = identity(spec.signer);
-        content = MachOSigner::universal(
-            {MachOSigner::sign(MachOSigner::executable(Architecture::X86_64), options),
-             MachOSigner::executable(Architecture::Arm64)});
+        content =
+            MachOSigner::universal({MachOSigner::sign(MachOSigner::executable(Architecture::X86_64), options),
+                                    MachOSigner::executable(Architecture::Arm64)});
         break;
     }
     }
@@ -250,7 +255,8 @@ void tst_MachOCodeSigning::createStaticCode_data()
     writeExecutable(u"plain"_s, "#!/bin/sh\n");
 
     QTest::addRow("nothing there") << u"/Applications/Nothing.app"_s << CodeSigningStatus::staticCodeNotFound;
-    QTest::addRow("folder without Info.plist") << u"/Applications/Empty.app"_s << CodeSigningStatus::badBundleFormat;
+    QTest::addRow("folder without Info.plist")
+        << u"/Applications/Empty.app"_s << CodeSigningStatus::badBundleFormat;
     QTest::addRow("no executable named")
         << u"/Applications/NoExecutableKey.app"_s << CodeSigningStatus::noMainExecutable;
     QTest::addRow("executable missing")
@@ -291,12 +297,15 @@ void tst_MachOCodeSigning::validity_data()
     unvouchedModified.hashTypes = {CodeHashType::Sha256, CodeHashType::Sha1};
 
     QTest::addRow("unsigned") << spec(Signer::None) << CodeSigning::errSecCSUnsigned;
-    QTest::addRow("unsigned universal") << spec(Signer::None, Layout::Universal) << CodeSigning::errSecCSUnsigned;
+    QTest::addRow("unsigned universal")
+        << spec(Signer::None, Layout::Universal) << CodeSigning::errSecCSUnsigned;
     QTest::addRow("ad hoc") << spec(Signer::AdHoc) << CodeSigning::Status(0);
     QTest::addRow("ad hoc, 32-bit") << spec(Signer::AdHoc, Layout::Thin32) << CodeSigning::Status(0);
     QTest::addRow("Developer ID") << spec(Signer::DeveloperId) << CodeSigning::Status(0);
-    QTest::addRow("Developer ID, 32-bit") << spec(Signer::DeveloperId, Layout::Thin32) << CodeSigning::Status(0);
-    QTest::addRow("Developer ID, universal") << spec(Signer::DeveloperId, Layout::Universal) << CodeSigning::Status(0);
+    QTest::addRow("Developer ID, 32-bit")
+        << spec(Signer::DeveloperId, Layout::Thin32) << CodeSigning::Status(0);
+    QTest::addRow("Developer ID, universal")
+        << spec(Signer::DeveloperId, Layout::Universal) << CodeSigning::Status(0);
     QTest::addRow("other signer") << spec(Signer::Other) << CodeSigning::Status(0);
     QTest::addRow("SHA-256 only") << sha256Only << CodeSigning::Status(0);
     QTest::addRow("SHA-1 only") << sha1Only << CodeSigning::Status(0);
@@ -310,7 +319,8 @@ void tst_MachOCodeSigning::validity_data()
         << spec(Signer::DeveloperId, Layout::Universal, Damage::SecondSliceCodeByte)
         << CodeSigningStatus::signatureFailed;
     QTest::addRow("one slice unsigned")
-        << spec(Signer::DeveloperId, Layout::Universal, Damage::SecondSliceUnsigned) << CodeSigning::errSecCSUnsigned;
+        << spec(Signer::DeveloperId, Layout::Universal, Damage::SecondSliceUnsigned)
+        << CodeSigning::errSecCSUnsigned;
     QTest::addRow("changed Info.plist")
         << spec(Signer::DeveloperId, Layout::Thin64, Damage::InfoPlist) << CodeSigningStatus::infoPlistFailed;
     QTest::addRow("changed signed CodeDirectory")
@@ -369,12 +379,16 @@ void tst_MachOCodeSigning::requirements_data()
     // Whether "anchor apple", "anchor apple generic", Developer ID and Mac App Store hold.
     QTest::addColumn<QList<bool>>("holds");
     QTest::addRow("Apple") << Signer::Apple << Layout::Thin64 << QList<bool>{true, true, false, false};
-    QTest::addRow("Developer ID") << Signer::DeveloperId << Layout::Thin64 << QList<bool>{false, true, true, false};
+    QTest::addRow("Developer ID") << Signer::DeveloperId << Layout::Thin64
+                                  << QList<bool>{false, true, true, false};
     QTest::addRow("Developer ID, universal")
         << Signer::DeveloperId << Layout::Universal << QList<bool>{false, true, true, false};
-    QTest::addRow("Mac App Store") << Signer::AppStore << Layout::Thin64 << QList<bool>{false, true, false, true};
-    QTest::addRow("TestFlight") << Signer::TestFlight << Layout::Thin64 << QList<bool>{false, true, false, false};
-    QTest::addRow("other signer") << Signer::Other << Layout::Thin64 << QList<bool>{false, false, false, false};
+    QTest::addRow("Mac App Store") << Signer::AppStore << Layout::Thin64
+                                   << QList<bool>{false, true, false, true};
+    QTest::addRow("TestFlight") << Signer::TestFlight << Layout::Thin64
+                                << QList<bool>{false, true, false, false};
+    QTest::addRow("other signer") << Signer::Other << Layout::Thin64
+                                  << QList<bool>{false, false, false, false};
     QTest::addRow("ad hoc") << Signer::AdHoc << Layout::Thin64 << QList<bool>{false, false, false, false};
 }
 
@@ -410,7 +424,8 @@ void tst_MachOCodeSigning::appleRootsAreTheDefaultAnchors()
     const auto code = appleAnchored.createStaticCode(path);
     const auto generic = appleAnchored.createRequirement(u"anchor apple generic"_s);
     QCOMPARE(appleAnchored.checkValidity(*code.code, nullptr), 0);
-    QCOMPARE(appleAnchored.checkValidity(*code.code, generic.requirement.get()), CodeSigningStatus::requirementFailed);
+    QCOMPARE(appleAnchored.checkValidity(*code.code, generic.requirement.get()),
+             CodeSigningStatus::requirementFailed);
 }
 
 void tst_MachOCodeSigning::signingInformationOfDeveloperId()
@@ -437,7 +452,8 @@ void tst_MachOCodeSigning::signingInformationOfDeveloperId()
     QCOMPARE(m_signing->certificateData(*certificates.at(0)), signer.leaf.der);
     QCOMPARE(m_signing->certificateData(*certificates.at(1)), signer.issuers.at(0));
     QCOMPARE(m_signing->certificateData(*certificates.at(2)), m_authority->root().der);
-    QCOMPARE(m_signing->commonName(*certificates.at(0)), u"Developer ID Application: Jane (Tools) Doe (JANE123456)"_s);
+    QCOMPARE(m_signing->commonName(*certificates.at(0)),
+             u"Developer ID Application: Jane (Tools) Doe (JANE123456)"_s);
     QCOMPARE(m_signing->commonName(*certificates.at(2)), u"Tessivo Test Root CA"_s);
 }
 
@@ -500,41 +516,45 @@ void tst_MachOCodeSigning::damagedFiles_data()
                                 << CodeSigning::errSecCSUnsigned;
     QTest::addRow("truncated header") << good.left(20) << CodeSigningStatus::badObjectFormat;
     QTest::addRow("truncated signature") << good.left(blobStart + 100) << CodeSigningStatus::badObjectFormat;
-    QTest::addRow("load commands too large")
-        << patched([](QByteArray &c) { setLittle32(c, 20, 0xfffffff0); }) << CodeSigningStatus::badObjectFormat;
-    QTest::addRow("absurd command count")
-        << patched([](QByteArray &c) { setLittle32(c, 16, 0xffffffff); }) << CodeSigningStatus::badObjectFormat;
+    QTest::addRow("load commands too large") << patched([](QByteArray &c) { setLittle32(c, 20, 0xfffffff0); })
+                                             << CodeSigningStatus::badObjectFormat;
+    QTest::addRow("absurd command count") << patched([](QByteArray &c) { setLittle32(c, 16, 0xffffffff); })
+                                          << CodeSigningStatus::badObjectFormat;
     QTest::addRow("zero-sized load command")
         << patched([](QByteArray &c) { setLittle32(c, 32 + 4, 0); }) << CodeSigningStatus::badObjectFormat;
     QTest::addRow("signature outside the file")
-        << patched([&](QByteArray &c) { setLittle32(c, command + 8, 0xfffff000); }) << CodeSigningStatus::badObjectFormat;
+        << patched([&](QByteArray &c) { setLittle32(c, command + 8, 0xfffff000); })
+        << CodeSigningStatus::badObjectFormat;
     QTest::addRow("signature size beyond the file")
-        << patched([&](QByteArray &c) { setLittle32(c, command + 12, 0x7fffffff); }) << CodeSigningStatus::badObjectFormat;
-    QTest::addRow("not a SuperBlob")
-        << patched([&](QByteArray &c) { setBig32(c, blobStart, 0x12345678); }) << CodeSigningStatus::signatureFailed;
+        << patched([&](QByteArray &c) { setLittle32(c, command + 12, 0x7fffffff); })
+        << CodeSigningStatus::badObjectFormat;
+    QTest::addRow("not a SuperBlob") << patched([&](QByteArray &c) { setBig32(c, blobStart, 0x12345678); })
+                                     << CodeSigningStatus::signatureFailed;
     QTest::addRow("absurd blob count")
-        << patched([&](QByteArray &c) { setBig32(c, blobStart + 8, 0x7fffffff); }) << CodeSigningStatus::signatureFailed;
+        << patched([&](QByteArray &c) { setBig32(c, blobStart + 8, 0x7fffffff); })
+        << CodeSigningStatus::signatureFailed;
     QTest::addRow("blob offset outside")
-        << patched([&](QByteArray &c) { setBig32(c, blobStart + 16, 0x7ffffff0); }) << CodeSigningStatus::signatureFailed;
-    QTest::addRow("CodeDirectory hashes outside")
-        << patched([&](QByteArray &c) {
-               const quint32 directory = qFromBigEndian<quint32>(c.constData() + blobStart + 16);
-               setBig32(c, blobStart + directory + 16, 0xfffffff0);
-           })
+        << patched([&](QByteArray &c) { setBig32(c, blobStart + 16, 0x7ffffff0); })
         << CodeSigningStatus::signatureFailed;
-    QTest::addRow("CodeDirectory page count wrong")
-        << patched([&](QByteArray &c) {
-               const quint32 directory = qFromBigEndian<quint32>(c.constData() + blobStart + 16);
-               setBig32(c, blobStart + directory + 28, 0x10000000);
-           })
-        << CodeSigningStatus::signatureFailed;
-    QTest::addRow("universal slice outside")
-        << QByteArray::fromHex("cafebabe00000001" "0100000c00000000" "7ffffff000001000" "0000000e")
-        << CodeSigningStatus::badObjectFormat;
-    QTest::addRow("universal slice overlapping its header")
-        << QByteArray::fromHex("cafebabe00000001" "0100000c00000000" "0000000000000020" "0000000e")
-               + QByteArray(16, '\0')
-        << CodeSigningStatus::badObjectFormat;
+    QTest::addRow("CodeDirectory hashes outside") << patched([&](QByteArray &c) {
+        const quint32 directory = qFromBigEndian<quint32>(c.constData() + blobStart + 16);
+        setBig32(c, blobStart + directory + 16, 0xfffffff0);
+    }) << CodeSigningStatus::signatureFailed;
+    QTest::addRow("CodeDirectory page count wrong") << patched([&](QByteArray &c) {
+        const quint32 directory = qFromBigEndian<quint32>(c.constData() + blobStart + 16);
+        setBig32(c, blobStart + directory + 28, 0x10000000);
+    }) << CodeSigningStatus::signatureFailed;
+    QTest::addRow("universal slice outside") << QByteArray::fromHex("cafebabe00000001"
+                                                                    "0100000c00000000"
+                                                                    "7ffffff000001000"
+                                                                    "0000000e")
+                                             << CodeSigningStatus::badObjectFormat;
+    QTest::addRow("universal slice overlapping its header") << QByteArray::fromHex("cafebabe00000001"
+                                                                                   "0100000c00000000"
+                                                                                   "0000000000000020"
+                                                                                   "0000000e") +
+                                                                   QByteArray(16, '\0')
+                                                            << CodeSigningStatus::badObjectFormat;
 }
 
 void tst_MachOCodeSigning::damagedFiles()
@@ -564,15 +584,27 @@ void tst_MachOCodeSigning::hugeSignatureIsRefusedUnread()
     QCOMPARE(m_signing->signingInformation(*code.code).status, CodeSigningStatus::signatureFailed);
 }
 
+void tst_MachOCodeSigning::specialFileIsNotOpened()
+{
+    // Reading a FIFO would block until someone writes to it.
+    m_fixture.makeApp(u"/Applications/Fifo.app"_s, u"com.example.fifo"_s);
+    const QString executable = m_fixture.local(u"/Applications/Fifo.app/Contents/MacOS/Fifo"_s);
+    QVERIFY(QFile::remove(executable));
+    QCOMPARE(::mkfifo(QFile::encodeName(executable).constData(), 0600), 0);
+    const auto code = m_signing->createStaticCode(u"/Applications/Fifo.app"_s);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, nullptr), CodeSigningStatus::staticCodeNotFound);
+    QCOMPARE(m_signing->signingInformation(*code.code).status, CodeSigningStatus::staticCodeNotFound);
+}
+
 void tst_MachOCodeSigning::concurrentChecks()
 {
     AppSpec spec;
     spec.layout = Layout::Universal;
     const QString path = makeApp(u"Concurrent"_s, spec);
     const QList<int> runs{0, 1, 2, 3, 4, 5, 6, 7};
-    const QList<CodeSigning::Status> statuses = QtConcurrent::blockingMapped(runs, [&](int) {
-        return validity(path, u"anchor apple generic"_s);
-    });
+    const QList<CodeSigning::Status> statuses =
+        QtConcurrent::blockingMapped(runs, [&](int) { return validity(path, u"anchor apple generic"_s); });
     QCOMPARE(statuses, QList<CodeSigning::Status>(runs.size(), 0));
 }
 

@@ -105,7 +105,7 @@ QByteArray codeDirectory(const QByteArray &code, CodeHashType type, const MachOS
     const quint32 hashOffset =
         identifierOffset + quint32(identifier.size() + team.size()) + specialSlotCount * quint32(hashSize);
 
-    QByteArray body;  // everything after magic and length
+    QByteArray body; // everything after magic and length
     appendBig32(body, codeDirectoryVersion);
     appendBig32(body, options.identity ? 0 : SignatureBlob::adhocFlag);
     appendBig32(body, hashOffset);
@@ -115,16 +115,16 @@ QByteArray codeDirectory(const QByteArray &code, CodeHashType type, const MachOS
     appendBig32(body, quint32(code.size()));
     body.append(char(hashSize));
     body.append(char(type));
-    body.append(char(0));  // platform
+    body.append(char(0)); // platform
     body.append(char(pageSizeLog2));
-    appendBig32(body, 0);           // spare
-    appendBig32(body, 0);           // scatter
+    appendBig32(body, 0); // spare
+    appendBig32(body, 0); // scatter
     appendBig32(body, teamOffset);
-    appendBig32(body, 0);           // spare
-    appendBig64(body, 0);           // 64-bit code limit: unused
-    appendBig64(body, 0);           // executable segment base
-    appendBig64(body, codeStart);   // executable segment limit
-    appendBig64(body, 0);           // executable segment flags
+    appendBig32(body, 0);         // spare
+    appendBig64(body, 0);         // 64-bit code limit: unused
+    appendBig64(body, 0);         // executable segment base
+    appendBig64(body, codeStart); // executable segment limit
+    appendBig64(body, 0);         // executable segment flags
     body += identifier + team;
     // Special slots are stored in reverse: slot 2 (requirements) first, then slot 1 (Info.plist).
     body += hash(requirements, type);
@@ -134,23 +134,11 @@ QByteArray codeDirectory(const QByteArray &code, CodeHashType type, const MachOS
     return blob(SignatureBlob::codeDirectoryMagic, body);
 }
 
-EvpPkeyPtr readKey(const QByteArray &der)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return EvpPkeyPtr(d2i_AutoPrivateKey(nullptr, &data, long(der.size())));
-}
-
-X509Ptr readCertificate(const QByteArray &der)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &data, long(der.size())));
-}
-
 QByteArray cmsSignature(const SigningIdentity &identity, const QByteArray &content,
                         const QList<QByteArray> &cdHashes)
 {
-    const X509Ptr leaf = readCertificate(identity.leaf.der);
-    const EvpPkeyPtr key = readKey(identity.leaf.privateKey);
+    const X509Ptr leaf = certificateFromDer(identity.leaf.der);
+    const EvpPkeyPtr key = privateKeyFromDer(identity.leaf.privateKey);
     require(leaf && key, "cannot read the signing identity");
     const unsigned int flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL;
     CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
@@ -158,7 +146,7 @@ QByteArray cmsSignature(const SigningIdentity &identity, const QByteArray &conte
     CMS_SignerInfo *signer = CMS_add1_signer(cms.get(), leaf.get(), key.get(), EVP_sha256(), flags);
     require(signer, "cannot add the signer");
     for (const QByteArray &der : identity.issuers) {
-        const X509Ptr issuer = readCertificate(der);
+        const X509Ptr issuer = certificateFromDer(der);
         require(issuer && CMS_add1_cert(cms.get(), issuer.get()) == 1, "cannot add a certificate");
     }
     if (!cdHashes.isEmpty()) {
@@ -168,17 +156,13 @@ QByteArray cmsSignature(const SigningIdentity &identity, const QByteArray &conte
         const QByteArray plist = Plist::toXml(QVariantMap{{u"cdhashes"_s, list}});
         Asn1ObjectPtr object(OBJ_txt2obj("1.2.840.113635.100.9.1", 1));
         require(CMS_signed_add1_attr_by_OBJ(signer, object.get(), V_ASN1_OCTET_STRING, plist.constData(),
-                                            int(plist.size()))
-                    == 1,
+                                            int(plist.size())) == 1,
                 "cannot add the cdhashes");
     }
     BioPtr input(BIO_new_mem_buf(content.constData(), int(content.size())));
     require(CMS_final(cms.get(), input.get(), nullptr, flags) == 1, "cannot finish the CMS signature");
-    unsigned char *buffer = nullptr;
-    const int length = i2d_CMS_ContentInfo(cms.get(), &buffer);
-    require(length > 0, "cannot encode the CMS signature");
-    QByteArray der(reinterpret_cast<const char *>(buffer), length);
-    OPENSSL_free(buffer);
+    QByteArray der = toDer(cms.get(), i2d_CMS_ContentInfo);
+    require(!der.isEmpty(), "cannot encode the CMS signature");
     return der;
 }
 
@@ -192,17 +176,18 @@ QByteArray superBlob(const QByteArray &code, const MachOSigner::Options &options
         directories.append(codeDirectory(code, type, options, requirements));
         cdHashes.append(hash(directories.last(), type).left(20));
     }
-    const QByteArray cms = options.identity
-                               ? cmsSignature(*options.identity, directories.first(),
-                                              options.vouchForAlternates && directories.size() > 1
-                                                  ? cdHashes
-                                                  : QList<QByteArray>())
-                               : QByteArray();
+    const QByteArray cms =
+        options.identity
+            ? cmsSignature(*options.identity, directories.first(),
+                           options.vouchForAlternates && directories.size() > 1 ? cdHashes
+                                                                                : QList<QByteArray>())
+            : QByteArray();
 
     QList<std::pair<quint32, QByteArray>> blobs{{SignatureBlob::codeDirectorySlot, directories.first()},
                                                 {SignatureBlob::requirementsSlot, requirements}};
     for (qsizetype index = 1; index < directories.size(); ++index)
-        blobs.append({SignatureBlob::firstAlternateCodeDirectorySlot + quint32(index - 1), directories.at(index)});
+        blobs.append(
+            {SignatureBlob::firstAlternateCodeDirectorySlot + quint32(index - 1), directories.at(index)});
     blobs.append({SignatureBlob::signatureSlot, blob(SignatureBlob::blobWrapperMagic, cms)});
 
     QByteArray index;
@@ -266,7 +251,7 @@ QByteArray executable(Architecture architecture, const QByteArray &code)
                                                                    : 7;
     appendLittle32(file, cpuType);
     appendLittle32(file, architecture == Architecture::Arm64 ? 0 : 3);
-    appendLittle32(file, 2);  // an executable
+    appendLittle32(file, 2); // an executable
     appendLittle32(file, 1);
     appendLittle32(file, 24);
     appendLittle32(file, 0);
@@ -275,7 +260,8 @@ QByteArray executable(Architecture architecture, const QByteArray &code)
     QByteArray body = code;
     if (body.isEmpty()) {
         for (int line = 0; body.size() < 10000; ++line)
-            body += "code line " + QByteArray::number(line) + " of architecture " + QByteArray::number(cpuType) + '\n';
+            body += "code line " + QByteArray::number(line) + " of architecture " +
+                    QByteArray::number(cpuType) + '\n';
     }
     appendLittle32(file, loadCommandUuid);
     appendLittle32(file, 24);
@@ -335,8 +321,8 @@ void signBundle(const QString &localBundlePath, Options options)
     require(executableFile.open(QIODevice::ReadOnly), "cannot read the executable");
     const QByteArray signedFile = sign(executableFile.readAll(), options);
     executableFile.close();
-    require(executableFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                && executableFile.write(signedFile) == signedFile.size(),
+    require(executableFile.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                executableFile.write(signedFile) == signedFile.size(),
             "cannot write the executable");
 }
 

@@ -20,29 +20,6 @@ void require(bool condition, const char *what)
         throw std::runtime_error(what);
 }
 
-EvpPkeyPtr readKey(const QByteArray &der)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return EvpPkeyPtr(d2i_AutoPrivateKey(nullptr, &data, long(der.size())));
-}
-
-X509Ptr readCertificate(const QByteArray &der)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &data, long(der.size())));
-}
-
-template<typename T, typename Encode>
-QByteArray encode(T *object, Encode encoder)
-{
-    unsigned char *buffer = nullptr;
-    const int length = encoder(object, &buffer);
-    require(length > 0, "cannot encode");
-    QByteArray der(reinterpret_cast<const char *>(buffer), length);
-    OPENSSL_free(buffer);
-    return der;
-}
-
 void addExtension(X509 *certificate, X509 *issuer, int nid, const char *value)
 {
     X509V3_CTX context;
@@ -85,15 +62,16 @@ TestCertificate TestSigningAuthority::issue(const TestCertificate *issuer, const
     if (!name.isEmpty())
         X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char *>(name.constData()), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("Tessivo Tests"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>("Tessivo Tests"), -1, -1, 0);
 
-    X509Ptr issuerCertificate = issuer ? readCertificate(issuer->der) : nullptr;
-    EvpPkeyPtr issuerKey = issuer ? readKey(issuer->privateKey) : nullptr;
+    X509Ptr issuerCertificate = issuer ? certificateFromDer(issuer->der) : nullptr;
+    EvpPkeyPtr issuerKey = issuer ? privateKeyFromDer(issuer->privateKey) : nullptr;
     require(!issuer || (issuerCertificate && issuerKey), "cannot read issuer");
     X509 *signer = issuer ? issuerCertificate.get() : certificate.get();
     X509_set_issuer_name(certificate.get(), X509_get_subject_name(signer));
-    addExtension(certificate.get(), signer, NID_basic_constraints, isAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(certificate.get(), signer, NID_basic_constraints,
+                 isAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(certificate.get(), signer, NID_key_usage,
                  isAuthority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     addExtension(certificate.get(), signer, NID_subject_key_identifier, "hash");
@@ -103,16 +81,20 @@ TestCertificate TestSigningAuthority::issue(const TestCertificate *issuer, const
         addExtension(certificate.get(), signer, NID_ext_key_usage, "codeSigning");
     for (const QString &oid : markerOids)
         addMarker(certificate.get(), oid);
-    require(X509_sign(certificate.get(), issuer ? issuerKey.get() : key.get(), EVP_sha256()) > 0, "cannot sign");
+    require(X509_sign(certificate.get(), issuer ? issuerKey.get() : key.get(), EVP_sha256()) > 0,
+            "cannot sign");
 
-    return {encode(certificate.get(), i2d_X509), encode(key.get(), i2d_PrivateKey)};
+    TestCertificate result{toDer(certificate.get(), i2d_X509), toDer(key.get(), i2d_PrivateKey)};
+    require(!result.der.isEmpty() && !result.privateKey.isEmpty(), "cannot encode the certificate");
+    return result;
 }
 
 TestSigningAuthority::TestSigningAuthority()
     : m_root(issue(nullptr, u"Tessivo Test Root CA"_s, {}, true)),
       m_developerIdAuthority(issue(&m_root, u"Developer ID Certification Authority"_s,
                                    {QLatin1String(developerIdIntermediateOid)}, true)),
-      m_relationsAuthority(issue(&m_root, u"Worldwide Developer Relations Certification Authority"_s, {}, true)),
+      m_relationsAuthority(
+          issue(&m_root, u"Worldwide Developer Relations Certification Authority"_s, {}, true)),
       m_appleCodeSigningAuthority(issue(&m_root, u"Code Signing Certification Authority"_s, {}, true)),
       m_otherRoot(issue(nullptr, u"Other Root CA"_s, {}, true))
 {
@@ -150,8 +132,8 @@ SigningIdentity TestSigningAuthority::anchoredLeaf(const QString &commonName) co
 
 SigningIdentity TestSigningAuthority::apple() const
 {
-    return {issue(&m_appleCodeSigningAuthority, u"Software Signing"_s, {QLatin1String(appleSoftwareSigningOid)},
-                  false),
+    return {issue(&m_appleCodeSigningAuthority, u"Software Signing"_s,
+                  {QLatin1String(appleSoftwareSigningOid)}, false),
             {m_appleCodeSigningAuthority.der, m_root.der}};
 }
 
