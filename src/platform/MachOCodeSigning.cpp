@@ -69,17 +69,20 @@ SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const M
 const QHash<CodeSigning::Status, QString> &messages()
 {
     static const QHash<CodeSigning::Status, QString> texts{
-        {CodeSigningStatus::invalidObjectReference, u"invalid API object reference"_s},
-        {CodeSigningStatus::staticCodeNotFound, u"cannot find code object on disk"_s},
-        {CodeSigningStatus::unsignedCode, u"code object is not signed at all"_s},
-        {CodeSigningStatus::signatureFailed, u"invalid signature (code or signature have been modified)"_s},
-        {CodeSigningStatus::signatureUnsupported, u"unsupported type or version of signature"_s},
-        {CodeSigningStatus::requirementInvalid, u"invalid or corrupted code requirement(s)"_s},
-        {CodeSigningStatus::requirementFailed, u"code failed to satisfy specified code requirement(s)"_s},
-        {CodeSigningStatus::badObjectFormat, u"the main executable or Info.plist has a bad format"_s},
-        {CodeSigningStatus::infoPlistFailed, u"Info.plist or its signature has been modified"_s},
-        {CodeSigningStatus::noMainExecutable, u"the bundle has no main executable"_s},
-        {CodeSigningStatus::badBundleFormat, u"bundle format unrecognized, invalid, or unsuitable"_s},
+        {CodeSigningStatus::invalidObjectReference,
+         u"The code-signing object is not one of this reader's."_s},
+        {CodeSigningStatus::staticCodeNotFound, u"No code exists at this path, or it cannot be opened."_s},
+        {CodeSigningStatus::unsignedCode, u"The code carries no signature."_s},
+        {CodeSigningStatus::signatureFailed,
+         u"The signature is broken: the code or the signature was changed."_s},
+        {CodeSigningStatus::signatureUnsupported,
+         u"The signature has a kind or version this reader does not know."_s},
+        {CodeSigningStatus::requirementInvalid, u"The code requirement cannot be compiled."_s},
+        {CodeSigningStatus::requirementFailed, u"The code does not satisfy the requirement."_s},
+        {CodeSigningStatus::badObjectFormat, u"The main executable is damaged or truncated."_s},
+        {CodeSigningStatus::infoPlistFailed, u"The Info.plist was changed after signing."_s},
+        {CodeSigningStatus::noMainExecutable, u"The bundle names no main executable, or it is missing."_s},
+        {CodeSigningStatus::badBundleFormat, u"The folder is not a bundle this reader recognises."_s},
     };
     return texts;
 }
