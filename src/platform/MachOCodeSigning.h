@@ -10,9 +10,10 @@
 ///
 /// Validity means: every CodeDirectory page hash matches the executable up to its code limit, the
 /// Info.plist matches its slot, and the CMS signature verifies over the CodeDirectory. The bundle's
-/// sealed resources are not validated, nor the Info.plist slot of a file outside a bundle. Every slice of a universal file must pass. Requirements see
-/// the chain as the signature carries it; "anchor apple generic" means it verifies up to one of the
-/// anchor roots, which the signature must carry (real ones do). Holds no mutable state, so any number of threads may use one instance.
+/// sealed resources are not validated, nor the Info.plist slot of a file outside a bundle. Every
+/// slice of a universal file must pass. Requirements see the chain as the signature carries it;
+/// "anchor apple generic" means it verifies up to one of the anchor roots, which the signature must
+/// carry (real ones do). Holds no mutable state, so any number of threads may use one instance.
 class MachOCodeSigning final : public CodeSigning
 {
 public:
