@@ -1,0 +1,220 @@
+#include "MachOCodeSigning.h"
+
+#include "Bundle.h"
+#include "ByteSource.h"
+#include "CodeRequirement.h"
+#include "CodeSigningStatus.h"
+#include "EmbeddedSignature.h"
+#include "MachOFile.h"
+#include "SignatureCertificates.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class MachOStaticCode final : public CodeSigning::StaticCode
+{
+public:
+    MachOStaticCode(QString executable, std::optional<QString> infoPlist)
+        : executablePath(std::move(executable)), infoPlistPath(std::move(infoPlist))
+    {
+    }
+    const QString executablePath;               ///< local path
+    const std::optional<QString> infoPlistPath; ///< local path; absent for code outside a bundle
+};
+
+class CompiledRequirement final : public CodeSigning::Requirement
+{
+public:
+    explicit CompiledRequirement(CodeRequirement compiled) : requirement(std::move(compiled)) {}
+    const CodeRequirement requirement;
+};
+
+class DerCertificate final : public CodeSigning::Certificate
+{
+public:
+    explicit DerCertificate(QByteArray data) : der(std::move(data)) {}
+    const QByteArray der;
+};
+
+// Validates one slice and returns the chain its CMS signature carries (empty when ad hoc).
+SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const MachOSlice &slice,
+                                               const ByteSource *infoPlist)
+{
+    SigningResult<EmbeddedSignature> signature = SignatureBlob::read(source, slice);
+    if (!signature)
+        return tl::unexpected(signature.error());
+    const CodeDirectory &directory = signature->strongest();
+    if (SigningResult<void> verified =
+            SignatureBlob::verifyCodeDirectory(source, slice, *signature, directory, infoPlist);
+        !verified)
+        return tl::unexpected(verified.error());
+    if (signature->cms.isEmpty())
+        return QList<QByteArray>{};
+
+    // The CMS signature covers the primary CodeDirectory; a stronger alternate counts only when the
+    // signed attributes vouch for its cdhash.
+    SigningResult<CmsSignature> cms =
+        SignatureCertificates::verify(signature->cms, signature->primary().blob);
+    if (!cms)
+        return tl::unexpected(cms.error());
+    if (directory.slot != signature->primary().slot && !cms->cdHashes.contains(directory.cdHash()))
+        return signingFailure(CodeSigningStatus::signatureFailed,
+                              u"The signature does not vouch for the CodeDirectory in use."_s);
+    return cms->chain;
+}
+
+const QHash<CodeSigning::Status, QString> &messages()
+{
+    static const QHash<CodeSigning::Status, QString> texts{
+        {CodeSigningStatus::invalidObjectReference,
+         u"The code-signing object is not one of this reader's."_s},
+        {CodeSigningStatus::staticCodeNotFound, u"No code exists at this path, or it cannot be opened."_s},
+        {CodeSigningStatus::unsignedCode, u"The code carries no signature."_s},
+        {CodeSigningStatus::signatureFailed,
+         u"The signature is broken: the code or the signature was changed."_s},
+        {CodeSigningStatus::signatureUnsupported,
+         u"The signature has a kind or version this reader does not know."_s},
+        {CodeSigningStatus::requirementInvalid, u"The code requirement cannot be compiled."_s},
+        {CodeSigningStatus::requirementFailed, u"The code does not satisfy the requirement."_s},
+        {CodeSigningStatus::badObjectFormat, u"The main executable is damaged or truncated."_s},
+        {CodeSigningStatus::infoPlistFailed, u"The Info.plist was changed after signing."_s},
+        {CodeSigningStatus::noMainExecutable, u"The bundle names no main executable, or it is missing."_s},
+        {CodeSigningStatus::badBundleFormat, u"The folder is not a bundle this reader recognises."_s},
+    };
+    return texts;
+}
+
+} // namespace
+
+QStringList MachOCodeSigning::appleRootFingerprints()
+{
+    return {
+        u"b0b1730ecbc7ff4505142c49f1295e6eda6bcaed7e2c68c5be91b5a11001f024"_s,
+        u"c2b9b042dd57830e7d117dac55ac8ae19407d38e41d88f3215bc3a890444a050"_s,
+        u"63343abfb89a6a03ebb57e9b3f5fa7be7c4f5c756f3017b3a8c488c3653e9179"_s,
+    };
+}
+
+MachOCodeSigning::MachOCodeSigning(SystemRoot root, QStringList anchorFingerprints)
+    : m_root(std::move(root)), m_anchors(std::move(anchorFingerprints))
+{
+}
+
+CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &path) const
+{
+    if (!m_root.exists(path))
+        return {CodeSigningStatus::staticCodeNotFound, nullptr};
+    if (!m_root.isFolder(path))
+        return {0, std::make_unique<MachOStaticCode>(m_root.localPath(path), std::nullopt)};
+
+    const auto bundle = Bundle::load(m_root, path);
+    if (!bundle)
+        return {CodeSigningStatus::badBundleFormat, nullptr};
+    const std::optional<QString> executable = bundle->executablePath();
+    if (!executable || !m_root.exists(*executable) || m_root.isFolder(*executable))
+        return {CodeSigningStatus::noMainExecutable, nullptr};
+    return {0, std::make_unique<MachOStaticCode>(m_root.localPath(*executable),
+                                                 m_root.localPath(bundle->infoPlistPath()))};
+}
+
+std::optional<QString> MachOCodeSigning::errorMessage(Status status) const
+{
+    const auto text = messages().constFind(status);
+    if (text == messages().cend())
+        return std::nullopt;
+    return *text;
+}
+
+CodeSigning::RequirementResult MachOCodeSigning::createRequirement(const QString &text) const
+{
+    std::optional<CodeRequirement> compiled = CodeRequirement::compile(text);
+    if (!compiled)
+        return {CodeSigningStatus::requirementInvalid, nullptr};
+    return {0, std::make_unique<CompiledRequirement>(std::move(*compiled))};
+}
+
+CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
+                                                    const Requirement *requirement) const
+{
+    const auto *staticCode = dynamic_cast<const MachOStaticCode *>(&code);
+    const auto *compiled = dynamic_cast<const CompiledRequirement *>(requirement);
+    if (!staticCode || (requirement && !compiled))
+        return CodeSigningStatus::invalidObjectReference;
+
+    const FileByteSource executable(staticCode->executablePath);
+    if (!executable.isOpen())
+        return CodeSigningStatus::staticCodeNotFound;
+    const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(executable);
+    if (!slices)
+        return slices.error().status;
+    std::optional<FileByteSource> infoPlist;
+    if (staticCode->infoPlistPath)
+        infoPlist.emplace(*staticCode->infoPlistPath);
+
+    for (const MachOSlice &slice : *slices) {
+        if (!slice.signatureOffset)
+            return CodeSigningStatus::unsignedCode;
+    }
+    for (const MachOSlice &slice : *slices) {
+        const SigningResult<QList<QByteArray>> chain =
+            validateSlice(executable, slice, infoPlist ? &*infoPlist : nullptr);
+        if (!chain)
+            return chain.error().status;
+        if (compiled && !compiled->requirement.isSatisfiedBy(*chain, m_anchors))
+            return CodeSigningStatus::requirementFailed;
+    }
+    return 0;
+}
+
+CodeSigning::SigningInformationResult MachOCodeSigning::signingInformation(const StaticCode &code) const
+{
+    const auto *staticCode = dynamic_cast<const MachOStaticCode *>(&code);
+    if (!staticCode)
+        return {CodeSigningStatus::invalidObjectReference, std::nullopt};
+    const FileByteSource executable(staticCode->executablePath);
+    if (!executable.isOpen())
+        return {CodeSigningStatus::staticCodeNotFound, std::nullopt};
+    const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(executable);
+    if (!slices) {
+        // Code without a signature has information too; it just says nothing about a signer.
+        if (slices.error().status == CodeSigningStatus::unsignedCode)
+            return {0, SigningInformation{}};
+        return {slices.error().status, std::nullopt};
+    }
+    const MachOSlice &slice = MachOFile::preferredSlice(*slices);
+    if (!slice.signatureOffset)
+        return {0, SigningInformation{}};
+    const SigningResult<EmbeddedSignature> signature = SignatureBlob::read(executable, slice);
+    if (!signature)
+        return {signature.error().status, std::nullopt};
+
+    SigningInformation information;
+    const CodeDirectory &directory = signature->strongest();
+    information.identifier = directory.identifier;
+    information.teamIdentifier = directory.teamIdentifier;
+    if (!signature->cms.isEmpty()) {
+        const SigningResult<CmsSignature> cms = SignatureCertificates::read(signature->cms);
+        if (!cms)
+            return {cms.error().status, std::nullopt};
+        QList<std::shared_ptr<const Certificate>> certificates;
+        for (const QByteArray &der : cms->chain)
+            certificates.append(std::make_shared<DerCertificate>(der));
+        information.certificates = certificates;
+    }
+    return {0, information};
+}
+
+std::optional<QString> MachOCodeSigning::commonName(const Certificate &certificate) const
+{
+    const auto *der = dynamic_cast<const DerCertificate *>(&certificate);
+    return der ? SignatureCertificates::commonName(der->der) : std::nullopt;
+}
+
+QByteArray MachOCodeSigning::certificateData(const Certificate &certificate) const
+{
+    const auto *der = dynamic_cast<const DerCertificate *>(&certificate);
+    return der ? der->der : QByteArray();
+}

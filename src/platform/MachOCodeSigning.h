@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CodeSigning.h"
+#include "SystemRoot.h"
+
+#include <QStringList>
+
+/// The code-signing operations for code copied from a Mac: reads the signature embedded in a
+/// bundle's main executable (thin or universal Mach-O) and checks it with OpenSSL.
+///
+/// Validity means: every CodeDirectory page hash matches the executable up to its code limit, the
+/// Info.plist matches its slot, and the CMS signature verifies over the CodeDirectory. The bundle's
+/// sealed resources are not validated, nor the Info.plist slot of a file outside a bundle. Every
+/// slice of a universal file must pass. Requirements see the chain as the signature carries it;
+/// "anchor apple generic" means it verifies up to one of the anchor roots, which the signature must
+/// carry (real ones do). Holds no mutable state, so any number of threads may use one instance.
+class MachOCodeSigning final : public CodeSigning
+{
+public:
+    /// SHA-256 fingerprints of Apple Root CA, Apple Root CA - G2 and Apple Root CA - G3.
+    [[nodiscard]] static QStringList appleRootFingerprints();
+
+    /// Paths are logical under `root`; `anchorFingerprints` are SHA-256 fingerprints (hexadecimal)
+    /// of the root certificates that count as Apple's.
+    explicit MachOCodeSigning(SystemRoot root, QStringList anchorFingerprints = appleRootFingerprints());
+
+    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override;
+    [[nodiscard]] std::optional<QString> errorMessage(Status status) const override;
+    [[nodiscard]] RequirementResult createRequirement(const QString &text) const override;
+    [[nodiscard]] Status checkValidity(const StaticCode &code, const Requirement *requirement) const override;
+    [[nodiscard]] SigningInformationResult signingInformation(const StaticCode &code) const override;
+    [[nodiscard]] std::optional<QString> commonName(const Certificate &certificate) const override;
+    [[nodiscard]] QByteArray certificateData(const Certificate &certificate) const override;
+
+private:
+    SystemRoot m_root;
+    QStringList m_anchors;
+};
