@@ -5,7 +5,7 @@
 FileByteSource::FileByteSource(const QString &localPath) : m_file(localPath)
 {
     // Only regular files: reading a FIFO or a device could block or never end.
-    m_open = RegularFile::openForReading(m_file);
+    m_open = RegularFile::openForReading(m_file).has_value();
     if (m_open)
         m_size = m_file.size();
 }

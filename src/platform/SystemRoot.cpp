@@ -1,5 +1,7 @@
 #include "SystemRoot.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -235,9 +237,10 @@ Result<QByteArray> SystemRoot::readFile(const QString &logicalPath) const
     const QString local = localPath(logicalPath);
     if (QFileInfo(local).isDir())
         return failure(u"“%1” is a folder."_s.arg(logicalPath));
+    // A FIFO or device would block the reader or never end.
     QFile file(local);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(file.errorString());
+    if (const Result<void> opened = RegularFile::openForReading(file); !opened)
+        return failure(opened.error());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());

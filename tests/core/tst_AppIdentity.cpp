@@ -122,6 +122,7 @@ QList<AppCase> appCases()
 } // namespace
 
 Q_DECLARE_METATYPE(CodeSignature)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class tst_AppIdentity : public QObject
 {
@@ -135,7 +136,8 @@ private Q_SLOTS:
     void unreadable();
     void anchorsDecideTheTrust();
     void fingerprintFollowsTheExecutable();
-    void executableThatIsAFifo();
+    void fifoInTheBundle_data();
+    void fifoInTheBundle();
     void installedAppsScan();
 
 private:
@@ -336,28 +338,45 @@ void tst_AppIdentity::fingerprintFollowsTheExecutable()
     QVERIFY(unsignedAfter.identityFingerprint != unsignedBefore.identityFingerprint);
 }
 
-void tst_AppIdentity::executableThatIsAFifo()
+void tst_AppIdentity::fifoInTheBundle_data()
 {
-    // Opening a FIFO for reading waits for a writer: the check must not touch it, or the whole
-    // installed-app scan would wait with it.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<std::optional<QString>>("bundleID");
+    QTest::addColumn<CodeSignature>("expected");
+    QTest::addRow("main executable")
+        << u"Contents/MacOS/Fifo"_s << std::optional(u"com.example.fifo"_s)
+        << CodeSignature{Trust::invalid, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    QTest::addRow("Info.plist") << u"Contents/Info.plist"_s << std::optional<QString>()
+                                << CodeSignature{Trust::unreadable, std::nullopt, std::nullopt,
+                                                 CodeSignature::CheckFailure::couldNotOpen,
+                                                 u"The folder is not a bundle this reader recognises."_s};
+}
+
+void tst_AppIdentity::fifoInTheBundle()
+{
+    // Opening a FIFO for reading waits for a writer: neither the check nor the scan may touch one,
+    // or the whole installed-app scan would wait with it.
+    QFETCH(QString, file);
+    QFETCH(std::optional<QString>, bundleID);
+    QFETCH(CodeSignature, expected);
     FixtureRoot fixture;
     const MachOCodeSigning signing(fixture.root(), {m_authority->rootFingerprint()});
     const QString path = fixture.makeApp(u"/Applications/Fifo.app"_s, u"com.example.fifo"_s);
-    const QByteArray fifo = QFile::encodeName(fixture.local(path + u"/Contents/MacOS/Fifo"_s));
+    const QByteArray fifo = QFile::encodeName(fixture.local(path + u'/' + file));
     QVERIFY(QFile::remove(QFile::decodeName(fifo)));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
 
-    QFuture<CodeSignature> check =
-        QtConcurrent::run([&] { return SignatureChecker::check(fixture.root(), signing, path); });
-    const bool finished = QTest::qWaitFor([&] { return check.isFinished(); });
+    QFuture<QList<InstalledApp>> scan = QtConcurrent::run([&] {
+        return InstalledAppsScanner::scan(fixture.root(), signing, {u"/Applications"_s});
+    });
+    const bool finished = QTest::qWaitFor([&] { return scan.isFinished(); });
     if (!finished) {
-        // Let a check that did open it go, so that the test can end.
+        // Let a reader that did open it go, so that the test can end.
         ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
-        check.waitForFinished();
+        scan.waitForFinished();
     }
     QVERIFY(finished);
-    QCOMPARE(check.result(),
-             (CodeSignature{Trust::invalid, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    QCOMPARE(scan.result(), (QList<InstalledApp>{{u"Fifo"_s, bundleID, path, expected}}));
 }
 
 void tst_AppIdentity::installedAppsScan()
