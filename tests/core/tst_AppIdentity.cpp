@@ -12,7 +12,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QtConcurrent>
@@ -139,6 +143,7 @@ private Q_SLOTS:
     void fifoInTheBundle_data();
     void fifoInTheBundle();
     void installedAppsScan();
+    void dumpApps();
 
 private:
     [[nodiscard]] SigningIdentity identity(Signer signer) const;
@@ -419,6 +424,47 @@ void tst_AppIdentity::installedAppsScan()
     }
     for (qsizetype i = 1; i < apps.size(); ++i)
         QVERIFY(apps.at(i - 1).name.compare(apps.at(i).name, Qt::CaseInsensitive) <= 0);
+}
+
+void tst_AppIdentity::dumpApps()
+{
+    FixtureRoot fixture;
+    const AppCase app{u"DeveloperID"_s, Signer::DeveloperId, team, Damage::None, Trust::developerID,
+                      u"Example Developer"_s, Fingerprint::Team};
+    const QString path = u"/Applications/DeveloperID.app"_s;
+    const CodeSignature expected = makeApp(fixture, path, app);
+
+    const auto dump = [&](const QStringList &options) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"TESSIVO_SYSTEM_ROOT"_s);
+        environment.remove(u"TESSIVO_HOME"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromUtf8(TESSIVO_DUMP),
+                      QStringList{u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home(),
+                                  u"apps"_s} +
+                          options);
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+            qFatal("tessivo-dump did not finish");
+        return std::pair(process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object());
+    };
+    const auto signatureOf = [](const QJsonObject &output) {
+        return output[u"apps"_s][0][u"signature"_s].toObject();
+    };
+
+    const auto [anchoredCode, anchored] = dump({u"--code-signing-anchors"_s, m_authority->rootFingerprint()});
+    QCOMPARE(anchoredCode, 0);
+    QCOMPARE(anchored[u"apps"_s].toArray().size(), 1);
+    QCOMPARE(signatureOf(anchored), expected.toJson());
+
+    // Without the option, Apple's roots are the anchors and the test authority anchors nothing.
+    const auto [appleCode, apple] = dump({});
+    QCOMPARE(appleCode, 0);
+    QCOMPARE(signatureOf(apple)[u"trust"_s].toString(), u"otherSigned"_s);
+
+    const auto [badCode, bad] = dump({u"--code-signing-anchors"_s, u"apple"_s});
+    QCOMPARE(badCode, 2);
+    QVERIFY(bad.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_AppIdentity)
