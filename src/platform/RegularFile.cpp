@@ -23,7 +23,7 @@ Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes)
     struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        return failure(u"Not a regular file."_s);
+        return failure(u"Not a regular file"_s);
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
