@@ -1,0 +1,176 @@
+#include "JournalStore.h"
+
+#include "Records.h"
+#include "StoreFile.h"
+#include "platform/Iso8601.h"
+#include "platform/SystemRoot.h"
+#include "platform/TextOrder.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("JournalStore", text);
+}
+
+QJsonObject toJson(const JournalEntry &entry)
+{
+    QJsonObject object{
+        {u"createdAt"_s, Iso8601::format(entry.createdAt)},
+        {u"key"_s, entry.key},
+        {u"note"_s, entry.note},
+        {u"status"_s, rawValue(entry.status)},
+        {u"updatedAt"_s, Iso8601::format(entry.updatedAt)},
+    };
+    if (entry.reviewDate)
+        object.insert(u"reviewDate"_s, Iso8601::format(*entry.reviewDate));
+    return object;
+}
+
+JournalEntry entryFromJson(const QJsonValue &value, const QString &path, qsizetype index)
+{
+    const QString where = tr("entry %1").arg(index + 1);
+    if (!value.isObject()) {
+        throw StoreFile::decodingError(path, StoreError::WrongType,
+                                       tr("%1 is not an object").arg(where));
+    }
+    const StoreFile::JsonFields fields(value.toObject(), path, where);
+    JournalEntry entry;
+    entry.key = fields.string(u"key"_s);
+    entry.note = fields.string(u"note"_s);
+    const QString status = fields.string(u"status"_s);
+    const std::optional<JournalStatus> known = journalStatusFromRawValue(status);
+    if (!known)
+        fields.fail(StoreError::InvalidValue, tr("\"status\" is \"%1\", which is not a journal status").arg(status));
+    entry.status = *known;
+    entry.createdAt = fields.date(u"createdAt"_s);
+    entry.updatedAt = fields.date(u"updatedAt"_s);
+    entry.reviewDate = fields.optionalDate(u"reviewDate"_s);
+    return entry;
+}
+
+} // namespace
+
+JournalStore::JournalStore(const QString &folderPath, Clock now)
+    : m_fileURL(folderPath + u'/' + fileName)
+    , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+}
+
+QString JournalStore::defaultFileURL(const SystemRoot &root, const QString &applicationDirectoryName)
+{
+    return StoreFile::applicationFolder(root, applicationDirectoryName) + u'/' + fileName;
+}
+
+QHash<QString, JournalEntry> JournalStore::decode(const QByteArray &bytes) const
+{
+    const QJsonDocument document = StoreFile::parse(bytes, m_fileURL);
+    if (!document.isArray()) {
+        throw StoreFile::decodingError(m_fileURL, StoreError::WrongType,
+                                       tr("the content is not a list of entries"));
+    }
+    const QJsonArray array = document.array();
+    QHash<QString, JournalEntry> entries;
+    entries.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        JournalEntry entry = entryFromJson(array.at(i), m_fileURL, i);
+        const QString key = entry.key;
+        entries.insert(key, std::move(entry)); // a later entry with the same key wins
+    }
+    return entries;
+}
+
+QByteArray JournalStore::encode() const
+{
+    QList<const JournalEntry *> sorted;
+    sorted.reserve(m_entries.size());
+    for (const JournalEntry &entry : m_entries)
+        sorted.append(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const JournalEntry *a, const JournalEntry *b) {
+        const int order = TextOrder::comparePlain(a->key, b->key);
+        // Canonically equivalent keys are distinct map keys: order them by their exact text so the
+        // file does not depend on the hash order.
+        return order != 0 ? order < 0 : a->key < b->key;
+    });
+    QJsonArray array;
+    for (const JournalEntry *entry : std::as_const(sorted))
+        array.append(toJson(*entry));
+    return StoreFile::encode(QJsonDocument(array));
+}
+
+void JournalStore::load()
+{
+    if (!StoreFile::itemExists(m_fileURL)) {
+        m_entries.clear();
+        m_unreadableFileInPlace = false;
+        return;
+    }
+    QHash<QString, JournalEntry> entries;
+    try {
+        entries = decode(StoreFile::read(m_fileURL));
+    } catch (const StoreError &loadError) {
+        throw keepUnreadableFile(loadError);
+    }
+    m_entries = std::move(entries);
+    m_unreadableFileInPlace = false;
+}
+
+StoreError JournalStore::keepUnreadableFile(const StoreError &loadError)
+{
+    // The next save would replace the file and every note in it: move it out of the way now.
+    try {
+        const QString aside = StoreFile::setAside(m_fileURL, u"unreadable"_s, m_now());
+        m_unreadableFileInPlace = false;
+        return loadError.withNote(tr("The file was kept as \"%1\".").arg(aside.section(u'/', -1)));
+    } catch (const StoreError &asideError) {
+        m_unreadableFileInPlace = true;
+        return loadError.withNote(tr("It could not be set aside (%1), so it will not be saved over.")
+                                      .arg(asideError.localizedDescription()));
+    }
+}
+
+void JournalStore::save()
+{
+    if (m_unreadableFileInPlace) {
+        if (StoreFile::itemExists(m_fileURL))
+            StoreFile::setAside(m_fileURL, u"unreadable"_s, m_now()); // throws rather than overwrite
+        m_unreadableFileInPlace = false;
+    }
+    StoreFile::writeAtomically(m_fileURL, encode());
+}
+
+std::optional<JournalEntry> JournalStore::entry(const Grant &grant) const
+{
+    const auto found = m_entries.constFind(grant.journalKey());
+    if (found == m_entries.cend())
+        return std::nullopt;
+    return *found;
+}
+
+JournalEntry JournalStore::upsertEntry(const Grant &grant, const QString &note, JournalStatus status,
+                                       const std::optional<QDateTime> &reviewDate)
+{
+    const QDateTime now = m_now();
+    const QString key = grant.journalKey();
+    const auto existing = m_entries.constFind(key);
+    const QDateTime createdAt = existing != m_entries.cend() ? existing->createdAt : now;
+    JournalEntry entry{key, note, status, createdAt, now, reviewDate};
+    m_entries.insert(key, entry);
+    save();
+    return entry;
+}
+
+void JournalStore::reset()
+{
+    m_entries.clear();
+    StoreFile::remove(m_fileURL);
+    m_unreadableFileInPlace = false;
+}

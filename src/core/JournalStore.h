@@ -1,0 +1,71 @@
+#pragma once
+
+#include "JournalEntry.h"
+#include "StoreError.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct Grant;
+class SystemRoot;
+
+/// The journal: the user's notes, statuses and review dates per grant, in memory and in
+/// Journal.json, which is rewritten whole after every change.
+///
+/// Journal.json is a JSON array of entry objects in ascending key order, each with the keys
+/// "createdAt", "key", "note", "reviewDate" (left out when there is none), "status" and
+/// "updatedAt"; dates are internet date-times in UTC to whole seconds.
+///
+/// A file that exists but cannot be read or decoded is never written over: `load()` renames it to
+/// "Journal.json.unreadable-<UTC time>" in the same folder before anything can save, and says so in
+/// its error. If even that rename fails, every save fails until the file is gone.
+///
+/// Every failure is a `StoreError`. Main thread only.
+class JournalStore final
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr QStringView fileName = u"Journal.json";
+
+    /// A store with no entries for Journal.json in `folderPath` (a local path); reads nothing.
+    /// `now` gives the current time (the system clock when empty).
+    explicit JournalStore(const QString &folderPath, Clock now = {});
+
+    /// Journal.json in the application's folder under the user's Application Support folder.
+    [[nodiscard]] static QString defaultFileURL(const SystemRoot &root, const QString &applicationDirectoryName);
+
+    [[nodiscard]] QString fileURL() const { return m_fileURL; }
+    [[nodiscard]] const QHash<QString, JournalEntry> &entries() const { return m_entries; }
+
+    /// Replaces the entries with the file's content; no file gives an empty journal. One bad entry
+    /// rejects the whole file; of two entries with one key the later wins. On failure the entries
+    /// stay as they were.
+    void load();
+    /// Writes every entry, creating the folder with its parents.
+    void save();
+    [[nodiscard]] std::optional<JournalEntry> entry(const Grant &grant) const;
+    /// Stores the grant's entry (keeping an earlier `createdAt`, `updatedAt` now; no review date
+    /// removes an earlier one) and saves. When the save throws, the entry stays in memory and
+    /// reaches the file with the next successful save.
+    JournalEntry upsertEntry(const Grant &grant, const QString &note, JournalStatus status,
+                             const std::optional<QDateTime> &reviewDate);
+    /// Empties the journal and removes the file; the entries stay empty when the removal fails.
+    void reset();
+
+private:
+    [[nodiscard]] QHash<QString, JournalEntry> decode(const QByteArray &bytes) const;
+    [[nodiscard]] QByteArray encode() const;
+    /// Renames the file that failed to load; returns the load error with what became of the file.
+    [[nodiscard]] StoreError keepUnreadableFile(const StoreError &loadError);
+
+    QString m_fileURL;
+    Clock m_now;
+    QHash<QString, JournalEntry> m_entries;
+    /// Set when an unreadable file could not be renamed: it must not be written over.
+    bool m_unreadableFileInPlace = false;
+};

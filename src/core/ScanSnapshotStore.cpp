@@ -1,0 +1,258 @@
+#include "ScanSnapshotStore.h"
+
+#include "Records.h"
+#include "StoreFile.h"
+#include "platform/Iso8601.h"
+#include "platform/TextOrder.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ScanSnapshotStore", text);
+}
+
+QJsonObject toJson(const GrantSnapshotEntry &row)
+{
+    QJsonObject object{
+        {u"appName"_s, row.appName},
+        {u"fingerprint"_s, row.fingerprint},
+        {u"identifier"_s, row.identifier},
+        {u"key"_s, row.key},
+        {u"permission"_s, row.permission},
+        {u"state"_s, row.state},
+    };
+    if (row.appPresent)
+        object.insert(u"appPresent"_s, *row.appPresent);
+    if (row.lastModified)
+        object.insert(u"lastModified"_s, *row.lastModified);
+    return object;
+}
+
+QJsonObject toJson(const ScanSnapshot &snapshot)
+{
+    QJsonArray rows;
+    for (const GrantSnapshotEntry &row : snapshot.grants)
+        rows.append(toJson(row));
+    QJsonObject object{{u"grants"_s, rows}, {u"scannedAt"_s, Iso8601::format(snapshot.scannedAt)}};
+    if (snapshot.version)
+        object.insert(u"version"_s, *snapshot.version);
+    return object;
+}
+
+GrantSnapshotEntry rowFromJson(const QJsonValue &value, const QString &path, qsizetype index)
+{
+    const QString where = tr("row %1 of \"grants\"").arg(index + 1);
+    if (!value.isObject())
+        throw StoreFile::decodingError(path, StoreError::WrongType, tr("%1 is not an object").arg(where));
+    const StoreFile::JsonFields fields(value.toObject(), path, where);
+    return GrantSnapshotEntry{
+        fields.string(u"key"_s),
+        fields.string(u"fingerprint"_s),
+        fields.string(u"appName"_s),
+        fields.string(u"identifier"_s),
+        fields.string(u"permission"_s),
+        fields.string(u"state"_s),
+        fields.optionalString(u"lastModified"_s),
+        fields.optionalBool(u"appPresent"_s),
+    };
+}
+
+ScanSnapshot snapshotFromJson(const QByteArray &bytes, const QString &path)
+{
+    const QJsonDocument document = StoreFile::parse(bytes, path);
+    if (!document.isObject())
+        throw StoreFile::decodingError(path, StoreError::WrongType, tr("the content is not an object"));
+    const StoreFile::JsonFields fields(document.object(), path, tr("the top-level object"));
+    ScanSnapshot snapshot;
+    snapshot.version = fields.optionalInteger(u"version"_s);
+    snapshot.scannedAt = fields.date(u"scannedAt"_s);
+    const QJsonArray rows = fields.array(u"grants"_s);
+    snapshot.grants.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        snapshot.grants.append(rowFromJson(rows.at(i), path, i));
+    return snapshot;
+}
+
+bool isUsable(const std::optional<ScanSnapshot> &baseline)
+{
+    return baseline && baseline->version == ScanSnapshot::currentVersion;
+}
+
+/// Rows by the plain form of their key; of two rows with one key the later wins.
+QHash<QString, GrantSnapshotEntry> rowMap(const QList<GrantSnapshotEntry> &rows)
+{
+    QHash<QString, GrantSnapshotEntry> map;
+    map.reserve(rows.size());
+    for (const GrantSnapshotEntry &row : rows)
+        map.insert(TextOrder::plainKey(row.key), row);
+    return map;
+}
+
+/// Stable sort in plain order by the texts `textsOf` gives for each row (compared in turn), the
+/// texts made once per row.
+template<typename TextsOf>
+void sortStablyBy(QList<GrantSnapshotEntry> &rows, TextsOf textsOf)
+{
+    QList<std::pair<QStringList, GrantSnapshotEntry>> keyed;
+    keyed.reserve(rows.size());
+    for (GrantSnapshotEntry &row : rows)
+        keyed.append({textsOf(row), std::move(row)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        for (qsizetype i = 0; i < a.first.size(); ++i) {
+            if (const int order = TextOrder::compareKeys(a.first.at(i), b.first.at(i)); order != 0)
+                return order < 0;
+        }
+        return false;
+    });
+    rows.clear();
+    for (auto &[texts, row] : keyed)
+        rows.append(std::move(row));
+}
+
+void sortByKey(QList<GrantSnapshotEntry> &rows)
+{
+    sortStablyBy(rows, [](const GrantSnapshotEntry &row) { return QStringList{TextOrder::plainKey(row.key)}; });
+}
+
+/// The change of one row of the scan against the baseline's row with its key, if any.
+std::optional<GrantChangeKind> changeOf(const GrantSnapshotEntry &current, const GrantSnapshotEntry *baseline)
+{
+    if (!baseline)
+        return GrantChangeKind::New;
+    if (baseline->appPresent == true && current.appPresent == false)
+        return GrantChangeKind::AppRemoved;
+    if (TextOrder::comparePlain(current.fingerprint, baseline->fingerprint) == 0)
+        return std::nullopt;
+    const QString before = TextOrder::plainKey(baseline->state);
+    if ((before == u"allowed"_s || before == u"limited"_s) && TextOrder::plainKey(current.state) == u"denied"_s)
+        return GrantChangeKind::Disabled;
+    return GrantChangeKind::Changed;
+}
+
+} // namespace
+
+ScanSnapshotStore::ScanSnapshotStore(const QString &folderPath, const SystemRoot &root, Clock now)
+    : m_fileURL(folderPath + u'/' + fileName)
+    , m_root(root)
+    , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+}
+
+QString ScanSnapshotStore::defaultFileURL(const SystemRoot &root, const QString &applicationDirectoryName)
+{
+    return StoreFile::applicationFolder(root, applicationDirectoryName) + u'/' + fileName;
+}
+
+std::optional<ScanSnapshot> ScanSnapshotStore::load() const
+{
+    if (!StoreFile::itemExists(m_fileURL))
+        return std::nullopt;
+    return snapshotFromJson(StoreFile::read(m_fileURL), m_fileURL);
+}
+
+void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
+{
+    StoreFile::writeAtomically(m_fileURL, StoreFile::encode(QJsonDocument(toJson(snapshot))));
+}
+
+void ScanSnapshotStore::reset()
+{
+    StoreFile::remove(m_fileURL);
+}
+
+GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant) const
+{
+    const AppIdentity &app = grant.app;
+    return GrantSnapshotEntry{
+        grant.journalKey(),
+        grant.state,
+        app.bestDisplayName(),
+        app.bestIdentifier(),
+        grant.permission,
+        grant.state,
+        grant.lastModified,
+        app.path ? m_root.exists(*app.path) : false,
+    };
+}
+
+ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result) const
+{
+    ScanSnapshot snapshot{ScanSnapshot::currentVersion, m_now(), {}};
+    snapshot.grants.reserve(result.grants.size());
+    for (const Grant &grant : result.grants)
+        snapshot.grants.append(snapshotEntry(grant));
+    sortByKey(snapshot.grants);
+    return snapshot;
+}
+
+ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result)
+{
+    const std::optional<ScanSnapshot> baseline = load();
+    const ScanSnapshot current = snapshot(result);
+    if (!isUsable(baseline)) {
+        save(current);
+        return ScanChanges{{}, {}, current.scannedAt};
+    }
+
+    const QHash<QString, GrantSnapshotEntry> baselineRows = rowMap(baseline->grants);
+    const QHash<QString, GrantSnapshotEntry> currentRows = rowMap(current.grants);
+
+    ScanChanges changes;
+    for (const GrantSnapshotEntry &row : current.grants) {
+        const auto found = baselineRows.constFind(TextOrder::plainKey(row.key));
+        const std::optional<GrantChangeKind> change =
+            changeOf(row, found != baselineRows.cend() ? &*found : nullptr);
+        if (change)
+            changes.markers.insert(row.key, *change);
+    }
+    for (const GrantSnapshotEntry &row : baseline->grants) {
+        if (!currentRows.contains(TextOrder::plainKey(row.key)))
+            changes.removed.append(row);
+    }
+    sortStablyBy(changes.removed, [](const GrantSnapshotEntry &row) {
+        return QStringList{TextOrder::plainKey(row.permission), TextOrder::plainKey(row.appName)};
+    });
+    changes.baselineScannedAt = baseline->scannedAt;
+    return changes;
+}
+
+void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result)
+{
+    if (keys.isEmpty())
+        return;
+    const ScanSnapshot current = snapshot(result);
+    const std::optional<ScanSnapshot> baseline = load();
+    if (!isUsable(baseline)) {
+        save(current);
+        return;
+    }
+
+    QHash<QString, GrantSnapshotEntry> rows = rowMap(baseline->grants);
+    const QHash<QString, GrantSnapshotEntry> currentRows = rowMap(current.grants);
+    for (const QString &key : keys) {
+        const QString plain = TextOrder::plainKey(key);
+        const auto found = currentRows.constFind(plain);
+        if (found != currentRows.cend())
+            rows.insert(plain, *found);
+        else
+            rows.remove(plain);
+    }
+
+    ScanSnapshot updated{ScanSnapshot::currentVersion, baseline->scannedAt, rows.values()};
+    sortByKey(updated.grants);
+    save(updated);
+}
+
+void ScanSnapshotStore::saveBaseline(const ScanResult &result)
+{
+    save(snapshot(result));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ScanSnapshot.h"
+#include "platform/SystemRoot.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct Grant;
+struct ScanResult;
+
+/// The owner of LastScan.json, the reviewed baseline that each scan is compared with. It keeps
+/// nothing in memory: every operation reads or writes the file.
+///
+/// LastScan.json is one object with "grants" (row objects with the keys "appName", "appPresent",
+/// "fingerprint", "identifier", "key", "lastModified", "permission", "state"; the two optional ones
+/// left out when absent), "scannedAt" (internet date-time, UTC, whole seconds) and "version" (3).
+/// Reading accepts a missing or null "version", "appPresent" and "lastModified".
+///
+/// Every failure is a `StoreError`. Main thread only.
+class ScanSnapshotStore final
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr QStringView fileName = u"LastScan.json";
+
+    /// A store for LastScan.json in `folderPath` (a local path); touches no file. App paths of the
+    /// grants are looked up under `root`; `now` gives the current time (the system clock when empty).
+    ScanSnapshotStore(const QString &folderPath, const SystemRoot &root, Clock now = {});
+
+    /// LastScan.json in the application's folder under the user's Application Support folder.
+    [[nodiscard]] static QString defaultFileURL(const SystemRoot &root, const QString &applicationDirectoryName);
+
+    [[nodiscard]] QString fileURL() const { return m_fileURL; }
+
+    /// The baseline in the file, whatever its version; none when there is no file.
+    [[nodiscard]] std::optional<ScanSnapshot> load() const;
+    /// Writes the snapshot, rows in the order given, creating the folder with its parents.
+    void save(const ScanSnapshot &snapshot);
+    /// Removes the file; no file is no failure.
+    void reset();
+
+    /// Marks each grant of `result` that is new, changed, turned off or lost its app since the
+    /// baseline and lists the baseline rows that are gone. Without a usable baseline (no file, or a
+    /// version other than 3) the scan becomes the baseline and nothing is reported. A file that
+    /// cannot be read or decoded is an error and stays as it is.
+    [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result);
+    /// Takes the rows of the given keys from `result` into the baseline (deleting those the scan no
+    /// longer has), keeping every other row and the baseline's date. An empty set touches nothing;
+    /// without a usable baseline the whole scan becomes the baseline.
+    void acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result);
+    /// Makes the whole scan the baseline, replacing whatever the file held.
+    void saveBaseline(const ScanResult &result);
+
+private:
+    [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result) const;
+    [[nodiscard]] GrantSnapshotEntry snapshotEntry(const Grant &grant) const;
+
+    QString m_fileURL;
+    SystemRoot m_root;
+    Clock m_now;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "StoreError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class SystemRoot;
+
+/// File handling shared by the stores that keep JSON files in the application's folder. Every
+/// failure is thrown as a `StoreError`; paths are local paths of this machine.
+namespace StoreFile {
+
+/// The application's own folder: "<home>/Library/Application Support/<name>" mapped under the root.
+[[nodiscard]] QString applicationFolder(const SystemRoot &root, const QString &applicationDirectoryName);
+
+/// Whether anything (file, folder, link) is at the path.
+[[nodiscard]] bool itemExists(const QString &path);
+/// The whole content of a file.
+[[nodiscard]] QByteArray read(const QString &path);
+/// Creates the containing folder with its parents, then replaces the file with `bytes` atomically:
+/// a reader sees the old file or the new one, never a part.
+void writeAtomically(const QString &path, const QByteArray &bytes);
+/// Removes the item at the path; nothing there is no failure.
+void remove(const QString &path);
+/// Renames the file to "<path>.<tag>-<UTC time>" in its folder (with "-2", "-3"... when that name is
+/// taken) and returns the new path.
+QString setAside(const QString &path, const QString &tag, const QDateTime &now);
+
+/// The stores' JSON form: indented, object keys sorted.
+[[nodiscard]] QByteArray encode(const QJsonDocument &document);
+/// Parses JSON text; a syntax error is thrown with the file's name and where it is.
+[[nodiscard]] QJsonDocument parse(const QByteArray &bytes, const QString &path);
+
+/// A decoding error about the file at `path`.
+[[nodiscard]] StoreError decodingError(const QString &path, int code, const QString &detail);
+
+/// Reads the fields of one JSON object strictly: a missing required key, a null where a value is
+/// required, a value of the wrong type or a date that is not an internet date-time in whole
+/// seconds throws a decoding error that says where. Keys it is not asked about are ignored.
+class JsonFields final
+{
+public:
+    /// `where` names the object in messages ("entry 3").
+    JsonFields(QJsonObject object, QString path, QString where);
+
+    [[nodiscard]] QString string(const QString &key) const;
+    [[nodiscard]] QJsonArray array(const QString &key) const;
+    /// Missing or null give none.
+    [[nodiscard]] std::optional<QString> optionalString(const QString &key) const;
+    [[nodiscard]] QDateTime date(const QString &key) const;
+    [[nodiscard]] std::optional<QDateTime> optionalDate(const QString &key) const;
+    [[nodiscard]] std::optional<bool> optionalBool(const QString &key) const;
+    /// A JSON number with no fraction that fits in 64 bits.
+    [[nodiscard]] std::optional<qint64> optionalInteger(const QString &key) const;
+
+    [[noreturn]] void fail(int code, const QString &detail) const;
+
+private:
+    /// The value, unless it is missing or null.
+    [[nodiscard]] std::optional<QJsonValue> present(const QString &key) const;
+    [[nodiscard]] QJsonValue required(const QString &key) const;
+    void expectType(const QString &key, const QJsonValue &value, QJsonValue::Type type, const char *expected) const;
+    [[nodiscard]] QString stringFrom(const QString &key, const QJsonValue &value) const;
+    [[nodiscard]] QDateTime dateFrom(const QString &key, const QJsonValue &value) const;
+
+    QJsonObject m_object;
+    QString m_path;
+    QString m_where;
+};
+
+} // namespace StoreFile
