@@ -52,6 +52,17 @@ public:
     }
 };
 
+/// A connection to the bus at `address` that owns the service name with `service` at its path.
+QDBusConnection connectService(const QString &address, const QString &connectionName,
+                               FakeNotificationService &service)
+{
+    QDBusConnection server = QDBusConnection::connectToBus(address, connectionName);
+    if (!server.registerObject(servicePath, &service, QDBusConnection::ExportScriptableSlots)
+        || !server.registerService(serviceName))
+        qFatal("cannot register the stand-in notification service");
+    return server;
+}
+
 void sendSignal(QDBusConnection &connection, const QString &name, const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createSignal(servicePath, serviceName, name);
@@ -98,10 +109,8 @@ void tst_DBusUserNotifications::cleanupTestCase()
 
 void tst_DBusUserNotifications::postsAndReportsAClick()
 {
-    QDBusConnection server = QDBusConnection::connectToBus(m_address, u"server1"_s);
     FakeNotificationService service;
-    QVERIFY(server.registerObject(servicePath, &service, QDBusConnection::ExportScriptableSlots));
-    QVERIFY(server.registerService(serviceName));
+    QDBusConnection server = connectService(m_address, u"server1"_s, service);
     QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client1"_s);
 
     DBusUserNotifications center(client, u"Tessivo"_s);
@@ -130,10 +139,8 @@ void tst_DBusUserNotifications::postsAndReportsAClick()
 
 void tst_DBusUserNotifications::ignoresClicksNotIssuedOrNotFromTheService()
 {
-    QDBusConnection server = QDBusConnection::connectToBus(m_address, u"server2"_s);
     FakeNotificationService service;
-    QVERIFY(server.registerObject(servicePath, &service, QDBusConnection::ExportScriptableSlots));
-    QVERIFY(server.registerService(serviceName));
+    QDBusConnection server = connectService(m_address, u"server2"_s, service);
     QDBusConnection impostor = QDBusConnection::connectToBus(m_address, u"impostor"_s);
     QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client2"_s);
 
