@@ -3,6 +3,8 @@
 #include "NotificationManager.h"
 #include "SoftwareUpdateController.h"
 
+#include "core/JournalStore.h"
+#include "core/ScanSnapshotStore.h"
 #include "platform/UserDefaults.h"
 
 AppModel::AppModel(const Services &services, QObject *parent)
@@ -11,6 +13,8 @@ AppModel::AppModel(const Services &services, QObject *parent)
     // The updater starts first, before any other state.
     m_softwareUpdates = new SoftwareUpdateController(services.softwareUpdater, this);
     m_notifications = new NotificationManager(services.userNotifications, this);
+    m_journalStore = std::make_unique<JournalStore>(services.dataFolder);
+    m_snapshotStore = std::make_unique<ScanSnapshotStore>(services.dataFolder, services.systemRoot);
 
     // Read straight from the user defaults: the setters would write them back.
     m_notifyOnNewGrants = m_userDefaults.boolValue(notifyOnNewGrantsKey());
@@ -165,6 +169,21 @@ void AppModel::setReviewingGrant(const std::optional<Grant> &value)
 void AppModel::setAppsHighRiskOnly(bool value)
 {
     assign(m_appsHighRiskOnly, value, &AppModel::appsHighRiskOnlyChanged);
+}
+
+void AppModel::setJournalEntries(const JournalEntries &value)
+{
+    assign(m_journalEntries, value, &AppModel::journalEntriesChanged);
+}
+
+void AppModel::setChangeMarkers(const ChangeMarkers &value)
+{
+    assign(m_changeMarkers, value, &AppModel::changeMarkersChanged);
+}
+
+void AppModel::setRemovedGrants(const QList<GrantSnapshotEntry> &value)
+{
+    assign(m_removedGrants, value, &AppModel::removedGrantsChanged);
 }
 
 void AppModel::setBaselineDate(const std::optional<QDateTime> &value)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/GrantChangeKind.h"
+#include "core/JournalEntry.h"
 #include "core/Records.h"
+#include "core/ScanSnapshot.h"
 #include "core/TessivoPreferenceKey.h"
 #include "model/ModelEnumerations.h"
 #include "model/SidebarItem.h"
@@ -11,9 +14,12 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class JournalStore;
 class NotificationManager;
+class ScanSnapshotStore;
 class SoftwareUpdateController;
 class SoftwareUpdater;
 class SystemRoot;
@@ -54,6 +60,9 @@ class AppModel final : public QObject
     Q_PROPERTY(std::optional<QString> selectedPermissionService READ selectedPermissionService WRITE setSelectedPermissionService NOTIFY selectedPermissionServiceChanged)
     Q_PROPERTY(std::optional<Grant> reviewingGrant READ reviewingGrant WRITE setReviewingGrant NOTIFY reviewingGrantChanged)
     Q_PROPERTY(bool appsHighRiskOnly READ appsHighRiskOnly WRITE setAppsHighRiskOnly NOTIFY appsHighRiskOnlyChanged)
+    Q_PROPERTY(JournalEntries journalEntries READ journalEntries WRITE setJournalEntries NOTIFY journalEntriesChanged)
+    Q_PROPERTY(ChangeMarkers changeMarkers READ changeMarkers WRITE setChangeMarkers NOTIFY changeMarkersChanged)
+    Q_PROPERTY(QList<GrantSnapshotEntry> removedGrants READ removedGrants WRITE setRemovedGrants NOTIFY removedGrantsChanged)
     Q_PROPERTY(std::optional<QDateTime> baselineDate READ baselineDate WRITE setBaselineDate NOTIFY baselineDateChanged)
     Q_PROPERTY(std::optional<QString> journalError READ journalError WRITE setJournalError NOTIFY journalErrorChanged)
     Q_PROPERTY(std::optional<QString> snapshotError READ snapshotError WRITE setSnapshotError NOTIFY snapshotErrorChanged)
@@ -81,10 +90,17 @@ public:
         const SystemRoot &systemRoot;      ///< where logical macOS paths are read
         SoftwareUpdater &softwareUpdater;
         UserNotifications &userNotifications;
+        /// The local folder of Journal.json, LastScan.json and InstalledApps.json ("Tessivo Full"
+        /// in the Application Support folder); created when a file is first written.
+        QString dataFolder;
     };
 
     /// App key to the journal keys an app held when the user trusted it.
     using TrustedApps = QHash<QString, QSet<QString>>;
+    /// Journal key to the user's entry.
+    using JournalEntries = QHash<QString, JournalEntry>;
+    /// Journal key to how the grant differs from the reviewed baseline.
+    using ChangeMarkers = QHash<QString, GrantChangeKind>;
 
     /// Reads the settings and the trust and recognized lists from the user defaults (absent values
     /// are false or empty) and shows the welcome sheet until onboarding has been completed.
@@ -146,6 +162,12 @@ public:
     [[nodiscard]] const std::optional<Grant> & reviewingGrant() const { return m_reviewingGrant; }
     /// The Apps list's high-risk-only filter; not persisted.
     [[nodiscard]] bool appsHighRiskOnly() const { return m_appsHighRiskOnly; }
+    /// Copy of the journal store's entries.
+    [[nodiscard]] const JournalEntries &journalEntries() const { return m_journalEntries; }
+    /// Changes since the reviewed baseline.
+    [[nodiscard]] const ChangeMarkers &changeMarkers() const { return m_changeMarkers; }
+    /// Baseline rows that are gone since the review.
+    [[nodiscard]] const QList<GrantSnapshotEntry> &removedGrants() const { return m_removedGrants; }
     /// Time of the reviewed baseline.
     [[nodiscard]] const std::optional<QDateTime> & baselineDate() const { return m_baselineDate; }
     /// "Journal load failed: " or "Journal save failed: " and the error.
@@ -206,6 +228,9 @@ public:
     void setSelectedPermissionService(const std::optional<QString> &value);
     void setReviewingGrant(const std::optional<Grant> &value);
     void setAppsHighRiskOnly(bool value);
+    void setJournalEntries(const JournalEntries &value);
+    void setChangeMarkers(const ChangeMarkers &value);
+    void setRemovedGrants(const QList<GrantSnapshotEntry> &value);
     void setBaselineDate(const std::optional<QDateTime> &value);
     void setJournalError(const std::optional<QString> &value);
     void setSnapshotError(const std::optional<QString> &value);
@@ -273,6 +298,9 @@ Q_SIGNALS:
     void selectedPermissionServiceChanged();
     void reviewingGrantChanged();
     void appsHighRiskOnlyChanged();
+    void journalEntriesChanged();
+    void changeMarkersChanged();
+    void removedGrantsChanged();
     void baselineDateChanged();
     void journalErrorChanged();
     void snapshotErrorChanged();
@@ -328,6 +356,9 @@ private:
     std::optional<QString> m_selectedPermissionService;
     std::optional<Grant> m_reviewingGrant;
     bool m_appsHighRiskOnly = false;
+    JournalEntries m_journalEntries;
+    ChangeMarkers m_changeMarkers;
+    QList<GrantSnapshotEntry> m_removedGrants;
     std::optional<QDateTime> m_baselineDate;
     std::optional<QString> m_journalError;
     std::optional<QString> m_snapshotError;
@@ -347,6 +378,8 @@ private:
     bool m_showAllPermissions = false;
     bool m_hasCompletedOnboarding = false;
 
+    std::unique_ptr<JournalStore> m_journalStore;
+    std::unique_ptr<ScanSnapshotStore> m_snapshotStore;
     NotificationManager *m_notifications = nullptr;
     QSet<QString> m_pendingSignatures;      ///< app paths whose on-demand check runs
     QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan

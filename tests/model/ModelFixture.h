@@ -14,10 +14,12 @@ struct ModelFixture
     FixtureRoot root;
     FakeSoftwareUpdater updater;
     FakeUserNotifications notifications;
+    QTemporaryDir dataFolder;
 
     [[nodiscard]] std::unique_ptr<AppModel> makeModel()
     {
-        return std::make_unique<AppModel>(AppModel::Services{defaults, root.root(), updater, notifications});
+        return std::make_unique<AppModel>(
+            AppModel::Services{defaults, root.root(), updater, notifications, dataFolder.path()});
     }
 };
 

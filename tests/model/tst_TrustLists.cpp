@@ -76,7 +76,8 @@ private:
     std::unique_ptr<AppModel> makeModel()
     {
         return std::make_unique<AppModel>(AppModel::Services{*m_defaults, m_fixture->root.root(),
-                                                             m_fixture->updater, m_fixture->notifications});
+                                                             m_fixture->updater, m_fixture->notifications,
+                                                             m_fixture->dataFolder.path()});
     }
 };
 
