@@ -21,6 +21,12 @@ ProcessRunner::Outcome SystemProcessRunner::run(const QString &toolPath, const Q
     QProcess process;
     process.setProgram(m_root.localPath(toolPath));
     process.setArguments(arguments);
+    if (!m_root.isIdentity()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TESSIVO_SYSTEM_ROOT"_s, m_root.rootDirectory());
+        environment.insert(u"TESSIVO_HOME"_s, m_root.homeDirectory());
+        process.setProcessEnvironment(environment);
+    }
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);

@@ -27,6 +27,9 @@ public:
 };
 
 /// Runs the tool found at the path mapped under the system root.
+///
+/// Under a root other than "/", the tool's environment also carries TESSIVO_SYSTEM_ROOT and TESSIVO_HOME,
+/// so that the stand-ins of a demo root serve the same root and home as the program that runs them.
 class SystemProcessRunner final : public ProcessRunner
 {
 public:

@@ -154,6 +154,22 @@ SystemRoot SystemRoot::fromArguments(const QStringList &arguments)
     return SystemRoot(root.isEmpty() ? u"/"_s : root, home);
 }
 
+QStringList SystemRoot::withoutRootOptions(const QStringList &arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--system-root"_s || argument == u"--home"_s) {
+            ++i;
+            continue;
+        }
+        if (argument.startsWith(u"--system-root="_s) || argument.startsWith(u"--home="_s))
+            continue;
+        rest.append(argument);
+    }
+    return rest;
+}
+
 QString SystemRoot::localPath(const QString &logicalPath) const
 {
     if (isIdentity())

@@ -28,6 +28,8 @@ public:
     /// TESSIVO_SYSTEM_ROOT and TESSIVO_HOME. Without a home, the user's real home when the root is
     /// "/", else "/Users/" and the login name.
     [[nodiscard]] static SystemRoot fromArguments(const QStringList &arguments);
+    /// `arguments` without the root and home options (and their values) that `fromArguments` reads.
+    [[nodiscard]] static QStringList withoutRootOptions(const QStringList &arguments);
 
     [[nodiscard]] QString rootDirectory() const { return m_root; }
     /// The logical home folder, without a trailing "/".

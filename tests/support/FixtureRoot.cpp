@@ -26,6 +26,17 @@ QString sqlQuote(const QString &text)
     return u'\'' + escaped + u'\'';
 }
 
+// Merges `extra` into an Info.plist dictionary; an invalid value removes the key.
+void mergeInfo(QVariantMap &info, const QVariantMap &extra)
+{
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        if (it.value().isValid())
+            info.insert(it.key(), it.value());
+        else
+            info.remove(it.key());
+    }
+}
+
 } // namespace
 
 FixtureRoot::FixtureRoot()
@@ -102,12 +113,7 @@ QString FixtureRoot::makeApp(const QString &logicalPath, const QString &bundleId
                      {u"CFBundlePackageType"_s, u"APPL"_s}};
     if (!bundleIdentifier.isNull())
         info.insert(u"CFBundleIdentifier"_s, bundleIdentifier);
-    for (auto it = extraInfo.cbegin(); it != extraInfo.cend(); ++it) {
-        if (it.value().isValid())
-            info.insert(it.key(), it.value());
-        else
-            info.remove(it.key());
-    }
+    mergeInfo(info, extraInfo);
     writePlist(logicalPath + u"/Contents/Info.plist"_s, info);
     const QString executableName = info.value(u"CFBundleExecutable"_s).toString();
     if (!executableName.isEmpty()) {
@@ -118,6 +124,27 @@ QString FixtureRoot::makeApp(const QString &logicalPath, const QString &bundleId
                                                          | QFileDevice::ExeGroup);
     }
     return logicalPath;
+}
+
+QString FixtureRoot::makeAppex(const QString &logicalPath, const QString &bundleIdentifier,
+                               const QString &extensionPoint, const QVariantMap &extraInfo) const
+{
+    QVariantMap info{{u"CFBundleIdentifier"_s, bundleIdentifier}, {u"CFBundlePackageType"_s, u"XPC!"_s},
+                     {u"CFBundleShortVersionString"_s, u"1.0"_s},
+                     {u"NSExtension"_s, QVariantMap{{u"NSExtensionPointIdentifier"_s, extensionPoint}}}};
+    mergeInfo(info, extraInfo);
+    writePlist(logicalPath + u"/Contents/Info.plist"_s, info);
+    return logicalPath;
+}
+
+void FixtureRoot::installExecutable(const QString &logicalPath, const QString &localExecutable) const
+{
+    const QString path = local(logicalPath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    if (!QFile::copy(localExecutable, path)
+        || !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        fail(u"cannot install "_s + localExecutable + u" as "_s + logicalPath);
 }
 
 QString FixtureRoot::userDatabase() const

@@ -39,6 +39,13 @@ public:
     QString makeApp(const QString &logicalPath, const QString &bundleIdentifier,
                     const QVariantMap &extraInfo = {}, const QByteArray &executable = "#!/bin/sh\n") const;
 
+    /// An extension bundle with Contents/Info.plist naming its identifier and, under "NSExtension", its
+    /// extension point; `extraInfo` is merged into the Info.plist as in `makeApp`.
+    QString makeAppex(const QString &logicalPath, const QString &bundleIdentifier, const QString &extensionPoint,
+                      const QVariantMap &extraInfo = {}) const;
+    /// Copies an executable of this machine to `logicalPath`, executable by its owner.
+    void installExecutable(const QString &logicalPath, const QString &localExecutable) const;
+
     /// The user's and the system's TCC database paths.
     [[nodiscard]] QString userDatabase() const;
     [[nodiscard]] static QString systemDatabase();

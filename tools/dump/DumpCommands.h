@@ -17,6 +17,9 @@ struct DumpCommand
     std::function<int(const SystemRoot &root, const QStringList &arguments)> run;
 };
 
+/// `extensions`: the extension inventory as a JSON array.
+DumpCommand extensionsCommand();
+
 /// Every subcommand, in the order the usage text lists them.
 QList<DumpCommand> dumpCommands();
 

@@ -19,7 +19,7 @@ void printJson(const QJsonValue &value)
 
 QList<DumpCommand> dumpCommands()
 {
-    return {};
+    return {extensionsCommand()};
 }
 
 namespace {
@@ -41,18 +41,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments().mid(1);
     const SystemRoot root = SystemRoot::fromArguments(arguments);
 
-    // What is left once the root and home options are taken out.
-    QStringList rest;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--system-root"_s || argument == u"--home"_s) {
-            ++i;
-            continue;
-        }
-        if (argument.startsWith(u"--system-root="_s) || argument.startsWith(u"--home="_s))
-            continue;
-        rest.append(argument);
-    }
+    const QStringList rest = SystemRoot::withoutRootOptions(arguments);
     if (rest.isEmpty())
         return usage();
     for (const DumpCommand &command : dumpCommands()) {

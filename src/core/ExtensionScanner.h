@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/SystemRoot.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class ProcessRunner;
+
+/// One entry of the extension inventory: one kind of extension of one owner. Never stored.
+struct InstalledExtension
+{
+    QString id;                ///< category label, "|", the owner's key
+    QString extensionBundleID; ///< as the source reports it; of the last line merged
+    QString displayName;
+    QString typeLabel;
+    int typeOrder = 0;                    ///< the category's place in the list, 1 to 13
+    std::optional<QString> parentAppPath; ///< the owning app bundle
+    std::optional<QString> parentBundleID;
+    bool isEnabled = false;
+    QString appexPath; ///< the extension's own bundle; empty when the source has none
+
+    /// Keys are the field names; absent optionals are left out.
+    [[nodiscard]] QJsonObject toJson() const;
+
+    friend bool operator==(const InstalledExtension &, const InstalledExtension &) = default;
+};
+size_t qHash(const InstalledExtension &extension, size_t seed = 0);
+
+/// Lists the installed extensions of apps and of the system, by kind and owner.
+///
+/// Reads five sources in a fixed order: the plug-in registry (`/usr/bin/pluginkit`), the system
+/// extensions (`/usr/bin/systemextensionsctl`), the Dock tile plug-ins of the Applications folders,
+/// the Finder quick actions of the user's services settings (`/usr/bin/defaults`) and the Spotlight
+/// importers. Read-only and stateless apart from its root and runner; nothing it reads can make it
+/// fail, a source that cannot be read only contributes no entries. Safe to use from several threads
+/// at once when the runner is.
+class ExtensionScanner final
+{
+public:
+    struct Category
+    {
+        QString typeLabel;
+        int typeOrder = 0;
+        friend bool operator==(const Category &, const Category &) = default;
+    };
+
+    /// One line of the plug-in registry listing.
+    struct RawAppex
+    {
+        QString identifier;
+        bool enabled = true;
+        QString path;
+        friend bool operator==(const RawAppex &, const RawAppex &) = default;
+    };
+
+    /// The app (or, without one, the bundle itself) that an extension belongs to.
+    struct Owner
+    {
+        QString name;
+        std::optional<QString> appPath;
+        std::optional<QString> bundleID;
+        friend bool operator==(const Owner &, const Owner &) = default;
+    };
+
+    /// `runner` must outlive the scanner.
+    ExtensionScanner(SystemRoot root, const ProcessRunner &runner);
+
+    /// The whole inventory, sorted by category order, then by name (localized, case-insensitive).
+    /// Blocks while the three system tools run, one after another.
+    [[nodiscard]] QList<InstalledExtension> scan() const;
+
+    /// Extension point identifier to category; a point not listed here is not inventoried.
+    [[nodiscard]] static const QHash<QString, Category> &appexCategories();
+    /// Category labels listed only for extensions inside the Applications folders.
+    [[nodiscard]] static const QSet<QString> &appsOnlyCategories();
+    /// Kind word of a system-extension section header to category.
+    [[nodiscard]] static const QHash<QString, Category> &systemCategories();
+
+    /// What the tool at `executable` wrote to its standard output; nothing when it cannot be started
+    /// or the output is not UTF-8. The exit status is not looked at.
+    [[nodiscard]] std::optional<QString> run(const QString &executable, const QStringList &arguments) const;
+
+    /// One line of `pluginkit -m -A -v`; nothing when it is no extension line.
+    [[nodiscard]] static std::optional<RawAppex> parseRawLine(const QString &line);
+    /// The extension point that the bundle's Info.plist names.
+    [[nodiscard]] std::optional<QString> extensionPoint(const QString &appexPath) const;
+    /// The nearest app bundle enclosing `appexPath`; without one, the bundle's own name from its
+    /// Info.plist, else the last dot-separated part of `fallbackBundleID`.
+    [[nodiscard]] Owner resolveOwner(const QString &appexPath, const QString &fallbackBundleID) const;
+
+    /// The listing of `systemextensionsctl list`, for driver, camera and network extensions.
+    [[nodiscard]] static QList<InstalledExtension> parseSystemExtensions(const QString &text);
+    /// Apps at the top level of the Applications folders that bring a Dock tile plug-in.
+    [[nodiscard]] QList<InstalledExtension> scanDockTiles() const;
+    /// The quick actions that the user's services settings name.
+    [[nodiscard]] QList<InstalledExtension> scanFinderQuickActions() const;
+    [[nodiscard]] static QString finderQuickActionName(const QString &identifier);
+    /// Spotlight importers inside apps and in the Spotlight folders, one entry per owner.
+    [[nodiscard]] QList<InstalledExtension> scanSpotlightImporters() const;
+
+private:
+    void addPlugIns(QHash<QString, InstalledExtension> &entries) const;
+    /// "/Applications", then the home folder's "Applications".
+    [[nodiscard]] QStringList applicationsFolders() const;
+    /// The dictionary of "Contents/Info.plist" inside a bundle.
+    [[nodiscard]] std::optional<QVariantMap> contentsInfo(const QString &bundlePath) const;
+
+    SystemRoot m_root;
+    const ProcessRunner &m_runner;
+};
