@@ -13,6 +13,7 @@ AppModel::AppModel(const Services &services, QObject *parent)
     // The updater starts first, before any other state.
     m_softwareUpdates = new SoftwareUpdateController(services.softwareUpdater, this);
     m_notifications = new NotificationManager(services.userNotifications, this);
+    m_extensionScanner = std::make_unique<ExtensionScanner>(services.systemRoot, services.processRunner);
     m_journalStore = std::make_unique<JournalStore>(services.dataFolder);
     m_snapshotStore = std::make_unique<ScanSnapshotStore>(services.dataFolder, services.systemRoot);
 
@@ -74,6 +75,11 @@ void AppModel::setHasCompletedOnboarding(bool value)
 void AppModel::setResult(const ScanResult &value)
 {
     assign(m_result, value, &AppModel::resultChanged);
+}
+
+void AppModel::setExtensions(const QList<InstalledExtension> &value)
+{
+    assign(m_extensions, value, &AppModel::extensionsChanged);
 }
 
 void AppModel::setExtensionGrouping(ExtensionGrouping value)

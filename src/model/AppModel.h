@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ExtensionScanner.h"
 #include "core/GrantChangeKind.h"
 #include "core/JournalEntry.h"
 #include "core/Records.h"
@@ -19,6 +20,7 @@
 
 class JournalStore;
 class NotificationManager;
+class ProcessRunner;
 class ScanSnapshotStore;
 class SoftwareUpdateController;
 class SoftwareUpdater;
@@ -41,6 +43,7 @@ class AppModel final : public QObject
     Q_PROPERTY(SoftwareUpdateController *softwareUpdates READ softwareUpdates CONSTANT)
     Q_PROPERTY(NotificationManager *notifications READ notifications CONSTANT)
     Q_PROPERTY(ScanResult result READ result WRITE setResult NOTIFY resultChanged)
+    Q_PROPERTY(QList<InstalledExtension> extensions READ extensions WRITE setExtensions NOTIFY extensionsChanged)
     Q_PROPERTY(ExtensionGrouping extensionGrouping READ extensionGrouping WRITE setExtensionGrouping NOTIFY extensionGroupingChanged)
     Q_PROPERTY(std::optional<QString> selectedExtensionGroupID READ selectedExtensionGroupID WRITE setSelectedExtensionGroupID NOTIFY selectedExtensionGroupIDChanged)
     Q_PROPERTY(bool isScanningApps READ isScanningApps WRITE setIsScanningApps NOTIFY isScanningAppsChanged)
@@ -90,6 +93,7 @@ public:
         const SystemRoot &systemRoot;      ///< where logical macOS paths are read
         SoftwareUpdater &softwareUpdater;
         UserNotifications &userNotifications;
+        const ProcessRunner &processRunner; ///< runs the system tools the scanners ask for
         /// The local folder of Journal.json, LastScan.json and InstalledApps.json ("Tessivo Full"
         /// in the Application Support folder); created when a file is first written.
         QString dataFolder;
@@ -124,6 +128,8 @@ public:
 
     /// The last applied permission scan, granted and denied grants with its issues.
     [[nodiscard]] const ScanResult & result() const { return m_result; }
+    /// Extensions found with the last applied scan; always empty when extensions are disabled.
+    [[nodiscard]] const QList<InstalledExtension> &extensions() const { return m_extensions; }
     /// Grouping of the Extensions page.
     [[nodiscard]] ExtensionGrouping extensionGrouping() const { return m_extensionGrouping; }
     /// Id of the selected extension group.
@@ -209,6 +215,7 @@ public:
     void setHasCompletedOnboarding(bool value);
 
     void setResult(const ScanResult &value);
+    void setExtensions(const QList<InstalledExtension> &value);
     void setExtensionGrouping(ExtensionGrouping value);
     void setSelectedExtensionGroupID(const std::optional<QString> &value);
     void setIsScanningApps(bool value);
@@ -279,6 +286,7 @@ Q_SIGNALS:
     /// Follows every published change.
     void changed();
     void resultChanged();
+    void extensionsChanged();
     void extensionGroupingChanged();
     void selectedExtensionGroupIDChanged();
     void isScanningAppsChanged();
@@ -337,6 +345,7 @@ private:
 
     SoftwareUpdateController *m_softwareUpdates = nullptr;
     ScanResult m_result;
+    QList<InstalledExtension> m_extensions;
     ExtensionGrouping m_extensionGrouping = ExtensionGrouping::byExtension;
     std::optional<QString> m_selectedExtensionGroupID;
     bool m_isScanningApps = false;
@@ -378,6 +387,7 @@ private:
     bool m_showAllPermissions = false;
     bool m_hasCompletedOnboarding = false;
 
+    std::unique_ptr<ExtensionScanner> m_extensionScanner;
     std::unique_ptr<JournalStore> m_journalStore;
     std::unique_ptr<ScanSnapshotStore> m_snapshotStore;
     NotificationManager *m_notifications = nullptr;

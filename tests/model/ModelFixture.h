@@ -4,6 +4,7 @@
 
 #include "FixtureRoot.h"
 #include "model/AppModel.h"
+#include "platform/ProcessRunner.h"
 #include "platform/UserDefaults.h"
 
 /// Everything a model needs in a test: in-memory user defaults, a fixture system root and fake
@@ -15,11 +16,12 @@ struct ModelFixture
     FakeSoftwareUpdater updater;
     FakeUserNotifications notifications;
     QTemporaryDir dataFolder;
+    SystemProcessRunner processRunner{root.root()};
 
     [[nodiscard]] std::unique_ptr<AppModel> makeModel()
     {
         return std::make_unique<AppModel>(
-            AppModel::Services{defaults, root.root(), updater, notifications, dataFolder.path()});
+            AppModel::Services{defaults, root.root(), updater, notifications, processRunner, dataFolder.path()});
     }
 };
 
