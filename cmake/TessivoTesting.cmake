@@ -10,3 +10,12 @@ function(tessivo_add_test name)
         TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;TZ=UTC;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
+
+# tessivo_add_views_test(<name> SOURCES <files...> [LIBS <targets...>])
+# A widget test with the label "views", linked with tessivo_views and the widget test support; its
+# main is TESSIVO_VIEWS_TEST_MAIN (tests/views/support/ViewsTestMain.h): offscreen, fixed font, en_US.
+function(tessivo_add_views_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    tessivo_add_test(${name} LABEL views SOURCES ${ARG_SOURCES}
+        LIBS tessivo_views_test_support tessivo_views Qt6::Widgets ${ARG_LIBS})
+endfunction()

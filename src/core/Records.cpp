@@ -1,58 +1,17 @@
 #include "Records.h"
 
+#include "JsonFields.h"
+
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
+using namespace JsonFields;
 
 namespace {
 
 QString base64(const QString &text)
 {
     return QString::fromLatin1(text.toUtf8().toBase64());
-}
-
-void putOptional(QJsonObject &object, const QString &key, const std::optional<QString> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-void putOptional(QJsonObject &object, const QString &key, const std::optional<qint64> &value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-// Reads an optional field: absent is fine, a present value of the wrong type is a decode error.
-bool readOptional(const QJsonObject &object, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool readOptional(const QJsonObject &object, const QString &key, std::optional<qint64> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isDouble())
-        return false;
-    out = value.toInteger();
-    return true;
-}
-
-bool readString(const QJsonObject &object, const QString &key, QString &out)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
 }
 
 } // namespace

@@ -10,8 +10,34 @@ namespace Iso8601 {
 QString format(const QDateTime &dateTime)
 {
     const QDateTime utc = dateTime.toUTC();
-    const QDateTime whole = utc.addMSecs(-utc.time().msec());
-    return whole.toString(u"yyyy-MM-ddTHH:mm:ss'Z'"_s);
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) {
+        const QDateTime whole = utc.addMSecs(-time.msec());
+        return whole.toString(u"yyyy-MM-ddTHH:mm:ss'Z'"_s);
+    }
+    // Written by hand: scanners format a date per record, and the pattern formatter costs thousands of
+    // instructions a call.
+    QString text(20, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = QChar(u'0' + value % 10);
+        out += digits;
+    };
+    put(date.year(), 4);
+    *out++ = u'-';
+    put(date.month(), 2);
+    *out++ = u'-';
+    put(date.day(), 2);
+    *out++ = u'T';
+    put(time.hour(), 2);
+    *out++ = u':';
+    put(time.minute(), 2);
+    *out++ = u':';
+    put(time.second(), 2);
+    *out = u'Z';
+    return text;
 }
 
 std::optional<QDateTime> parse(const QString &text)

@@ -25,6 +25,11 @@ void tst_PlatformText::writesWholeSecondsInUtc()
 {
     const QDateTime local(QDate(2024, 3, 1), QTime(14, 0, 5, 999), QTimeZone(2 * 3600));
     QCOMPARE(Iso8601::format(local), u"2024-03-01T12:00:05Z"_s);
+    // The first and last instants of four-digit years, padded.
+    QCOMPARE(Iso8601::format(QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc())), u"0001-01-01T00:00:00Z"_s);
+    QCOMPARE(Iso8601::format(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 500), QTimeZone::utc())),
+             u"9999-12-31T23:59:59Z"_s);
+    QCOMPARE(Iso8601::format(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)), u"1970-01-01T00:00:00Z"_s);
 }
 
 void tst_PlatformText::parse_data()

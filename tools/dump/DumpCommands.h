@@ -23,5 +23,11 @@ DumpCommand extensionsCommand();
 /// Every subcommand, in the order the usage text lists them.
 QList<DumpCommand> dumpCommands();
 
+/// `permissions`: the scan result of the permission sources with the application's default options.
+DumpCommand permissionsCommand();
+
+/// `apps`: the installed-app scan of the root's Applications folders.
+DumpCommand dumpAppsCommand();
+
 /// Prints a JSON value, pretty-printed, to standard output.
 void printJson(const QJsonValue &value);

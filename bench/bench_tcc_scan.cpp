@@ -1,0 +1,158 @@
+// The permission scan over two databases of 5,000 rows each (500 app bundles), with a warm resolver
+// cache, beside one plain SQLite query per database that reads the same rows into values.
+
+#include "FixtureRoot.h"
+#include "TccLayouts.h"
+
+#include "core/TCCScanner.h"
+#include "platform/RegisteredApplications.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int appCount = 500;
+constexpr int servicesPerDatabase = 10;
+
+struct Setup
+{
+    FixtureRoot fixture;
+    QStringList databases;
+};
+
+const Setup &setup()
+{
+    static const std::unique_ptr<Setup> instance = [] {
+        auto made = std::make_unique<Setup>();
+        const QList<ServiceInfo> &catalogue = tessivoKnownServices();
+        for (int app = 0; app < appCount; ++app)
+            made->fixture.makeApp(u"/Applications/App %1.app"_s.arg(app), u"com.example.app%1"_s.arg(app));
+        made->databases = TCCDatabasePaths::defaults(made->fixture.home());
+        for (int database = 0; database < 2; ++database) {
+            QString sql = TccLayouts::macOS14 + u"BEGIN;"_s;
+            for (int service = 0; service < servicesPerDatabase; ++service) {
+                const QString name = catalogue.at(database * servicesPerDatabase + service).tccName;
+                for (int app = 0; app < appCount; ++app) {
+                    // Every fifth client is recorded by its executable's path, as the system does for tools.
+                    const bool byPath = app % 5 == 0;
+                    const QString client = byPath ? u"/Applications/App %1.app/Contents/MacOS/App %1"_s.arg(app)
+                                                  : u"com.example.app%1"_s.arg(app);
+                    sql += tccInsert({name, client, byPath ? 1 : 0, app % 7 == 0 ? 0 : 2, 2,
+                                      name == u"kTCCServiceAppleEvents"_s ? u"com.example.app%1"_s.arg((app + 1) % appCount)
+                                                                          : u"UNUSED"_s,
+                                      1700000000 + app});
+                }
+            }
+            made->fixture.writeDatabase(made->databases.at(database), sql + u"COMMIT;"_s);
+        }
+        return made;
+    }();
+    return *instance;
+}
+
+void BM_Scan(benchmark::State &state)
+{
+    const Setup &s = setup();
+    const RegisteredApplications locator(s.fixture.root());
+    TCCScanner scanner(TCCScannerOptions{s.databases, {}, {}, true}, s.fixture.root(), locator);
+    const qsizetype grants = scanner.scan().grants.size(); // warms the resolver's cache
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanner.scan());
+    state.counters["grants"] = double(grants);
+}
+
+struct PlainRow
+{
+    QString service;
+    QString client;
+    qint64 clientType;
+    qint64 authValue;
+    qint64 lastModified;
+    qint64 authReason;
+    qint64 authVersion;
+    QString target;
+    qint64 flags;
+};
+
+void BM_PlainRead(benchmark::State &state)
+{
+    const Setup &s = setup();
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        QList<PlainRow> read;
+        for (const QString &path : s.databases) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(s.fixture.root().localPath(path)).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(db,
+                               "SELECT service, client, client_type, auth_value, last_modified, auth_reason, "
+                               "auth_version, indirect_object_identifier, flags FROM access ORDER BY service, client",
+                               -1, &statement, nullptr);
+            const auto text = [statement](int column) {
+                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                         sqlite3_column_bytes(statement, column));
+            };
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                read.append({text(0), text(1), sqlite3_column_int64(statement, 2), sqlite3_column_int64(statement, 3),
+                             sqlite3_column_int64(statement, 4), sqlite3_column_int64(statement, 5),
+                             sqlite3_column_int64(statement, 6), text(7), sqlite3_column_int64(statement, 8)});
+            }
+            sqlite3_finalize(statement);
+            sqlite3_close(db);
+        }
+        rows = read.size();
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+/// The console output, followed by the ratio of the scan's time to the plain read's. With repetitions the
+/// fastest run of each counts, the one least disturbed by other work on the machine.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const auto [time, inserted] = m_times.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+            if (!inserted)
+                time->second = std::min(time->second, run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_times.count("BM_Scan") && m_times.count("BM_PlainRead"))
+            GetOutputStream() << "scan() / plain read: " << m_times["BM_Scan"] / m_times["BM_PlainRead"] << "x\n";
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "PermissionSource.h"
+
+#include "platform/Iso8601.h"
+#include "platform/Plist.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+tl::unexpected<SourceReadError> sourceFailure(SourceReadError::Kind kind, QString message)
+{
+    return tl::unexpected<SourceReadError>(SourceReadError{kind, std::move(message)});
+}
+
+} // namespace
+
+SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QString &logicalPath)
+{
+    using Kind = SourceReadError::Kind;
+    const QString local = root.localPath(logicalPath);
+    const QFileInfo info(local);
+    if (!info.exists())
+        return sourceFailure(Kind::FileNotFound, u"“%1” does not exist."_s.arg(logicalPath));
+    if (info.isDir())
+        return sourceFailure(Kind::FileUnreadable, u"“%1” is a folder."_s.arg(logicalPath));
+
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Qt reports every failed open alike; the access test separates a permission problem.
+        if (!info.isReadable())
+            return sourceFailure(Kind::FileNotReadable, u"“%1” may not be read."_s.arg(logicalPath));
+        return sourceFailure(Kind::FileUnreadable, file.errorString());
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return sourceFailure(Kind::FileUnreadable, file.errorString());
+
+    Result<QVariant> parsed = Plist::parse(data);
+    if (!parsed)
+        return sourceFailure(Kind::NotPropertyList, parsed.error());
+    return std::move(*parsed);
+}
+
+SourceResult<QVariantMap> readRootDictionary(const SystemRoot &root, const QString &logicalPath)
+{
+    const SourceResult<QVariant> content = readPropertyListSource(root, logicalPath);
+    if (!content)
+        return tl::unexpected<SourceReadError>(content.error());
+    if (content->typeId() != QMetaType::QVariantMap)
+        return QVariantMap();
+    return content->toMap();
+}
+
+Grant catalogGrant(const QString &sourceDatabase, const ServiceInfo &info)
+{
+    Grant grant;
+    grant.sourceDatabase = sourceDatabase;
+    grant.service = info.tccName;
+    grant.permission = info.displayName;
+    grant.explanation = info.explanation;
+    grant.riskRank = info.riskRank;
+    return grant;
+}
+
+std::optional<qint64> plistInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(unsignedValue);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> plistNumber(const QVariant &value)
+{
+    if (const std::optional<qint64> integer = plistInteger(value))
+        return integer;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double real = std::trunc(value.toDouble());
+        // 2^63 itself does not fit; the bounds are exact doubles, so the conversion below is defined.
+        if (!std::isfinite(real) || real < -9223372036854775808.0 || real >= 9223372036854775808.0)
+            return std::nullopt;
+        return qint64(real);
+    }
+    return std::nullopt;
+}
+
+QString plistText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? u"1"_s : u"0"_s;
+    if (const std::optional<qint64> integer = plistInteger(value))
+        return QString::number(*integer);
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QDateTime:
+        return Iso8601::format(value.toDateTime());
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toBase64());
+    case QMetaType::QVariantList:
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(value.toList())).toJson(QJsonDocument::Compact));
+    case QMetaType::QVariantMap:
+        return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
+    default:
+        return value.toString();
+    }
+}

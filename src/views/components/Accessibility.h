@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+class QWidget;
+
+/// What assistive technology reads of a widget. A widget given a label through `setElement` is one
+/// element: its label, value and role are read, its children are not (rows combine their parts this way).
+/// Main thread only.
+namespace Accessibility {
+
+/// Makes `widget` one element with `label` (its name) and `value` (empty: none), in `role`.
+void setElement(QWidget *widget, const QString &label, const QString &value = {},
+                QAccessible::Role role = QAccessible::StaticText);
+/// Changes the value of an element made by `setElement`.
+void setValue(QWidget *widget, const QString &value);
+/// The hint (what the element does or means) that is read after the label.
+void setHint(QWidget *widget, const QString &hint);
+/// Hides a decorative widget, and everything in it, from assistive technology.
+void hide(QWidget *widget);
+
+/// The texts as assistive technology gets them (what the tests check).
+[[nodiscard]] QString label(QWidget *widget);
+[[nodiscard]] QString value(QWidget *widget);
+[[nodiscard]] QString hint(QWidget *widget);
+[[nodiscard]] bool isHidden(QWidget *widget);
+
+} // namespace Accessibility

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "views/components/Style.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+class QRectF;
+
+/// A tinted capsule with a word and an optional symbol before it: the look of the badges and tags.
+struct CapsuleSpec
+{
+    QString text;
+    QColor tint;    ///< text and symbol colour; the fill is the tint at `fillOpacity`
+    QString symbol; ///< system symbol name drawn before the text; empty: none
+    TextStyle textStyle = TextStyle::Caption;
+    QFont::Weight weight = QFont::DemiBold;
+    QMargins padding{8, 3, 8, 3};
+    qreal fillOpacity = 0.18;
+    bool isSelected = false; ///< on a selected row: white text on white at 0.22
+
+    friend bool operator==(const CapsuleSpec &, const CapsuleSpec &) = default;
+};
+
+/// The badge capsule: caption semibold, padded 8 by 3, filled with the tint at 0.18.
+[[nodiscard]] CapsuleSpec badgeCapsule(const QString &text, const QColor &tint, bool isSelected);
+/// The tag capsule: a symbol and a text in caption 2 medium, padded 6 by 1, filled with the tint at 0.16.
+[[nodiscard]] CapsuleSpec tagCapsule(const QString &text, const QString &symbol, const QColor &tint);
+
+/// The colours a capsule is drawn in.
+[[nodiscard]] QColor capsuleTextColor(const CapsuleSpec &spec);
+[[nodiscard]] QColor capsuleFillColor(const CapsuleSpec &spec);
+
+/// The size the capsule takes: its text and symbol plus the padding.
+[[nodiscard]] QSize capsuleSize(const CapsuleSpec &spec);
+/// Draws the capsule filling `rect` (fully rounded ends), content centred.
+void paintCapsule(QPainter &painter, const QRectF &rect, const CapsuleSpec &spec);
+
+/// A widget that draws one capsule at its natural size. Its accessibility label is the text.
+class CapsuleLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CapsuleLabel(const CapsuleSpec &spec = {}, QWidget *parent = nullptr);
+
+    [[nodiscard]] const CapsuleSpec &spec() const { return m_spec; }
+    void setSpec(const CapsuleSpec &spec);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CapsuleSpec m_spec;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QPalette;
+
+/// The platform's text styles. Sizes are the macOS ones, in device-independent pixels.
+enum class TextStyle {
+    Caption2,
+    Caption,
+    Subheadline,
+    Callout,
+    Body,
+    Headline,
+    Title3,
+    Title2,
+    LargeTitle,
+};
+
+/// Every colour a view names: the fixed named colours, the accent, the foreground styles and the
+/// window's surfaces. Foregrounds and surfaces follow the palette, so they work on dark palettes too.
+enum class StyleColor {
+    Red,
+    Orange,
+    Green,
+    Blue,
+    Purple,
+    Gray,
+    White,
+    Accent,
+    Primary,   ///< the text colour at 0.85
+    Secondary, ///< the text colour at 0.5
+    Tertiary,  ///< the text colour at 0.26
+    Separator, ///< the text colour at 0.1
+    WindowBackground,
+    ControlBackground,
+    TextBackground,
+};
+
+namespace Style {
+
+/// Pixel size of a text style.
+[[nodiscard]] int pixelSize(TextStyle style);
+/// The style's default weight: semibold for Headline, regular otherwise.
+[[nodiscard]] QFont::Weight defaultWeight(TextStyle style);
+/// The application font at the style's pixel size and weight (the style's default weight when none is given).
+[[nodiscard]] QFont font(TextStyle style);
+[[nodiscard]] QFont font(TextStyle style, QFont::Weight weight);
+
+/// The colour for `palette`; the fixed named colours take their dark-mode values on a dark window.
+[[nodiscard]] QColor color(StyleColor color, const QPalette &palette);
+/// The same with the application palette.
+[[nodiscard]] QColor color(StyleColor color);
+/// `color` with its alpha multiplied by `opacity` (0 to 1).
+[[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
+/// Whether the palette's window is dark.
+[[nodiscard]] bool isDark(const QPalette &palette);
+
+} // namespace Style

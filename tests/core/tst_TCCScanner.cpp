@@ -1,0 +1,716 @@
+#include "FixtureRoot.h"
+#include "TccLayouts.h"
+
+#include "core/TCCScanner.h"
+#include "platform/Iso8601.h"
+#include "platform/RegisteredApplications.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString camera = u"kTCCServiceCamera"_s;
+const QString microphone = u"kTCCServiceMicrophone"_s;
+const QString accessibility = u"kTCCServiceAccessibility"_s;
+const QString screenCapture = u"kTCCServiceScreenCapture"_s;
+const QString appleEvents = u"kTCCServiceAppleEvents"_s;
+const QString locationPath = u"/var/db/locationd/clients.plist"_s;
+
+// Every column that a test may leave NULL, without the constraints of the real layouts.
+const QString nullableLayout = u"CREATE TABLE access (service TEXT, client TEXT, client_type INTEGER, "
+                               "auth_value INTEGER, allowed INTEGER);"_s;
+
+TCCScannerOptions options(const QStringList &databases, const QStringList &locations = {},
+                          const QStringList &notifications = {}, bool includeDenied = true)
+{
+    return TCCScannerOptions{databases, locations, notifications, includeDenied};
+}
+
+QString inserts(const QList<TccRow> &rows)
+{
+    QString sql;
+    for (const TccRow &row : rows)
+        sql += tccInsert(row);
+    return sql;
+}
+
+QString sqlValue(const QVariant &value)
+{
+    return value.isValid() ? value.toString() : u"NULL"_s;
+}
+
+QStringList services(const ScanResult &result)
+{
+    QStringList list;
+    for (const Grant &grant : result.grants)
+        list.append(grant.service + u'|' + grant.client + u'|' + grant.state);
+    return list;
+}
+
+struct Fingerprint
+{
+    QByteArray digest;
+    QDateTime modified;
+    friend bool operator==(const Fingerprint &, const Fingerprint &) = default;
+};
+
+Fingerprint fingerprint(const QString &localPath)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return {QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256),
+            QFileInfo(localPath).lastModified()};
+}
+
+/// A second connection that holds the write lock of a database until it is destroyed.
+class WriterLock final
+{
+public:
+    explicit WriterLock(const QString &localPath)
+    {
+        sqlite3_open_v2(QFile::encodeName(localPath).constData(), &m_connection, SQLITE_OPEN_READWRITE, nullptr);
+        m_locked = sqlite3_exec(m_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriterLock()
+    {
+        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_connection);
+    }
+    WriterLock(const WriterLock &) = delete;
+    WriterLock &operator=(const WriterLock &) = delete;
+    [[nodiscard]] bool isLocked() const { return m_locked; }
+
+private:
+    sqlite3 *m_connection = nullptr;
+    bool m_locked = false;
+};
+
+const QString fullDiskAccessSuggestion = u"Grant Full Disk Access to the app running this command, quit and reopen "
+                                         "it, then run the scanner again."_s;
+const QString locationProtectedSuggestion = u"This locationd file looks protected on your version of macOS. Grant "
+                                            "Tessivo Full Disk Access and reopen the app."_s;
+const QString locationAbsentSuggestion = u"Location is read from locationd (no special access needed where the "
+                                         "file exists); it may not be present on this macOS version."_s;
+
+} // namespace
+
+class tst_TCCScanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void noSources();
+    void layouts_data();
+    void layouts();
+    void states_data();
+    void states();
+    void rowFields();
+    void identityKinds_data();
+    void identityKinds();
+    void emptyServicesAreSkipped();
+    void automationTargets();
+    void includeDeniedFalseKeepsGrantedOnly();
+    void mergeByJournalKey_data();
+    void mergeByJournalKey();
+    void sortOrder();
+    void queryUsesOnlyFixedNames();
+    void badDatabases_data();
+    void badDatabases();
+    void issueTexts_data();
+    void issueTexts();
+    void location_data();
+    void location();
+    void unreadableLocation();
+    void notificationsNeverFail();
+    void sourcesAreNotChanged();
+    void concurrentScansRunOneAfterTheOther();
+    void rescanSeesChangedRows();
+};
+
+void tst_TCCScanner::noSources()
+{
+    FixtureRoot fixture;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QVERIFY(result.grants.isEmpty());
+    QVERIFY(result.issues.isEmpty());
+    QVERIFY(result.databases.isEmpty());
+    QVERIFY(Iso8601::parse(result.generatedAt).has_value());
+}
+
+void tst_TCCScanner::layouts_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("lastModified");
+    QTest::addColumn<std::optional<qint64>>("authReason");
+    QTest::addColumn<QStringList>("rawKeys");
+
+    QTest::addRow("10.13") << TccLayouts::macOS10_13
+                           << u"INSERT INTO access (service, client, client_type, allowed, prompt_count) "
+                              "VALUES ('kTCCServiceCamera', 'com.example.cam', 0, 1, 1);"_s
+                           << QString() << std::optional<qint64>()
+                           << QStringList{u"allowed"_s, u"client"_s, u"client_type"_s, u"service"_s};
+    QTest::addRow("10.14") << TccLayouts::macOS10_14
+                           << u"INSERT INTO access (service, client, client_type, allowed, prompt_count, "
+                              "last_modified) VALUES ('kTCCServiceCamera', 'com.example.cam', 0, 1, 1, 0);"_s
+                           << u"1970-01-01T00:00:00Z"_s << std::optional<qint64>()
+                           << QStringList{u"allowed"_s, u"client"_s, u"client_type"_s, u"last_modified"_s,
+                                          u"service"_s};
+    const QString modern = tccInsert({camera, u"com.example.cam"_s, 0, 2, 4, u"UNUSED"_s, 1600000000});
+    const QStringList modernKeys{u"auth_reason"_s, u"auth_value"_s, u"auth_version"_s, u"client"_s,
+                                 u"client_type"_s, u"flags"_s, u"indirect_object_identifier"_s,
+                                 u"last_modified"_s, u"service"_s};
+    QTest::addRow("11") << TccLayouts::macOS11 << modern << u"2020-09-13T12:26:40Z"_s
+                        << std::optional<qint64>(4) << modernKeys;
+    QTest::addRow("14") << TccLayouts::macOS14 << modern << u"2020-09-13T12:26:40Z"_s
+                        << std::optional<qint64>(4) << modernKeys;
+}
+
+void tst_TCCScanner::layouts()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, insert);
+    QFETCH(QString, lastModified);
+    QFETCH(std::optional<qint64>, authReason);
+    QFETCH(QStringList, rawKeys);
+
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(), layout + insert);
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+
+    QVERIFY(result.issues.isEmpty());
+    QCOMPARE(result.grants.size(), 1);
+    const Grant &grant = result.grants.first();
+    QCOMPARE(grant.sourceDatabase, fixture.userDatabase());
+    QCOMPARE(grant.service, camera);
+    QCOMPARE(grant.permission, u"Camera"_s);
+    QCOMPARE(grant.riskRank, 70);
+    QCOMPARE(grant.state, u"allowed"_s);
+    QCOMPARE(grant.client, u"com.example.cam"_s);
+    QCOMPARE(grant.clientType, 0);
+    QCOMPARE(grant.lastModified, lastModified.isNull() ? std::nullopt : std::optional<QString>(lastModified));
+    QCOMPARE(grant.authReason, authReason);
+    QCOMPARE(grant.automationTarget, std::nullopt);
+    QCOMPARE(grant.raw.keys(), rawKeys);
+}
+
+void tst_TCCScanner::states_data()
+{
+    QTest::addColumn<QVariant>("authValue");
+    QTest::addColumn<QVariant>("allowed");
+    QTest::addColumn<QString>("state");
+    QTest::addRow("0") << QVariant(0) << QVariant(1) << u"denied"_s;
+    QTest::addRow("1") << QVariant(1) << QVariant(1) << u"unknown"_s;
+    QTest::addRow("2") << QVariant(2) << QVariant(0) << u"allowed"_s;
+    QTest::addRow("3") << QVariant(3) << QVariant() << u"limited"_s;
+    QTest::addRow("5") << QVariant(5) << QVariant() << u"unknown(5)"_s;
+    QTest::addRow("-7") << QVariant(-7) << QVariant() << u"unknown(-7)"_s;
+    QTest::addRow("legacy allowed") << QVariant() << QVariant(1) << u"allowed"_s;
+    QTest::addRow("legacy denied") << QVariant() << QVariant(0) << u"denied"_s;
+    QTest::addRow("legacy other") << QVariant() << QVariant(2) << u"denied"_s;
+    QTest::addRow("no decision") << QVariant() << QVariant() << u"unknown"_s;
+}
+
+void tst_TCCScanner::states()
+{
+    QFETCH(QVariant, authValue);
+    QFETCH(QVariant, allowed);
+    QFETCH(QString, state);
+
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          nullableLayout
+                              + u"INSERT INTO access VALUES ('kTCCServiceCamera', 'com.example.cam', 0, %1, %2);"_s
+                                    .arg(sqlValue(authValue), sqlValue(allowed)));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 1);
+    QCOMPARE(result.grants.first().state, state);
+    QCOMPARE(TCCScanner::permissionState(authValue.isValid() ? std::optional<qint64>(authValue.toLongLong())
+                                                             : std::nullopt,
+                                         allowed.isValid() ? std::optional<qint64>(allowed.toLongLong())
+                                                           : std::nullopt),
+             state);
+}
+
+void tst_TCCScanner::rowFields()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Zoom.app"_s, u"us.zoom.xos"_s);
+    fixture.writeDatabase(
+        fixture.userDatabase(),
+        TccLayouts::macOS14
+            + u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
+              "indirect_object_identifier_type, indirect_object_identifier, flags, last_modified) VALUES "
+              "('kTCCServiceMicrophone', 'us.zoom.xos', 0, 2, 11, 1, 0, 'UNUSED', 7, 0);"_s);
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 1);
+    const Grant &grant = result.grants.first();
+    QCOMPARE(grant.app, (AppIdentity{u"Zoom"_s, u"us.zoom.xos"_s, u"/Applications/Zoom.app"_s}));
+    QCOMPARE(grant.identityKind, u"bundleIdentifier"_s);
+    QCOMPARE(grant.explanation, u"Can access your microphone."_s);
+    QCOMPARE(grant.lastModified, u"1970-01-01T00:00:00Z"_s);
+    QCOMPARE(grant.authReason, 11);
+    QVERIFY(grant.isAutomaticGrant());
+    const QMap<QString, QString> raw{
+        {u"service"_s, microphone},
+        {u"client"_s, u"us.zoom.xos"_s},
+        {u"client_type"_s, u"0"_s},
+        {u"auth_value"_s, u"2"_s},
+        {u"last_modified"_s, u"0"_s},
+        {u"auth_reason"_s, u"11"_s},
+        {u"auth_version"_s, u"1"_s},
+        {u"indirect_object_identifier_type"_s, u"0"_s},
+        {u"indirect_object_identifier"_s, u"UNUSED"_s},
+        {u"flags"_s, u"7"_s},
+    };
+    QCOMPARE(grant.raw, raw);
+}
+
+void tst_TCCScanner::identityKinds_data()
+{
+    QTest::addColumn<QString>("clientType");
+    QTest::addColumn<QString>("identityKind");
+    QTest::addColumn<AppIdentity>("app");
+    const QString executable = u"/Applications/Zoom.app/Contents/MacOS/Zoom"_s;
+    QTest::addRow("bundle identifier") << u"0"_s << u"bundleIdentifier"_s << AppIdentity{{}, executable, {}};
+    QTest::addRow("path") << u"1"_s << u"path"_s
+                          << AppIdentity{u"Zoom"_s, u"us.zoom.xos"_s, u"/Applications/Zoom.app"_s};
+    QTest::addRow("other type") << u"5"_s << u"unknown"_s << AppIdentity{};
+    QTest::addRow("no type") << u"NULL"_s << u"unknown"_s << AppIdentity{};
+}
+
+void tst_TCCScanner::identityKinds()
+{
+    QFETCH(QString, clientType);
+    QFETCH(QString, identityKind);
+    QFETCH(AppIdentity, app);
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Zoom.app"_s, u"us.zoom.xos"_s);
+    fixture.writeDatabase(fixture.userDatabase(),
+                          nullableLayout
+                              + u"INSERT INTO access VALUES ('kTCCServiceCamera', "
+                                "'/Applications/Zoom.app/Contents/MacOS/Zoom', %1, 2, NULL);"_s.arg(clientType));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 1);
+    QCOMPARE(result.grants.first().identityKind, identityKind);
+    QCOMPARE(result.grants.first().app, app);
+    QCOMPARE(result.grants.first().raw.contains(u"client_type"_s), clientType != u"NULL"_s);
+}
+
+void tst_TCCScanner::emptyServicesAreSkipped()
+{
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          nullableLayout
+                              + u"INSERT INTO access VALUES (NULL, 'com.example.a', 0, 2, NULL);"
+                                "INSERT INTO access VALUES ('', 'com.example.b', 0, 2, NULL);"
+                                "INSERT INTO access VALUES ('kTCCServiceCamera', NULL, 0, 2, NULL);"_s);
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QVERIFY(result.issues.isEmpty());
+    // A NULL client is kept as the empty text.
+    QCOMPARE(services(result), QStringList{u"kTCCServiceCamera||allowed"_s});
+    QCOMPARE(result.grants.first().raw.value(u"client"_s, u"absent"_s), QString());
+}
+
+void tst_TCCScanner::automationTargets()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Mail.app"_s, u"com.apple.mail"_s);
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14
+                              + inserts({{appleEvents, u"com.example.script"_s, 0, 2, 3, u"com.apple.mail"_s},
+                                         {appleEvents, u"com.example.script"_s, 0, 2, 3, u"com.apple.finder"_s},
+                                         {appleEvents, u"com.example.script"_s, 0, 2, 3, u"UNUSED"_s},
+                                         {camera, u"com.example.script"_s, 0, 2, 3, u"com.apple.mail"_s}}));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 4);
+
+    QHash<QString, std::optional<AppIdentity>> targets;
+    for (const Grant &grant : result.grants) {
+        if (grant.service == appleEvents)
+            targets.insert(grant.raw.value(u"indirect_object_identifier"_s), grant.automationTarget);
+        else
+            QCOMPARE(grant.automationTarget, std::nullopt); // only Automation rows name a target
+    }
+    QCOMPARE(targets.value(u"com.apple.mail"_s),
+             (AppIdentity{u"Mail"_s, u"com.apple.mail"_s, u"/Applications/Mail.app"_s}));
+    QCOMPARE(targets.value(u"com.apple.finder"_s), (AppIdentity{{}, u"com.apple.finder"_s, {}}));
+    QCOMPARE(targets.value(u"UNUSED"_s, AppIdentity{}), std::nullopt);
+    for (const Grant &grant : result.grants) {
+        if (grant.service == appleEvents && !grant.automationTarget)
+            QVERIFY(grant.journalKey().endsWith(u'.'));
+    }
+}
+
+void tst_TCCScanner::includeDeniedFalseKeepsGrantedOnly()
+{
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14
+                              + inserts({{camera, u"com.example.denied"_s, 0, 0},
+                                         {camera, u"com.example.unknown"_s, 0, 1},
+                                         {camera, u"com.example.odd"_s, 0, 9},
+                                         {camera, u"com.example.allowed"_s, 0, 2},
+                                         {camera, u"com.example.limited"_s, 0, 3}}));
+    fixture.writePlist(locationPath,
+                       QVariantMap{{u"com.example.maps"_s, QVariantMap{{u"Authorized"_s, true}}},
+                                   {u"com.example.weather"_s, QVariantMap{{u"Authorized"_s, false}}},
+                                   {u"com.example.idle"_s, QVariantMap{}}});
+    RegisteredApplications locator(fixture.root());
+
+    TCCScanner granted(options({fixture.userDatabase()}, {locationPath}, {}, false), fixture.root(), locator);
+    QCOMPARE(services(granted.scan()),
+             (QStringList{u"kTCCServiceCamera|com.example.allowed|allowed"_s,
+                          u"kTCCServiceCamera|com.example.limited|limited"_s,
+                          u"kTCCServiceLocation|com.example.maps|allowed"_s}));
+
+    TCCScanner everything(options({fixture.userDatabase()}, {locationPath}, {}, true), fixture.root(), locator);
+    QCOMPARE(everything.scan().grants.size(), 8);
+}
+
+void tst_TCCScanner::mergeByJournalKey_data()
+{
+    QTest::addColumn<int>("userValue");
+    QTest::addColumn<int>("systemValue");
+    QTest::addColumn<bool>("systemWins");
+    QTest::addRow("denied user, allowed system") << 0 << 2 << true;
+    QTest::addRow("both allowed") << 2 << 2 << false;
+    QTest::addRow("allowed user, limited system") << 2 << 3 << false;
+    QTest::addRow("allowed user, denied system") << 2 << 0 << false;
+    QTest::addRow("unknown user, denied system") << 1 << 0 << true;
+    QTest::addRow("unknown user, odd system") << 1 << 7 << false;
+}
+
+void tst_TCCScanner::mergeByJournalKey()
+{
+    QFETCH(int, userValue);
+    QFETCH(int, systemValue);
+    QFETCH(bool, systemWins);
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14 + tccInsert({screenCapture, u"com.example.rec"_s, 0, userValue}));
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({screenCapture, u"com.example.rec"_s, 0, systemValue}));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options(TCCDatabasePaths::defaults(fixture.home())), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 1);
+    QCOMPARE(result.grants.first().sourceDatabase,
+             systemWins ? FixtureRoot::systemDatabase() : fixture.userDatabase());
+    QCOMPARE(result.grants.first().raw.value(u"auth_value"_s), QString::number(systemWins ? systemValue : userValue));
+}
+
+void tst_TCCScanner::sortOrder()
+{
+    FixtureRoot fixture;
+    // Unplaced bundle identifiers name their apps, so the clients are the app names.
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14
+                              + inserts({{microphone, u"com.alpha"_s},
+                                         {camera, u"com.alpha"_s},
+                                         {camera, u"com.Zeta"_s},
+                                         {camera, u"com.\u00c9cole"_s},
+                                         {screenCapture, u"com.alpha"_s},
+                                         {u"kTCCServiceLiverpool"_s, u"com.alpha"_s},
+                                         {accessibility, u"com.beta"_s}}));
+    // A decomposed name sorts as its composed form, not by its bare "E".
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + inserts({{camera, u"com.E\u0301cola"_s}}));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options(TCCDatabasePaths::defaults(fixture.home())), fixture.root(), locator);
+    QStringList order;
+    for (const Grant &grant : scanner.scan().grants)
+        order.append(grant.permission + u' ' + grant.app.bestDisplayName());
+    QCOMPARE(order, (QStringList{u"Accessibility com.beta"_s, u"Screen Recording com.alpha"_s,
+                                 u"Camera com.Zeta"_s, u"Camera com.alpha"_s, u"Camera com.E\u0301cola"_s,
+                                 u"Camera com.\u00c9cole"_s, u"Microphone com.alpha"_s, u"Liverpool com.alpha"_s}));
+}
+
+void tst_TCCScanner::queryUsesOnlyFixedNames()
+{
+    QCOMPARE(TCCScanner::accessQuery({u"service"_s, u"client"_s, u"client_type"_s, u"allowed"_s,
+                                      u"x) FROM sqlite_master; --"_s}),
+             u"SELECT service AS service, client AS client, client_type AS client_type, NULL AS auth_value, "
+             "allowed AS allowed, NULL AS last_modified, NULL AS auth_reason, NULL AS auth_version, "
+             "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "
+             "NULL AS indirect_object_code_identity, NULL AS flags\nFROM access\nORDER BY service, client"_s);
+}
+
+void tst_TCCScanner::badDatabases_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("missing") << u"missing"_s << u"Database not found."_s;
+    QTest::addRow("folder") << u"folder"_s << u"Database not found."_s;
+    QTest::addRow("dangling link") << u"dangling link"_s << u"Database not found."_s;
+    QTest::addRow("zero bytes") << u"zero bytes"_s << u"TCC database does not contain an access table."_s;
+    QTest::addRow("no access table") << u"no access table"_s << u"TCC database does not contain an access table."_s;
+    QTest::addRow("random bytes") << u"random bytes"_s << u"file is not a database"_s;
+    QTest::addRow("locked by a writer") << u"locked"_s << u"database is locked"_s;
+}
+
+void tst_TCCScanner::badDatabases()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    FixtureRoot fixture;
+    const QString bad = fixture.userDatabase();
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({camera, u"com.example.good"_s}));
+    if (kind == u"folder"_s)
+        fixture.makeFolder(bad);
+    else if (kind == u"dangling link"_s)
+        fixture.makeLink(bad, u"/nowhere/TCC.db"_s);
+    else if (kind == u"zero bytes"_s)
+        fixture.writeFile(bad, {});
+    else if (kind == u"no access table"_s)
+        fixture.writeDatabase(bad, u"CREATE TABLE admin (key TEXT, value INTEGER);"_s);
+    else if (kind == u"random bytes"_s)
+        fixture.writeFile(bad, QByteArray(4096, '\x5a') + "not a database at all");
+    else if (kind == u"locked"_s)
+        fixture.writeDatabase(bad, TccLayouts::macOS14 + tccInsert({microphone, u"com.example.locked"_s}));
+
+    std::optional<WriterLock> writer;
+    if (kind == u"locked"_s) {
+        writer.emplace(fixture.local(bad));
+        QVERIFY(writer->isLocked());
+    }
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({bad, FixtureRoot::systemDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues, (QList<ScanIssue>{{bad, message, std::nullopt}}));
+    // The other database is still read, and a failing one still listed.
+    QCOMPARE(services(result), QStringList{u"kTCCServiceCamera|com.example.good|allowed"_s});
+    QCOMPARE(result.databases, (QStringList{bad, FixtureRoot::systemDatabase()}));
+}
+
+void tst_TCCScanner::issueTexts_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<std::optional<QString>>("suggestion");
+    const std::optional<QString> fullDiskAccess = fullDiskAccessSuggestion;
+    const QString denied = u"Authorization denied while reading TCC.db."_s;
+    QTest::addRow("cannot open") << u"unable to open database file"_s << denied << fullDiskAccess;
+    QTest::addRow("authorization, any case") << u"AUTHORIZATION DENIED"_s << denied << fullDiskAccess;
+    QTest::addRow("other") << u"disk I/O error"_s << u"disk I/O error"_s << std::optional<QString>();
+    QTest::addRow("no message") << QString() << u"Unknown SQLite error."_s << std::optional<QString>();
+}
+
+void tst_TCCScanner::issueTexts()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+    QFETCH(std::optional<QString>, suggestion);
+    const ScanIssue issue = TCCScanner::scanIssue(u"/x/TCC.db"_s, ScannerError::sqlite(description));
+    QCOMPARE(issue, (ScanIssue{u"/x/TCC.db"_s, message, suggestion}));
+}
+
+void tst_TCCScanner::location_data()
+{
+    QTest::addColumn<bool>("firstExists");
+    QTest::addColumn<bool>("secondExists");
+    QTest::addColumn<bool>("databaseDenied");
+    QTest::addColumn<QList<ScanIssue>>("locationIssues");
+    const QString first = u"/var/db/locationd/clients.plist"_s;
+    const ScanIssue absent{first, u"Location data isn't present on this Mac."_s, locationAbsentSuggestion};
+    const ScanIssue absentProtected{first, u"Location data isn't present on this Mac."_s,
+                                    locationProtectedSuggestion};
+    QTest::addRow("first missing, second reads") << false << true << false << QList<ScanIssue>{};
+    QTest::addRow("first reads") << true << false << true << QList<ScanIssue>{};
+    QTest::addRow("all missing") << false << false << false << QList<ScanIssue>{absent};
+    QTest::addRow("all missing, database denied") << false << false << true << QList<ScanIssue>{absentProtected};
+}
+
+void tst_TCCScanner::location()
+{
+    QFETCH(bool, firstExists);
+    QFETCH(bool, secondExists);
+    QFETCH(bool, databaseDenied);
+    QFETCH(QList<ScanIssue>, locationIssues);
+    FixtureRoot fixture;
+    const QString first = u"/var/db/locationd/clients.plist"_s;
+    const QString second = u"/Library/Caches/locationd/clients.plist"_s;
+    if (firstExists)
+        fixture.writePlist(first, QVariantMap{{u"com.example.first"_s, QVariantMap{{u"Authorized"_s, true}}}});
+    if (secondExists) {
+        fixture.writePlist(second, QVariantMap{{u"com.example.second"_s, QVariantMap{{u"Authorization"_s, 4}}}},
+                           FixtureRoot::PlistFormat::Binary);
+    }
+    QString database = fixture.userDatabase();
+    if (databaseDenied) {
+        // A path longer than SQLite accepts: it exists but cannot be opened, as a protected file cannot.
+        database = fixture.home() + u'/' + QString(200, u'd') + u'/' + QString(200, u'e') + u'/' + QString(200, u'f')
+                   + u"/TCC.db"_s;
+        fixture.writeFile(database, "SQLite format 3");
+    }
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}, {first, second}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+
+    QList<ScanIssue> expected;
+    if (databaseDenied)
+        expected.append({database, u"Authorization denied while reading TCC.db."_s, fullDiskAccessSuggestion});
+    else
+        expected.append({database, u"Database not found."_s, std::nullopt});
+    expected += locationIssues;
+    QCOMPARE(result.issues, expected);
+    QCOMPARE(result.databases, (QStringList{database, first, second}));
+    if (firstExists)
+        QCOMPARE(services(result), QStringList{u"kTCCServiceLocation|com.example.first|allowed"_s});
+    else if (secondExists)
+        QCOMPARE(services(result), QStringList{u"kTCCServiceLocation|com.example.second|allowed"_s});
+    else
+        QVERIFY(result.grants.isEmpty());
+}
+
+void tst_TCCScanner::unreadableLocation()
+{
+    FixtureRoot fixture;
+    const QString garbage = u"/var/db/locationd/clients.plist"_s;
+    const QString folder = u"/var/db/locationd/other.plist"_s;
+    const QString missing = u"/var/db/locationd/missing.plist"_s;
+    fixture.writeFile(garbage, "\x00\x01 not a property list");
+    fixture.makeFolder(folder);
+    RegisteredApplications locator(fixture.root());
+
+    // The last path tried decides the message; the source is the first path.
+    TCCScanner lastMissing(options({}, {garbage, missing}), fixture.root(), locator);
+    QCOMPARE(lastMissing.scan().issues, (QList<ScanIssue>{{garbage, u"Location data isn't present on this Mac."_s,
+                                                          locationAbsentSuggestion}}));
+    TCCScanner lastGarbage(options({}, {missing, folder, garbage}), fixture.root(), locator);
+    QCOMPARE(lastGarbage.scan().issues, (QList<ScanIssue>{{missing, u"Location data couldn't be read."_s,
+                                                          locationAbsentSuggestion}}));
+
+    if (::geteuid() == 0)
+        QSKIP("Running as root: every file may be read.");
+    const QString protectedFile = u"/var/db/locationd/protected.plist"_s;
+    fixture.writePlist(protectedFile, QVariantMap{});
+    QVERIFY(QFile::setPermissions(fixture.local(protectedFile), QFileDevice::WriteOwner));
+    TCCScanner notReadable(options({}, {protectedFile}), fixture.root(), locator);
+    QCOMPARE(notReadable.scan().issues, (QList<ScanIssue>{{protectedFile, u"Location data couldn't be read."_s,
+                                                          locationProtectedSuggestion}}));
+}
+
+void tst_TCCScanner::notificationsNeverFail()
+{
+    FixtureRoot fixture;
+    const QString prefs = fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s;
+    const QString garbage = fixture.home() + u"/Library/Preferences/broken.plist"_s;
+    const QString missing = fixture.home() + u"/Library/Preferences/missing.plist"_s;
+    fixture.writeFile(garbage, "garbage");
+    const qint64 allowed = qint64(1) << 25;
+    fixture.writePlist(prefs, QVariantMap{{u"apps"_s, QVariantList{QVariantMap{{u"bundle-id"_s, u"com.example.chat"_s},
+                                                                               {u"flags"_s, allowed}}}}});
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({}, {}, {missing, garbage, prefs}, false), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QVERIFY(result.issues.isEmpty());
+    QVERIFY(result.databases.isEmpty()); // notification files are not listed
+    QCOMPARE(services(result), QStringList{u"Notifications|com.example.chat|allowed"_s});
+    QCOMPARE(result.grants.first().sourceDatabase, prefs);
+}
+
+void tst_TCCScanner::sourcesAreNotChanged()
+{
+    FixtureRoot fixture;
+    const QString prefs = fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s;
+    fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + tccInsert({camera, u"com.example.a"_s}));
+    fixture.writeDatabase(FixtureRoot::systemDatabase(), TccLayouts::macOS10_14);
+    fixture.writePlist(locationPath, QVariantMap{{u"com.example.maps"_s, QVariantMap{{u"Authorized"_s, true}}}});
+    fixture.writePlist(prefs, QVariantMap{{u"apps"_s, QVariantList{}}}, FixtureRoot::PlistFormat::Binary);
+    const QStringList files{fixture.userDatabase(), FixtureRoot::systemDatabase(), locationPath, prefs};
+    QList<Fingerprint> before;
+    for (const QString &file : files)
+        before.append(fingerprint(fixture.local(file)));
+    const QStringList folderBefore = QDir(fixture.local(u"/Library/Application Support/com.apple.TCC"_s)).entryList();
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(TCCScannerOptions{TCCDatabasePaths::defaults(fixture.home()), TCCDatabasePaths::locationDefaults(),
+                                         TCCDatabasePaths::notificationDefaults(fixture.home()), true},
+                       fixture.root(), locator);
+    QCOMPARE(scanner.scan().grants.size(), 2);
+
+    QList<Fingerprint> after;
+    for (const QString &file : files)
+        after.append(fingerprint(fixture.local(file)));
+    QCOMPARE(after, before);
+    // No journal or lock file is left beside a database.
+    QCOMPARE(QDir(fixture.local(u"/Library/Application Support/com.apple.TCC"_s)).entryList(), folderBefore);
+}
+
+void tst_TCCScanner::concurrentScansRunOneAfterTheOther()
+{
+    FixtureRoot fixture;
+    QList<TccRow> rows;
+    for (int i = 0; i < 100; ++i) {
+        fixture.makeApp(u"/Applications/App%1.app"_s.arg(i), u"com.example.app%1"_s.arg(i));
+        rows.append({i % 2 ? camera : microphone, u"com.example.app%1"_s.arg(i)});
+    }
+    fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + inserts(rows));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+
+    // Both start before either is done; the lock serialises them and each sees the whole database.
+    QFuture<ScanResult> first = QtConcurrent::run(&TCCScanner::scan, &scanner);
+    QFuture<ScanResult> second = QtConcurrent::run(&TCCScanner::scan, &scanner);
+    const ScanResult a = first.result();
+    const ScanResult b = second.result();
+    QCOMPARE(a.grants.size(), 100);
+    QCOMPARE(a.grants, b.grants);
+    QCOMPARE(a.grants.first().app.displayName, u"App1"_s);
+}
+
+void tst_TCCScanner::rescanSeesChangedRows()
+{
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14
+                                        + inserts({{camera, u"com.example.a"_s, 0, 2},
+                                                   {microphone, u"com.example.a"_s, 0, 2},
+                                                   {microphone, u"com.example.b"_s, 0, 2}}));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const ScanResult first = scanner.scan();
+    QCOMPARE(first.grants.size(), 3);
+    QCOMPARE(scanner.scan().grants, first.grants);
+
+    fixture.execSql(database, u"UPDATE access SET auth_value = 0, last_modified = 1800000000 WHERE service = "
+                              "'kTCCServiceCamera'; DELETE FROM access WHERE client = 'com.example.b';"_s);
+    const ScanResult second = scanner.scan();
+    QCOMPARE(services(second), (QStringList{u"kTCCServiceCamera|com.example.a|denied"_s,
+                                            u"kTCCServiceMicrophone|com.example.a|allowed"_s}));
+    QCOMPARE(second.grants.first().lastModified, u"2027-01-15T08:00:00Z"_s);
+    QCOMPARE(second.grants.first().raw.value(u"last_modified"_s), u"1800000000"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_TCCScanner)
+#include "tst_TCCScanner.moc"

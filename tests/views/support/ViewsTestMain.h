@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+/// The same conditions for every widget test, wherever it runs: the offscreen platform, the Fusion style
+/// and palette, one fixed font at 13 pixels and the en_US locale.
+namespace ViewsTest {
+
+/// Before the application exists: the platform and the locale of the process.
+void prepareEnvironment();
+/// After: style, palette, font and default locale.
+void prepareApplication(QApplication &application);
+
+} // namespace ViewsTest
+
+/// The main of a widget test: like QTEST_MAIN, with the conditions above.
+#define TESSIVO_VIEWS_TEST_MAIN(TestObject)                                                                  \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        ViewsTest::prepareEnvironment();                                                                     \
+        QApplication application(argc, argv);                                                                \
+        ViewsTest::prepareApplication(application);                                                          \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -1,0 +1,284 @@
+#include "views/components/Accessibility.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/RiskBadge.h"
+#include "views/components/RowTag.h"
+#include "views/components/SectionLabel.h"
+#include "views/components/StateBadge.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString missingHelp =
+    u"This app is no longer installed. In Settings, turn on \"Hide permission records for "
+    u"apps no longer installed.\""_s;
+
+GrantBadgeState badgeState(const QString &change, const QString &status, bool reviewDue = false,
+                           bool missing = false)
+{
+    return {change, status, reviewDue, missing};
+}
+
+/// The most common opaque colour of an image, ignoring near-transparent pixels.
+QColor dominantColor(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb pixel = argb.pixel(x, y);
+            if (qAlpha(pixel) > 200)
+                ++counts[pixel | 0xFF000000];
+        }
+    }
+    QRgb best = 0;
+    int bestCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+} // namespace
+
+class tst_Badges : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void riskBadge_data();
+    void riskBadge();
+    void selectedRiskBadgeIsWhite();
+    void riskBadgePaintsItsColour();
+    void capsuleSizeIsTextPlusPadding();
+    void resolvedState_data();
+    void resolvedState();
+    void helpOnlyForAMissingOrRemovedApp_data();
+    void helpOnlyForAMissingOrRemovedApp();
+    void stateBadgeWithoutStateIsHidden();
+    void inlineRiskLabel_data();
+    void inlineRiskLabel();
+    void rowTag();
+    void sectionLabelShowsUpperCase();
+};
+
+void tst_Badges::riskBadge_data()
+{
+    QTest::addColumn<RiskBand>("band");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<StyleColor>("color");
+    QTest::addColumn<QString>("explanation");
+    QTest::addRow("high")
+        << RiskBand::High << u"High"_s << StyleColor::Red
+        << u"Can control your Mac, capture sensitive information, or read protected files."_s;
+    QTest::addRow("medium") << RiskBand::Medium << u"Medium"_s << StyleColor::Orange
+                            << u"Can modify apps or bypass some of macOS's usual protections."_s;
+    QTest::addRow("low") << RiskBand::Low << u"Low"_s << StyleColor::Gray
+                         << u"Has a narrower effect than the permissions marked High or Medium."_s;
+    QTest::addRow("unknown") << RiskBand::Unknown << u"Unknown"_s << StyleColor::Purple
+                             << u"Tessivo does not recognize this permission well enough to rate it."_s;
+}
+
+void tst_Badges::riskBadge()
+{
+    QFETCH(RiskBand, band);
+    QFETCH(QString, word);
+    QFETCH(StyleColor, color);
+    QFETCH(QString, explanation);
+    QWidget window;
+    auto *badge = new RiskBadge(band, false, QuickHoverHelpPlacement::Leading, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(badge->spec().text, word);
+    QCOMPARE(badge->spec().tint, Style::color(color));
+    QCOMPARE(capsuleTextColor(badge->spec()), Style::color(color));
+    QCOMPARE(capsuleFillColor(badge->spec()), Style::withOpacity(Style::color(color), 0.18));
+    QCOMPARE(Accessibility::label(badge), word);
+    QCOMPARE(Accessibility::hint(badge), explanation);
+    QuickHoverHelp *help = QuickHoverHelp::of(badge);
+    QVERIFY(help);
+    QCOMPARE(help->text(), explanation);
+    QCOMPARE(help->placement(), QuickHoverHelpPlacement::Leading);
+}
+
+void tst_Badges::selectedRiskBadgeIsWhite()
+{
+    for (const RiskBand band : {RiskBand::High, RiskBand::Medium, RiskBand::Low, RiskBand::Unknown}) {
+        const RiskBadge badge(band, true);
+        QCOMPARE(capsuleTextColor(badge.spec()), QColor(Qt::white));
+        QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.22));
+    }
+    const StateBadge state(badgeState(u"new"_s, u"unknown"_s), true);
+    QCOMPARE(capsuleTextColor(state.spec()), QColor(Qt::white));
+}
+
+void tst_Badges::riskBadgePaintsItsColour()
+{
+    // On a white ground the capsule is the band's red at 0.18 over white, and most of its area is fill.
+    RiskBadge badge(RiskBand::High);
+    badge.resize(badge.sizeHint());
+    QImage image(badge.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor red = Style::color(StyleColor::Red);
+    const QColor fill = dominantColor(image);
+    const auto blend = [](int channel) { return static_cast<int>(std::lround(255 * 0.82 + channel * 0.18)); };
+    QVERIFY2(std::abs(fill.red() - blend(red.red())) <= 2 &&
+                 std::abs(fill.green() - blend(red.green())) <= 2 &&
+                 std::abs(fill.blue() - blend(red.blue())) <= 2,
+             qPrintable(fill.name()));
+}
+
+void tst_Badges::capsuleSizeIsTextPlusPadding()
+{
+    const CapsuleSpec spec = badgeCapsule(u"Medium"_s, Qt::red, false);
+    const QFontMetricsF metrics(Style::font(TextStyle::Caption, QFont::DemiBold));
+    QCOMPARE(capsuleSize(spec).width(),
+             static_cast<int>(std::ceil(metrics.horizontalAdvance(u"Medium"_s) + 16)));
+    QCOMPARE(capsuleSize(spec).height(), static_cast<int>(std::ceil(metrics.height() + 6)));
+}
+
+void tst_Badges::resolvedState_data()
+{
+    QTest::addColumn<GrantBadgeState>("state");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<StyleColor>("tint");
+    QTest::addRow("app removed") << badgeState(u"appRemoved"_s, u"expected"_s) << u"App removed"_s
+                                 << StyleColor::Secondary;
+    QTest::addRow("app removed outranks missing") << badgeState(u"appRemoved"_s, u"unknown"_s, false, true)
+                                                  << u"App removed"_s << StyleColor::Secondary;
+    QTest::addRow("missing outranks new")
+        << badgeState(u"new"_s, u"unknown"_s, false, true) << u"Not installed"_s << StyleColor::Secondary;
+    QTest::addRow("new") << badgeState(u"new"_s, u"unknown"_s) << u"New"_s << StyleColor::Green;
+    QTest::addRow("changed") << badgeState(u"changed"_s, u"expected"_s) << u"Changed"_s << StyleColor::Orange;
+    QTest::addRow("turned off") << badgeState(u"disabled"_s, u"reviewLater"_s) << u"Turned off"_s
+                                << StyleColor::Red;
+    QTest::addRow("marker outranks review due")
+        << badgeState(u"changed"_s, u"reviewLater"_s, true) << u"Changed"_s << StyleColor::Orange;
+    QTest::addRow("review due") << badgeState(QString(), u"reviewLater"_s, true) << u"Review due"_s
+                                << StyleColor::Orange;
+    QTest::addRow("review later, not yet due")
+        << badgeState(QString(), u"reviewLater"_s) << u"Review later"_s << StyleColor::Blue;
+    QTest::addRow("expected") << badgeState(QString(), u"expected"_s) << u"Expected"_s << StyleColor::Green;
+    QTest::addRow("remove soon") << badgeState(QString(), u"removeSoon"_s) << u"Remove soon"_s
+                                 << StyleColor::Red;
+    QTest::addRow("unrecognised marker counts as none")
+        << badgeState(u"renamed"_s, u"expected"_s) << u"Expected"_s << StyleColor::Green;
+}
+
+void tst_Badges::resolvedState()
+{
+    QFETCH(GrantBadgeState, state);
+    QFETCH(QString, label);
+    QFETCH(StyleColor, tint);
+    const std::optional<ResolvedBadgeState> resolved = StateBadge::resolvedState(state);
+    QVERIFY(resolved);
+    QCOMPARE(resolved->label, label);
+    QCOMPARE(resolved->tint, tint);
+}
+
+void tst_Badges::helpOnlyForAMissingOrRemovedApp_data()
+{
+    QTest::addColumn<GrantBadgeState>("state");
+    QTest::addColumn<QString>("help");
+    QTest::addRow("removed") << badgeState(u"appRemoved"_s, u"unknown"_s) << missingHelp;
+    QTest::addRow("missing and new") << badgeState(u"new"_s, u"unknown"_s, false, true) << missingHelp;
+    QTest::addRow("new") << badgeState(u"new"_s, u"unknown"_s) << QString();
+    QTest::addRow("expected") << badgeState(QString(), u"expected"_s) << QString();
+}
+
+void tst_Badges::helpOnlyForAMissingOrRemovedApp()
+{
+    QFETCH(GrantBadgeState, state);
+    QFETCH(QString, help);
+    QCOMPARE(StateBadge::helpText(state), help);
+    const StateBadge badge(state);
+    QCOMPARE(QuickHoverHelp::of(&badge)->text(), help);
+    QCOMPARE(QuickHoverHelp::of(&badge)->placement(), QuickHoverHelpPlacement::Below);
+    QVERIFY(Accessibility::hint(const_cast<StateBadge *>(&badge)).isEmpty());
+}
+
+void tst_Badges::stateBadgeWithoutStateIsHidden()
+{
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *badge = new StateBadge(badgeState(QString(), u"unknown"_s), false, &row);
+    layout->addWidget(badge);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(!StateBadge::resolvedState(badge->state()));
+    QVERIFY(badge->isHidden());
+
+    badge->setState(badgeState(QString(), u"expected"_s));
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->spec().text, u"Expected"_s);
+    badge->setState(badgeState(QString(), u"unknown"_s));
+    QVERIFY(badge->isHidden());
+}
+
+void tst_Badges::inlineRiskLabel_data()
+{
+    QTest::addColumn<RiskBand>("band");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<StyleColor>("color");
+    QTest::addRow("high") << RiskBand::High << u"High"_s << StyleColor::Red;
+    QTest::addRow("medium") << RiskBand::Medium << u"Medium"_s << StyleColor::Orange;
+    QTest::addRow("low") << RiskBand::Low << u"Low"_s << StyleColor::Secondary;
+    QTest::addRow("unknown") << RiskBand::Unknown << u"Unknown"_s << StyleColor::Purple;
+}
+
+void tst_Badges::inlineRiskLabel()
+{
+    QFETCH(RiskBand, band);
+    QFETCH(QString, word);
+    QFETCH(StyleColor, color);
+    const InlineRiskLabel label(band, Style::font(TextStyle::Callout));
+    QCOMPARE(label.text(), word);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.font().pixelSize(), 12);
+    QCOMPARE(label.font().weight(), QFont::Medium);
+    QCOMPARE(label.palette().color(QPalette::WindowText), Style::color(color));
+    QVERIFY(!QuickHoverHelp::of(&label));
+}
+
+void tst_Badges::rowTag()
+{
+    const QColor orange = Style::color(StyleColor::Orange);
+    const RowTag tag(u"Needs review"_s, u"exclamationmark.circle.fill"_s, orange);
+    const CapsuleSpec &spec = tag.spec();
+    QCOMPARE(spec.text, u"Needs review"_s);
+    QCOMPARE(spec.symbol, u"exclamationmark.circle.fill"_s);
+    QCOMPARE(spec.textStyle, TextStyle::Caption2);
+    QCOMPARE(spec.weight, QFont::Medium);
+    QCOMPARE(spec.padding, QMargins(6, 1, 6, 1));
+    QCOMPARE(capsuleFillColor(spec), Style::withOpacity(orange, 0.16));
+    QCOMPARE(capsuleTextColor(spec), orange);
+    // The symbol takes room before the text.
+    const CapsuleSpec withoutSymbol = tagCapsule(spec.text, QString(), orange);
+    QVERIFY(tag.sizeHint().width() > capsuleSize(withoutSymbol).width());
+    QCOMPARE(tag.sizeHint().height(), capsuleSize(withoutSymbol).height());
+}
+
+void tst_Badges::sectionLabelShowsUpperCase()
+{
+    SectionLabel label(u"Granted permissions"_s);
+    QCOMPARE(label.text(), u"Granted permissions"_s);
+    QCOMPARE(label.displayText(), u"GRANTED PERMISSIONS"_s);
+    QCOMPARE(label.font().pixelSize(), 10);
+    QCOMPARE(label.font().weight(), QFont::DemiBold);
+    QCOMPARE(Accessibility::label(&label), u"Granted permissions"_s);
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_Badges)
+#include "tst_Badges.moc"
