@@ -3,9 +3,18 @@
 #include "NotificationManager.h"
 #include "SoftwareUpdateController.h"
 
+#include "core/InstalledAppScanStore.h"
 #include "core/JournalStore.h"
 #include "core/ScanSnapshotStore.h"
 #include "platform/UserDefaults.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const auto installedAppsFileName = u"InstalledApps.json"_s;
+}
 
 AppModel::AppModel(const Services &services, QObject *parent)
     : QObject(parent), m_userDefaults(services.userDefaults), m_systemRoot(services.systemRoot)
@@ -16,6 +25,8 @@ AppModel::AppModel(const Services &services, QObject *parent)
     m_extensionScanner = std::make_unique<ExtensionScanner>(services.systemRoot, services.processRunner);
     m_journalStore = std::make_unique<JournalStore>(services.dataFolder);
     m_snapshotStore = std::make_unique<ScanSnapshotStore>(services.dataFolder, services.systemRoot);
+    m_installedAppScanStore = std::make_unique<InstalledAppScanStore>(
+        QDir(services.dataFolder).filePath(installedAppsFileName));
 
     // Read straight from the user defaults: the setters would write them back.
     m_notifyOnNewGrants = m_userDefaults.boolValue(notifyOnNewGrantsKey());
@@ -90,6 +101,21 @@ void AppModel::setExtensionGrouping(ExtensionGrouping value)
 void AppModel::setSelectedExtensionGroupID(const std::optional<QString> &value)
 {
     assign(m_selectedExtensionGroupID, value, &AppModel::selectedExtensionGroupIDChanged);
+}
+
+void AppModel::setSignatures(const Signatures &value)
+{
+    assign(m_signatures, value, &AppModel::signaturesChanged);
+}
+
+void AppModel::setInstalledApps(const QList<InstalledApp> &value)
+{
+    assign(m_installedApps, value, &AppModel::installedAppsChanged);
+}
+
+void AppModel::setInstalledAppScanIssues(const QList<InstalledAppsScanner::DiscoveryIssue> &value)
+{
+    assign(m_installedAppScanIssues, value, &AppModel::installedAppScanIssuesChanged);
 }
 
 void AppModel::setIsScanningApps(bool value)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/CodeSignature.h"
 #include "core/ExtensionScanner.h"
 #include "core/GrantChangeKind.h"
+#include "core/InstalledApp.h"
+#include "core/InstalledAppsScanner.h"
 #include "core/JournalEntry.h"
 #include "core/Records.h"
 #include "core/ScanSnapshot.h"
@@ -18,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class InstalledAppScanStore;
 class JournalStore;
 class NotificationManager;
 class ProcessRunner;
@@ -46,6 +50,10 @@ class AppModel final : public QObject
     Q_PROPERTY(QList<InstalledExtension> extensions READ extensions WRITE setExtensions NOTIFY extensionsChanged)
     Q_PROPERTY(ExtensionGrouping extensionGrouping READ extensionGrouping WRITE setExtensionGrouping NOTIFY extensionGroupingChanged)
     Q_PROPERTY(std::optional<QString> selectedExtensionGroupID READ selectedExtensionGroupID WRITE setSelectedExtensionGroupID NOTIFY selectedExtensionGroupIDChanged)
+    Q_PROPERTY(Signatures signatures READ signatures WRITE setSignatures NOTIFY signaturesChanged)
+    Q_PROPERTY(QList<InstalledApp> installedApps READ installedApps WRITE setInstalledApps NOTIFY installedAppsChanged)
+    Q_PROPERTY(QList<InstalledAppsScanner::DiscoveryIssue> installedAppScanIssues READ installedAppScanIssues
+                   WRITE setInstalledAppScanIssues NOTIFY installedAppScanIssuesChanged)
     Q_PROPERTY(bool isScanningApps READ isScanningApps WRITE setIsScanningApps NOTIFY isScanningAppsChanged)
     Q_PROPERTY(bool hasScannedApps READ hasScannedApps WRITE setHasScannedApps NOTIFY hasScannedAppsChanged)
     Q_PROPERTY(int scannedAppCount READ scannedAppCount WRITE setScannedAppCount NOTIFY scannedAppCountChanged)
@@ -101,6 +109,8 @@ public:
 
     /// App key to the journal keys an app held when the user trusted it.
     using TrustedApps = QHash<QString, QSet<QString>>;
+    /// App path to the result of its on-demand signature check.
+    using Signatures = QHash<QString, CodeSignature>;
     /// Journal key to the user's entry.
     using JournalEntries = QHash<QString, JournalEntry>;
     /// Journal key to how the grant differs from the reviewed baseline.
@@ -134,6 +144,15 @@ public:
     [[nodiscard]] ExtensionGrouping extensionGrouping() const { return m_extensionGrouping; }
     /// Id of the selected extension group.
     [[nodiscard]] const std::optional<QString> & selectedExtensionGroupID() const { return m_selectedExtensionGroupID; }
+    /// Results of single on-demand signature checks.
+    [[nodiscard]] const Signatures &signatures() const { return m_signatures; }
+    /// Installed apps with their signatures, in name order.
+    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps; }
+    /// Folders the last app scan could not read.
+    [[nodiscard]] const QList<InstalledAppsScanner::DiscoveryIssue> &installedAppScanIssues() const
+    {
+        return m_installedAppScanIssues;
+    }
     /// An installed-app scan runs.
     [[nodiscard]] bool isScanningApps() const { return m_isScanningApps; }
     /// An installed-app scan has finished since launch or reset.
@@ -218,6 +237,9 @@ public:
     void setExtensions(const QList<InstalledExtension> &value);
     void setExtensionGrouping(ExtensionGrouping value);
     void setSelectedExtensionGroupID(const std::optional<QString> &value);
+    void setSignatures(const Signatures &value);
+    void setInstalledApps(const QList<InstalledApp> &value);
+    void setInstalledAppScanIssues(const QList<InstalledAppsScanner::DiscoveryIssue> &value);
     void setIsScanningApps(bool value);
     void setHasScannedApps(bool value);
     void setScannedAppCount(int value);
@@ -289,6 +311,9 @@ Q_SIGNALS:
     void extensionsChanged();
     void extensionGroupingChanged();
     void selectedExtensionGroupIDChanged();
+    void signaturesChanged();
+    void installedAppsChanged();
+    void installedAppScanIssuesChanged();
     void isScanningAppsChanged();
     void hasScannedAppsChanged();
     void scannedAppCountChanged();
@@ -348,6 +373,9 @@ private:
     QList<InstalledExtension> m_extensions;
     ExtensionGrouping m_extensionGrouping = ExtensionGrouping::byExtension;
     std::optional<QString> m_selectedExtensionGroupID;
+    Signatures m_signatures;
+    QList<InstalledApp> m_installedApps;
+    QList<InstalledAppsScanner::DiscoveryIssue> m_installedAppScanIssues;
     bool m_isScanningApps = false;
     bool m_hasScannedApps = false;
     int m_scannedAppCount = 0;
@@ -390,6 +418,7 @@ private:
     std::unique_ptr<ExtensionScanner> m_extensionScanner;
     std::unique_ptr<JournalStore> m_journalStore;
     std::unique_ptr<ScanSnapshotStore> m_snapshotStore;
+    std::unique_ptr<InstalledAppScanStore> m_installedAppScanStore;
     NotificationManager *m_notifications = nullptr;
     QSet<QString> m_pendingSignatures;      ///< app paths whose on-demand check runs
     QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan
