@@ -5,6 +5,7 @@
 #include "DemoTree.h"
 
 #include "TccLayouts.h"
+#include "core/NotificationPrefsReader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -254,14 +255,6 @@ void writeLocationClients(const DemoTree &tree)
     tree.writeBinaryPlist(u"/var/db/locationd/clients.plist"_s, clients);
 }
 
-// Bits of an app's notification "flags".
-constexpr qint64 notificationsAllowed = qint64(1) << 25;
-constexpr qint64 alertStyleAlerts = qint64(1) << 4;
-constexpr qint64 alertStyleBanners = qint64(1) << 3;
-constexpr qint64 badges = qint64(1) << 1;
-constexpr qint64 sounds = qint64(1) << 2;
-constexpr qint64 hiddenOnLockScreen = qint64(1) << 12;
-
 QVariantMap notificationApp(const QString &bundleId, const QString &path, qint64 flags)
 {
     return {{u"bundle-id"_s, bundleId}, {u"path"_s, path},           {u"flags"_s, flags}, {u"auth"_s, 7},
@@ -270,22 +263,24 @@ QVariantMap notificationApp(const QString &bundleId, const QString &path, qint64
 
 void writeNotificationPrefs(const DemoTree &tree)
 {
+    using namespace NotificationFlags;
     const QString home = tree.home();
     const QVariantList apps{
         notificationApp(u"com.parleyhq.mac"_s, u"/Applications/Parley.app"_s,
-                        notificationsAllowed | alertStyleBanners | badges | sounds),
+                        NotificationFlags::allowed | banners | badge | sound),
         notificationApp(u"com.meetly.desktop"_s, u"/Applications/Meetly.app"_s,
-                        notificationsAllowed | alertStyleAlerts | sounds),
+                        NotificationFlags::allowed | alerts | sound),
         notificationApp(u"com.notewise.mac"_s, u"/Applications/Notewise.app"_s,
-                        notificationsAllowed | alertStyleBanners | hiddenOnLockScreen),
-        notificationApp(u"com.example.keyvault"_s, u"/Applications/Keyvault.app"_s, notificationsAllowed),
+                        NotificationFlags::allowed | banners | lockScreenHidden),
+        notificationApp(u"com.example.keyvault"_s, u"/Applications/Keyvault.app"_s,
+                        NotificationFlags::allowed),
         notificationApp(u"com.example.hearthside"_s, home + u"/Applications/Hearthside Cards.app"_s,
-                        notificationsAllowed | badges | sounds),
+                        NotificationFlags::allowed | badge | sound),
         // Asked once and turned off: listed by the system, not a grant.
         notificationApp(u"com.driftwood.browser"_s, u"/Applications/Driftwood Browser.app"_s,
-                        alertStyleBanners | badges),
+                        banners | badge),
         notificationApp(u"_SYSTEM_CENTER_:com.example.systemalerts"_s, QString(),
-                        notificationsAllowed | alertStyleAlerts),
+                        NotificationFlags::allowed | alerts),
     };
     tree.writeBinaryPlist(home + u"/Library/Preferences/com.apple.ncprefs.plist"_s,
                           QVariantMap{{u"apps"_s, apps}, {u"version"_s, 6}});
