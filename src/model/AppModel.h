@@ -1,0 +1,431 @@
+#pragma once
+
+#include "core/CodeSignature.h"
+#include "core/ExtensionScanner.h"
+#include "core/GrantChangeKind.h"
+#include "core/InstalledApp.h"
+#include "core/InstalledAppsScanner.h"
+#include "core/JournalEntry.h"
+#include "core/Records.h"
+#include "core/ScanSnapshot.h"
+#include "core/TessivoPreferenceKey.h"
+#include "model/ModelEnumerations.h"
+#include "model/SidebarItem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class InstalledAppScanStore;
+class JournalStore;
+class NotificationManager;
+class ProcessRunner;
+class ScanSnapshotStore;
+class SoftwareUpdateController;
+class SoftwareUpdater;
+class SystemRoot;
+class UserDefaults;
+class UserNotifications;
+
+/// The application's single state object: what every page, pane and sheet reads and calls.
+///
+/// Lives on the main thread, like all its members; background work hands its results back to this
+/// thread before anything here is touched. Every published value is a property whose NOTIFY signal
+/// is emitted on every assignment, also when the value stays the same, and `changed()` follows each
+/// of them for views that rebuild from the whole model. The six settings are written to the user
+/// defaults on every assignment. Services are injected and must outlive the model.
+class AppModel final : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("model/NotificationManager.h")
+    Q_MOC_INCLUDE("model/SoftwareUpdateController.h")
+    Q_PROPERTY(SoftwareUpdateController *softwareUpdates READ softwareUpdates CONSTANT)
+    Q_PROPERTY(NotificationManager *notifications READ notifications CONSTANT)
+    Q_PROPERTY(ScanResult result READ result WRITE setResult NOTIFY resultChanged)
+    Q_PROPERTY(QList<InstalledExtension> extensions READ extensions WRITE setExtensions NOTIFY extensionsChanged)
+    Q_PROPERTY(ExtensionGrouping extensionGrouping READ extensionGrouping WRITE setExtensionGrouping NOTIFY extensionGroupingChanged)
+    Q_PROPERTY(std::optional<QString> selectedExtensionGroupID READ selectedExtensionGroupID WRITE setSelectedExtensionGroupID NOTIFY selectedExtensionGroupIDChanged)
+    Q_PROPERTY(Signatures signatures READ signatures WRITE setSignatures NOTIFY signaturesChanged)
+    Q_PROPERTY(QList<InstalledApp> installedApps READ installedApps WRITE setInstalledApps NOTIFY installedAppsChanged)
+    Q_PROPERTY(QList<InstalledAppsScanner::DiscoveryIssue> installedAppScanIssues READ installedAppScanIssues
+                   WRITE setInstalledAppScanIssues NOTIFY installedAppScanIssuesChanged)
+    Q_PROPERTY(bool isScanningApps READ isScanningApps WRITE setIsScanningApps NOTIFY isScanningAppsChanged)
+    Q_PROPERTY(bool hasScannedApps READ hasScannedApps WRITE setHasScannedApps NOTIFY hasScannedAppsChanged)
+    Q_PROPERTY(int scannedAppCount READ scannedAppCount WRITE setScannedAppCount NOTIFY scannedAppCountChanged)
+    Q_PROPERTY(QSet<QString> securityTrustedApps READ securityTrustedApps WRITE setSecurityTrustedApps NOTIFY securityTrustedAppsChanged)
+    Q_PROPERTY(bool isScanning READ isScanning WRITE setIsScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned WRITE setHasScanned NOTIFY hasScannedChanged)
+    Q_PROPERTY(GrantFilter selectedFilter READ selectedFilter WRITE setSelectedFilter NOTIFY selectedFilterChanged)
+    Q_PROPERTY(GrantSort selectedSort READ selectedSort WRITE setSelectedSort NOTIFY selectedSortChanged)
+    Q_PROPERTY(std::optional<QString> selectedGrantID READ selectedGrantID WRITE setSelectedGrantID NOTIFY selectedGrantIDChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool isFullView READ isFullView WRITE setIsFullView NOTIFY isFullViewChanged)
+    Q_PROPERTY(SidebarItem focusedReturnDestination READ focusedReturnDestination WRITE setFocusedReturnDestination NOTIFY focusedReturnDestinationChanged)
+    Q_PROPERTY(SidebarItem viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(std::optional<QString> selectedAppKey READ selectedAppKey WRITE setSelectedAppKey NOTIFY selectedAppKeyChanged)
+    Q_PROPERTY(std::optional<QString> selectedPermissionService READ selectedPermissionService WRITE setSelectedPermissionService NOTIFY selectedPermissionServiceChanged)
+    Q_PROPERTY(std::optional<Grant> reviewingGrant READ reviewingGrant WRITE setReviewingGrant NOTIFY reviewingGrantChanged)
+    Q_PROPERTY(bool appsHighRiskOnly READ appsHighRiskOnly WRITE setAppsHighRiskOnly NOTIFY appsHighRiskOnlyChanged)
+    Q_PROPERTY(JournalEntries journalEntries READ journalEntries WRITE setJournalEntries NOTIFY journalEntriesChanged)
+    Q_PROPERTY(ChangeMarkers changeMarkers READ changeMarkers WRITE setChangeMarkers NOTIFY changeMarkersChanged)
+    Q_PROPERTY(QList<GrantSnapshotEntry> removedGrants READ removedGrants WRITE setRemovedGrants NOTIFY removedGrantsChanged)
+    Q_PROPERTY(std::optional<QDateTime> baselineDate READ baselineDate WRITE setBaselineDate NOTIFY baselineDateChanged)
+    Q_PROPERTY(std::optional<QString> journalError READ journalError WRITE setJournalError NOTIFY journalErrorChanged)
+    Q_PROPERTY(std::optional<QString> snapshotError READ snapshotError WRITE setSnapshotError NOTIFY snapshotErrorChanged)
+    Q_PROPERTY(std::optional<PendingGrantAction> pendingAction READ pendingAction WRITE setPendingAction NOTIFY pendingActionChanged)
+    Q_PROPERTY(std::optional<QString> actionMessage READ actionMessage WRITE setActionMessage NOTIFY actionMessageChanged)
+    Q_PROPERTY(QSet<QString> trustedAppKeys READ trustedAppKeys WRITE setTrustedAppKeys NOTIFY trustedAppKeysChanged)
+    Q_PROPERTY(QSet<QString> fullyTrustedAppKeys READ fullyTrustedAppKeys WRITE setFullyTrustedAppKeys NOTIFY fullyTrustedAppKeysChanged)
+    Q_PROPERTY(std::optional<QString> selectedTrustedAppKey READ selectedTrustedAppKey WRITE setSelectedTrustedAppKey NOTIFY selectedTrustedAppKeyChanged)
+    Q_PROPERTY(bool isShowingOnboarding READ isShowingOnboarding WRITE setIsShowingOnboarding NOTIFY isShowingOnboardingChanged)
+    Q_PROPERTY(bool isShowingCleanupHelp READ isShowingCleanupHelp WRITE setIsShowingCleanupHelp NOTIFY isShowingCleanupHelpChanged)
+    Q_PROPERTY(bool isShowingCoverage READ isShowingCoverage WRITE setIsShowingCoverage NOTIFY isShowingCoverageChanged)
+    Q_PROPERTY(bool isShowingAdvanced READ isShowingAdvanced WRITE setIsShowingAdvanced NOTIFY isShowingAdvancedChanged)
+    Q_PROPERTY(bool notifyOnNewGrants READ notifyOnNewGrants WRITE setNotifyOnNewGrants NOTIFY notifyOnNewGrantsChanged)
+    Q_PROPERTY(bool advancedActionsEnabled READ advancedActionsEnabled WRITE setAdvancedActionsEnabled NOTIFY advancedActionsEnabledChanged)
+    Q_PROPERTY(bool hideDeletedApps READ hideDeletedApps WRITE setHideDeletedApps NOTIFY hideDeletedAppsChanged)
+    Q_PROPERTY(bool hideTrustedApps READ hideTrustedApps WRITE setHideTrustedApps NOTIFY hideTrustedAppsChanged)
+    Q_PROPERTY(bool showAllPermissions READ showAllPermissions WRITE setShowAllPermissions NOTIFY showAllPermissionsChanged)
+    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE setHasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
+
+public:
+    /// The platform services the model works through, chosen by the application.
+    struct Services
+    {
+        UserDefaults &userDefaults;        ///< the standard user defaults
+        const SystemRoot &systemRoot;      ///< where logical macOS paths are read
+        SoftwareUpdater &softwareUpdater;
+        UserNotifications &userNotifications;
+        const ProcessRunner &processRunner; ///< runs the system tools the scanners ask for
+        /// The local folder of Journal.json, LastScan.json and InstalledApps.json ("Tessivo Full"
+        /// in the Application Support folder); created when a file is first written.
+        QString dataFolder;
+    };
+
+    /// App key to the journal keys an app held when the user trusted it.
+    using TrustedApps = QHash<QString, QSet<QString>>;
+    /// App path to the result of its on-demand signature check.
+    using Signatures = QHash<QString, CodeSignature>;
+    /// Journal key to the user's entry.
+    using JournalEntries = QHash<QString, JournalEntry>;
+    /// Journal key to how the grant differs from the reviewed baseline.
+    using ChangeMarkers = QHash<QString, GrantChangeKind>;
+
+    /// Reads the settings and the trust and recognized lists from the user defaults (absent values
+    /// are false or empty) and shows the welcome sheet until onboarding has been completed.
+    explicit AppModel(const Services &services, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // User-defaults keys of the model's entries.
+    [[nodiscard]] static QString notifyOnNewGrantsKey() { return TessivoPreferenceKey::notifyOnNewGrants(); }
+    [[nodiscard]] static QString advancedActionsEnabledKey() { return TessivoPreferenceKey::advancedActionsEnabled(); }
+    [[nodiscard]] static QString hideDeletedAppsKey() { return TessivoPreferenceKey::hideDeletedApps(); }
+    [[nodiscard]] static QString hideTrustedAppsKey() { return TessivoPreferenceKey::hideTrustedApps(); }
+    [[nodiscard]] static QString showAllPermissionsKey() { return TessivoPreferenceKey::showAllPermissions(); }
+    [[nodiscard]] static QString trustedAppsKey() { return TessivoPreferenceKey::trustedApps(); }
+    [[nodiscard]] static QString fullyTrustedAppsKey() { return TessivoPreferenceKey::fullyTrustedApps(); }
+    [[nodiscard]] static QString hasCompletedOnboardingKey() { return TessivoPreferenceKey::hasCompletedOnboarding(); }
+    [[nodiscard]] static QString missingTrustedLastScanKey() { return TessivoPreferenceKey::missingTrustedLastScan(); }
+    [[nodiscard]] static QString securityTrustedAppsKey() { return TessivoPreferenceKey::securityRecognizedApps(); }
+
+    [[nodiscard]] SoftwareUpdateController *softwareUpdates() const { return m_softwareUpdates; }
+    [[nodiscard]] NotificationManager *notifications() const { return m_notifications; }
+
+    /// The last applied permission scan, granted and denied grants with its issues.
+    [[nodiscard]] const ScanResult & result() const { return m_result; }
+    /// Extensions found with the last applied scan; always empty when extensions are disabled.
+    [[nodiscard]] const QList<InstalledExtension> &extensions() const { return m_extensions; }
+    /// Grouping of the Extensions page.
+    [[nodiscard]] ExtensionGrouping extensionGrouping() const { return m_extensionGrouping; }
+    /// Id of the selected extension group.
+    [[nodiscard]] const std::optional<QString> & selectedExtensionGroupID() const { return m_selectedExtensionGroupID; }
+    /// Results of single on-demand signature checks.
+    [[nodiscard]] const Signatures &signatures() const { return m_signatures; }
+    /// Installed apps with their signatures, in name order.
+    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps; }
+    /// Folders the last app scan could not read.
+    [[nodiscard]] const QList<InstalledAppsScanner::DiscoveryIssue> &installedAppScanIssues() const
+    {
+        return m_installedAppScanIssues;
+    }
+    /// An installed-app scan runs.
+    [[nodiscard]] bool isScanningApps() const { return m_isScanningApps; }
+    /// An installed-app scan has finished since launch or reset.
+    [[nodiscard]] bool hasScannedApps() const { return m_hasScannedApps; }
+    /// Apps checked so far by the running app scan; the final count afterwards.
+    [[nodiscard]] int scannedAppCount() const { return m_scannedAppCount; }
+    /// `InstalledApp.securityKey` values the user marked as recognized.
+    [[nodiscard]] const QSet<QString> & securityTrustedApps() const { return m_securityTrustedApps; }
+    /// A user-started permission scan runs.
+    [[nodiscard]] bool isScanning() const { return m_isScanning; }
+    /// A permission scan has been applied since launch or reset.
+    [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
+    /// Row filter of the report's grant list.
+    [[nodiscard]] GrantFilter selectedFilter() const { return m_selectedFilter; }
+    /// Order of the report's grant list.
+    [[nodiscard]] GrantSort selectedSort() const { return m_selectedSort; }
+    /// The selected grant (a `Grant::id()`).
+    [[nodiscard]] const std::optional<QString> & selectedGrantID() const { return m_selectedGrantID; }
+    /// The window's one search text, applied per page.
+    [[nodiscard]] const QString & searchText() const { return m_searchText; }
+    /// Full workspace instead of the overview or a focused page.
+    [[nodiscard]] bool isFullView() const { return m_isFullView; }
+    /// The page the Back bar of a focused page returns to.
+    [[nodiscard]] SidebarItem focusedReturnDestination() const { return m_focusedReturnDestination; }
+    /// The page shown.
+    [[nodiscard]] SidebarItem viewMode() const { return m_viewMode; }
+    /// The app selected on the Apps page.
+    [[nodiscard]] const std::optional<QString> & selectedAppKey() const { return m_selectedAppKey; }
+    /// The permission (TCC service) selected on the Permissions page.
+    [[nodiscard]] const std::optional<QString> & selectedPermissionService() const { return m_selectedPermissionService; }
+    /// Item of the grant-review sheet; only ever set back to absent.
+    [[nodiscard]] const std::optional<Grant> & reviewingGrant() const { return m_reviewingGrant; }
+    /// The Apps list's high-risk-only filter; not persisted.
+    [[nodiscard]] bool appsHighRiskOnly() const { return m_appsHighRiskOnly; }
+    /// Copy of the journal store's entries.
+    [[nodiscard]] const JournalEntries &journalEntries() const { return m_journalEntries; }
+    /// Changes since the reviewed baseline.
+    [[nodiscard]] const ChangeMarkers &changeMarkers() const { return m_changeMarkers; }
+    /// Baseline rows that are gone since the review.
+    [[nodiscard]] const QList<GrantSnapshotEntry> &removedGrants() const { return m_removedGrants; }
+    /// Time of the reviewed baseline.
+    [[nodiscard]] const std::optional<QDateTime> & baselineDate() const { return m_baselineDate; }
+    /// "Journal load failed: " or "Journal save failed: " and the error.
+    [[nodiscard]] const std::optional<QString> & journalError() const { return m_journalError; }
+    /// "Snapshot failed: " and the error's description.
+    [[nodiscard]] const std::optional<QString> & snapshotError() const { return m_snapshotError; }
+    /// The destructive action awaiting confirmation.
+    [[nodiscard]] const std::optional<PendingGrantAction> & pendingAction() const { return m_pendingAction; }
+    /// Result text of a user action, shown until dismissed.
+    [[nodiscard]] const std::optional<QString> & actionMessage() const { return m_actionMessage; }
+    /// Apps trusted at present, as `rebuildTrustCache()` last found.
+    [[nodiscard]] const QSet<QString> & trustedAppKeys() const { return m_trustedAppKeys; }
+    /// Apps trusted whatever they gain; save with `saveFullyTrusted()`.
+    [[nodiscard]] const QSet<QString> & fullyTrustedAppKeys() const { return m_fullyTrustedAppKeys; }
+    /// Selection of the Trusted page.
+    [[nodiscard]] const std::optional<QString> & selectedTrustedAppKey() const { return m_selectedTrustedAppKey; }
+    /// Presents the welcome sheet.
+    [[nodiscard]] bool isShowingOnboarding() const { return m_isShowingOnboarding; }
+    /// Presents the cleanup-help sheet.
+    [[nodiscard]] bool isShowingCleanupHelp() const { return m_isShowingCleanupHelp; }
+    /// Presents the coverage sheet.
+    [[nodiscard]] bool isShowingCoverage() const { return m_isShowingCoverage; }
+    /// Presents the advanced-settings sheet.
+    [[nodiscard]] bool isShowingAdvanced() const { return m_isShowingAdvanced; }
+
+    // Settings: each assignment stores the value, notifies, and writes it to the user defaults.
+    [[nodiscard]] bool notifyOnNewGrants() const { return m_notifyOnNewGrants; }
+    [[nodiscard]] bool advancedActionsEnabled() const { return m_advancedActionsEnabled; }
+    [[nodiscard]] bool hideDeletedApps() const { return m_hideDeletedApps; }
+    [[nodiscard]] bool hideTrustedApps() const { return m_hideTrustedApps; }
+    [[nodiscard]] bool showAllPermissions() const { return m_showAllPermissions; }
+    [[nodiscard]] bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
+    /// Turning it on also asks for notification permission while the user has not decided.
+    void setNotifyOnNewGrants(bool value);
+    void setAdvancedActionsEnabled(bool value);
+    void setHideDeletedApps(bool value);
+    void setHideTrustedApps(bool value);
+    void setShowAllPermissions(bool value);
+    void setHasCompletedOnboarding(bool value);
+
+    void setResult(const ScanResult &value);
+    void setExtensions(const QList<InstalledExtension> &value);
+    void setExtensionGrouping(ExtensionGrouping value);
+    void setSelectedExtensionGroupID(const std::optional<QString> &value);
+    void setSignatures(const Signatures &value);
+    void setInstalledApps(const QList<InstalledApp> &value);
+    void setInstalledAppScanIssues(const QList<InstalledAppsScanner::DiscoveryIssue> &value);
+    void setIsScanningApps(bool value);
+    void setHasScannedApps(bool value);
+    void setScannedAppCount(int value);
+    void setSecurityTrustedApps(const QSet<QString> &value);
+    void setIsScanning(bool value);
+    void setHasScanned(bool value);
+    void setSelectedFilter(GrantFilter value);
+    void setSelectedSort(GrantSort value);
+    void setSelectedGrantID(const std::optional<QString> &value);
+    void setSearchText(const QString &value);
+    void setIsFullView(bool value);
+    void setFocusedReturnDestination(SidebarItem value);
+    void setViewMode(SidebarItem value);
+    void setSelectedAppKey(const std::optional<QString> &value);
+    void setSelectedPermissionService(const std::optional<QString> &value);
+    void setReviewingGrant(const std::optional<Grant> &value);
+    void setAppsHighRiskOnly(bool value);
+    void setJournalEntries(const JournalEntries &value);
+    void setChangeMarkers(const ChangeMarkers &value);
+    void setRemovedGrants(const QList<GrantSnapshotEntry> &value);
+    void setBaselineDate(const std::optional<QDateTime> &value);
+    void setJournalError(const std::optional<QString> &value);
+    void setSnapshotError(const std::optional<QString> &value);
+    void setPendingAction(const std::optional<PendingGrantAction> &value);
+    void setActionMessage(const std::optional<QString> &value);
+    void setTrustedAppKeys(const QSet<QString> &value);
+    void setFullyTrustedAppKeys(const QSet<QString> &value);
+    void setSelectedTrustedAppKey(const std::optional<QString> &value);
+    void setIsShowingOnboarding(bool value);
+    void setIsShowingCleanupHelp(bool value);
+    void setIsShowingCoverage(bool value);
+    void setIsShowingAdvanced(bool value);
+
+    /// The grants of `result` whose state is "allowed" or "limited", in scan order.
+    [[nodiscard]] QList<Grant> grantedGrants() const;
+    /// `result` with only `grantedGrants()` as its grants.
+    [[nodiscard]] ScanResult grantedResult() const;
+
+    /// Shows `page` as a focused page whose Back bar returns to `returnTo`; leaves the full workspace.
+    void openDestination(SidebarItem page, SidebarItem returnTo);
+    /// Selects the permission and shows the Permissions page; the window mode stays as it is.
+    void showPermission(const QString &service);
+    /// Selects the app and shows the Apps page; the window mode stays as it is.
+    void showApp(const QString &appKey);
+
+    // Trust lists. Apps are named by `AppIdentity::bestIdentifier()`, permissions by journal key.
+
+    /// Trusted at present or fully trusted.
+    [[nodiscard]] bool isTrusted(const QString &appKey) const;
+    /// Untrusts an app trusted at present; otherwise trusts it with the permissions it holds now.
+    /// An app that holds none is left alone.
+    void toggleTrust(const QString &appKey);
+    /// Makes an app fully trusted, dropping its plain trust entry (the fully-trusted picker).
+    void makeFullyTrusted(const QString &appKey);
+    /// Writes the trusted apps to the user defaults as compact JSON data.
+    void saveTrustedApps();
+    /// Writes `fullyTrustedAppKeys` to the user defaults.
+    void saveFullyTrusted();
+    /// Recomputes `trustedAppKeys` from the current scan and forgets trusted apps whose bundle was
+    /// missing at two rebuilds in a row (fully trusted apps are never forgotten).
+    void rebuildTrustCache();
+    [[nodiscard]] const TrustedApps &trustedApps() const { return m_trustedApps; }
+    [[nodiscard]] const QSet<QString> &missingTrustedLastScan() const { return m_missingTrustedLastScan; }
+
+Q_SIGNALS:
+    /// Follows every published change.
+    void changed();
+    void resultChanged();
+    void extensionsChanged();
+    void extensionGroupingChanged();
+    void selectedExtensionGroupIDChanged();
+    void signaturesChanged();
+    void installedAppsChanged();
+    void installedAppScanIssuesChanged();
+    void isScanningAppsChanged();
+    void hasScannedAppsChanged();
+    void scannedAppCountChanged();
+    void securityTrustedAppsChanged();
+    void isScanningChanged();
+    void hasScannedChanged();
+    void selectedFilterChanged();
+    void selectedSortChanged();
+    void selectedGrantIDChanged();
+    void searchTextChanged();
+    void isFullViewChanged();
+    void focusedReturnDestinationChanged();
+    void viewModeChanged();
+    void selectedAppKeyChanged();
+    void selectedPermissionServiceChanged();
+    void reviewingGrantChanged();
+    void appsHighRiskOnlyChanged();
+    void journalEntriesChanged();
+    void changeMarkersChanged();
+    void removedGrantsChanged();
+    void baselineDateChanged();
+    void journalErrorChanged();
+    void snapshotErrorChanged();
+    void pendingActionChanged();
+    void actionMessageChanged();
+    void trustedAppKeysChanged();
+    void fullyTrustedAppKeysChanged();
+    void selectedTrustedAppKeyChanged();
+    void isShowingOnboardingChanged();
+    void isShowingCleanupHelpChanged();
+    void isShowingCoverageChanged();
+    void isShowingAdvancedChanged();
+    void notifyOnNewGrantsChanged();
+    void advancedActionsEnabledChanged();
+    void hideDeletedAppsChanged();
+    void hideTrustedAppsChanged();
+    void showAllPermissionsChanged();
+    void hasCompletedOnboardingChanged();
+
+private:
+    template<typename T, typename Signal>
+    void assign(T &field, const T &value, Signal signal)
+    {
+        field = value;
+        Q_EMIT(this->*signal)();
+        Q_EMIT changed();
+    }
+    void assignSetting(bool &field, bool value, void (AppModel::*signal)(), const QString &key);
+    [[nodiscard]] bool isAppMissing(const AppIdentity &app) const;
+    void loadTrustLists();
+
+    UserDefaults &m_userDefaults;
+    const SystemRoot &m_systemRoot;
+
+    SoftwareUpdateController *m_softwareUpdates = nullptr;
+    ScanResult m_result;
+    QList<InstalledExtension> m_extensions;
+    ExtensionGrouping m_extensionGrouping = ExtensionGrouping::byExtension;
+    std::optional<QString> m_selectedExtensionGroupID;
+    Signatures m_signatures;
+    QList<InstalledApp> m_installedApps;
+    QList<InstalledAppsScanner::DiscoveryIssue> m_installedAppScanIssues;
+    bool m_isScanningApps = false;
+    bool m_hasScannedApps = false;
+    int m_scannedAppCount = 0;
+    QSet<QString> m_securityTrustedApps;
+    bool m_isScanning = false;
+    bool m_hasScanned = false;
+    GrantFilter m_selectedFilter = GrantFilter::all;
+    GrantSort m_selectedSort = GrantSort::risk;
+    std::optional<QString> m_selectedGrantID;
+    QString m_searchText;
+    bool m_isFullView = false;
+    SidebarItem m_focusedReturnDestination = SidebarItem::global;
+    SidebarItem m_viewMode = SidebarItem::global;
+    std::optional<QString> m_selectedAppKey;
+    std::optional<QString> m_selectedPermissionService;
+    std::optional<Grant> m_reviewingGrant;
+    bool m_appsHighRiskOnly = false;
+    JournalEntries m_journalEntries;
+    ChangeMarkers m_changeMarkers;
+    QList<GrantSnapshotEntry> m_removedGrants;
+    std::optional<QDateTime> m_baselineDate;
+    std::optional<QString> m_journalError;
+    std::optional<QString> m_snapshotError;
+    std::optional<PendingGrantAction> m_pendingAction;
+    std::optional<QString> m_actionMessage;
+    QSet<QString> m_trustedAppKeys;
+    QSet<QString> m_fullyTrustedAppKeys;
+    std::optional<QString> m_selectedTrustedAppKey;
+    bool m_isShowingOnboarding = false;
+    bool m_isShowingCleanupHelp = false;
+    bool m_isShowingCoverage = false;
+    bool m_isShowingAdvanced = false;
+    bool m_notifyOnNewGrants = false;
+    bool m_advancedActionsEnabled = false;
+    bool m_hideDeletedApps = false;
+    bool m_hideTrustedApps = false;
+    bool m_showAllPermissions = false;
+    bool m_hasCompletedOnboarding = false;
+
+    std::unique_ptr<ExtensionScanner> m_extensionScanner;
+    std::unique_ptr<JournalStore> m_journalStore;
+    std::unique_ptr<ScanSnapshotStore> m_snapshotStore;
+    std::unique_ptr<InstalledAppScanStore> m_installedAppScanStore;
+    NotificationManager *m_notifications = nullptr;
+    QSet<QString> m_pendingSignatures;      ///< app paths whose on-demand check runs
+    QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan
+    bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
+    bool m_scanInFlight = false;            ///< a permission-scan task runs
+    quint64 m_scanGeneration = 0;           ///< changed only by the local-data reset
+    QHash<QString, bool> m_missingPathCache; ///< app path to "missing" for the last applied scan
+    TrustedApps m_trustedApps;
+    QSet<QString> m_missingTrustedLastScan;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FakeServices.h"
+
+#include "FixtureRoot.h"
+#include "model/AppModel.h"
+#include "platform/ProcessRunner.h"
+#include "platform/UserDefaults.h"
+
+/// Everything a model needs in a test: in-memory user defaults, a fixture system root and fake
+/// platform services. `makeModel()` starts a model on them, as the application would after a restart.
+struct ModelFixture
+{
+    MemoryUserDefaults defaults;
+    FixtureRoot root;
+    FakeSoftwareUpdater updater;
+    FakeUserNotifications notifications;
+    QTemporaryDir dataFolder;
+    SystemProcessRunner processRunner{root.root()};
+
+    [[nodiscard]] std::unique_ptr<AppModel> makeModel()
+    {
+        return std::make_unique<AppModel>(
+            AppModel::Services{defaults, root.root(), updater, notifications, processRunner, dataFolder.path()});
+    }
+};
+
+/// A grant of `service` held by the app at `appPath` (absent: no path) with the given identifier.
+inline Grant makeGrant(const QString &bundleId, const std::optional<QString> &appPath, const QString &service,
+                       const QString &state = QStringLiteral("allowed"))
+{
+    Grant grant;
+    grant.sourceDatabase = QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db");
+    grant.service = service;
+    grant.permission = service;
+    grant.state = state;
+    grant.client = bundleId;
+    grant.identityKind = QStringLiteral("bundleID");
+    grant.app.bundleIdentifier = bundleId;
+    grant.app.path = appPath;
+    return grant;
+}

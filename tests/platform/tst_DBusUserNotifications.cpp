@@ -1,0 +1,182 @@
+#include "platform/desktop/DBusUserNotifications.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto serviceName = u"org.freedesktop.Notifications"_s;
+const auto servicePath = u"/org/freedesktop/Notifications"_s;
+
+/// A stand-in for the desktop notification service: records what it is sent and hands out ids.
+class FakeNotificationService final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Call
+    {
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<Call> calls;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                             const QStringList &actions, const QVariantMap &hints, int)
+    {
+        calls.append({summary, body, actions, hints});
+        return uint(100 + calls.size());
+    }
+};
+
+class RecordingDelegate final : public UserNotificationsDelegate
+{
+public:
+    QList<QVariantMap> clicks;
+    void willPresent(const QVariantMap &, std::function<void(PresentationOptions)> completion) override
+    {
+        completion({});
+    }
+    void didReceive(const QVariantMap &userInfo, std::function<void()> completion) override
+    {
+        clicks.append(userInfo);
+        completion();
+    }
+};
+
+/// A connection to the bus at `address` that owns the service name with `service` at its path.
+QDBusConnection connectService(const QString &address, const QString &connectionName,
+                               FakeNotificationService &service)
+{
+    QDBusConnection server = QDBusConnection::connectToBus(address, connectionName);
+    if (!server.registerObject(servicePath, &service, QDBusConnection::ExportScriptableSlots)
+        || !server.registerService(serviceName))
+        qFatal("cannot register the stand-in notification service");
+    return server;
+}
+
+void sendSignal(QDBusConnection &connection, const QString &name, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createSignal(servicePath, serviceName, name);
+    message.setArguments(arguments);
+    QVERIFY(connection.send(message));
+    // A round trip to the bus: the signal has reached it before anything sent afterwards.
+    QVERIFY(connection.interface()->isServiceRegistered(serviceName).isValid());
+}
+
+} // namespace
+
+class tst_DBusUserNotifications : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void postsAndReportsAClick();
+    void ignoresClicksNotIssuedOrNotFromTheService();
+    void withoutABusItIsQuietlyUnavailable();
+
+private:
+    QProcess m_bus;
+    QString m_address;
+};
+
+void tst_DBusUserNotifications::initTestCase()
+{
+    m_bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address"_s});
+    if (!m_bus.waitForStarted())
+        QSKIP("dbus-daemon is not available");
+    while (!m_bus.canReadLine())
+        QVERIFY(m_bus.waitForReadyRead());
+    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    QVERIFY(!m_address.isEmpty());
+}
+
+void tst_DBusUserNotifications::cleanupTestCase()
+{
+    m_bus.kill();
+    m_bus.waitForFinished();
+}
+
+void tst_DBusUserNotifications::postsAndReportsAClick()
+{
+    FakeNotificationService service;
+    QDBusConnection server = connectService(m_address, u"server1"_s, service);
+    QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client1"_s);
+
+    DBusUserNotifications center(client, u"Tessivo"_s);
+    RecordingDelegate delegate;
+    center.setDelegate(&delegate);
+    std::optional<UserNotifications::AuthorizationStatus> status;
+    center.getAuthorizationStatus([&](UserNotifications::AuthorizationStatus s) { status = s; });
+    QTRY_COMPARE(status, UserNotifications::AuthorizationStatus::authorized);
+
+    center.add({u"ID-1"_s, u"New permission"_s, u"Zoom was granted Camera."_s, true, {{u"grantKey"_s, u"k1"_s}}});
+    QTRY_COMPARE(service.calls.size(), 1);
+    QCOMPARE(service.calls[0].summary, u"New permission"_s);
+    QCOMPARE(service.calls[0].body, u"Zoom was granted Camera."_s);
+    QCOMPARE(service.calls[0].actions.value(0), u"default"_s);
+    QVERIFY(service.calls[0].hints.contains(u"sound-name"_s));
+
+    // The bus hands the client the reply (with the id) before any signal the service sends later.
+    sendSignal(server, u"ActionInvoked"_s, {101u, u"default"_s});
+    QTRY_COMPARE(delegate.clicks.size(), 1);
+    QCOMPARE(delegate.clicks[0], (QVariantMap{{u"grantKey"_s, u"k1"_s}}));
+    center.setDelegate(nullptr);
+    QVERIFY(server.unregisterService(serviceName));
+    QDBusConnection::disconnectFromBus(u"client1"_s);
+    QDBusConnection::disconnectFromBus(u"server1"_s);
+}
+
+void tst_DBusUserNotifications::ignoresClicksNotIssuedOrNotFromTheService()
+{
+    FakeNotificationService service;
+    QDBusConnection server = connectService(m_address, u"server2"_s, service);
+    QDBusConnection impostor = QDBusConnection::connectToBus(m_address, u"impostor"_s);
+    QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client2"_s);
+
+    DBusUserNotifications center(client, u"Tessivo"_s);
+    RecordingDelegate delegate;
+    center.setDelegate(&delegate);
+    center.add({u"ID-1"_s, u"T"_s, u"first"_s, false, {{u"grantKey"_s, u"first"_s}}});
+    center.add({u"ID-2"_s, u"T"_s, u"second"_s, false, {{u"grantKey"_s, u"second"_s}}});
+    center.add({u"ID-3"_s, u"T"_s, u"third"_s, false, {{u"grantKey"_s, u"third"_s}}});
+    QTRY_COMPARE(service.calls.size(), 3);
+
+    sendSignal(impostor, u"ActionInvoked"_s, {101u, u"default"_s}); // not the service
+    sendSignal(server, u"ActionInvoked"_s, {999u, u"default"_s});   // an id never issued
+    sendSignal(server, u"ActionInvoked"_s, {101u, u"other"_s});     // not the click action
+    sendSignal(server, u"NotificationClosed"_s, {102u, 2u});
+    sendSignal(server, u"ActionInvoked"_s, {102u, u"default"_s});   // closed before
+    sendSignal(server, u"ActionInvoked"_s, {103u, u"default"_s});   // the one that counts
+    QTRY_COMPARE(delegate.clicks.size(), 1);
+    QCOMPARE(delegate.clicks[0].value(u"grantKey"_s), QVariant(u"third"_s));
+    center.setDelegate(nullptr);
+    QDBusConnection::disconnectFromBus(u"client2"_s);
+    QDBusConnection::disconnectFromBus(u"impostor"_s);
+    QDBusConnection::disconnectFromBus(u"server2"_s);
+}
+
+void tst_DBusUserNotifications::withoutABusItIsQuietlyUnavailable()
+{
+    QDBusConnection none = QDBusConnection::connectToBus(u"unix:path=/nonexistent/bus"_s, u"none"_s);
+    QVERIFY(!none.isConnected());
+    DBusUserNotifications center(none, u"Tessivo"_s);
+    std::optional<UserNotifications::AuthorizationStatus> status;
+    center.getAuthorizationStatus([&](UserNotifications::AuthorizationStatus s) { status = s; });
+    QTRY_COMPARE(status, UserNotifications::AuthorizationStatus::denied);
+    center.add({u"ID"_s, u"T"_s, u"B"_s, true, {}}); // dropped without complaint
+    QDBusConnection::disconnectFromBus(u"none"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_DBusUserNotifications)
+#include "tst_DBusUserNotifications.moc"
