@@ -1,6 +1,6 @@
 #include "CodeSignature.h"
 
-#include "JsonFields.h"
+#include "RecordJson.h"
 
 #include <QHashFunctions>
 #include <QJsonValue>
@@ -86,11 +86,11 @@ std::optional<CodeSignature::CheckFailure> CodeSignature::checkFailureFromString
 QJsonObject CodeSignature::toJson() const
 {
     QJsonObject object{{u"trust"_s, toString(trust)}};
-    JsonFields::putOptional(object, u"signer"_s, signer);
-    JsonFields::putOptional(object, u"identityFingerprint"_s, identityFingerprint);
+    RecordJson::putOptional(object, u"signer"_s, signer);
+    RecordJson::putOptional(object, u"identityFingerprint"_s, identityFingerprint);
     if (checkFailure)
         object.insert(u"checkFailure"_s, toString(*checkFailure));
-    JsonFields::putOptional(object, u"checkFailureDetail"_s, checkFailureDetail);
+    RecordJson::putOptional(object, u"checkFailureDetail"_s, checkFailureDetail);
     return object;
 }
 
@@ -106,10 +106,10 @@ std::optional<CodeSignature> CodeSignature::fromJson(const QJsonObject &object)
     CodeSignature signature;
     signature.trust = *trust;
     std::optional<QString> failureText;
-    if (!JsonFields::readOptional(object, u"signer"_s, signature.signer) ||
-        !JsonFields::readOptional(object, u"identityFingerprint"_s, signature.identityFingerprint) ||
-        !JsonFields::readOptional(object, u"checkFailure"_s, failureText) ||
-        !JsonFields::readOptional(object, u"checkFailureDetail"_s, signature.checkFailureDetail))
+    if (!RecordJson::readOptional(object, u"signer"_s, signature.signer) ||
+        !RecordJson::readOptional(object, u"identityFingerprint"_s, signature.identityFingerprint) ||
+        !RecordJson::readOptional(object, u"checkFailure"_s, failureText) ||
+        !RecordJson::readOptional(object, u"checkFailureDetail"_s, signature.checkFailureDetail))
         return std::nullopt;
     if (failureText) {
         signature.checkFailure = checkFailureFromString(*failureText);

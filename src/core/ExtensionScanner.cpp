@@ -1,5 +1,7 @@
 #include "ExtensionScanner.h"
 
+#include "RecordJson.h"
+
 #include "platform/Bundle.h"
 #include "platform/Plist.h"
 #include "platform/ProcessRunner.h"
@@ -102,10 +104,8 @@ QJsonObject InstalledExtension::toJson() const
         {u"isEnabled"_s, isEnabled},
         {u"appexPath"_s, appexPath},
     };
-    if (parentAppPath)
-        object.insert(u"parentAppPath"_s, *parentAppPath);
-    if (parentBundleID)
-        object.insert(u"parentBundleID"_s, *parentBundleID);
+    RecordJson::putOptional(object, u"parentAppPath"_s, parentAppPath);
+    RecordJson::putOptional(object, u"parentBundleID"_s, parentBundleID);
     return object;
 }
 

@@ -1,6 +1,6 @@
 #include "InstalledApp.h"
 
-#include "JsonFields.h"
+#include "RecordJson.h"
 
 #include <QHashFunctions>
 #include <QJsonValue>
@@ -21,7 +21,7 @@ QJsonObject InstalledApp::toJson() const
         {u"path"_s, path},
         {u"signature"_s, signature.toJson()},
     };
-    JsonFields::putOptional(object, u"bundleID"_s, bundleID);
+    RecordJson::putOptional(object, u"bundleID"_s, bundleID);
     return object;
 }
 
@@ -29,9 +29,9 @@ std::optional<InstalledApp> InstalledApp::fromJson(const QJsonObject &object)
 {
     InstalledApp app;
     const QJsonValue signature = object.value(u"signature"_s);
-    if (!JsonFields::readString(object, u"name"_s, app.name) ||
-        !JsonFields::readString(object, u"path"_s, app.path) ||
-        !JsonFields::readOptional(object, u"bundleID"_s, app.bundleID) || !signature.isObject())
+    if (!RecordJson::readString(object, u"name"_s, app.name) ||
+        !RecordJson::readString(object, u"path"_s, app.path) ||
+        !RecordJson::readOptional(object, u"bundleID"_s, app.bundleID) || !signature.isObject())
         return std::nullopt;
     const std::optional<CodeSignature> decoded = CodeSignature::fromJson(signature.toObject());
     if (!decoded)

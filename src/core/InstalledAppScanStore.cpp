@@ -1,14 +1,14 @@
 #include "InstalledAppScanStore.h"
 
+#include "StoreFile.h"
+
 #include "platform/Iso8601.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -31,7 +31,18 @@ QByteArray encode(const InstalledAppScanSnapshot &snapshot)
         {u"scannedAt"_s, Iso8601::format(snapshot.scannedAt)},
         {u"version"_s, snapshot.version},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return StoreFile::encode(QJsonDocument(object));
+}
+
+// Runs a file operation of the shared store files, its thrown error turned into this store's failure.
+template<typename Operation> Result<void> asResult(Operation operation)
+{
+    try {
+        operation();
+    } catch (const StoreError &error) {
+        return failure(error.localizedDescription());
+    }
+    return {};
 }
 
 std::optional<int> integer(const QJsonValue &value)
@@ -102,12 +113,9 @@ Result<std::optional<InstalledAppScanSnapshot>> InstalledAppScanStore::load() co
     const QMutexLocker locker(&m_mutex);
     if (!QFileInfo::exists(m_fileURL))
         return std::optional<InstalledAppScanSnapshot>();
-    QFile file(m_fileURL);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(file.errorString());
+    QByteArray data;
+    if (const Result<void> read = asResult([&] { data = StoreFile::read(m_fileURL); }); !read)
+        return failure(read.error());
     return decode(data);
 }
 
@@ -132,26 +140,12 @@ Result<bool> InstalledAppScanStore::saveIfCurrent(const QList<InstalledApp> &app
 Result<void> InstalledAppScanStore::reset()
 {
     const QMutexLocker locker(&m_mutex);
-    const QFileInfo info(m_fileURL);
-    if (!info.exists() && !info.isSymLink())
-        return {};
-    QFile file(m_fileURL);
-    if (!file.remove())
-        return failure(file.errorString());
-    return {};
+    return asResult([&] { StoreFile::remove(m_fileURL); });
 }
 
 Result<void> InstalledAppScanStore::write(const QList<InstalledApp> &apps)
 {
-    const QString folder = QFileInfo(m_fileURL).absolutePath();
-    if (!QDir().mkpath(folder))
-        return failure(u"The folder “%1” could not be created."_s.arg(folder));
     const QByteArray data = encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(),
                                                             InstalledAppScanSnapshot::currentVersion));
-    QSaveFile file(m_fileURL);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
-    if (file.write(data) != data.size() || !file.commit())
-        return failure(file.errorString());
-    return {};
+    return asResult([&] { StoreFile::writeAtomically(m_fileURL, data); });
 }

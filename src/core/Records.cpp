@@ -1,11 +1,11 @@
 #include "Records.h"
 
-#include "JsonFields.h"
+#include "RecordJson.h"
 
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
-using namespace JsonFields;
+using namespace RecordJson;
 
 namespace {
 

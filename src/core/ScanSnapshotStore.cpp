@@ -1,5 +1,6 @@
 #include "ScanSnapshotStore.h"
 
+#include "RecordJson.h"
 #include "Records.h"
 #include "StoreFile.h"
 #include "platform/Iso8601.h"
@@ -30,10 +31,8 @@ QJsonObject toJson(const GrantSnapshotEntry &row)
         {u"permission"_s, row.permission},
         {u"state"_s, row.state},
     };
-    if (row.appPresent)
-        object.insert(u"appPresent"_s, *row.appPresent);
-    if (row.lastModified)
-        object.insert(u"lastModified"_s, *row.lastModified);
+    RecordJson::putOptional(object, u"appPresent"_s, row.appPresent);
+    RecordJson::putOptional(object, u"lastModified"_s, row.lastModified);
     return object;
 }
 
@@ -43,8 +42,7 @@ QJsonObject toJson(const ScanSnapshot &snapshot)
     for (const GrantSnapshotEntry &row : snapshot.grants)
         rows.append(toJson(row));
     QJsonObject object{{u"grants"_s, rows}, {u"scannedAt"_s, Iso8601::format(snapshot.scannedAt)}};
-    if (snapshot.version)
-        object.insert(u"version"_s, *snapshot.version);
+    RecordJson::putOptional(object, u"version"_s, snapshot.version);
     return object;
 }
 

@@ -1,6 +1,7 @@
 #include "SignatureChecker.h"
 
 #include "platform/Bundle.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
 
 #include <QCryptographicHash>
@@ -159,7 +160,8 @@ std::optional<QString> executableFingerprint(const SystemRoot &root, const QStri
     if (!executable)
         return std::nullopt;
     QFile file(root.localPath(*executable));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A FIFO in place of the executable would hold the check (and the scan) until someone writes.
+    if (!RegularFile::openForReading(file, QIODevice::Unbuffered))
         return std::nullopt;
     const std::optional<QByteArray> digest = sha256(file);
     if (!digest)

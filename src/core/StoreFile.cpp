@@ -1,6 +1,7 @@
 #include "StoreFile.h"
 
 #include "platform/Iso8601.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
 
 #include <QCoreApplication>
@@ -76,9 +77,12 @@ bool itemExists(const QString &path)
 
 QByteArray read(const QString &path)
 {
+    // Only a regular file: a FIFO in its place would hold the caller until someone writes to it.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(file, QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" could not be opened: %2."), path);
+    if (const Result<void> opened = RegularFile::openForReading(file); !opened) {
+        throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
+                         tr("The file \"%1\" could not be opened: %2.").arg(fileName(path), opened.error()));
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw fileError(file, QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" could not be read: %2."), path);

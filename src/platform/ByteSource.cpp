@@ -1,11 +1,11 @@
 #include "ByteSource.h"
 
-#include <QFileInfo>
+#include "RegularFile.h"
 
 FileByteSource::FileByteSource(const QString &localPath) : m_file(localPath)
 {
-    // Only regular files: opening a FIFO or a device could block or never end.
-    m_open = QFileInfo(localPath).isFile() && m_file.open(QIODevice::ReadOnly) && !m_file.isSequential();
+    // Only regular files: reading a FIFO or a device could block or never end.
+    m_open = RegularFile::openForReading(m_file).has_value();
     if (m_open)
         m_size = m_file.size();
 }

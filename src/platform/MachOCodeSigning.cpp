@@ -3,12 +3,14 @@
 #include "Bundle.h"
 #include "ByteSource.h"
 #include "CodeRequirement.h"
+#include "CommandLineOptions.h"
 #include "CodeSigningStatus.h"
 #include "EmbeddedSignature.h"
 #include "MachOFile.h"
 #include "SignatureCertificates.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +98,29 @@ QStringList MachOCodeSigning::appleRootFingerprints()
         u"c2b9b042dd57830e7d117dac55ac8ae19407d38e41d88f3215bc3a890444a050"_s,
         u"63343abfb89a6a03ebb57e9b3f5fa7be7c4f5c756f3017b3a8c488c3653e9179"_s,
     };
+}
+
+Result<QStringList> MachOCodeSigning::anchorsFromArguments(const QStringList &arguments)
+{
+    const std::optional<QString> value = CommandLineOptions::value(arguments, anchorsOption.toString());
+    if (!value)
+        return appleRootFingerprints();
+    static const QRegularExpression sha256(u"^[0-9a-fA-F]{64}$"_s);
+    QStringList anchors;
+    for (const QString &anchor : value->split(u',')) {
+        const QString trimmed = anchor.trimmed();
+        if (!sha256.match(trimmed).hasMatch()) {
+            return failure(u"%1 takes SHA-256 fingerprints of 64 hexadecimal digits, separated by commas; "
+                           u"“%2” is none."_s.arg(anchorsOption, trimmed));
+        }
+        anchors.append(trimmed.toLower());
+    }
+    return anchors;
+}
+
+QStringList MachOCodeSigning::withoutAnchorsOption(const QStringList &arguments)
+{
+    return CommandLineOptions::without(arguments, {anchorsOption.toString()});
 }
 
 MachOCodeSigning::MachOCodeSigning(SystemRoot root, QStringList anchorFingerprints)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodeSigning.h"
+#include "Result.h"
 #include "SystemRoot.h"
 
 #include <QStringList>
@@ -19,6 +20,15 @@ class MachOCodeSigning final : public CodeSigning
 public:
     /// SHA-256 fingerprints of Apple Root CA, Apple Root CA - G2 and Apple Root CA - G3.
     [[nodiscard]] static QStringList appleRootFingerprints();
+
+    /// The option by which a program names its anchors: `--code-signing-anchors SHA256[,SHA256...]`
+    /// (or "=..."), each a SHA-256 fingerprint of 64 hexadecimal digits.
+    static constexpr QStringView anchorsOption = u"--code-signing-anchors";
+    /// The anchors that option names in `arguments` (lowercase), Apple's roots without it; a failure
+    /// text for an empty or malformed value.
+    [[nodiscard]] static Result<QStringList> anchorsFromArguments(const QStringList &arguments);
+    /// `arguments` without that option and its value.
+    [[nodiscard]] static QStringList withoutAnchorsOption(const QStringList &arguments);
 
     /// Paths are logical under `root`; `anchorFingerprints` are SHA-256 fingerprints (hexadecimal)
     /// of the root certificates that count as Apple's.

@@ -1,5 +1,8 @@
 #include "SystemRoot.h"
 
+#include "CommandLineOptions.h"
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,18 +19,6 @@ namespace {
 
 // Matches the limit of the kernels we emulate; a longer chain is treated as a loop.
 constexpr int maxLinkHops = 40;
-
-QString optionValue(const QStringList &arguments, const QString &name)
-{
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == name && i + 1 < arguments.size())
-            return arguments.at(i + 1);
-        if (argument.startsWith(name + u'='))
-            return argument.mid(name.size() + 1);
-    }
-    return {};
-}
 
 QString loginName()
 {
@@ -145,10 +136,10 @@ SystemRoot::SystemRoot(const QString &rootDirectory, const QString &homeDirector
 
 SystemRoot SystemRoot::fromArguments(const QStringList &arguments)
 {
-    QString root = optionValue(arguments, u"--system-root"_s);
+    QString root = CommandLineOptions::value(arguments, u"--system-root"_s).value_or(QString());
     if (root.isEmpty())
         root = qEnvironmentVariable("TESSIVO_SYSTEM_ROOT");
-    QString home = optionValue(arguments, u"--home"_s);
+    QString home = CommandLineOptions::value(arguments, u"--home"_s).value_or(QString());
     if (home.isEmpty())
         home = qEnvironmentVariable("TESSIVO_HOME");
     return SystemRoot(root.isEmpty() ? u"/"_s : root, home);
@@ -156,18 +147,7 @@ SystemRoot SystemRoot::fromArguments(const QStringList &arguments)
 
 QStringList SystemRoot::withoutRootOptions(const QStringList &arguments)
 {
-    QStringList rest;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--system-root"_s || argument == u"--home"_s) {
-            ++i;
-            continue;
-        }
-        if (argument.startsWith(u"--system-root="_s) || argument.startsWith(u"--home="_s))
-            continue;
-        rest.append(argument);
-    }
-    return rest;
+    return CommandLineOptions::without(arguments, {u"--system-root"_s, u"--home"_s});
 }
 
 QString SystemRoot::localPath(const QString &logicalPath) const
@@ -235,9 +215,10 @@ Result<QByteArray> SystemRoot::readFile(const QString &logicalPath) const
     const QString local = localPath(logicalPath);
     if (QFileInfo(local).isDir())
         return failure(u"“%1” is a folder."_s.arg(logicalPath));
+    // A FIFO or device would block the reader or never end.
     QFile file(local);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(file.errorString());
+    if (const Result<void> opened = RegularFile::openForReading(file); !opened)
+        return failure(opened.error());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());

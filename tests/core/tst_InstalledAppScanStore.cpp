@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +62,7 @@ private Q_SLOTS:
     void otherVersionIsIgnored();
     void unreadableFiles_data();
     void unreadableFiles();
+    void fifoIsNotWaitedOn();
     void failedSaveKeepsOldFile();
     void resetRemovesOnlyTheFile();
     void staleScanDoesNotWrite();
@@ -213,6 +217,19 @@ void tst_InstalledAppScanStore::unreadableFiles()
     const auto loaded = store.load();
     QVERIFY(!loaded);
     QVERIFY(!loaded.error().isEmpty());
+}
+
+void tst_InstalledAppScanStore::fifoIsNotWaitedOn()
+{
+    // Opening a FIFO for reading would wait for a writer, holding the application's start.
+    QVERIFY(QDir().mkpath(QFileInfo(m_file).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_file).constData(), 0600), 0);
+    InstalledAppScanStore store(m_file);
+    const auto loaded = store.load();
+    QVERIFY(!loaded);
+    QCOMPARE(loaded.error(), u"The file \"InstalledApps.json\" could not be opened: Not a regular file."_s);
+    QVERIFY(store.reset());
+    QVERIFY(!QFileInfo::exists(m_file));
 }
 
 void tst_InstalledAppScanStore::failedSaveKeepsOldFile()

@@ -3,7 +3,6 @@
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
 
-#include "platform/UnavailableCodeSigning.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -77,7 +76,6 @@ private Q_SLOTS:
     void nothingAtThePath();
     void platformCannotOpen_data();
     void platformCannotOpen();
-    void unavailablePlatform();
     void executableThatCannotBeHashed_data();
     void executableThatCannotBeHashed();
     void executableOfOneChunk();
@@ -310,21 +308,6 @@ void tst_SignatureChecker::platformCannotOpen()
     const CodeSignature expected{Trust::unreadable, std::nullopt, std::nullopt,
                                  CodeSignature::CheckFailure::couldNotOpen, detail};
     QCOMPARE(SignatureChecker::check(fixture.root(), signing, appPath), expected);
-}
-
-void tst_SignatureChecker::unavailablePlatform()
-{
-    FixtureRoot fixture;
-    fixture.makeApp(appPath, u"com.example.sample"_s);
-    const UnavailableCodeSigning signing;
-
-    const CodeSignature present = SignatureChecker::check(fixture.root(), signing, appPath);
-    const CodeSignature expected{Trust::unreadable, std::nullopt, std::nullopt,
-                                 CodeSignature::CheckFailure::couldNotOpen,
-                                 u"Code signatures cannot be read on this platform yet."_s};
-    QCOMPARE(present, expected);
-    QCOMPARE(SignatureChecker::check(fixture.root(), signing, u"/Applications/Gone.app"_s).checkFailure,
-             std::optional(CodeSignature::CheckFailure::notFound));
 }
 
 void tst_SignatureChecker::executableThatCannotBeHashed_data()

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void requirements_data();
     void requirements();
     void appleRootsAreTheDefaultAnchors();
+    void anchorsOption_data();
+    void anchorsOption();
     void signingInformationOfDeveloperId();
     void signingInformationWithoutCertificates_data();
     void signingInformationWithoutCertificates();
@@ -426,6 +428,47 @@ void tst_MachOCodeSigning::appleRootsAreTheDefaultAnchors()
     QCOMPARE(appleAnchored.checkValidity(*code.code, nullptr), 0);
     QCOMPARE(appleAnchored.checkValidity(*code.code, generic.requirement.get()),
              CodeSigningStatus::requirementFailed);
+}
+
+void tst_MachOCodeSigning::anchorsOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("anchors"); // empty: a failure
+    QTest::addColumn<QStringList>("rest");
+
+    const QString a = QString(64, u'a');
+    const QString b = u"0123456789ABCDEF"_s.repeated(4);
+    const QStringList apple = MachOCodeSigning::appleRootFingerprints();
+    QTest::addRow("absent") << QStringList{u"apps"_s} << apple << QStringList{u"apps"_s};
+    QTest::addRow("one") << QStringList{u"--code-signing-anchors"_s, a, u"apps"_s} << QStringList{a}
+                         << QStringList{u"apps"_s};
+    QTest::addRow("two, lowercased, equals form")
+        << QStringList{u"apps"_s, u"--code-signing-anchors="_s + a + u", "_s + b} << QStringList{a, b.toLower()}
+        << QStringList{u"apps"_s};
+    QTest::addRow("no value") << QStringList{u"--code-signing-anchors"_s} << QStringList() << QStringList();
+    QTest::addRow("empty value") << QStringList{u"--code-signing-anchors="_s} << QStringList() << QStringList();
+    QTest::addRow("too short") << QStringList{u"--code-signing-anchors"_s, a.left(63)} << QStringList()
+                               << QStringList();
+    QTest::addRow("not hexadecimal") << QStringList{u"--code-signing-anchors"_s, a.left(63) + u'g'}
+                                     << QStringList() << QStringList();
+    QTest::addRow("empty entry") << QStringList{u"--code-signing-anchors"_s, a + u",,"_s + a} << QStringList()
+                                 << QStringList();
+}
+
+void tst_MachOCodeSigning::anchorsOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, anchors);
+    QFETCH(QStringList, rest);
+    const Result<QStringList> parsed = MachOCodeSigning::anchorsFromArguments(arguments);
+    if (anchors.isEmpty()) {
+        QVERIFY(!parsed);
+        QVERIFY2(parsed.error().startsWith(u"--code-signing-anchors takes SHA-256 fingerprints"_s),
+                 qPrintable(parsed.error()));
+    } else {
+        QCOMPARE(parsed.value(), anchors);
+    }
+    QCOMPARE(MachOCodeSigning::withoutAnchorsOption(arguments), rest);
 }
 
 void tst_MachOCodeSigning::signingInformationOfDeveloperId()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QTest>
 
@@ -119,7 +120,10 @@ void tst_SystemRoot::readsAndLists()
     QVERIFY(!root.listFolder(u"/missing"_s));
     QCOMPARE(root.readFile(u"/x/a.txt"_s).value(), "a");
     QVERIFY(!root.readFile(u"/x"_s));
-    QVERIFY(!root.readFile(u"/x/none"_s));
+    QCOMPARE(root.readFile(u"/x/none"_s).error(), u"No such file or directory"_s);
+    // A FIFO is refused at once rather than waited on for a writer.
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture.local(u"/x/fifo"_s)).constData(), 0600), 0);
+    QCOMPARE(root.readFile(u"/x/fifo"_s).error(), u"Not a regular file"_s);
     QVERIFY(root.isFolder(u"/x"_s));
     QVERIFY(!root.isFolder(u"/x/a.txt"_s));
 }

@@ -26,7 +26,8 @@ QList<DumpCommand> dumpCommands();
 /// `permissions`: the scan result of the permission sources with the application's default options.
 DumpCommand permissionsCommand();
 
-/// `apps`: the installed-app scan of the root's Applications folders.
+/// `apps [--code-signing-anchors SHA256[,SHA256...]]`: the installed-app scan of the root's Applications
+/// folders, signatures read from the Mach-O files and anchored on Apple's roots or the given ones.
 DumpCommand dumpAppsCommand();
 
 /// Prints a JSON value, pretty-printed, to standard output.

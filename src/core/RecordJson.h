@@ -6,20 +6,18 @@
 
 #include <optional>
 
-/// Reading and writing the fields of the records' JSON objects: optional fields are left out when
-/// absent and read back as absent when missing or null; a present value of the wrong type fails.
-namespace JsonFields {
+/// Reading and writing the fields of the records' JSON objects, leniently: optional fields are left out
+/// when absent and read back as absent when missing or null; a present value of the wrong type makes a
+/// reader return false. (The stores' strict reader, which says where a file is wrong, is
+/// `StoreFile::JsonFields`.)
+namespace RecordJson {
 
-inline void putOptional(QJsonObject &object, const QString &key, const std::optional<QString> &value)
+/// Inserts the value under `key` when there is one; an absent value leaves the key out.
+template<typename T>
+void putOptional(QJsonObject &object, const QString &key, const std::optional<T> &value)
 {
     if (value)
-        object.insert(key, *value);
-}
-
-inline void putOptional(QJsonObject &object, const QString &key, const std::optional<qint64> &value)
-{
-    if (value)
-        object.insert(key, *value);
+        object.insert(key, QJsonValue(*value));
 }
 
 inline bool readOptional(const QJsonObject &object, const QString &key, std::optional<QString> &out)
@@ -53,4 +51,4 @@ inline bool readString(const QJsonObject &object, const QString &key, QString &o
     return true;
 }
 
-} // namespace JsonFields
+} // namespace RecordJson
