@@ -6,6 +6,7 @@
 #include "core/InstalledAppScanStore.h"
 #include "core/JournalStore.h"
 #include "core/ScanSnapshotStore.h"
+#include "core/TCCScanner.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -14,13 +15,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const auto installedAppsFileName = u"InstalledApps.json"_s;
+
+TCCScannerOptions scannerOptions(const AppConfig::Switches &edition, const SystemRoot &root)
+{
+    TCCScannerOptions options;
+    if (edition.appStoreMode) {
+        options.databasePaths = {u"/Library/Application Support/com.apple.TCC/TCC.db"_s};
+    } else {
+        options.databasePaths = TCCDatabasePaths::defaults(root.homeDirectory());
+        options.locationClientsPaths = TCCDatabasePaths::locationDefaults();
+        options.notificationPrefsPaths = TCCDatabasePaths::notificationDefaults(root.homeDirectory());
+    }
+    options.includeDenied = true;
+    return options;
 }
 
+} // namespace
+
 AppModel::AppModel(const Services &services, QObject *parent)
-    : QObject(parent), m_userDefaults(services.userDefaults), m_systemRoot(services.systemRoot)
+    : QObject(parent),
+      m_userDefaults(services.userDefaults),
+      m_systemRoot(services.systemRoot),
+      m_codeSigning(services.codeSigning),
+      m_edition(services.edition)
 {
     // The updater starts first, before any other state.
     m_softwareUpdates = new SoftwareUpdateController(services.softwareUpdater, this);
+    m_scanner = std::make_unique<TCCScanner>(scannerOptions(m_edition, m_systemRoot), m_systemRoot,
+                                             services.applicationLocator);
     m_notifications = new NotificationManager(services.userNotifications, this);
     m_extensionScanner = std::make_unique<ExtensionScanner>(services.systemRoot, services.processRunner);
     m_journalStore = std::make_unique<JournalStore>(services.dataFolder);
@@ -39,9 +61,8 @@ AppModel::AppModel(const Services &services, QObject *parent)
     loadTrustLists();
     const QStringList recognized = m_userDefaults.stringList(securityTrustedAppsKey());
     m_securityTrustedApps = QSet<QString>(recognized.cbegin(), recognized.cend());
+    startUp(services.userNotifications);
 }
-
-AppModel::~AppModel() = default;
 
 void AppModel::assignSetting(bool &field, bool value, void (AppModel::*signal)(), const QString &key)
 {

@@ -9,6 +9,7 @@
 #include "core/Records.h"
 #include "core/ScanSnapshot.h"
 #include "core/TessivoPreferenceKey.h"
+#include "model/AppConfig.h"
 #include "model/ModelEnumerations.h"
 #include "model/SidebarItem.h"
 
@@ -18,9 +19,13 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class ApplicationLocator;
+class CodeSigning;
 class InstalledAppScanStore;
 class JournalStore;
 class NotificationManager;
@@ -29,6 +34,9 @@ class ScanSnapshotStore;
 class SoftwareUpdateController;
 class SoftwareUpdater;
 class SystemRoot;
+class TCCScanner;
+class QThreadPool;
+class QTimer;
 class UserDefaults;
 class UserNotifications;
 
@@ -105,6 +113,12 @@ public:
         /// The local folder of Journal.json, LastScan.json and InstalledApps.json ("Tessivo Full"
         /// in the Application Support folder); created when a file is first written.
         QString dataFolder;
+        /// Finds apps by bundle identifier for the permission scanner.
+        const ApplicationLocator &applicationLocator;
+        /// Reads the code signatures of the installed-app scan and the single checks.
+        const CodeSigning &codeSigning;
+        /// The edition's switches: which sources the scanner reads, whether extensions are listed.
+        AppConfig::Switches edition = {AppConfig::appStoreMode(), AppConfig::extensionsEnabled()};
     };
 
     /// App key to the journal keys an app held when the user trusted it.
@@ -117,8 +131,11 @@ public:
     using ChangeMarkers = QHash<QString, GrantChangeKind>;
 
     /// Reads the settings and the trust and recognized lists from the user defaults (absent values
-    /// are false or empty) and shows the welcome sheet until onboarding has been completed.
+    /// are false or empty) and shows the welcome sheet until onboarding has been completed; then loads
+    /// the journal and the installed-app cache, starts the first app and permission scans and the
+    /// 60-second watch timer.
     explicit AppModel(const Services &services, QObject *parent = nullptr);
+    /// Waits for the model's background work, which uses its scanner, stores and services.
     ~AppModel() override;
 
     // User-defaults keys of the model's entries.
@@ -304,6 +321,51 @@ public:
     [[nodiscard]] const TrustedApps &trustedApps() const { return m_trustedApps; }
     [[nodiscard]] const QSet<QString> &missingTrustedLastScan() const { return m_missingTrustedLastScan; }
 
+    // ---- Scan cycle, installed apps and local-data reset (AppModelScanCycle.cpp,
+    // AppModelInstalledApps.cpp, AppModelReset.cpp) ----
+
+    /// Starts a user-visible permission scan unless one is in flight; with `rescanApps` it first
+    /// restarts the installed-app scan. While a scan is in flight it does nothing at all.
+    void refresh(bool rescanApps);
+    /// Starts a silent permission scan at utility priority unless one is in flight (the watch timer).
+    void backgroundRefresh();
+    /// Applies a finished permission scan: missing-app cache, trust, baseline comparison, selection,
+    /// new-grant notifications and the scan flags. Main thread.
+    void applyScan(const ScanResult &scan);
+    /// Compares `grantedScan` (granted grants only) with the reviewed baseline and publishes the
+    /// change markers; skipped while a TCC database could not be read.
+    void updateScanChanges(const ScanResult &grantedScan);
+    /// Issues of `result` whose source path ends with "TCC.db", in order.
+    [[nodiscard]] QList<ScanIssue> blockingScanIssues() const;
+    /// Whether a TCC database could not be read for lack of Full Disk Access.
+    [[nodiscard]] bool permissionDataNeedsFDA() const;
+    /// The issues the window's issue bar lists: without the Full Disk Access ones while those explain
+    /// the missing data.
+    [[nodiscard]] QList<ScanIssue> appWideIssues() const;
+
+    /// Restores `installedApps` from InstalledApps.json, keeping the apps that still exist.
+    void loadInstalledAppCache();
+    /// Starts an installed-app scan unless one runs or, without `force`, one has completed.
+    void scanInstalledApps(bool force);
+    /// Marks the app's identity recognized, or no longer recognized, and stores the set; apps
+    /// without a security key are left alone.
+    void toggleSecurityTrust(const InstalledApp &app);
+    /// Apps whose signature asks the user for a look: not trustworthy, readable, not recognized.
+    [[nodiscard]] QList<InstalledApp> appsNeedingLook() const;
+    /// Apps whose signature could not be read.
+    [[nodiscard]] QList<InstalledApp> appsUnableToCheck() const;
+    /// The known signature of the app at `path`: a single check's, else the installed list's.
+    [[nodiscard]] std::optional<CodeSignature> signature(const QString &path) const;
+    /// Starts a background check of `path` unless its signature is known or being checked.
+    void loadSignature(const std::optional<QString> &path);
+
+    /// Returns to the state of a first launch: settings off, lists and selections empty, the three
+    /// files and every key of the program removed; then rescans and shows the welcome sheet, or the
+    /// failure in `actionMessage`. Results of work started before it are dropped.
+    void resetLocalData();
+
+    // ---- end of scan cycle, installed apps and local-data reset ----
+
 Q_SIGNALS:
     /// Follows every published change.
     void changed();
@@ -352,6 +414,8 @@ Q_SIGNALS:
     void hideTrustedAppsChanged();
     void showAllPermissionsChanged();
     void hasCompletedOnboardingChanged();
+    /// A permission scan has been applied (after every other change it made).
+    void scanApplied();
 
 private:
     template<typename T, typename Signal>
@@ -424,8 +488,27 @@ private:
     QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan
     bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
     bool m_scanInFlight = false;            ///< a permission-scan task runs
-    quint64 m_scanGeneration = 0;           ///< changed only by the local-data reset
+    /// Changed only by the local-data reset, on the main thread; read by the installed-app cache
+    /// write under the store's lock on a worker thread.
+    std::atomic<quint64> m_scanGeneration = 0;
     QHash<QString, bool> m_missingPathCache; ///< app path to "missing" for the last applied scan
     TrustedApps m_trustedApps;
     QSet<QString> m_missingTrustedLastScan;
+
+    // ---- Scan cycle, installed apps and local-data reset ----
+    void startUp(UserNotifications &center);
+    void startWatching();
+    void startPermissionScan(bool userInitiated);
+    void openNotifiedGrant(const QString &journalKey);
+    void notifyNewGrants(const QList<Grant> &granted, const QSet<QString> &grantedKeys);
+    void acceptScannedApps(const QList<InstalledApp> &batch);
+    void finishInstalledAppScan(const QList<InstalledApp> &apps);
+    /// Runs `apply` on the main thread later, unless the model is gone or `generation` is stale.
+    void postIfCurrent(quint64 generation, std::function<void()> apply);
+
+    const CodeSigning &m_codeSigning;
+    const AppConfig::Switches m_edition;
+    std::unique_ptr<TCCScanner> m_scanner;
+    QTimer *m_watchTimer = nullptr;          ///< repeating, never stopped
+    QThreadPool *m_backgroundPool = nullptr; ///< scans and checks; waited for by the destructor
 };

@@ -2,9 +2,11 @@
 
 #include "FakeServices.h"
 
+#include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
 #include "model/AppModel.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RegisteredApplications.h"
 #include "platform/UserDefaults.h"
 
 /// Everything a model needs in a test: in-memory user defaults, a fixture system root and fake
@@ -17,12 +19,17 @@ struct ModelFixture
     FakeUserNotifications notifications;
     QTemporaryDir dataFolder;
     SystemProcessRunner processRunner{root.root()};
+    RegisteredApplications locator{root.root()};
+    FakeCodeSigning signing;
+    /// The edition the model is built for: the direct-download one, with extensions.
+    AppConfig::Switches edition;
 
-    [[nodiscard]] std::unique_ptr<AppModel> makeModel()
+    [[nodiscard]] AppModel::Services services(UserDefaults &userDefaults)
     {
-        return std::make_unique<AppModel>(
-            AppModel::Services{defaults, root.root(), updater, notifications, processRunner, dataFolder.path()});
+        return {userDefaults, root.root(), updater,  notifications, processRunner, dataFolder.path(),
+                locator,      signing,     edition};
     }
+    [[nodiscard]] std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(services(defaults)); }
 };
 
 /// A grant of `service` held by the app at `appPath` (absent: no path) with the given identifier.

@@ -54,7 +54,7 @@ void tst_AppModel::firstLaunchDefaults()
     QCOMPARE(model->selectedSort(), GrantSort::risk);
     QCOMPARE(model->extensionGrouping(), ExtensionGrouping::byExtension);
     QVERIFY(!model->hasScanned());
-    QVERIFY(!model->isScanning());
+    QVERIFY(model->isScanning()); // the first scan, started at construction, shows as user-started
     QCOMPARE(model->searchText(), QString());
     QVERIFY(!model->selectedGrantID());
     QVERIFY(!model->pendingAction());

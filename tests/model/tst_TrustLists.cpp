@@ -75,9 +75,7 @@ private:
 
     std::unique_ptr<AppModel> makeModel()
     {
-        return std::make_unique<AppModel>(AppModel::Services{*m_defaults, m_fixture->root.root(),
-                                                             m_fixture->updater, m_fixture->notifications,
-                                                             m_fixture->processRunner, m_fixture->dataFolder.path()});
+        return std::make_unique<AppModel>(m_fixture->services(*m_defaults));
     }
 };
 

@@ -1,0 +1,276 @@
+// The scan cycle of AppModel: start-up, user and watch scans, applying a scan, the baseline
+// comparison, new-grant notifications and the values derived from the last scan.
+
+#include "AppModel.h"
+
+#include "BackgroundTask.h"
+#include "NotificationManager.h"
+
+#include "core/InstalledAppScanStore.h"
+#include "core/JournalStore.h"
+#include "core/ScanSnapshotStore.h"
+#include "core/StoreError.h"
+#include "core/TCCScanner.h"
+#include "platform/SystemRoot.h"
+#include "platform/UserNotifications.h"
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto watchInterval = 60s;
+/// Enough workers that a held permission scan, the reset's scan behind it, both app scans and a few
+/// single checks never queue behind one another.
+constexpr int minimumBackgroundThreads = 8;
+
+const auto deniedState = u"denied"_s;
+const auto blockingSourceSuffix = u"TCC.db"_s;
+const QStringList fullDiskAccessPhrases = {u"authorization denied"_s, u"unable to open database file"_s,
+                                           u"full disk access"_s};
+
+/// What one permission-scan task brings back.
+struct PermissionScan
+{
+    ScanResult result;
+    QList<InstalledExtension> extensions;
+};
+
+bool isBlocking(const ScanIssue &issue)
+{
+    return issue.sourceDatabase.endsWith(blockingSourceSuffix);
+}
+
+bool mentionsFullDiskAccess(const ScanIssue &issue)
+{
+    return std::any_of(fullDiskAccessPhrases.cbegin(), fullDiskAccessPhrases.cend(),
+                       [&issue](const QString &phrase) { return issue.message.contains(phrase, Qt::CaseInsensitive); });
+}
+
+} // namespace
+
+AppModel::~AppModel()
+{
+    // Background work uses the scanner, the stores and the injected services.
+    m_backgroundPool->waitForDone();
+}
+
+void AppModel::startUp(UserNotifications &center)
+{
+    m_backgroundPool = new QThreadPool(this);
+    m_backgroundPool->setMaxThreadCount(std::max(minimumBackgroundThreads, QThread::idealThreadCount()));
+
+    // Clicks may come from any thread; the selection changes on the main thread, later.
+    m_notifications->onOpen = [this](const QString &journalKey) {
+        QMetaObject::invokeMethod(this, [this, journalKey] { openNotifiedGrant(journalKey); }, Qt::QueuedConnection);
+    };
+    center.setDelegate(m_notifications);
+
+    try {
+        m_journalStore->load();
+        m_journalEntries = m_journalStore->entries();
+        m_journalError.reset();
+    } catch (const StoreError &error) {
+        m_journalError = u"Journal load failed: "_s + error.printedForm();
+    }
+
+    loadInstalledAppCache();
+    scanInstalledApps(false);
+    refresh(false);
+    startWatching();
+}
+
+void AppModel::startWatching()
+{
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setInterval(watchInterval);
+    connect(m_watchTimer, &QTimer::timeout, this, &AppModel::backgroundRefresh);
+    m_watchTimer->start();
+}
+
+void AppModel::openNotifiedGrant(const QString &journalKey)
+{
+    const auto grant = std::find_if(m_result.grants.cbegin(), m_result.grants.cend(),
+                                    [&journalKey](const Grant &g) { return g.journalKey() == journalKey; });
+    if (grant != m_result.grants.cend())
+        setSelectedGrantID(grant->id());
+}
+
+void AppModel::refresh(bool rescanApps)
+{
+    if (m_scanInFlight)
+        return;
+    if (rescanApps)
+        scanInstalledApps(true);
+    m_scanInFlight = true;
+    setIsScanning(true);
+    startPermissionScan(true);
+}
+
+void AppModel::backgroundRefresh()
+{
+    if (m_scanInFlight)
+        return;
+    m_scanInFlight = true;
+    startPermissionScan(false);
+}
+
+void AppModel::startPermissionScan(bool userInitiated)
+{
+    const quint64 generation = m_scanGeneration;
+    auto *watcher = new QFutureWatcher<PermissionScan>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        // A reset since the start has set the scan flags itself and started its own scan.
+        if (generation != m_scanGeneration)
+            return;
+        const PermissionScan scan = watcher->result();
+        applyScan(scan.result);
+        setExtensions(scan.extensions);
+    });
+    TCCScanner *scanner = m_scanner.get();
+    const ExtensionScanner *extensionScanner = m_extensionScanner.get();
+    const bool withExtensions = m_edition.extensionsEnabled;
+    watcher->setFuture(BackgroundTask::run(
+        *m_backgroundPool, userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
+        [scanner, extensionScanner, withExtensions] {
+            PermissionScan scan;
+            scan.result = scanner->scan();
+            if (withExtensions)
+                scan.extensions = extensionScanner->scan();
+            return scan;
+        }));
+}
+
+void AppModel::applyScan(const ScanResult &scan)
+{
+    setResult(scan);
+
+    m_missingPathCache.clear();
+    for (const Grant &grant : std::as_const(m_result.grants)) {
+        if (grant.app.path && !m_missingPathCache.contains(*grant.app.path))
+            m_missingPathCache.insert(*grant.app.path, !m_systemRoot.exists(*grant.app.path));
+    }
+
+    rebuildTrustCache();
+    const ScanResult granted = grantedResult();
+    updateScanChanges(granted);
+
+    if (m_selectedGrantID) {
+        const bool present = std::any_of(m_result.grants.cbegin(), m_result.grants.cend(),
+                                         [this](const Grant &grant) { return grant.id() == *m_selectedGrantID; });
+        if (!present)
+            setSelectedGrantID(std::nullopt);
+    }
+
+    QSet<QString> grantedKeys;
+    grantedKeys.reserve(granted.grants.size());
+    for (const Grant &grant : granted.grants)
+        grantedKeys.insert(grant.journalKey());
+    if (!m_watchInitialized)
+        m_watchInitialized = true; // the first scan since launch or reset only seeds the known keys
+    else if (m_notifyOnNewGrants)
+        notifyNewGrants(granted.grants, grantedKeys);
+    // Grants that appear while notifications are off are never announced later.
+    m_knownGrantKeys = grantedKeys;
+
+    setHasScanned(true);
+    setIsScanning(false);
+    m_scanInFlight = false;
+    Q_EMIT scanApplied();
+}
+
+void AppModel::notifyNewGrants(const QList<Grant> &granted, const QSet<QString> &grantedKeys)
+{
+    QSet<QString> newKeys = grantedKeys - m_knownGrantKeys;
+    for (const Grant &grant : granted) {
+        if (newKeys.isEmpty())
+            return;
+        const QString key = grant.journalKey();
+        if (!newKeys.contains(key) || m_fullyTrustedAppKeys.contains(grant.app.bestIdentifier()))
+            continue;
+        newKeys.remove(key); // one notification per key, also when both databases hold it
+        m_notifications->notifyNewGrant(grant.app.bestDisplayName(), grant.permission, key);
+    }
+}
+
+void AppModel::updateScanChanges(const ScanResult &grantedScan)
+{
+    if (!blockingScanIssues().isEmpty()) {
+        // Without a readable database every grant would look removed; the baseline stays as it is.
+        setChangeMarkers({});
+        setRemovedGrants({});
+        setSnapshotError(std::nullopt);
+        return;
+    }
+    ScanChanges changes;
+    try {
+        changes = m_snapshotStore->compareWithBaseline(grantedScan);
+    } catch (const StoreError &error) {
+        setChangeMarkers({});
+        setRemovedGrants({});
+        setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
+        return;
+    }
+
+    // A granted grant that is now denied is not gone: it was turned off.
+    QSet<QString> denied;
+    for (const Grant &grant : std::as_const(m_result.grants)) {
+        if (grant.state == deniedState)
+            denied.insert(grant.journalKey());
+    }
+    QList<GrantSnapshotEntry> removed;
+    removed.reserve(changes.removed.size());
+    for (const GrantSnapshotEntry &row : std::as_const(changes.removed)) {
+        if (denied.contains(row.key))
+            changes.markers.insert(row.key, GrantChangeKind::Disabled);
+        else
+            removed.append(row);
+    }
+    setChangeMarkers(changes.markers);
+    setRemovedGrants(removed);
+    setBaselineDate(changes.baselineScannedAt);
+    setSnapshotError(std::nullopt);
+}
+
+QList<ScanIssue> AppModel::blockingScanIssues() const
+{
+    QList<ScanIssue> blocking;
+    std::copy_if(m_result.issues.cbegin(), m_result.issues.cend(), std::back_inserter(blocking), isBlocking);
+    return blocking;
+}
+
+bool AppModel::permissionDataNeedsFDA() const
+{
+    return std::any_of(m_result.issues.cbegin(), m_result.issues.cend(),
+                       [](const ScanIssue &issue) { return isBlocking(issue) && mentionsFullDiskAccess(issue); });
+}
+
+QList<ScanIssue> AppModel::appWideIssues() const
+{
+    if (!permissionDataNeedsFDA())
+        return m_result.issues;
+    // The Full Disk Access state already explains these.
+    QList<ScanIssue> issues;
+    std::copy_if(m_result.issues.cbegin(), m_result.issues.cend(), std::back_inserter(issues),
+                 [](const ScanIssue &issue) { return !mentionsFullDiskAccess(issue); });
+    return issues;
+}
+
+void AppModel::postIfCurrent(quint64 generation, std::function<void()> apply)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, apply = std::move(apply)] {
+            if (generation == m_scanGeneration)
+                apply();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,406 @@
+// The permission scan cycle of AppModel on the real scanner over a fixture system root.
+
+#include "ModelFixture.h"
+#include "TccLayouts.h"
+
+#include "model/AppModel.h"
+#include "platform/SoftwareUpdater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWaitCondition>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto camera = u"kTCCServiceCamera"_s;
+const auto microphone = u"kTCCServiceMicrophone"_s;
+const auto cameraApp = u"com.example.camera"_s;
+const auto otherApp = u"com.example.other"_s;
+
+/// The system's application lookup, which can be held shut so that a scan stays in flight.
+class GatedLocator final : public ApplicationLocator
+{
+public:
+    explicit GatedLocator(const SystemRoot &root) : m_inner(root) {}
+
+    [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_held) {
+                m_entered.release();
+                while (m_held)
+                    m_opened.wait(&m_mutex);
+            }
+        }
+        return m_inner.applicationPath(bundleIdentifier);
+    }
+    void hold()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_held = true;
+    }
+    void open()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_held = false;
+        m_opened.wakeAll();
+    }
+    /// Blocks until a lookup waits at the gate.
+    void waitUntilEntered() { m_entered.acquire(); }
+
+private:
+    RegisteredApplications m_inner;
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_opened;
+    mutable QSemaphore m_entered;
+    bool m_held = false;
+};
+
+/// A fixture root with both TCC databases, two apps, and a model over them.
+struct ScanFixture
+{
+    ModelFixture base;
+    std::unique_ptr<GatedLocator> locator;
+
+    ScanFixture()
+    {
+        base.edition.extensionsEnabled = false; // the system tools are not what these tests are about
+        base.root.makeApp(u"/Applications/Camera.app"_s, cameraApp);
+        base.root.makeApp(u"/Applications/Other.app"_s, otherApp);
+        base.root.writeDatabase(base.root.userDatabase(),
+                                TccLayouts::macOS14 + tccInsert({camera, cameraApp}));
+        base.root.writeDatabase(FixtureRoot::systemDatabase(), TccLayouts::macOS14);
+        locator = std::make_unique<GatedLocator>(base.root.root());
+    }
+
+    [[nodiscard]] std::unique_ptr<AppModel> makeModel()
+    {
+        AppModel::Services services = base.services(base.defaults);
+        return std::make_unique<AppModel>(AppModel::Services{
+            services.userDefaults, services.systemRoot, services.softwareUpdater, services.userNotifications,
+            services.processRunner, services.dataFolder, *locator, services.codeSigning, services.edition});
+    }
+
+    void userSql(const QString &sql) const { base.root.execSql(base.root.userDatabase(), sql); }
+};
+
+/// Starts a user scan and waits until it has been applied.
+void rescan(AppModel &model)
+{
+    QSignalSpy applied(&model, &AppModel::scanApplied);
+    model.refresh(false);
+    QVERIFY(applied.wait());
+}
+
+QString journalKeyOf(const AppModel &model, const QString &service, const QString &client)
+{
+    for (const Grant &grant : model.result().grants) {
+        if (grant.service == service && grant.client == client)
+            return grant.journalKey();
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_ScanCycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startUpScansAndPostsNoNotification();
+    void newGrantIsAnnouncedOnce_data();
+    void newGrantIsAnnouncedOnce();
+    void grantsGainedWhileNotificationsAreOffAreNeverAnnounced();
+    void grantDeniedSinceTheBaselineIsTurnedOff();
+    void unreadableDatabaseNeedsFullDiskAccess();
+    void refreshDuringTheWatchScanDoesNothing();
+    void selectionFollowsTheGrantId();
+    void notificationClickSelectsAPresentGrantOnly();
+    void resultArrivingAfterAResetIsDropped();
+    void resetErasesEverythingAndShowsTheWelcomeSheet();
+    void resetThatCannotRemoveAFileReportsIt();
+};
+
+void tst_ScanCycle::startUpScansAndPostsNoNotification()
+{
+    ScanFixture fixture;
+    fixture.base.defaults.setValue(AppModel::notifyOnNewGrantsKey(), true);
+    const auto model = fixture.makeModel();
+    QVERIFY(model->isScanning());
+    QVERIFY(!model->hasScanned());
+    QTRY_VERIFY(model->hasScanned());
+    QVERIFY(!model->isScanning());
+    QCOMPARE(model->result().grants.size(), 1);
+    QVERIFY(fixture.base.notifications.posted.isEmpty());
+    // The first comparison creates the baseline and reports nothing.
+    QVERIFY(model->changeMarkers().isEmpty());
+    QVERIFY(model->baselineDate());
+    QVERIFY(QFile::exists(QDir(fixture.base.dataFolder.path()).filePath(u"LastScan.json"_s)));
+}
+
+void tst_ScanCycle::newGrantIsAnnouncedOnce_data()
+{
+    QTest::addColumn<bool>("inSystemDatabaseToo");
+    QTest::addColumn<QString>("trust"); // "", "trusted" or "fully trusted"
+    QTest::addColumn<int>("notifications");
+    QTest::addRow("new grant") << false << QString() << 1;
+    QTest::addRow("same key in both databases") << true << QString() << 1;
+    QTest::addRow("trusted app") << false << u"trusted"_s << 1;
+    QTest::addRow("fully trusted app") << false << u"fully trusted"_s << 0;
+}
+
+void tst_ScanCycle::newGrantIsAnnouncedOnce()
+{
+    QFETCH(bool, inSystemDatabaseToo);
+    QFETCH(QString, trust);
+    QFETCH(int, notifications);
+
+    ScanFixture fixture;
+    fixture.base.defaults.setValue(AppModel::notifyOnNewGrantsKey(), true);
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    if (trust == u"trusted"_s)
+        model->toggleTrust(cameraApp);
+    else if (trust == u"fully trusted"_s)
+        model->makeFullyTrusted(cameraApp);
+
+    fixture.userSql(tccInsert({microphone, cameraApp}));
+    if (inSystemDatabaseToo)
+        fixture.base.root.execSql(FixtureRoot::systemDatabase(), tccInsert({microphone, cameraApp}));
+    rescan(*model);
+
+    const QList<UserNotifications::Request> &posted = fixture.base.notifications.posted;
+    QCOMPARE(posted.size(), notifications);
+    if (notifications > 0) {
+        QCOMPARE(posted.first().userInfo.value(u"grantKey"_s).toString(),
+                 journalKeyOf(*model, microphone, cameraApp));
+        QVERIFY(posted.first().body.startsWith(u"Camera was granted "_s));
+    }
+    QVERIFY(model->changeMarkers().contains(journalKeyOf(*model, microphone, cameraApp)));
+
+    rescan(*model);
+    QCOMPARE(posted.size(), notifications); // announced once, not again at the next scan
+}
+
+void tst_ScanCycle::grantsGainedWhileNotificationsAreOffAreNeverAnnounced()
+{
+    ScanFixture fixture;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    rescan(*model);
+    model->setNotifyOnNewGrants(true);
+    rescan(*model);
+    QVERIFY(fixture.base.notifications.posted.isEmpty());
+}
+
+void tst_ScanCycle::grantDeniedSinceTheBaselineIsTurnedOff()
+{
+    ScanFixture fixture;
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const QString cameraKey = journalKeyOf(*model, camera, cameraApp);
+    const QString microphoneKey = journalKeyOf(*model, microphone, otherApp);
+
+    fixture.userSql(u"UPDATE access SET auth_value = 0 WHERE service = '%1';"_s.arg(camera));
+    fixture.userSql(u"DELETE FROM access WHERE service = '%1';"_s.arg(microphone));
+    rescan(*model);
+
+    QCOMPARE(model->changeMarkers().value(cameraKey), GrantChangeKind::Disabled);
+    // The grant that is gone altogether stays a removed row.
+    QCOMPARE(model->removedGrants().size(), 1);
+    QCOMPARE(model->removedGrants().first().key, microphoneKey);
+    QVERIFY(!model->snapshotError());
+}
+
+void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
+{
+    ScanFixture fixture;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    rescan(*model);
+    QVERIFY(!model->changeMarkers().isEmpty());
+    QVERIFY(!model->permissionDataNeedsFDA());
+    const QDateTime baselineDate = *model->baselineDate();
+
+    // Without Full Disk Access the database cannot be opened; file permissions make it so here,
+    // except for a user whom they do not stop.
+    QFile database(fixture.base.root.local(fixture.base.root.userDatabase()));
+    QVERIFY(database.setPermissions(QFileDevice::Permissions()));
+    if (database.open(QIODevice::ReadOnly))
+        QSKIP("File permissions do not stop this user from reading the database.");
+    rescan(*model);
+
+    QVERIFY(model->permissionDataNeedsFDA());
+    QCOMPARE(model->blockingScanIssues().size(), 1);
+    QVERIFY(model->changeMarkers().isEmpty());
+    QVERIFY(model->removedGrants().isEmpty());
+    QCOMPARE(*model->baselineDate(), baselineDate);
+    for (const ScanIssue &issue : model->appWideIssues())
+        QVERIFY2(issue.sourceDatabase != fixture.base.root.userDatabase(), qPrintable(issue.message));
+}
+
+void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()
+{
+    ScanFixture fixture;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned() && model->hasScannedApps());
+
+    QSignalSpy scanning(model.get(), &AppModel::isScanningChanged);
+    QSignalSpy scanningApps(model.get(), &AppModel::isScanningAppsChanged);
+    QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    model->backgroundRefresh();
+    model->refresh(true);
+    model->backgroundRefresh();
+    QVERIFY(!model->isScanning());
+    QVERIFY(!model->isScanningApps());
+    QVERIFY(applied.wait());
+    QCOMPARE(applied.size(), 1);
+    QVERIFY(scanningApps.isEmpty());
+    // Only the watch scan's own "not scanning" at its end.
+    QCOMPARE(scanning.size(), 1);
+    QVERIFY(!model->isScanning());
+}
+
+void tst_ScanCycle::selectionFollowsTheGrantId()
+{
+    ScanFixture fixture;
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const auto idOf = [&model](const QString &service) {
+        for (const Grant &grant : model->result().grants) {
+            if (grant.service == service)
+                return grant.id();
+        }
+        return QString();
+    };
+
+    model->setSelectedGrantID(idOf(camera));
+    fixture.userSql(u"UPDATE access SET auth_value = 0 WHERE service = '%1';"_s.arg(camera));
+    rescan(*model);
+    QCOMPARE(model->selectedGrantID(), std::optional<QString>(idOf(camera)));
+
+    model->setSelectedGrantID(idOf(microphone));
+    fixture.userSql(u"DELETE FROM access WHERE service = '%1';"_s.arg(microphone));
+    rescan(*model);
+    QVERIFY(!model->selectedGrantID());
+}
+
+void tst_ScanCycle::notificationClickSelectsAPresentGrantOnly()
+{
+    ScanFixture fixture;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    UserNotificationsDelegate *delegate = fixture.base.notifications.delegate();
+    QVERIFY(delegate);
+
+    QSignalSpy selected(model.get(), &AppModel::selectedGrantIDChanged);
+    delegate->didReceive({{u"grantKey"_s, u"no such grant"_s}}, [] {});
+    const QString key = journalKeyOf(*model, camera, cameraApp);
+    delegate->didReceive({{u"grantKey"_s, key}}, [] {});
+    QVERIFY(selected.wait());
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(model->selectedGrantID(), std::optional<QString>(model->result().grants.first().id()));
+}
+
+void tst_ScanCycle::resultArrivingAfterAResetIsDropped()
+{
+    ScanFixture fixture;
+    fixture.locator->hold();
+    const auto model = fixture.makeModel();
+    fixture.locator->waitUntilEntered(); // the start-up scan is in flight
+
+    QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    QSignalSpy scanning(model.get(), &AppModel::isScanningChanged);
+    model->resetLocalData();
+    QVERIFY(model->isScanning());
+    model->setNotifyOnNewGrants(true);
+    fixture.locator->open();
+
+    QTRY_VERIFY(model->hasScanned());
+    QCoreApplication::processEvents(); // whatever else had arrived by then
+    QCOMPARE(applied.size(), 1);
+    // The reset's false and true, then the reset's own scan's false: nothing in between.
+    QCOMPARE(scanning.size(), 3);
+    QVERIFY(!model->isScanning());
+    QCOMPARE(model->result().grants.size(), 1);
+    // The first scan after the reset seeds the known grants and announces nothing.
+    QVERIFY(fixture.base.notifications.posted.isEmpty());
+}
+
+void tst_ScanCycle::resetErasesEverythingAndShowsTheWelcomeSheet()
+{
+    ScanFixture fixture;
+    for (const QString &key : TessivoPreferenceKey::all())
+        fixture.base.defaults.setValue(key, true);
+    fixture.base.defaults.setValue(AppModel::securityTrustedAppsKey(), QStringList{u"x|y"_s});
+    fixture.base.updater.setAutomaticallyChecksForUpdates(true);
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned() && model->hasScannedApps());
+    model->toggleTrust(cameraApp);
+    model->setSearchText(u"cam"_s);
+    model->openDestination(SidebarItem::settings, SidebarItem::global);
+    const QDir data(fixture.base.dataFolder.path());
+    QVERIFY(data.exists(u"LastScan.json"_s));
+    QVERIFY(data.exists(u"InstalledApps.json"_s));
+    QVERIFY(!model->isShowingOnboarding());
+
+    model->resetLocalData();
+
+    for (const QString &key : TessivoPreferenceKey::all())
+        QVERIFY2(!fixture.base.defaults.contains(key), qPrintable(key));
+    QVERIFY(!fixture.base.updater.automaticallyChecksForUpdates());
+    QVERIFY(!data.exists(u"Journal.json"_s));
+    QVERIFY(!data.exists(u"LastScan.json"_s));
+    QVERIFY(!data.exists(u"InstalledApps.json"_s));
+    QVERIFY(model->trustedApps().isEmpty());
+    QVERIFY(model->trustedAppKeys().isEmpty());
+    QVERIFY(model->fullyTrustedAppKeys().isEmpty());
+    QVERIFY(model->securityTrustedApps().isEmpty());
+    QVERIFY(!model->hasScanned());
+    QVERIFY(model->isScanning());
+    QCOMPARE(model->viewMode(), SidebarItem::global);
+    QCOMPARE(model->searchText(), QString());
+    QVERIFY(model->result().grants.isEmpty());
+
+    QTRY_VERIFY(model->isShowingOnboarding());
+    QVERIFY(!model->actionMessage());
+    QTRY_VERIFY(model->hasScanned());
+    // The new scan becomes the new baseline, so nothing is marked.
+    QVERIFY(model->changeMarkers().isEmpty());
+    QVERIFY(data.exists(u"LastScan.json"_s));
+}
+
+void tst_ScanCycle::resetThatCannotRemoveAFileReportsIt()
+{
+    ScanFixture fixture;
+    fixture.base.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    // A folder with something in it where the cache file belongs cannot be removed as a file.
+    const QDir data(fixture.base.dataFolder.path());
+    QVERIFY(data.mkpath(u"InstalledApps.json/inside"_s));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned() && model->hasScannedApps());
+
+    model->resetLocalData();
+    QTRY_VERIFY(model->actionMessage());
+    QVERIFY2(model->actionMessage()->startsWith(u"Some Tessivo data could not be removed: "_s),
+             qPrintable(*model->actionMessage()));
+    QVERIFY(!model->isShowingOnboarding());
+    for (const QString &key : TessivoPreferenceKey::all())
+        QVERIFY2(!fixture.base.defaults.contains(key), qPrintable(key));
+    QTRY_VERIFY(model->hasScanned());
+}
+
+QTEST_GUILESS_MAIN(tst_ScanCycle)
+#include "tst_ScanCycle.moc"
