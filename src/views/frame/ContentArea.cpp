@@ -27,6 +27,8 @@ void ContentArea::refresh()
     }
     m_page = makePage(item);
     m_layout->addWidget(m_page, 1);
+    if (isVisible())
+        m_page->show();
 }
 
 QWidget *ContentArea::makePage(SidebarItem item)

@@ -199,6 +199,9 @@ void ContentView::showMode(Mode mode)
     }
     }
     m_layout->addWidget(m_root, 1);
+    // On screen now, not on the layout's next turn: the new content's shortcuts work at once.
+    if (isVisible())
+        m_root->show();
 }
 
 void ContentView::presentSheets()

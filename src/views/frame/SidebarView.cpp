@@ -35,7 +35,7 @@ const QList<Section> &sections()
 
 SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new QListWidget(this);

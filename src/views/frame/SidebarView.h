@@ -13,7 +13,7 @@ class SidebarView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 200;
+    static constexpr int fixedWidth = 200;
 
     explicit SidebarView(AppModel &model, QWidget *parent = nullptr);
 
