@@ -27,13 +27,15 @@ std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
 {
     if (root.isIdentity())
         return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    const QString file = root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
+    const QString file =
+        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
     return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
 }
 
 QString dataFolderFor(const SystemRoot &root)
 {
-    return root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
+    return root.localPath(
+        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
 }
 
 } // namespace
@@ -48,7 +50,8 @@ int main(int argc, char *argv[])
 
     const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
     if (!QFileInfo(root.rootDirectory()).isDir()) {
-        std::fprintf(stderr, "tessivo: the system root %s is not a folder\n", qPrintable(root.rootDirectory()));
+        std::fprintf(stderr, "tessivo: the system root %s is not a folder\n",
+                     qPrintable(root.rootDirectory()));
         return 2;
     }
     const QString title = MainWindow::bundledTitle();
@@ -57,15 +60,17 @@ int main(int argc, char *argv[])
     const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(root);
     DBusUserNotifications notifications(QDBusConnection::sessionBus(), title);
     AppModel *presenter = nullptr;
-    DesktopSoftwareUpdater updater(DesktopSoftwareUpdater::configuredFeed(), *defaults, [&presenter](const QString &text) {
-        if (presenter)
-            presenter->setActionMessage(text);
-    });
+    DesktopSoftwareUpdater updater(DesktopSoftwareUpdater::configuredFeed(), *defaults,
+                                   [&presenter](const QString &text) {
+                                       if (presenter)
+                                           presenter->setActionMessage(text);
+                                   });
     const SystemProcessRunner processRunner(root);
     // Code signatures: Apple's roots as anchors. The shared anchors option, once it exists, is read here.
     [[maybe_unused]] const MachOCodeSigning codeSigning(root, MachOCodeSigning::appleRootFingerprints());
 
-    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root)});
+    AppModel model(
+        AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root)});
     presenter = &model;
 
     MainWindow window(model, title);

@@ -39,22 +39,19 @@ struct Scene
         view->show();
     }
 
-    template<typename T>
-    [[nodiscard]] T *find() const
+    template <typename T> [[nodiscard]] T *find() const
     {
         return view->findChild<T *>(QString(), Qt::FindChildrenRecursively);
     }
     /// Widgets of type T that are on screen (replaced content waits hidden for its deletion).
-    template<typename T>
-    [[nodiscard]] int visibleCount() const
+    template <typename T> [[nodiscard]] int visibleCount() const
     {
         int count = 0;
         for (T *widget : view->findChildren<T *>())
             count += widget->isVisible() ? 1 : 0;
         return count;
     }
-    template<typename T>
-    [[nodiscard]] T *visible() const
+    template <typename T> [[nodiscard]] T *visible() const
     {
         for (T *widget : view->findChildren<T *>()) {
             if (widget->isVisible())
@@ -134,7 +131,8 @@ void tst_ContentView::modes_data()
     QTest::addColumn<ContentView::Mode>("mode");
     QTest::addColumn<QString>("pageTitle"); // empty: the overview placeholder
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
-    QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage << u"Apps"_s;
+    QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
+                                  << u"Apps"_s;
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
@@ -204,7 +202,8 @@ void tst_ContentView::welcomeSheetAtFirstLaunchClosesToFalse()
     // At once, over the reading screen.
     QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
     QCOMPARE(scene.view->mode(), ContentView::Mode::reading);
-    auto *sheet = qobject_cast<PlaceholderSheet *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    auto *sheet =
+        qobject_cast<PlaceholderSheet *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->isVisible());
     QCOMPARE(sheet->title(), u"Welcome to Tessivo Full"_s);
@@ -249,12 +248,13 @@ void tst_ContentView::back_data()
     QTest::addColumn<QString>("hover");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<ContentView::Mode>("modeAfter");
-    QTest::addRow("overview") << SidebarItem::global << u"Return to the overview"_s << u"Returns to Overview"_s
-                              << ContentView::Mode::overview;
+    QTest::addRow("overview") << SidebarItem::global << u"Return to the overview"_s
+                              << u"Returns to Overview"_s << ContentView::Mode::overview;
     QTest::addRow("Apps") << SidebarItem::apps << u"Return to Apps"_s << u"Returns to Apps"_s
                           << ContentView::Mode::focusedPage;
-    QTest::addRow("App Identity uses the title") << SidebarItem::securityCheckup << u"Return to App Identity"_s
-                                                 << u"Returns to App Identity"_s << ContentView::Mode::focusedPage;
+    QTest::addRow("App Identity uses the title")
+        << SidebarItem::securityCheckup << u"Return to App Identity"_s << u"Returns to App Identity"_s
+        << ContentView::Mode::focusedPage;
 }
 
 void tst_ContentView::back()

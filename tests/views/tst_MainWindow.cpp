@@ -28,13 +28,13 @@ void tst_MainWindow::titleFromInfo_data()
 {
     QTest::addColumn<QVariantMap>("info");
     QTest::addColumn<QString>("title");
-    QTest::addRow("display name first") << QVariantMap{{u"CFBundleDisplayName"_s, u"Tessivo Full"_s},
-                                                       {u"CFBundleName"_s, u"TessivoFull"_s}}
-                                        << u"Tessivo Full"_s;
+    QTest::addRow("display name first")
+        << QVariantMap{{u"CFBundleDisplayName"_s, u"Tessivo Full"_s}, {u"CFBundleName"_s, u"TessivoFull"_s}}
+        << u"Tessivo Full"_s;
     QTest::addRow("bundle name") << QVariantMap{{u"CFBundleName"_s, u"TessivoFull"_s}} << u"TessivoFull"_s;
-    QTest::addRow("display name not a text") << QVariantMap{{u"CFBundleDisplayName"_s, 3},
-                                                            {u"CFBundleName"_s, u"TessivoFull"_s}}
-                                             << u"TessivoFull"_s;
+    QTest::addRow("display name not a text")
+        << QVariantMap{{u"CFBundleDisplayName"_s, 3}, {u"CFBundleName"_s, u"TessivoFull"_s}}
+        << u"TessivoFull"_s;
     QTest::addRow("neither") << QVariantMap{{u"CFBundleName"_s, true}} << u"Tessivo"_s;
     QTest::addRow("empty") << QVariantMap{} << u"Tessivo"_s;
 }

@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
     DBusUserNotifications notifications(QDBusConnection(u"tessivo-shot-no-bus"_s), u"Tessivo"_s);
     DesktopSoftwareUpdater updater(QUrl(), defaults, [](const QString &) {});
     const SystemProcessRunner processRunner(root);
-    AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path()});
+    AppModel model(
+        AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path()});
 
     MainWindow window(model, MainWindow::bundledTitle());
     window.show();

@@ -11,9 +11,9 @@ InitialScanView::InitialScanView(QWidget *parent) : QWidget(parent)
 {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(5);
-    texts->addWidget(plainLabel(tr("Reading permissions"), TextStyle::Title2, QFont::DemiBold,
-                                StyleColor::Primary, this),
-                     0, Qt::AlignHCenter);
+    texts->addWidget(
+        plainLabel(tr("Reading permissions"), TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this),
+        0, Qt::AlignHCenter);
     texts->addWidget(plainLabel(tr("This should only take a moment."), TextStyle::Subheadline,
                                 StyleColor::Secondary, this),
                      0, Qt::AlignHCenter);

@@ -31,8 +31,9 @@ OverviewPlaceholder::OverviewPlaceholder(AppModel &model, QWidget *parent) : QWi
     column->addStretch(1);
     column->addWidget(new SymbolView(u"lock.shield"_s, Style::color(StyleColor::Accent), 48, this), 0,
                       Qt::AlignHCenter);
-    column->addWidget(plainLabel(tr("Overview"), TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        plainLabel(tr("Overview"), TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this), 0,
+        Qt::AlignHCenter);
     auto *open = new QPushButton(tr("Open Full View"), this);
     open->setFlat(true);
     open->setCursor(Qt::PointingHandCursor);

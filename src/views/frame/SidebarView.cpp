@@ -64,8 +64,8 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
             if (!visible.contains(page))
                 continue;
             auto *row = new QListWidgetItem(SidebarItems::title(page), m_list);
-            row->setIcon(QIcon(Symbols::pixmap(SidebarItems::icon(page), iconSize, iconColor,
-                                               devicePixelRatioF())));
+            row->setIcon(
+                QIcon(Symbols::pixmap(SidebarItems::icon(page), iconSize, iconColor, devicePixelRatioF())));
             row->setData(pageRole, QVariant::fromValue(page));
         }
     }
