@@ -43,11 +43,14 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_list->setIconSize(QSize(iconSize, iconSize));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette palette = m_list->palette();
-    // A shade darker than the page, as a sidebar is.
-    palette.setColor(QPalette::Base, Style::color(StyleColor::WindowBackground, palette).darker(104));
+    // A shade darker than the page, as a sidebar is, from edge to edge.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Style::color(StyleColor::WindowBackground, palette).darker(104));
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    setPalette(palette);
+    setAutoFillBackground(true);
     m_list->setPalette(palette);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { padding: 6px 8px; outline: 0; }"
+    m_list->setStyleSheet(QStringLiteral("QListWidget { padding: 6px 8px; outline: 0; border: none; }"
                                          "QListWidget::item { padding: 4px 4px; border-radius: 5px; }"
                                          "QListWidget::item:selected { background: palette(highlight);"
                                          " color: palette(highlighted-text); }"));
