@@ -1,0 +1,7 @@
+#pragma once
+
+class QApplication;
+
+/// The look the program has everywhere, whatever the desktop: the Fusion style with its light palette,
+/// and the body text style (13 pixels) as the application font, which the text styles scale from.
+void applyApplicationLook(QApplication &application);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QVariantMap>
+
+class AppModel;
+class ContentView;
+class QAction;
+
+/// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first,
+/// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit". Closing it quits the
+/// application. Main thread only; `model` must outlive the window.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QSize minimumContentSize{1040, 640};
+    static constexpr QSize defaultContentSize{1280, 820};
+
+    MainWindow(AppModel &model, const QString &title, QWidget *parent = nullptr);
+
+    /// "CFBundleDisplayName" when it is a text, else "CFBundleName" when it is a text, else "Tessivo".
+    [[nodiscard]] static QString titleFromInfo(const QVariantMap &info);
+    /// The title from the Info.plist bundled with the program.
+    [[nodiscard]] static QString bundledTitle();
+
+    [[nodiscard]] ContentView *contentView() const { return m_content; }
+    [[nodiscard]] QAction *settingsAction() const { return m_settings; }
+    [[nodiscard]] QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    AppModel &m_model;
+    ContentView *m_content = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_checkForUpdates = nullptr;
+};

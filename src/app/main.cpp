@@ -1,0 +1,79 @@
+#include "app/ApplicationLook.h"
+#include "app/MainWindow.h"
+
+#include "model/AppModel.h"
+#include "platform/MachOCodeSigning.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SystemRoot.h"
+#include "platform/UserDefaults.h"
+#include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopSoftwareUpdater.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// On this machine's own root the settings go where the desktop keeps them; on a copied Mac tree they
+/// stay with that tree, in the home's Preferences folder, so each tree keeps its own state.
+std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
+{
+    if (root.isIdentity())
+        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
+    const QString file =
+        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
+    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
+}
+
+QString dataFolderFor(const SystemRoot &root)
+{
+    return root.localPath(
+        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(u"Tessivo"_s);
+    QCoreApplication::setApplicationName(u"Tessivo"_s);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    applyApplicationLook(application);
+
+    const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
+    if (!QFileInfo(root.rootDirectory()).isDir()) {
+        std::fprintf(stderr, "tessivo: the system root %s is not a folder\n",
+                     qPrintable(root.rootDirectory()));
+        return 2;
+    }
+    const QString title = MainWindow::bundledTitle();
+
+    // The implementations of this machine; everything below sees only their interfaces.
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(root);
+    DBusUserNotifications notifications(QDBusConnection::sessionBus(), title);
+    AppModel *presenter = nullptr;
+    DesktopSoftwareUpdater updater(DesktopSoftwareUpdater::configuredFeed(), *defaults,
+                                   [&presenter](const QString &text) {
+                                       if (presenter)
+                                           presenter->setActionMessage(text);
+                                   });
+    const SystemProcessRunner processRunner(root);
+    // Code signatures: Apple's roots as anchors. The shared anchors option, once it exists, is read here.
+    [[maybe_unused]] const MachOCodeSigning codeSigning(root, MachOCodeSigning::appleRootFingerprints());
+
+    AppModel model(
+        AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root)});
+    presenter = &model;
+
+    MainWindow window(model, title);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,232 @@
+#include "views/frame/ContentView.h"
+
+#include "model/AppModel.h"
+#include "views/components/ExplicitTexts.h"
+#include "views/components/Style.h"
+#include "views/frame/ActionBar.h"
+#include "views/frame/ContentArea.h"
+#include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/InitialScanView.h"
+#include "views/frame/PlaceholderPage.h"
+#include "views/frame/SidebarView.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFrame *divider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Style::color(StyleColor::Separator, palette));
+    line->setPalette(palette);
+    return line;
+}
+
+QVBoxLayout *column(QWidget *widget)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QString sheetTitle(ContentView::Sheet sheet)
+{
+    switch (sheet) {
+    case ContentView::Sheet::onboarding:
+        return explicitText(ExplicitText::WelcomeTitle);
+    case ContentView::Sheet::cleanupHelp:
+        return QCoreApplication::translate("ContentView", "Removing leftover permissions");
+    case ContentView::Sheet::coverage:
+        return QCoreApplication::translate("ContentView", "What Tessivo can see");
+    }
+    return {};
+}
+
+QSize sheetSize(ContentView::Sheet sheet)
+{
+    switch (sheet) {
+    case ContentView::Sheet::onboarding:
+        return {520, 540};
+    case ContentView::Sheet::cleanupHelp:
+        return {560, 540};
+    case ContentView::Sheet::coverage:
+        return {700, 580};
+    }
+    return {};
+}
+
+bool isRaised(const AppModel &model, ContentView::Sheet sheet)
+{
+    switch (sheet) {
+    case ContentView::Sheet::onboarding:
+        return model.isShowingOnboarding();
+    case ContentView::Sheet::cleanupHelp:
+        return model.isShowingCleanupHelp();
+    case ContentView::Sheet::coverage:
+        return model.isShowingCoverage();
+    }
+    return false;
+}
+
+void dismissFlag(AppModel &model, ContentView::Sheet sheet)
+{
+    switch (sheet) {
+    case ContentView::Sheet::onboarding:
+        model.setIsShowingOnboarding(false);
+        break;
+    case ContentView::Sheet::cleanupHelp:
+        model.setIsShowingCleanupHelp(false);
+        break;
+    case ContentView::Sheet::coverage:
+        model.setIsShowingCoverage(false);
+        break;
+    }
+}
+
+constexpr std::array allSheets{ContentView::Sheet::onboarding, ContentView::Sheet::cleanupHelp,
+                               ContentView::Sheet::coverage};
+
+} // namespace
+
+ContentView::ContentView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    m_layout = column(this);
+    showMode(modeFor(model));
+    connect(&model, &AppModel::changed, this, &ContentView::scheduleRefresh);
+    // Sheets need the window on screen; the first raised flags are presented on the first turn.
+    scheduleRefresh();
+}
+
+ContentView::~ContentView()
+{
+    for (const QPointer<QDialog> &sheet : m_sheets) {
+        if (sheet) {
+            sheet->disconnect(this);
+            delete sheet;
+        }
+    }
+}
+
+ContentView::Mode ContentView::modeFor(const AppModel &model)
+{
+    if (!model.hasScanned())
+        return Mode::reading;
+    if (model.isFullView())
+        return Mode::fullWorkspace;
+    return model.viewMode() == SidebarItem::global ? Mode::overview : Mode::focusedPage;
+}
+
+QDialog *ContentView::presentedSheet(Sheet sheet) const
+{
+    return m_sheets[static_cast<size_t>(sheet)];
+}
+
+void ContentView::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshScheduled)
+            refresh();
+    });
+}
+
+void ContentView::refresh()
+{
+    m_refreshScheduled = false;
+    const Mode wanted = modeFor(m_model);
+    if (wanted != m_mode) {
+        showMode(wanted);
+    } else if (m_root) {
+        for (auto *area : m_root->findChildren<ContentArea *>())
+            area->refresh();
+        for (auto *sidebar : m_root->findChildren<SidebarView *>())
+            sidebar->refresh();
+        for (auto *bar : m_root->findChildren<FocusedNavigationBar *>())
+            bar->refresh();
+    }
+    presentSheets();
+}
+
+void ContentView::showMode(Mode mode)
+{
+    m_mode = mode;
+    if (m_root) {
+        // Deleted later: the change may come from a click on a button inside the old content.
+        m_root->hide();
+        m_root->deleteLater();
+    }
+    m_root = new QWidget(this);
+    QVBoxLayout *stack = column(m_root);
+    switch (mode) {
+    case Mode::reading:
+        stack->addWidget(new InitialScanView(m_root), 1);
+        break;
+    case Mode::overview:
+        stack->addWidget(new OverviewPlaceholder(m_model, m_root), 1);
+        break;
+    case Mode::focusedPage: {
+        stack->addWidget(new FocusedNavigationBar(m_model, m_root));
+        stack->addWidget(divider(Qt::Horizontal, m_root));
+        auto *area = new ContentArea(m_model, m_root);
+        area->setMinimumSize(0, 0);
+        stack->addWidget(area, 1);
+        break;
+    }
+    case Mode::fullWorkspace: {
+        stack->addWidget(new ActionBar(m_model, m_root));
+        stack->addWidget(divider(Qt::Horizontal, m_root));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(new SidebarView(m_model, m_root));
+        row->addWidget(divider(Qt::Vertical, m_root));
+        row->addWidget(new ContentArea(m_model, m_root), 1);
+        stack->addLayout(row, 1);
+        break;
+    }
+    }
+    m_layout->addWidget(m_root, 1);
+    // On screen now, not on the layout's next turn: the new content's shortcuts work at once.
+    if (isVisible())
+        m_root->show();
+}
+
+void ContentView::presentSheets()
+{
+    for (const Sheet sheet : allSheets)
+        present(sheet, isRaised(m_model, sheet));
+}
+
+void ContentView::present(Sheet sheet, bool raised)
+{
+    QPointer<QDialog> &shown = m_sheets[static_cast<size_t>(sheet)];
+    if (raised && !shown) {
+        shown = new PlaceholderSheet(sheetTitle(sheet), sheetSize(sheet), this);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        // However the user closes the sheet, the flag goes back to false.
+        connect(shown, &QDialog::finished, this, [this, sheet] {
+            m_sheets[static_cast<size_t>(sheet)] = nullptr;
+            if (isRaised(m_model, sheet))
+                dismissFlag(m_model, sheet);
+        });
+        shown->open();
+    } else if (!raised && shown) {
+        QDialog *closing = shown;
+        shown = nullptr;
+        closing->disconnect(this);
+        closing->close();
+    }
+}

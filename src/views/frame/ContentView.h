@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class AppModel;
+class QDialog;
+class QVBoxLayout;
+
+/// The whole content of the main window. Shows the reading screen until the first permission scan has
+/// been applied, then one of the three window modes that `AppModel::viewMode` and `isFullView` choose,
+/// and presents the model's sheets while their flags are raised.
+///
+/// Keeps no state of its own: it follows the model's `changed()` one event-loop turn later (a burst of
+/// writes, such as a Back press, gives one update) and rebuilds only what the change concerns. Writes the
+/// model only when the user closes a sheet. Main thread only.
+class ContentView final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode {
+        reading,       ///< before the first scan, whatever the mode properties hold
+        overview,      ///< `viewMode` global, not the full view
+        focusedPage,   ///< another page, not the full view
+        fullWorkspace, ///< `isFullView`, whatever the page
+    };
+
+    /// The sheets, in the order they are attached.
+    enum class Sheet { onboarding, cleanupHelp, coverage };
+
+    explicit ContentView(AppModel &model, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    /// The mode the model asks for.
+    [[nodiscard]] static Mode modeFor(const AppModel &model);
+    /// The mode on screen.
+    [[nodiscard]] Mode mode() const { return m_mode; }
+    /// The presented sheet, or null.
+    [[nodiscard]] QDialog *presentedSheet(Sheet sheet) const;
+
+    /// Brings the view up to date with the model now instead of on the next event-loop turn.
+    void refresh();
+
+private:
+    void scheduleRefresh();
+    void showMode(Mode mode);
+    void presentSheets();
+    void present(Sheet sheet, bool raised);
+
+    AppModel &m_model;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_root = nullptr;
+    Mode m_mode = Mode::reading;
+    bool m_refreshScheduled = false;
+    std::array<QPointer<QDialog>, 3> m_sheets;
+};

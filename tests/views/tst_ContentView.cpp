@@ -1,0 +1,317 @@
+#include "model/ModelFixture.h"
+#include "views/components/Accessibility.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/frame/ActionBar.h"
+#include "views/frame/ContentArea.h"
+#include "views/frame/ContentView.h"
+#include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/InitialScanView.h"
+#include "views/frame/PlaceholderPage.h"
+#include "views/frame/SidebarView.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ContentView::Mode)
+
+namespace {
+
+/// A model with the welcome already seen, so no sheet covers the window unless a test raises one.
+struct Scene
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ContentView> view;
+
+    explicit Scene(bool welcomeSeen = true)
+    {
+        if (welcomeSeen)
+            fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+        model = fixture.makeModel();
+        view = std::make_unique<ContentView>(*model);
+        view->resize(1280, 820);
+        view->show();
+    }
+
+    template <typename T> [[nodiscard]] T *find() const
+    {
+        return view->findChild<T *>(QString(), Qt::FindChildrenRecursively);
+    }
+    /// Widgets of type T that are on screen (replaced content waits hidden for its deletion).
+    template <typename T> [[nodiscard]] int visibleCount() const
+    {
+        int count = 0;
+        for (T *widget : view->findChildren<T *>())
+            count += widget->isVisible() ? 1 : 0;
+        return count;
+    }
+    template <typename T> [[nodiscard]] T *visible() const
+    {
+        for (T *widget : view->findChildren<T *>()) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class tst_ContentView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onlyReadingScreenBeforeFirstScan_data();
+    void onlyReadingScreenBeforeFirstScan();
+    void modes_data();
+    void modes();
+    void fullWorkspaceSidebarSwitchesPage();
+    void welcomeSheetAtFirstLaunchClosesToFalse();
+    void sheetFollowsItsFlag();
+    void back_data();
+    void back();
+    void backShortcut();
+};
+
+void tst_ContentView::onlyReadingScreenBeforeFirstScan_data()
+{
+    QTest::addColumn<bool>("fullView");
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addColumn<bool>("journalError");
+    QTest::addRow("overview") << false << SidebarItem::global << false;
+    QTest::addRow("focused page") << false << SidebarItem::apps << false;
+    QTest::addRow("full workspace") << true << SidebarItem::permissions << false;
+    QTest::addRow("full workspace with a journal error") << true << SidebarItem::global << true;
+}
+
+void tst_ContentView::onlyReadingScreenBeforeFirstScan()
+{
+    QFETCH(bool, fullView);
+    QFETCH(SidebarItem, page);
+    QFETCH(bool, journalError);
+    Scene scene;
+    scene.model->setIsFullView(fullView);
+    scene.model->setViewMode(page);
+    if (journalError)
+        scene.model->setJournalError(u"Journal load failed: broken"_s);
+    scene.view->refresh();
+
+    QCOMPARE(scene.view->mode(), ContentView::Mode::reading);
+    QCOMPARE(scene.visibleCount<InitialScanView>(), 1);
+    QCOMPARE(scene.visibleCount<ActionBar>(), 0);
+    QCOMPARE(scene.visibleCount<FocusedNavigationBar>(), 0);
+    QCOMPARE(scene.visibleCount<SidebarView>(), 0);
+    QCOMPARE(scene.visibleCount<ContentArea>(), 0);
+    QWidget *reading = scene.visible<InitialScanView>();
+    QCOMPARE(Accessibility::label(reading), u"Reading permissions"_s);
+    QCOMPARE(Accessibility::value(reading), u"Scan in progress"_s);
+    QStringList texts;
+    for (QLabel *label : reading->findChildren<QLabel *>())
+        texts << label->text();
+    QCOMPARE(texts, (QStringList{u"Reading permissions"_s, u"This should only take a moment."_s}));
+
+    // The first applied scan brings up the mode the properties ask for.
+    scene.model->setHasScanned(true);
+    QTRY_COMPARE(scene.view->mode(), ContentView::modeFor(*scene.model));
+    QVERIFY(scene.view->mode() != ContentView::Mode::reading);
+    QTRY_COMPARE(scene.visibleCount<InitialScanView>(), 0);
+}
+
+void tst_ContentView::modes_data()
+{
+    QTest::addColumn<bool>("fullView");
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addColumn<ContentView::Mode>("mode");
+    QTest::addColumn<QString>("pageTitle"); // empty: the overview placeholder
+    QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
+    QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
+                                  << u"Apps"_s;
+    QTest::addRow("focused App Identity")
+        << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
+    QTest::addRow("full workspace on a page")
+        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions"_s;
+    QTest::addRow("full workspace on the overview")
+        << true << SidebarItem::global << ContentView::Mode::fullWorkspace << QString();
+}
+
+void tst_ContentView::modes()
+{
+    QFETCH(bool, fullView);
+    QFETCH(SidebarItem, page);
+    QFETCH(ContentView::Mode, mode);
+    QFETCH(QString, pageTitle);
+    Scene scene;
+    scene.model->setHasScanned(true);
+    scene.model->setIsFullView(fullView);
+    scene.model->setViewMode(page);
+    QTRY_COMPARE(scene.view->mode(), mode);
+    scene.view->refresh();
+
+    const bool focused = mode == ContentView::Mode::focusedPage;
+    const bool full = mode == ContentView::Mode::fullWorkspace;
+    QCOMPARE(scene.visibleCount<FocusedNavigationBar>(), focused ? 1 : 0);
+    QCOMPARE(scene.visibleCount<ActionBar>(), full ? 1 : 0);
+    QCOMPARE(scene.visibleCount<SidebarView>(), full ? 1 : 0);
+    QCOMPARE(scene.visibleCount<ContentArea>(), mode == ContentView::Mode::overview ? 0 : 1);
+    if (pageTitle.isEmpty()) {
+        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 1);
+        QCOMPARE(scene.visibleCount<PlaceholderPage>(), 0);
+    } else {
+        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 0);
+        QCOMPARE(scene.visible<PlaceholderPage>()->title(), pageTitle);
+    }
+    if (full)
+        QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);
+}
+
+void tst_ContentView::fullWorkspaceSidebarSwitchesPage()
+{
+    Scene scene;
+    scene.model->setHasScanned(true);
+    scene.model->setIsFullView(true);
+    scene.model->setViewMode(SidebarItem::recentChanges);
+    QTRY_COMPARE(scene.visibleCount<SidebarView>(), 1);
+    SidebarView *sidebar = scene.visible<SidebarView>();
+    // Both review pages select the "Review" row.
+    QCOMPARE(sidebar->list()->selectedItems().size(), 1);
+    QCOMPARE(sidebar->list()->selectedItems().first()->text(), u"Review"_s);
+
+    const QList<QListWidgetItem *> trusted = sidebar->list()->findItems(u"Trusted"_s, Qt::MatchExactly);
+    QCOMPARE(trusted.size(), 1);
+    const QRect row = sidebar->list()->visualItemRect(trusted.first());
+    QTest::mouseClick(sidebar->list()->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(scene.model->viewMode(), SidebarItem::trusted);
+    QVERIFY(scene.model->isFullView());
+    QTRY_COMPARE(scene.visible<PlaceholderPage>() ? scene.visible<PlaceholderPage>()->title() : QString(),
+                 u"Trusted"_s);
+    // The workspace stays: only its page changed.
+    QCOMPARE(scene.visible<SidebarView>(), sidebar);
+}
+
+void tst_ContentView::welcomeSheetAtFirstLaunchClosesToFalse()
+{
+    Scene scene(/*welcomeSeen=*/false);
+    QVERIFY(scene.model->isShowingOnboarding());
+    // At once, over the reading screen.
+    QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QCOMPARE(scene.view->mode(), ContentView::Mode::reading);
+    auto *sheet =
+        qobject_cast<PlaceholderSheet *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->title(), u"Welcome to Tessivo Full"_s);
+    QCOMPARE(sheet->size(), QSize(520, 540));
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+
+    QPushButton *close = sheet->findChild<QPushButton *>();
+    QVERIFY(close);
+    QCOMPARE(close->text(), u"Close"_s);
+    close->click();
+    QVERIFY(!scene.model->isShowingOnboarding());
+    QTRY_VERIFY(!scene.view->presentedSheet(ContentView::Sheet::onboarding));
+}
+
+void tst_ContentView::sheetFollowsItsFlag()
+{
+    Scene scene;
+    scene.model->setHasScanned(true);
+    scene.model->setIsShowingCoverage(true);
+    QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::coverage));
+    QPointer<QDialog> sheet = scene.view->presentedSheet(ContentView::Sheet::coverage);
+    QCOMPARE(sheet->size(), QSize(700, 580));
+    QVERIFY(!scene.view->presentedSheet(ContentView::Sheet::cleanupHelp));
+
+    // Lowered by the model: the sheet goes, and the flag is not written again.
+    QSignalSpy writes(scene.model.get(), &AppModel::isShowingCoverageChanged);
+    scene.model->setIsShowingCoverage(false);
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!scene.view->presentedSheet(ContentView::Sheet::coverage));
+    QCOMPARE(writes.size(), 1);
+
+    // Dismissed by the user (Escape rejects it): the flag goes back to false.
+    scene.model->setIsShowingCleanupHelp(true);
+    QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::cleanupHelp));
+    scene.view->presentedSheet(ContentView::Sheet::cleanupHelp)->reject();
+    QVERIFY(!scene.model->isShowingCleanupHelp());
+}
+
+void tst_ContentView::back_data()
+{
+    QTest::addColumn<SidebarItem>("destination");
+    QTest::addColumn<QString>("hover");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<ContentView::Mode>("modeAfter");
+    QTest::addRow("overview") << SidebarItem::global << u"Return to the overview"_s
+                              << u"Returns to Overview"_s << ContentView::Mode::overview;
+    QTest::addRow("Apps") << SidebarItem::apps << u"Return to Apps"_s << u"Returns to Apps"_s
+                          << ContentView::Mode::focusedPage;
+    QTest::addRow("App Identity uses the title")
+        << SidebarItem::securityCheckup << u"Return to App Identity"_s << u"Returns to App Identity"_s
+        << ContentView::Mode::focusedPage;
+}
+
+void tst_ContentView::back()
+{
+    QFETCH(SidebarItem, destination);
+    QFETCH(QString, hover);
+    QFETCH(QString, hint);
+    QFETCH(ContentView::Mode, modeAfter);
+    Scene scene;
+    scene.model->setHasScanned(true);
+    scene.model->openDestination(SidebarItem::needsAttention, destination);
+    QTRY_COMPARE(scene.visibleCount<FocusedNavigationBar>(), 1);
+    QPushButton *backButton = scene.visible<FocusedNavigationBar>()->backButton();
+    QCOMPARE(backButton->text(), u"Back"_s);
+    QCOMPARE(QuickHoverHelp::of(backButton)->text(), hover);
+    QCOMPARE(QuickHoverHelp::of(backButton)->placement(), QuickHoverHelpPlacement::Below);
+    QCOMPARE(Accessibility::hint(backButton), hint);
+
+    QTest::mouseClick(backButton, Qt::LeftButton);
+    QCOMPARE(scene.model->viewMode(), destination);
+    QCOMPARE(scene.model->focusedReturnDestination(), SidebarItem::global);
+    QVERIFY(!scene.model->isFullView());
+    QTRY_COMPARE(scene.view->mode(), modeAfter);
+
+    if (modeAfter == ContentView::Mode::focusedPage) {
+        // The destination was consumed: the next Back returns to the overview.
+        QTRY_COMPARE(scene.visibleCount<FocusedNavigationBar>(), 1);
+        QPushButton *again = scene.visible<FocusedNavigationBar>()->backButton();
+        QTRY_COMPARE(QuickHoverHelp::of(again)->text(), u"Return to the overview"_s);
+        QTest::mouseClick(again, Qt::LeftButton);
+        QTRY_COMPARE(scene.view->mode(), ContentView::Mode::overview);
+    }
+}
+
+void tst_ContentView::backShortcut()
+{
+    Scene scene;
+    scene.model->setHasScanned(true);
+    QApplication::setActiveWindow(scene.view.get());
+    QVERIFY(QTest::qWaitForWindowActive(scene.view.get()));
+
+    // From a focused page.
+    scene.model->openDestination(SidebarItem::settings, SidebarItem::global);
+    QTRY_COMPARE(scene.view->mode(), ContentView::Mode::focusedPage);
+    QTest::keyClick(scene.view.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    QTRY_COMPARE(scene.view->mode(), ContentView::Mode::overview);
+    QCOMPARE(scene.model->viewMode(), SidebarItem::global);
+
+    // From the full workspace.
+    scene.model->setIsFullView(true);
+    scene.model->setViewMode(SidebarItem::apps);
+    QTRY_COMPARE(scene.view->mode(), ContentView::Mode::fullWorkspace);
+    QTest::keyClick(scene.view.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    QTRY_COMPARE(scene.view->mode(), ContentView::Mode::overview);
+    QCOMPARE(scene.model->viewMode(), SidebarItem::global);
+    QCOMPARE(scene.model->focusedReturnDestination(), SidebarItem::global);
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_ContentView)
+#include "tst_ContentView.moc"

@@ -1,0 +1,147 @@
+#include "app/MainWindow.h"
+#include "model/ModelFixture.h"
+#include "views/frame/ContentView.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QMenuBar>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void titleFromInfo_data();
+    void titleFromInfo();
+    void bundledTitle();
+    void sizes();
+    void menuOffersNoOtherWindow();
+    void settingsOpensFocusedSettings_data();
+    void settingsOpensFocusedSettings();
+    void checkForUpdatesFollowsCanCheck();
+    void closingTheWindowQuits();
+};
+
+void tst_MainWindow::titleFromInfo_data()
+{
+    QTest::addColumn<QVariantMap>("info");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("display name first")
+        << QVariantMap{{u"CFBundleDisplayName"_s, u"Tessivo Full"_s}, {u"CFBundleName"_s, u"TessivoFull"_s}}
+        << u"Tessivo Full"_s;
+    QTest::addRow("bundle name") << QVariantMap{{u"CFBundleName"_s, u"TessivoFull"_s}} << u"TessivoFull"_s;
+    QTest::addRow("display name not a text")
+        << QVariantMap{{u"CFBundleDisplayName"_s, 3}, {u"CFBundleName"_s, u"TessivoFull"_s}}
+        << u"TessivoFull"_s;
+    QTest::addRow("neither") << QVariantMap{{u"CFBundleName"_s, true}} << u"Tessivo"_s;
+    QTest::addRow("empty") << QVariantMap{} << u"Tessivo"_s;
+}
+
+void tst_MainWindow::titleFromInfo()
+{
+    QFETCH(QVariantMap, info);
+    QFETCH(QString, title);
+    QCOMPARE(MainWindow::titleFromInfo(info), title);
+}
+
+void tst_MainWindow::bundledTitle()
+{
+    QCOMPARE(MainWindow::bundledTitle(), u"Tessivo"_s);
+}
+
+void tst_MainWindow::sizes()
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QCOMPARE(window.windowTitle(), u"Tessivo"_s);
+    QCOMPARE(window.contentView()->size(), MainWindow::defaultContentSize);
+    window.resize(400, 300);
+    QVERIFY(window.contentView()->width() >= 1040);
+    QVERIFY(window.contentView()->height() >= 640);
+}
+
+void tst_MainWindow::menuOffersNoOtherWindow()
+{
+    ModelFixture fixture;
+    const auto model = fixture.makeModel();
+    MainWindow window(*model, u"Tessivo"_s);
+    QStringList commands;
+    for (QAction *menu : window.menuBar()->actions()) {
+        for (QAction *action : menu->menu()->actions()) {
+            if (!action->isSeparator())
+                commands << action->text();
+        }
+    }
+    QCOMPARE(commands, (QStringList{u"Settings…"_s, u"Check for Updates…"_s, u"Quit Tessivo"_s}));
+    QCOMPARE(window.settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+}
+
+void tst_MainWindow::settingsOpensFocusedSettings_data()
+{
+    QTest::addColumn<bool>("fullView");
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addRow("overview") << false << SidebarItem::global;
+    QTest::addRow("focused page") << false << SidebarItem::apps;
+    QTest::addRow("full workspace") << true << SidebarItem::permissions;
+}
+
+void tst_MainWindow::settingsOpensFocusedSettings()
+{
+    QFETCH(bool, fullView);
+    QFETCH(SidebarItem, page);
+    ModelFixture fixture;
+    fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const auto model = fixture.makeModel();
+    model->setHasScanned(true);
+    model->setIsFullView(fullView);
+    model->setViewMode(page);
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(model->viewMode(), SidebarItem::settings);
+    QVERIFY(!model->isFullView());
+    QCOMPARE(model->focusedReturnDestination(), SidebarItem::global);
+    QTRY_COMPARE(window.contentView()->mode(), ContentView::Mode::focusedPage);
+}
+
+void tst_MainWindow::checkForUpdatesFollowsCanCheck()
+{
+    ModelFixture fixture;
+    fixture.updater.setCanCheckQuietly(true);
+    const auto model = fixture.makeModel();
+    MainWindow window(*model, u"Tessivo"_s);
+    QAction *check = window.checkForUpdatesAction();
+    QTRY_VERIFY(check->isEnabled());
+    check->trigger();
+    QCOMPARE(fixture.updater.checks, 1);
+    fixture.updater.setCanCheck(false);
+    QTRY_VERIFY(!check->isEnabled());
+}
+
+void tst_MainWindow::closingTheWindowQuits()
+{
+    ModelFixture fixture; // the welcome sheet is up, as at a first launch
+    const auto model = fixture.makeModel();
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QTRY_VERIFY(window.contentView()->presentedSheet(ContentView::Sheet::onboarding));
+
+    QTimer::singleShot(0, &window, &QWidget::close);
+    // Should the window not quit the loop, the guard ends it with a different code; it fires only then.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(30'000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"
