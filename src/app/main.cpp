@@ -3,6 +3,7 @@
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
+#include "platform/RegisteredApplications.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
@@ -66,11 +67,17 @@ int main(int argc, char *argv[])
                                            presenter->setActionMessage(text);
                                    });
     const SystemProcessRunner processRunner(root);
-    // Code signatures: Apple's roots as anchors. The shared anchors option, once it exists, is read here.
-    [[maybe_unused]] const MachOCodeSigning codeSigning(root, MachOCodeSigning::appleRootFingerprints());
+    // Apple's roots anchor the code-signing chains unless --code-signing-anchors names others.
+    const Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(QCoreApplication::arguments());
+    if (!anchors) {
+        std::fprintf(stderr, "tessivo: %s\n", qPrintable(anchors.error()));
+        return 2;
+    }
+    const MachOCodeSigning codeSigning(root, *anchors);
+    const RegisteredApplications applicationLocator(root);
 
-    AppModel model(
-        AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root)});
+    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
+                                      applicationLocator, codeSigning});
     presenter = &model;
 
     MainWindow window(model, title);

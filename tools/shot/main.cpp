@@ -7,6 +7,8 @@
 
 #include "model/AppModel.h"
 #include "platform/ProcessRunner.h"
+#include "platform/MachOCodeSigning.h"
+#include "platform/RegisteredApplications.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
@@ -91,8 +93,13 @@ int main(int argc, char *argv[])
     DBusUserNotifications notifications(QDBusConnection(u"tessivo-shot-no-bus"_s), u"Tessivo"_s);
     DesktopSoftwareUpdater updater(QUrl(), defaults, [](const QString &) {});
     const SystemProcessRunner processRunner(root);
-    AppModel model(
-        AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path()});
+    const Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(QCoreApplication::arguments());
+    if (!anchors)
+        return fail(anchors.error());
+    const MachOCodeSigning codeSigning(root, *anchors);
+    const RegisteredApplications applicationLocator(root);
+    AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path(),
+                                      applicationLocator, codeSigning});
 
     MainWindow window(model, MainWindow::bundledTitle());
     window.show();
