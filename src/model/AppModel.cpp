@@ -17,7 +17,8 @@ const auto installedAppsFileName = u"InstalledApps.json"_s;
 }
 
 AppModel::AppModel(const Services &services, QObject *parent)
-    : QObject(parent), m_userDefaults(services.userDefaults), m_systemRoot(services.systemRoot)
+    : QObject(parent), m_userDefaults(services.userDefaults), m_systemRoot(services.systemRoot),
+      m_workspace(services.workspace), m_processRunner(services.processRunner)
 {
     // The updater starts first, before any other state.
     m_softwareUpdates = new SoftwareUpdateController(services.softwareUpdater, this);

@@ -17,11 +17,13 @@ struct ModelFixture
     FakeUserNotifications notifications;
     QTemporaryDir dataFolder;
     SystemProcessRunner processRunner{root.root()};
+    FakeWorkspace workspace;
 
     [[nodiscard]] std::unique_ptr<AppModel> makeModel()
     {
         return std::make_unique<AppModel>(
-            AppModel::Services{defaults, root.root(), updater, notifications, processRunner, dataFolder.path()});
+            AppModel::Services{defaults, root.root(), updater, notifications, processRunner, dataFolder.path(),
+                               workspace});
     }
 };
 

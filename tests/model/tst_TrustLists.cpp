@@ -77,7 +77,8 @@ private:
     {
         return std::make_unique<AppModel>(AppModel::Services{*m_defaults, m_fixture->root.root(),
                                                              m_fixture->updater, m_fixture->notifications,
-                                                             m_fixture->processRunner, m_fixture->dataFolder.path()});
+                                                             m_fixture->processRunner, m_fixture->dataFolder.path(),
+                                                             m_fixture->workspace});
     }
 };
 

@@ -29,5 +29,8 @@ DumpCommand permissionsCommand();
 /// `apps`: the installed-app scan of the root's Applications folders.
 DumpCommand dumpAppsCommand();
 
+/// `report`: the model's Markdown report after its first scan.
+DumpCommand reportCommand();
+
 /// Prints a JSON value, pretty-printed, to standard output.
 void printJson(const QJsonValue &value);
