@@ -3,8 +3,10 @@
 #include "FakeServices.h"
 
 #include "FixtureRoot.h"
+#include "core/TCCScanner.h"
 #include "model/AppModel.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RegisteredApplications.h"
 #include "platform/UserDefaults.h"
 
 /// Everything a model needs in a test: in-memory user defaults, a fixture system root and fake
@@ -24,6 +26,18 @@ struct ModelFixture
         return std::make_unique<AppModel>(
             AppModel::Services{defaults, root.root(), updater, notifications, processRunner, dataFolder.path(),
                                workspace});
+    }
+
+    /// The permission scan of the fixture root with the application's sources, denied records included.
+    [[nodiscard]] ScanResult scan() const
+    {
+        const SystemRoot &system = root.root();
+        const TCCScannerOptions options{TCCDatabasePaths::defaults(system.homeDirectory()),
+                                        TCCDatabasePaths::locationDefaults(),
+                                        TCCDatabasePaths::notificationDefaults(system.homeDirectory()), true};
+        const RegisteredApplications locator(system);
+        TCCScanner scanner(options, system, locator);
+        return scanner.scan();
     }
 };
 
