@@ -10,16 +10,12 @@ namespace {
 
 const QString notificationsService = u"Notifications"_s;
 
-constexpr qint64 allowedBit = qint64(1) << 25;
-constexpr qint64 alertsBit = qint64(1) << 4;
-constexpr qint64 bannersBit = qint64(1) << 3;
-constexpr qint64 badgeBit = qint64(1) << 1;
-constexpr qint64 soundBit = qint64(1) << 2;
-constexpr qint64 lockScreenHiddenBit = qint64(1) << 12;
+using namespace NotificationFlags;
 
 } // namespace
 
-SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QString &path, AppResolver &resolver)
+SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QString &path,
+                                             AppResolver &resolver)
 {
     const SourceResult<QVariantMap> content = readRootDictionary(root, path);
     if (!content)
@@ -48,13 +44,13 @@ SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QStri
         if (bundleId.isEmpty() || bundleId.startsWith(u"_SYSTEM_CENTER_"_s))
             continue;
         const std::optional<qint64> flags = plistNumber(app.value(u"flags"_s));
-        if (!flags || !(*flags & allowedBit) || listed.contains(bundleId))
+        if (!flags || !(*flags & allowed) || listed.contains(bundleId))
             continue;
         listed.insert(bundleId);
 
-        const QString alertStyle = (*flags & alertsBit)    ? u"Alerts"_s
-                                   : (*flags & bannersBit) ? u"Banners"_s
-                                                           : u"None"_s;
+        const QString alertStyle = (*flags & alerts)    ? u"Alerts"_s
+                                   : (*flags & banners) ? u"Banners"_s
+                                                        : u"None"_s;
         Grant grant = catalogGrant(path, info);
         grant.state = u"allowed"_s;
         grant.client = bundleId;
@@ -68,9 +64,9 @@ SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QStri
             {u"source"_s, u"ncprefs"_s},
             {u"flags"_s, QString::number(*flags)},
             {u"alert_style"_s, alertStyle},
-            {u"lock_screen"_s, (*flags & lockScreenHiddenBit) ? u"hidden"_s : u"shown"_s},
-            {u"badge"_s, (*flags & badgeBit) ? u"on"_s : u"off"_s},
-            {u"sound"_s, (*flags & soundBit) ? u"on"_s : u"off"_s},
+            {u"lock_screen"_s, (*flags & lockScreenHidden) ? u"hidden"_s : u"shown"_s},
+            {u"badge"_s, (*flags & badge) ? u"on"_s : u"off"_s},
+            {u"sound"_s, (*flags & sound) ? u"on"_s : u"off"_s},
         };
         grants.append(std::move(grant));
     }
