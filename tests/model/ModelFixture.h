@@ -56,3 +56,13 @@ inline Grant makeGrant(const QString &bundleId, const std::optional<QString> &ap
     grant.app.path = appPath;
     return grant;
 }
+
+/// A scan result of the given grants and issues.
+inline ScanResult scanOf(const QList<Grant> &grants, const QList<ScanIssue> &issues = {})
+{
+    ScanResult scan;
+    scan.generatedAt = QStringLiteral("2025-03-07T10:11:12Z");
+    scan.grants = grants;
+    scan.issues = issues;
+    return scan;
+}

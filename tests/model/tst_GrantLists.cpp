@@ -23,14 +23,6 @@ Grant grantOf(const QString &name, const QString &service, qint64 rank = 50, con
     return grant;
 }
 
-ScanResult scanOf(const QList<Grant> &grants)
-{
-    ScanResult scan;
-    scan.generatedAt = u"2025-03-07T10:11:12Z"_s;
-    scan.grants = grants;
-    return scan;
-}
-
 QStringList names(const QList<Grant> &grants)
 {
     QStringList list;

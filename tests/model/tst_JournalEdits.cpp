@@ -12,15 +12,6 @@ const auto camera = u"kTCCServiceCamera"_s;
 const auto microphone = u"kTCCServiceMicrophone"_s;
 const auto fdaText = u"Grant Full Disk Access first. There isn't any permission data to save as a baseline yet."_s;
 
-ScanResult scanOf(const QList<Grant> &grants, const QList<ScanIssue> &issues = {})
-{
-    ScanResult scan;
-    scan.generatedAt = u"2025-03-07T10:11:12Z"_s;
-    scan.grants = grants;
-    scan.issues = issues;
-    return scan;
-}
-
 const ScanIssue unreadableUserDatabase{u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s,
                                        u"authorization denied"_s, std::nullopt};
 const ScanIssue corruptSystemDatabase{u"/Library/Application Support/com.apple.TCC/TCC.db"_s,

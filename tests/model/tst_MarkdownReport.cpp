@@ -20,14 +20,6 @@ const auto header =
     u"| App | Identifier | Permission | Risk | Change | Status | Review Due | Missing | Modified | Note |\n"
     u"| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n"_s;
 
-ScanResult scanOf(const QList<Grant> &grants)
-{
-    ScanResult scan;
-    scan.generatedAt = u"2025-03-07T10:11:12Z"_s;
-    scan.grants = grants;
-    return scan;
-}
-
 Grant exampleGrant(qint64 rank = 50)
 {
     Grant grant = makeGrant(u"com.example.app"_s, u"/Applications/Example.app"_s, camera);
