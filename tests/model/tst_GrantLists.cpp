@@ -105,6 +105,7 @@ private:
 
 void tst_GrantLists::init()
 {
+    m_model.reset(); // before the services it uses
     m_fixture = std::make_unique<ModelFixture>();
     m_model = m_fixture->makeModel();
     for (const QString &name : {u"Alpha"_s, u"Beta"_s, u"Zeta"_s, u"alpha"_s, u"Zoom"_s, u"zoom"_s, u"Gone"_s})

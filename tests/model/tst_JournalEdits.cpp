@@ -54,6 +54,7 @@ private:
 
 void tst_JournalEdits::init()
 {
+    m_model.reset(); // before the services it uses
     m_fixture = std::make_unique<ModelFixture>();
     m_model = m_fixture->makeModel();
     m_fixture->root.makeApp(u"/Applications/Example.app"_s, u"com.example.app"_s);

@@ -70,6 +70,7 @@ private:
 
 void tst_MarkdownReport::init()
 {
+    m_model.reset(); // before the services it uses
     m_fixture = std::make_unique<ModelFixture>();
     m_fixture->root.makeApp(u"/Applications/Example.app"_s, u"com.example.app"_s);
     m_model = m_fixture->makeModel();
