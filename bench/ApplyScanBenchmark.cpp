@@ -57,8 +57,9 @@ void applyScan(benchmark::State &state)
     SystemProcessRunner runner(root.root());
     RegisteredApplications locator(root.root());
     FakeCodeSigning signing;
+    FakeWorkspace workspace;
     AppModel::Services services{defaults, root.root(), updater, notifications, runner, dataFolder.path(),
-                                locator,  signing,     {false, false}};
+                                locator,  signing,     workspace, {false, false}};
     AppModel model(services);
     model.setNotifyOnNewGrants(true);
 

@@ -8,6 +8,7 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
 
 #include <QApplication>
@@ -75,9 +76,10 @@ int main(int argc, char *argv[])
     }
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
+    DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
 
     AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
-                                      applicationLocator, codeSigning});
+                                      applicationLocator, codeSigning, workspace});
     presenter = &model;
 
     MainWindow window(model, title);

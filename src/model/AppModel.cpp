@@ -36,6 +36,8 @@ AppModel::AppModel(const Services &services, QObject *parent)
     : QObject(parent),
       m_userDefaults(services.userDefaults),
       m_systemRoot(services.systemRoot),
+      m_workspace(services.workspace),
+      m_processRunner(services.processRunner),
       m_codeSigning(services.codeSigning),
       m_edition(services.edition)
 {

@@ -26,8 +26,12 @@
 
 class ApplicationLocator;
 class CodeSigning;
+struct AppGroup;
+struct ExtensionGroup;
 class InstalledAppScanStore;
 class JournalStore;
+struct PermissionGroup;
+class SavePanel;
 class NotificationManager;
 class ProcessRunner;
 class ScanSnapshotStore;
@@ -39,6 +43,7 @@ class QThreadPool;
 class QTimer;
 class UserDefaults;
 class UserNotifications;
+class Workspace;
 
 /// The application's single state object: what every page, pane and sheet reads and calls.
 ///
@@ -117,6 +122,7 @@ public:
         const ApplicationLocator &applicationLocator;
         /// Reads the code signatures of the installed-app scan and the single checks.
         const CodeSigning &codeSigning;
+        Workspace &workspace; ///< opens addresses, reveals and trashes files, holds the clipboard
         /// The edition's switches: which sources the scanner reads, whether extensions are listed.
         AppConfig::Switches edition = {AppConfig::appStoreMode(), AppConfig::extensionsEnabled()};
     };
@@ -366,6 +372,112 @@ public:
 
     // ---- end of scan cycle, installed apps and local-data reset ----
 
+    // ---- Grant lists, groups, journal edits, grant actions and the report ----
+    // (AppModelLists.cpp, AppModelGroups.cpp, AppModelJournal.cpp, AppModelActions.cpp,
+    // AppModelReport.cpp.) Every list is computed afresh from the current state on each read.
+
+    /// Granted grants in scan order, narrowed by the everyday filter and the hide settings.
+    [[nodiscard]] QList<Grant> visibleGrants() const;
+    /// Visible grants that need review and match the search, in risk order.
+    [[nodiscard]] QList<Grant> needsAttentionGrants() const;
+    /// Visible grants of rank 80 and above that match the search, in risk order.
+    [[nodiscard]] QList<Grant> highRiskGrants() const;
+    /// Granted grants with a change marker, in change order; not searched.
+    [[nodiscard]] QList<Grant> reviewChangeGrants() const;
+    /// Granted grants that need review, trusted apps included, in risk order; not searched.
+    [[nodiscard]] QList<Grant> permissionAttentionGrants() const;
+    /// `permissionAttentionGrants()` without trusted apps when those are hidden.
+    [[nodiscard]] QList<Grant> visiblePermissionAttentionGrants() const;
+    /// Every grant of the scan passing `selectedFilter` and the search, in `selectedSort` order.
+    [[nodiscard]] QList<Grant> filteredGrants() const;
+    /// Whether the permission, the app or the Automation target matches the search text.
+    [[nodiscard]] bool searchMatches(const Grant &grant) const;
+    [[nodiscard]] bool filterMatches(const Grant &grant, GrantFilter filter) const;
+    /// The app has no path, or nothing is at its path (as the last scan found, else as now).
+    [[nodiscard]] bool isMissingAppOrFile(const Grant &grant) const;
+    /// Its review day has begun, or it is marked to be removed soon.
+    [[nodiscard]] bool permissionNeedsReview(const Grant &grant) const;
+    [[nodiscard]] int permissionReviewCount(const QList<Grant> &grants) const;
+    /// Whether `a` comes before `b`: app name lower-cased, then permission, then app name.
+    [[nodiscard]] bool compareApp(const Grant &a, const Grant &b) const;
+    /// Later changes first (undated last), then higher risk, then `compareApp`.
+    [[nodiscard]] bool compareRecent(const Grant &a, const Grant &b) const;
+    /// Turned off, new, changed, app removed, unmarked; then `compareRecent`.
+    [[nodiscard]] bool compareChange(const Grant &a, const Grant &b) const;
+
+    /// Apps holding a granted grant that the everyday filter keeps; highest risk, then name.
+    [[nodiscard]] QList<AppGroup> appGroups() const;
+    /// The name to show for an app key; the key itself when no grant names it.
+    [[nodiscard]] QString displayName(const QString &appKey) const;
+    [[nodiscard]] QList<AppGroup> trustedAppGroups() const;
+    /// `appGroups()` narrowed by the Apps page's switches and the search text.
+    [[nodiscard]] QList<AppGroup> filteredAppGroups() const;
+    /// The visible grants by service; highest risk, then name.
+    [[nodiscard]] QList<PermissionGroup> permissionGroups() const;
+    [[nodiscard]] QList<PermissionGroup> filteredPermissionGroups() const;
+    /// The selected permission's group among the filtered ones, else the first; none when empty.
+    [[nodiscard]] std::optional<PermissionGroup> selectedPermissionGroup() const;
+    /// `extensions` grouped by kind or by owning app, as `extensionGrouping` says.
+    [[nodiscard]] QList<ExtensionGroup> extensionGroups() const;
+    /// The group of `selectedExtensionGroupID`, else the first; none when there are no groups.
+    [[nodiscard]] std::optional<ExtensionGroup> selectedExtensionGroup() const;
+
+    /// The grant's journal entry; a fresh unsaved one (status unknown) when it has none.
+    [[nodiscard]] JournalEntry entry(const Grant &grant) const;
+    void updateNote(const QString &note, const Grant &grant);
+    /// A first "review later" without a date gets one 90 calendar days from now.
+    void updateStatus(JournalStatus status, const Grant &grant);
+    /// Also sets the status to "review later".
+    void updateReviewDate(const QDateTime &reviewDate, const Grant &grant);
+    /// Marks the grants expected and accepts those that changed; false when a save or the
+    /// acceptance failed or was refused.
+    bool markExpected(const QList<Grant> &grants);
+    /// Accepts the changes of the given journal keys into the reviewed baseline; true also when
+    /// none of them is changed.
+    bool markReviewed(const QSet<QString> &keys);
+    /// Makes the whole current scan the reviewed baseline.
+    void markReviewed();
+
+    /// The outcome of running the reset tool.
+    struct ResetResult
+    {
+        bool ok = false;
+        QString error; ///< the tool's standard error, trimmed; why it did not run when it did not
+    };
+    /// The identity the reset tool is given: the app's bundle identifier, else a client recorded as
+    /// a bundle identifier; none when that is no plausible bundle identifier.
+    [[nodiscard]] std::optional<QString> resetIdentity(const Grant &grant) const;
+    [[nodiscard]] bool canResetPermission(const Grant &grant) const;
+    /// Runs "/usr/bin/tccutil reset <service> <identity>" and waits for it (blocks).
+    [[nodiscard]] ResetResult resetResult(const Grant &grant);
+    /// Moves the grant's app to the Trash; the outcome comes in `actionMessage`, and a success
+    /// starts a permission scan.
+    void moveToTrash(const Grant &grant);
+    [[nodiscard]] bool canMoveToTrash(const Grant &grant) const;
+    [[nodiscard]] bool isCurrentApp(const QString &path) const;
+    /// Selects the grant and shows its app in the file manager.
+    void revealInFinder(const Grant &grant);
+    [[nodiscard]] bool canReveal(const Grant &grant) const;
+    /// Selects the grant and puts its support details on the clipboard.
+    void copySupportDetails(const Grant &grant);
+    /// The grant's support details, as `copySupportDetails` copies them.
+    [[nodiscard]] QString supportDetails(const Grant &grant) const;
+    // System Settings; each falls back as far as it must, and none reports a failure.
+    void openPrivacySettings();
+    void openPrivacyPane(const QString &anchor);
+    void openSettingsExtension(const QString &extensionIdentifier);
+    void openFullDiskAccessSettings();
+    void openLoginItemsExtensions();
+    void openPermissionSettings(const QString &service);
+
+    /// The Markdown report of the grants matching the search and the removed rows.
+    [[nodiscard]] QString markdownReport() const;
+    /// Asks `panel` where to save the report built now, then writes it atomically; the outcome
+    /// comes in `actionMessage`. Returns at once.
+    void exportMarkdown(SavePanel &panel);
+
+    // ---- end of grant lists, groups, journal edits, grant actions and the report ----
+
 Q_SIGNALS:
     /// Follows every published change.
     void changed();
@@ -494,6 +606,23 @@ private:
     QHash<QString, bool> m_missingPathCache; ///< app path to "missing" for the last applied scan
     TrustedApps m_trustedApps;
     QSet<QString> m_missingTrustedLastScan;
+
+    // ---- grant lists, groups, journal edits, grant actions and the report ----
+    Workspace &m_workspace;
+    const ProcessRunner &m_processRunner;
+    /// Saves one journal edit and publishes the store's entries, or the error.
+    void saveJournalEdit(const Grant &grant, const QString &note, JournalStatus status,
+                         const std::optional<QDateTime> &reviewDate);
+    /// The guard of both review markings: sets the refusal text and returns false while blocked.
+    bool reviewMarkingAllowed(const QString &blockedText);
+    /// Clears the selection when the selected grant of the scan has one of the journal keys.
+    void clearSelectionAmong(const QSet<QString> &journalKeys);
+    [[nodiscard]] bool isEverydayVisible(const Grant &grant) const;
+    [[nodiscard]] QList<Grant> sortedByRisk(QList<Grant> grants) const;
+    bool openSettingsUrl(const QString &address);
+    bool openPrivacyPaneOnly(const QString &anchor);
+    bool openSystemSettingsApp();
+    // ---- end ----
 
     // ---- Scan cycle, installed apps and local-data reset ----
     void startUp(UserNotifications &center);

@@ -11,7 +11,8 @@ SystemProcessRunner::SystemProcessRunner(const SystemRoot &root)
 {
 }
 
-ProcessRunner::Outcome SystemProcessRunner::run(const QString &toolPath, const QStringList &arguments) const
+ProcessRunner::Outcome SystemProcessRunner::run(const QString &toolPath, const QStringList &arguments,
+                                                ErrorOutput errorOutput) const
 {
     Outcome outcome;
     if (!toolPath.startsWith(u'/')) {
@@ -28,7 +29,8 @@ ProcessRunner::Outcome SystemProcessRunner::run(const QString &toolPath, const Q
         process.setProcessEnvironment(environment);
     }
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    if (errorOutput == ErrorOutput::Discard)
+        process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         outcome.errorText = process.errorString();
@@ -38,8 +40,10 @@ ProcessRunner::Outcome SystemProcessRunner::run(const QString &toolPath, const Q
     while (process.state() != QProcess::NotRunning) {
         process.waitForReadyRead(-1);
         outcome.standardOutput += process.readAllStandardOutput();
+        outcome.standardError += process.readAllStandardError();
     }
     outcome.standardOutput += process.readAllStandardOutput();
+    outcome.standardError += process.readAllStandardError();
     if (process.exitStatus() == QProcess::NormalExit) {
         outcome.exitCode = process.exitCode();
     } else {

@@ -18,12 +18,18 @@ public:
         int exitCode = -1;          ///< the tool's exit status; -1 when it crashed or did not start
         QByteArray standardOutput;  ///< everything the tool wrote to its standard output
         QString errorText;          ///< why it did not start or did not exit normally
+        QByteArray standardError;   ///< what the tool wrote to standard error, when it was kept
     };
+
+    /// What becomes of a tool's standard error: dropped as it comes, or kept whole in the outcome.
+    enum class ErrorOutput { Discard, Keep };
 
     virtual ~ProcessRunner() = default;
     /// Blocks until the tool exits. Standard output is read to its end; standard error is discarded
-    /// as it comes, so a tool can never block on a full pipe. There is no time-out.
-    [[nodiscard]] virtual Outcome run(const QString &toolPath, const QStringList &arguments) const = 0;
+    /// as it comes, or read to its end alongside when kept, so a tool can never block on a full pipe.
+    /// There is no time-out.
+    [[nodiscard]] virtual Outcome run(const QString &toolPath, const QStringList &arguments,
+                                      ErrorOutput errorOutput = ErrorOutput::Discard) const = 0;
 };
 
 /// Runs the tool found at the path mapped under the system root.
@@ -34,7 +40,8 @@ class SystemProcessRunner final : public ProcessRunner
 {
 public:
     explicit SystemProcessRunner(const SystemRoot &root);
-    [[nodiscard]] Outcome run(const QString &toolPath, const QStringList &arguments) const override;
+    [[nodiscard]] Outcome run(const QString &toolPath, const QStringList &arguments,
+                              ErrorOutput errorOutput = ErrorOutput::Discard) const override;
 
 private:
     const SystemRoot &m_root;

@@ -37,13 +37,14 @@ const QString quickLook = u"com.apple.quicklook.preview"_s;
 class FakeRunner final : public ProcessRunner
 {
 public:
-    Outcome run(const QString &toolPath, const QStringList &arguments) const override
+    Outcome run(const QString &toolPath, const QStringList &arguments,
+                ErrorOutput = ErrorOutput::Discard) const override
     {
         calls.append(QStringList{toolPath} + arguments);
         const auto found = outputs.constFind(toolPath);
         if (found == outputs.cend())
-            return Outcome{false, -1, {}, u"No such file or directory"_s};
-        return Outcome{true, 0, *found, {}};
+            return Outcome{false, -1, {}, u"No such file or directory"_s, {}};
+        return Outcome{true, 0, *found, {}, {}};
     }
     QHash<QString, QByteArray> outputs;
     mutable QList<QStringList> calls;

@@ -2,10 +2,14 @@
 
 #include "platform/SoftwareUpdater.h"
 #include "platform/UserNotifications.h"
+#include "platform/Workspace.h"
 
 #include <QList>
+#include <QStringList>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
 
 /// A notification centre that records what it is asked and answers with a chosen status. Status
 /// completions run only when the test calls `deliverPending()`, as the platform answers later.
@@ -68,4 +72,36 @@ public:
 private:
     bool m_canCheck = false;
     bool m_automatic = false;
+};
+
+/// A workspace that records what it is asked; the test chooses which addresses open and how the
+/// Trash answers.
+class FakeWorkspace final : public Workspace
+{
+public:
+    QList<QUrl> openedUrls;        ///< every address asked for, opened or not
+    QStringList openableSchemes;   ///< addresses of these schemes open; all others fail
+    QStringList revealed;
+    QStringList trashed;
+    std::optional<QString> trashError;
+    QString clipboard;
+    std::optional<QString> runningApplication;
+
+    [[nodiscard]] bool openUrl(const QUrl &url) override
+    {
+        openedUrls.append(url);
+        return openableSchemes.contains(url.scheme());
+    }
+    bool revealInFileManager(const QString &path) override
+    {
+        revealed.append(path);
+        return true;
+    }
+    [[nodiscard]] std::optional<QString> moveToTrash(const QString &path) override
+    {
+        trashed.append(path);
+        return trashError;
+    }
+    void copyToClipboard(const QString &text) override { clipboard = text; }
+    [[nodiscard]] std::optional<QString> runningApplicationPath() const override { return runningApplication; }
 };

@@ -4,6 +4,7 @@
 
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
+#include "core/TCCScanner.h"
 #include "model/AppModel.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RegisteredApplications.h"
@@ -23,11 +24,23 @@ struct ModelFixture
     FakeCodeSigning signing;
     /// The edition the model is built for: the direct-download one, with extensions.
     AppConfig::Switches edition;
+    FakeWorkspace workspace;
 
     [[nodiscard]] AppModel::Services services(UserDefaults &userDefaults)
     {
         return {userDefaults, root.root(), updater,  notifications, processRunner, dataFolder.path(),
-                locator,      signing,     edition};
+                locator,      signing,     workspace, edition};
+    }
+
+    /// The permission scan of the fixture root with the application's sources, denied records included.
+    [[nodiscard]] ScanResult scan() const
+    {
+        const SystemRoot &system = root.root();
+        const TCCScannerOptions options{TCCDatabasePaths::defaults(system.homeDirectory()),
+                                        TCCDatabasePaths::locationDefaults(),
+                                        TCCDatabasePaths::notificationDefaults(system.homeDirectory()), true};
+        TCCScanner scanner(options, system, locator);
+        return scanner.scan();
     }
     [[nodiscard]] std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(services(defaults)); }
 };
@@ -46,4 +59,14 @@ inline Grant makeGrant(const QString &bundleId, const std::optional<QString> &ap
     grant.app.bundleIdentifier = bundleId;
     grant.app.path = appPath;
     return grant;
+}
+
+/// A scan result of the given grants and issues.
+inline ScanResult scanOf(const QList<Grant> &grants, const QList<ScanIssue> &issues = {})
+{
+    ScanResult scan;
+    scan.generatedAt = QStringLiteral("2025-03-07T10:11:12Z");
+    scan.grants = grants;
+    scan.issues = issues;
+    return scan;
 }

@@ -85,7 +85,8 @@ struct ScanFixture
         AppModel::Services services = base.services(base.defaults);
         return std::make_unique<AppModel>(AppModel::Services{
             services.userDefaults, services.systemRoot, services.softwareUpdater, services.userNotifications,
-            services.processRunner, services.dataFolder, *locator, services.codeSigning, services.edition});
+            services.processRunner, services.dataFolder, *locator, services.codeSigning, services.workspace,
+            services.edition});
     }
 
     void userSql(const QString &sql) const { base.root.execSql(base.root.userDatabase(), sql); }

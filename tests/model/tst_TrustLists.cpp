@@ -37,14 +37,6 @@ private:
     UserDefaults &m_inner;
 };
 
-ScanResult scanOf(const QList<Grant> &grants)
-{
-    ScanResult scan;
-    scan.generatedAt = u"2025-03-07T10:11:12Z"_s;
-    scan.grants = grants;
-    return scan;
-}
-
 } // namespace
 
 class tst_TrustLists : public QObject

@@ -30,5 +30,8 @@ DumpCommand permissionsCommand();
 /// folders, signatures read from the Mach-O files and anchored on Apple's roots or the given ones.
 DumpCommand dumpAppsCommand();
 
+/// `report`: the model's Markdown report after its first scan.
+DumpCommand reportCommand();
+
 /// Prints a JSON value, pretty-printed, to standard output.
 void printJson(const QJsonValue &value);

@@ -19,7 +19,7 @@ void printJson(const QJsonValue &value)
 
 QList<DumpCommand> dumpCommands()
 {
-    return {permissionsCommand(), dumpAppsCommand(), extensionsCommand()};
+    return {permissionsCommand(), dumpAppsCommand(), extensionsCommand(), reportCommand()};
 }
 
 namespace {

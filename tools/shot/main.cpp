@@ -12,6 +12,7 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
 #include "views/frame/ContentView.h"
 
@@ -98,8 +99,9 @@ int main(int argc, char *argv[])
         return fail(anchors.error());
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
+    DesktopWorkspace workspace(root, QDBusConnection(u"tessivo-shot-no-bus"_s));
     AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path(),
-                                      applicationLocator, codeSigning});
+                                      applicationLocator, codeSigning, workspace});
 
     MainWindow window(model, MainWindow::bundledTitle());
     window.show();

@@ -1,0 +1,195 @@
+// The grant actions of AppModel: the permission reset, Move to Trash, Reveal, the support details
+// and the System Settings links.
+
+#include "AppModel.h"
+#include "GrantActions.h"
+#include "ShortDate.h"
+
+#include "platform/ProcessRunner.h"
+#include "platform/SystemRoot.h"
+#include "platform/Workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString resetToolPath = u"/usr/bin/tccutil"_s;
+const QString noPathMessage = u"No file path is available for this row."_s;
+const QString systemSettingsApp = u"/System/Applications/System Settings.app"_s;
+const QString settingsScheme = u"x-apple.systempreferences:"_s;
+const QString privacyPanePrefix = u"x-apple.systempreferences:com.apple.preference.security?"_s;
+
+/// Each word's first letter upper case, the rest lower case ("allowed" gives "Allowed").
+QString capitalizedWords(const QString &text)
+{
+    const QLocale locale;
+    QString result;
+    bool wordStart = true;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            result += c;
+            wordStart = true;
+            continue;
+        }
+        result += wordStart ? locale.toUpper(QString(c)) : locale.toLower(QString(c));
+        wordStart = false;
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<QString> AppModel::resetIdentity(const Grant &grant) const
+{
+    std::optional<QString> identity = grant.app.bundleIdentifier;
+    if (!identity && grant.clientType == 0)
+        identity = grant.client;
+    // Anything else (a path, an option-like text) would not be a bundle identifier to the tool.
+    if (!identity || !isPlausibleBundleIdentifier(*identity))
+        return std::nullopt;
+    return identity;
+}
+
+bool AppModel::canResetPermission(const Grant &grant) const
+{
+    return tccutilServiceName(grant.service) && resetIdentity(grant);
+}
+
+AppModel::ResetResult AppModel::resetResult(const Grant &grant)
+{
+    const std::optional<QString> service = tccutilServiceName(grant.service);
+    const std::optional<QString> identity = resetIdentity(grant);
+    if (!service || !identity)
+        return {false, u"no resettable identity"_s};
+    const ProcessRunner::Outcome outcome = m_processRunner.run(
+        resetToolPath, {u"reset"_s, *service, *identity}, ProcessRunner::ErrorOutput::Keep);
+    if (!outcome.started)
+        return {false, outcome.errorText};
+    return {outcome.exitCode == 0, QString::fromUtf8(outcome.standardError).trimmed()};
+}
+
+bool AppModel::isCurrentApp(const QString &path) const
+{
+    const std::optional<QString> running = m_workspace.runningApplicationPath();
+    return running && QDir::cleanPath(path) == QDir::cleanPath(*running);
+}
+
+bool AppModel::canMoveToTrash(const Grant &grant) const
+{
+    if (!grant.app.path || !m_systemRoot.exists(*grant.app.path) || isCurrentApp(*grant.app.path))
+        return false;
+    // Deleting an entry takes a writable folder around it.
+    const QString folder = QFileInfo(*grant.app.path).path();
+    return QFileInfo(m_systemRoot.localPath(folder)).isWritable();
+}
+
+void AppModel::moveToTrash(const Grant &grant)
+{
+    if (!grant.app.path) {
+        setActionMessage(noPathMessage);
+        return;
+    }
+    if (const std::optional<QString> error = m_workspace.moveToTrash(*grant.app.path)) {
+        setActionMessage(u"Move to Trash failed: "_s + *error);
+        return;
+    }
+    setActionMessage(grant.app.bestDisplayName() + u" was moved to Trash."_s);
+    refresh(false);
+}
+
+bool AppModel::canReveal(const Grant &grant) const
+{
+    return !isMissingAppOrFile(grant);
+}
+
+void AppModel::revealInFinder(const Grant &grant)
+{
+    setSelectedGrantID(grant.id());
+    if (grant.app.path)
+        m_workspace.revealInFileManager(*grant.app.path);
+    else
+        setActionMessage(noPathMessage);
+}
+
+QString AppModel::supportDetails(const Grant &grant) const
+{
+    const JournalEntry journalEntry = entry(grant);
+    const QString status = journalEntry.isReviewDue(QDateTime::currentDateTimeUtc())
+                               ? u"Review due"_s
+                               : ::displayName(journalEntry.status);
+    QStringList lines{
+        u"App: "_s + grant.app.bestDisplayName(),
+        u"Identifier: "_s + grant.app.bestIdentifier(),
+        u"Permission: "_s + grant.permission,
+        u"State: "_s + capitalizedWords(grant.state),
+        u"Status: "_s + status,
+        u"Modified: "_s + shortDate(grant.lastModified),
+    };
+    if (grant.app.path)
+        lines.append(u"Location: "_s + *grant.app.path);
+    return lines.join(u'\n');
+}
+
+void AppModel::copySupportDetails(const Grant &grant)
+{
+    setSelectedGrantID(grant.id());
+    m_workspace.copyToClipboard(supportDetails(grant));
+    setActionMessage(u"Details copied for support."_s);
+}
+
+bool AppModel::openSettingsUrl(const QString &address)
+{
+    const QUrl url(address);
+    return url.isValid() && m_workspace.openUrl(url);
+}
+
+void AppModel::openPrivacySettings()
+{
+    if (!openPrivacyPaneOnly(u"Privacy"_s))
+        openSystemSettingsApp();
+}
+
+void AppModel::openPrivacyPane(const QString &anchor)
+{
+    if (!openPrivacyPaneOnly(anchor))
+        openPrivacySettings();
+}
+
+void AppModel::openSettingsExtension(const QString &extensionIdentifier)
+{
+    if (!openSettingsUrl(settingsScheme + extensionIdentifier))
+        openPrivacySettings();
+}
+
+void AppModel::openFullDiskAccessSettings()
+{
+    openPrivacyPane(u"Privacy_AllFiles"_s);
+}
+
+void AppModel::openLoginItemsExtensions()
+{
+    if (!openSettingsUrl(settingsScheme + u"com.apple.LoginItems-Settings.extension"_s))
+        openSystemSettingsApp();
+}
+
+void AppModel::openPermissionSettings(const QString &service)
+{
+    if (service == u"Notifications"_s &&
+        openSettingsUrl(settingsScheme + u"com.apple.Notifications-Settings.extension"_s))
+        return;
+    openPrivacyPane(privacySettingsAnchor(service));
+}
+
+bool AppModel::openPrivacyPaneOnly(const QString &anchor)
+{
+    return openSettingsUrl(privacyPanePrefix + anchor);
+}
+
+bool AppModel::openSystemSettingsApp()
+{
+    return m_workspace.openUrl(QUrl::fromLocalFile(m_systemRoot.localPath(systemSettingsApp)));
+}

@@ -1,0 +1,164 @@
+// Journal edits and review marking of AppModel: the user's notes, statuses and review dates, and
+// accepting changes into the reviewed baseline.
+
+#include "AppModel.h"
+
+#include "core/JournalStore.h"
+#include "core/ScanSnapshotStore.h"
+#include "core/StoreError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int reviewLaterDays = 90;
+
+QSet<QString> journalKeys(const QList<Grant> &grants)
+{
+    QSet<QString> keys;
+    for (const Grant &grant : grants)
+        keys.insert(grant.journalKey());
+    return keys;
+}
+
+} // namespace
+
+JournalEntry AppModel::entry(const Grant &grant) const
+{
+    const QString key = grant.journalKey();
+    const auto stored = m_journalEntries.constFind(key);
+    if (stored != m_journalEntries.cend())
+        return *stored;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return JournalEntry{key, QString(), JournalStatus::Unknown, now, now, std::nullopt};
+}
+
+void AppModel::saveJournalEdit(const Grant &grant, const QString &note, JournalStatus status,
+                               const std::optional<QDateTime> &reviewDate)
+{
+    try {
+        m_journalStore->upsertEntry(grant, note, status, reviewDate);
+    } catch (const StoreError &error) {
+        // The store keeps the edit in memory; the next good save writes it.
+        setJournalError(u"Journal save failed: "_s + error.printedForm());
+        return;
+    }
+    setJournalEntries(m_journalStore->entries());
+    setJournalError(std::nullopt);
+}
+
+void AppModel::updateNote(const QString &note, const Grant &grant)
+{
+    const JournalEntry current = entry(grant);
+    saveJournalEdit(grant, note, current.status, current.reviewDate);
+}
+
+void AppModel::updateStatus(JournalStatus status, const Grant &grant)
+{
+    const JournalEntry current = entry(grant);
+    std::optional<QDateTime> reviewDate = current.reviewDate;
+    // Calendar days in the user's time zone: the time of day stays across a change of daylight time.
+    if (status == JournalStatus::ReviewLater && !reviewDate)
+        reviewDate = QDateTime::currentDateTime().addDays(reviewLaterDays).toUTC();
+    saveJournalEdit(grant, current.note, status, reviewDate);
+}
+
+void AppModel::updateReviewDate(const QDateTime &reviewDate, const Grant &grant)
+{
+    saveJournalEdit(grant, entry(grant).note, JournalStatus::ReviewLater, reviewDate);
+}
+
+bool AppModel::markExpected(const QList<Grant> &grants)
+{
+    const QSet<QString> keys = journalKeys(grants);
+    for (const Grant &grant : grants)
+        updateStatus(JournalStatus::Expected, grant);
+    if (m_journalError)
+        return false;
+
+    QSet<QString> changed(m_changeMarkers.keyBegin(), m_changeMarkers.keyEnd());
+    for (const GrantSnapshotEntry &removed : std::as_const(m_removedGrants))
+        changed.insert(removed.key);
+    if (changed.intersects(keys) && !markReviewed(keys))
+        return false;
+
+    clearSelectionAmong(keys);
+    return true;
+}
+
+void AppModel::clearSelectionAmong(const QSet<QString> &journalKeys)
+{
+    if (!m_selectedGrantID)
+        return;
+    for (const Grant &grant : std::as_const(m_result.grants)) {
+        if (grant.id() == *m_selectedGrantID) {
+            if (journalKeys.contains(grant.journalKey()))
+                setSelectedGrantID(std::nullopt);
+            return;
+        }
+    }
+}
+
+bool AppModel::reviewMarkingAllowed(const QString &blockedText)
+{
+    if (blockingScanIssues().isEmpty())
+        return true;
+    setActionMessage(permissionDataNeedsFDA()
+                         ? u"Grant Full Disk Access first. There isn't any permission data to save as a baseline yet."_s
+                         : blockedText);
+    return false;
+}
+
+bool AppModel::markReviewed(const QSet<QString> &keys)
+{
+    if (!reviewMarkingAllowed(u"Resolve scan issues before marking changes reviewed."_s))
+        return false;
+
+    QSet<QString> accepted;
+    for (const QString &key : keys) {
+        if (m_changeMarkers.contains(key))
+            accepted.insert(key);
+    }
+    for (const GrantSnapshotEntry &removed : std::as_const(m_removedGrants)) {
+        if (keys.contains(removed.key))
+            accepted.insert(removed.key);
+    }
+    if (accepted.isEmpty())
+        return true;
+
+    try {
+        m_snapshotStore->acknowledgeChanges(accepted, grantedResult());
+    } catch (const StoreError &error) {
+        setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
+        return false;
+    }
+
+    ChangeMarkers markers = m_changeMarkers;
+    for (const QString &key : std::as_const(accepted))
+        markers.remove(key);
+    setChangeMarkers(markers);
+    QList<GrantSnapshotEntry> removed = m_removedGrants;
+    removed.removeIf([&accepted](const GrantSnapshotEntry &row) { return accepted.contains(row.key); });
+    setRemovedGrants(removed);
+
+    clearSelectionAmong(accepted);
+    setSnapshotError(std::nullopt);
+    return true;
+}
+
+void AppModel::markReviewed()
+{
+    if (!reviewMarkingAllowed(u"Resolve scan issues before marking this scan reviewed."_s))
+        return;
+    try {
+        m_snapshotStore->saveBaseline(grantedResult());
+    } catch (const StoreError &error) {
+        setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
+        return;
+    }
+    setChangeMarkers({});
+    setRemovedGrants({});
+    setBaselineDate(QDateTime::currentDateTimeUtc());
+    setSnapshotError(std::nullopt);
+    setActionMessage(u"Current scan marked reviewed."_s);
+}

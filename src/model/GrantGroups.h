@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalog/ServiceCatalog.h"
+#include "core/ExtensionScanner.h"
+#include "core/Records.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// One app of the Apps page with the grants it holds. Identified by `id`, the app key.
+struct AppGroup
+{
+    QString id;                  ///< the app key: bundle identifier, else path, else "(unknown)"
+    QString name;                ///< the display name of the app of the group's first grant
+    QString identifier;          ///< always equal to `id`
+    std::optional<QString> path; ///< the app path of the group's first grant
+    QList<Grant> granted;        ///< granted grants the everyday filter keeps, highest risk first
+    QList<Grant> denied;         ///< the other grants the everyday filter keeps, in the same order
+
+    /// The band of the highest risk rank among `granted`; low when there is none.
+    [[nodiscard]] RiskBand highestRiskBand() const;
+};
+
+/// One permission of the Permissions page with the grants that hold it. Identified by `id`.
+struct PermissionGroup
+{
+    QString id;          ///< the TCC service
+    QString displayName; ///< of the group's first grant in scan order
+    QString explanation;
+    RiskBand riskBand = RiskBand::Unknown;
+    qint64 riskRank = 0;
+    QList<Grant> grants; ///< by app name
+};
+
+/// One row of the Extensions page: a kind of extension, an owning app, or the system.
+struct ExtensionGroup
+{
+    QString id;       ///< "type|" + category label, "app|" + app path, or "app|__system__"
+    QString title;
+    QString subtitle;
+    std::optional<QString> iconPath; ///< the app whose icon the row shows; app groups only
+    std::optional<QString> symbol;   ///< the row's symbol name; absent for app groups
+    int order = 0;                   ///< first sort key of the groups
+    QList<InstalledExtension> items; ///< in display order
+
+    friend bool operator==(const ExtensionGroup &, const ExtensionGroup &) = default;
+};
+
+/// The symbol name of a kind of extension, by exact match of its category label.
+[[nodiscard]] QString extensionTypeSymbol(const QString &typeLabel);
+/// What a kind of extension does, by exact match of its category label.
+[[nodiscard]] QString extensionTypeDescription(const QString &typeLabel);

@@ -1,0 +1,229 @@
+#include "ModelFixture.h"
+#include "model/AppModel.h"
+#include "model/SavePanel.h"
+#include "model/ShortDate.h"
+
+#include "TccLayouts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto camera = u"kTCCServiceCamera"_s;
+const auto header =
+    u"# Tessivo Report\n\n- Generated: 2025-03-07T10:11:12Z\n- Rows: %1\n\n"
+    u"| App | Identifier | Permission | Risk | Change | Status | Review Due | Missing | Modified | Note |\n"
+    u"| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n"_s;
+
+Grant exampleGrant(qint64 rank = 50)
+{
+    Grant grant = makeGrant(u"com.example.app"_s, u"/Applications/Example.app"_s, camera);
+    grant.app.displayName = u"Example"_s;
+    grant.permission = u"Camera"_s;
+    grant.riskRank = rank;
+    return grant;
+}
+
+/// A save dialog that holds its completion until the test answers it.
+class FakeSavePanel final : public SavePanel
+{
+public:
+    std::optional<Request> asked;
+    std::function<void(std::optional<QString>)> completion;
+    void ask(const Request &request, std::function<void(std::optional<QString>)> done) override
+    {
+        asked = request;
+        completion = std::move(done);
+    }
+};
+
+} // namespace
+
+class tst_MarkdownReport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void emptyReport();
+    void cellsAreEscaped_data();
+    void cellsAreEscaped();
+    void riskNames_data();
+    void riskNames();
+    void rowOfAGrantWithoutMarkerOrDate();
+    void goneSectionAndSearch();
+    void exportWritesTheTextOfTheMoment();
+    void cancelledExportDoesNothing();
+    void failedExportIsReported();
+    void dumpPrintsTheReport();
+
+private:
+    std::unique_ptr<ModelFixture> m_fixture;
+    std::unique_ptr<AppModel> m_model;
+};
+
+void tst_MarkdownReport::init()
+{
+    m_model.reset(); // before the services it uses
+    m_fixture = std::make_unique<ModelFixture>();
+    m_fixture->root.makeApp(u"/Applications/Example.app"_s, u"com.example.app"_s);
+    m_model = m_fixture->makeModel();
+    m_model->setResult(scanOf({}));
+}
+
+void tst_MarkdownReport::emptyReport()
+{
+    QCOMPARE(m_model->markdownReport(), header.arg(0));
+    m_model->setResult(scanOf({exampleGrant()}));
+    m_model->setSearchText(u"no such app"_s);
+    QCOMPARE(m_model->markdownReport(), header.arg(0));
+}
+
+void tst_MarkdownReport::cellsAreEscaped_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("cell");
+    QTest::addRow("two lines with a bar") << u"first\nsecond | third"_s << u"first<br>second \\| third"_s;
+    QTest::addRow("ending with a line feed") << u"note\n"_s << u"note<br>"_s;
+    QTest::addRow("ending with blanks") << u"  note  "_s << u"note"_s;
+    QTest::addRow("carriage return and backslash") << u"a\r\\b"_s << u"a\r\\b"_s;
+}
+
+void tst_MarkdownReport::cellsAreEscaped()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, cell);
+    const Grant grant = exampleGrant();
+    m_model->setResult(scanOf({grant}));
+    m_model->updateNote(note, grant);
+    const QString text = m_model->markdownReport();
+    QVERIFY2(text.endsWith(u" | "_s + cell + u" |\n"_s), qPrintable(text));
+    QVERIFY(!text.endsWith(u"\n\n"_s));
+}
+
+void tst_MarkdownReport::riskNames_data()
+{
+    QTest::addColumn<qint64>("rank");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("negative") << qint64(-1) << u"Unknown"_s;
+    QTest::addRow("44") << qint64(44) << u"Low"_s;
+    QTest::addRow("45") << qint64(45) << u"Medium"_s;
+    QTest::addRow("80") << qint64(80) << u"High"_s;
+}
+
+void tst_MarkdownReport::riskNames()
+{
+    QFETCH(qint64, rank);
+    QFETCH(QString, name);
+    m_model->setResult(scanOf({exampleGrant(rank)}));
+    QVERIFY(m_model->markdownReport().contains(u" | Camera | "_s + name + u" | "_s));
+}
+
+void tst_MarkdownReport::rowOfAGrantWithoutMarkerOrDate()
+{
+    Grant grant = exampleGrant();
+    grant.lastModified = u"2025-03"_s; // shorter than a date: no date
+    Grant removed = exampleGrant(90);
+    removed.service = u"kTCCServiceMicrophone"_s;
+    removed.permission = u"Microphone"_s;
+    removed.app.path = u"/Applications/Gone.app"_s;
+    removed.lastModified = u"2025-03-07 10:11:12"_s;
+    m_model->setResult(scanOf({grant, removed}));
+    m_model->setChangeMarkers({{removed.journalKey(), GrantChangeKind::AppRemoved}});
+    QCOMPARE(m_model->markdownReport(),
+             header.arg(2) +
+                 u"| Example | com.example.app | Microphone | High | App removed | Unknown | No | Yes | "_s +
+                 shortDate(removed.lastModified) +
+                 u" |  |\n"
+                 u"| Example | com.example.app | Camera | Medium |  | Unknown | No | No |  |  |\n"_s);
+}
+
+void tst_MarkdownReport::goneSectionAndSearch()
+{
+    GrantSnapshotEntry gone;
+    gone.key = u"k"_s;
+    gone.appName = u"Old | App"_s;
+    gone.identifier = u"com.example.old"_s;
+    gone.permission = u"Camera"_s;
+    gone.lastModified = u"2024-12-24 08:00:00"_s;
+    m_model->setRemovedGrants({gone});
+    QCOMPARE(m_model->markdownReport(), header.arg(0) +
+                                            u"\n## Gone Since Last Scan\n\n| App | Identifier | Permission | Last Modified |\n"
+                                            u"| --- | --- | --- | --- |\n| Old \\| App | com.example.old | Camera | "_s +
+                                            shortDate(gone.lastModified) + u" |\n"_s);
+}
+
+void tst_MarkdownReport::exportWritesTheTextOfTheMoment()
+{
+    m_model->setResult(scanOf({exampleGrant()}));
+    const QString expected = m_model->markdownReport();
+    FakeSavePanel panel;
+    m_model->exportMarkdown(panel);
+    QVERIFY(panel.asked);
+    QCOMPARE(panel.asked->title, u"Export Report"_s);
+    QCOMPARE(panel.asked->proposedFileName, u"Tessivo Report.md"_s);
+    QCOMPARE(panel.asked->fileExtension, u"md"_s);
+    QVERIFY(!m_model->actionMessage());
+
+    m_model->setResult(scanOf({})); // changes while the dialog is open do not reach the file
+    const QString path = QDir(m_fixture->dataFolder.path()).filePath(u"Tessivo Report.md"_s);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("older and longer content that must be replaced entirely");
+    old.close();
+    panel.completion(path);
+    QCOMPARE(m_model->actionMessage(), std::optional(u"Report exported."_s));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), expected);
+}
+
+void tst_MarkdownReport::cancelledExportDoesNothing()
+{
+    FakeSavePanel panel;
+    m_model->exportMarkdown(panel);
+    panel.completion(std::nullopt);
+    QVERIFY(!m_model->actionMessage());
+}
+
+void tst_MarkdownReport::failedExportIsReported()
+{
+    FakeSavePanel panel;
+    m_model->exportMarkdown(panel);
+    panel.completion(QDir(m_fixture->dataFolder.path()).filePath(u"no such folder/report.md"_s));
+    QVERIFY(m_model->actionMessage());
+    QVERIFY2(m_model->actionMessage()->startsWith(u"Export failed: "_s), qPrintable(*m_model->actionMessage()));
+
+    // A completion after the model is gone writes the file and touches nothing else.
+    m_model->exportMarkdown(panel);
+    m_model.reset();
+    const QString path = QDir(m_fixture->dataFolder.path()).filePath(u"late.md"_s);
+    panel.completion(path);
+    QVERIFY(QFile::exists(path));
+}
+
+void tst_MarkdownReport::dumpPrintsTheReport()
+{
+    m_fixture->root.writeDatabase(m_fixture->root.userDatabase(),
+                                  TccLayouts::macOS14 + tccInsert({camera, u"com.example.app"_s}));
+    QProcess dump;
+    dump.start(QString::fromUtf8(TESSIVO_DUMP),
+               {u"--system-root"_s, m_fixture->root.root().rootDirectory(), u"--home"_s, m_fixture->root.home(),
+                u"report"_s});
+    QVERIFY(dump.waitForFinished(-1));
+    QCOMPARE(dump.exitCode(), 0);
+    const QString text = QString::fromUtf8(dump.readAllStandardOutput());
+    QVERIFY2(text.startsWith(u"# Tessivo Report\n\n- Generated: "_s), qPrintable(text));
+    QVERIFY2(text.contains(u"- Rows: 1\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u" | com.example.app | Camera | "_s), qPrintable(text));
+    QVERIFY(text.endsWith(u" |\n"_s));
+}
+
+QTEST_GUILESS_MAIN(tst_MarkdownReport)
+#include "tst_MarkdownReport.moc"

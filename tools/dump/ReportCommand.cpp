@@ -1,0 +1,111 @@
+#include "DumpCommands.h"
+
+#include "model/AppModel.h"
+#include "platform/MachOCodeSigning.h"
+#include "platform/ProcessRunner.h"
+#include "platform/RegisteredApplications.h"
+#include "platform/SoftwareUpdater.h"
+#include "platform/SystemRoot.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "platform/Workspace.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The tool has no desktop: no updates, no notifications, nothing to open.
+class NoSoftwareUpdater final : public SoftwareUpdater
+{
+public:
+    [[nodiscard]] bool canCheckForUpdates() const override { return false; }
+    [[nodiscard]] bool automaticallyChecksForUpdates() const override { return false; }
+    void setAutomaticallyChecksForUpdates(bool) override {}
+    void checkForUpdates() override {}
+};
+
+class NoUserNotifications final : public UserNotifications
+{
+public:
+    void getAuthorizationStatus(std::function<void(AuthorizationStatus)> completion) override
+    {
+        completion(AuthorizationStatus::denied);
+    }
+    void requestAuthorization(AuthorizationOptions, std::function<void(bool)> completion) override
+    {
+        completion(false);
+    }
+    void add(const Request &) override {}
+    void setDelegate(UserNotificationsDelegate *) override {}
+    [[nodiscard]] UserNotificationsDelegate *delegate() const override { return nullptr; }
+};
+
+class NoWorkspace final : public Workspace
+{
+public:
+    [[nodiscard]] bool openUrl(const QUrl &) override { return false; }
+    bool revealInFileManager(const QString &) override { return false; }
+    [[nodiscard]] std::optional<QString> moveToTrash(const QString &) override
+    {
+        return u"There is no Trash here."_s;
+    }
+    void copyToClipboard(const QString &) override {}
+    [[nodiscard]] std::optional<QString> runningApplicationPath() const override { return std::nullopt; }
+};
+
+/// The application's data files of the root, copied so that the model reads the user's journal and
+/// baseline without ever writing them.
+bool copyDataFolder(const SystemRoot &root, const QString &copy)
+{
+    const QString folder = root.homeDirectory() + u"/Library/Application Support/Tessivo Full"_s;
+    for (const QString &name : {u"Journal.json"_s, u"LastScan.json"_s, u"InstalledApps.json"_s}) {
+        const QString path = folder + u'/' + name;
+        if (root.exists(path) && !QFile::copy(root.localPath(path), QDir(copy).filePath(name)))
+            return false;
+    }
+    return true;
+}
+
+int runReport(const SystemRoot &root, const QStringList &arguments)
+{
+    if (!arguments.isEmpty()) {
+        std::fputs("usage: tessivo-dump report\n", stderr);
+        return 2;
+    }
+    QTemporaryDir dataFolder;
+    if (!dataFolder.isValid() || !copyDataFolder(root, dataFolder.path())) {
+        std::fputs("tessivo-dump: could not copy the application's data folder\n", stderr);
+        return 1;
+    }
+    MemoryUserDefaults defaults;
+    NoSoftwareUpdater updater;
+    NoUserNotifications notifications;
+    NoWorkspace workspace;
+    const SystemProcessRunner runner(root);
+    const RegisteredApplications locator(root);
+    const MachOCodeSigning codeSigning(root);
+    AppModel model(AppModel::Services{defaults, root, updater, notifications, runner, dataFolder.path(), locator,
+                                      codeSigning, workspace});
+
+    QEventLoop firstScan;
+    QObject::connect(&model, &AppModel::scanApplied, &firstScan, &QEventLoop::quit);
+    if (!model.hasScanned())
+        firstScan.exec();
+
+    std::fputs(model.markdownReport().toUtf8().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+DumpCommand reportCommand()
+{
+    return {u"report"_s, u"the Markdown report of the model after its first scan"_s, runReport};
+}
