@@ -1,5 +1,11 @@
 # tessivo_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
 # Registers a QtTest executable with CTest: offscreen platform, en_US locale, UTC.
+set(TESSIVO_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;TZ=UTC;QT_LOGGING_RULES=qt.qpa.*=false")
+if(TESSIVO_SANITIZE)
+    list(APPEND TESSIVO_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+endif()
+
 function(tessivo_add_test name)
     cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -8,7 +14,7 @@ function(tessivo_add_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS "${ARG_LABEL}"
         TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;TZ=UTC;QT_LOGGING_RULES=qt.qpa.*=false")
+        ENVIRONMENT "${TESSIVO_TEST_ENVIRONMENT}")
 endfunction()
 
 # tessivo_add_views_test(<name> SOURCES <files...> [LIBS <targets...>])
