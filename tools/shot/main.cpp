@@ -69,6 +69,9 @@ int main(int argc, char *argv[])
                       u"global"_s});
     parser.addOption({u"mode"_s, u"overview, focused or full."_s, u"MODE"_s, u"overview"_s});
     parser.addOption({u"out"_s, u"The PNG file written."_s, u"FILE.png"_s});
+    parser.addOption({u"code-signing-anchors"_s, u"SHA-256 fingerprints of the root certificates that count as "
+                                                 "Apple's (default: Apple's roots)."_s,
+                      u"SHA256[,SHA256...]"_s});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
