@@ -67,8 +67,12 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
             if (!visible.contains(page))
                 continue;
             auto *row = new QListWidgetItem(SidebarItems::title(page), m_list);
-            row->setIcon(
-                QIcon(Symbols::pixmap(SidebarItems::icon(page), iconSize, iconColor, devicePixelRatioF())));
+            // White on the selection's accent, where the accent-tinted symbol would vanish.
+            QIcon icon(Symbols::pixmap(SidebarItems::icon(page), iconSize, iconColor, devicePixelRatioF()));
+            icon.addPixmap(Symbols::pixmap(SidebarItems::icon(page), iconSize,
+                                           palette.color(QPalette::HighlightedText), devicePixelRatioF()),
+                           QIcon::Selected);
+            row->setIcon(icon);
             row->setData(pageRole, QVariant::fromValue(page));
         }
     }
