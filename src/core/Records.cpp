@@ -3,15 +3,58 @@
 #include "RecordJson.h"
 
 #include <QJsonArray>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace RecordJson;
 
 namespace {
 
-QString base64(const QString &text)
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+/// Appends the padded Base64 of `bytes` to `out`.
+void appendBase64(QString &out, QByteArrayView bytes)
 {
-    return QString::fromLatin1(text.toUtf8().toBase64());
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    for (; i + 2 < size; i += 3) {
+        const uint triple = (uint(data[i]) << 16) | (uint(data[i + 1]) << 8) | uint(data[i + 2]);
+        out.append(QLatin1Char(base64Alphabet[(triple >> 18) & 0x3f]));
+        out.append(QLatin1Char(base64Alphabet[(triple >> 12) & 0x3f]));
+        out.append(QLatin1Char(base64Alphabet[(triple >> 6) & 0x3f]));
+        out.append(QLatin1Char(base64Alphabet[triple & 0x3f]));
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const uint triple = (uint(data[i]) << 16) | (two ? uint(data[i + 1]) << 8 : 0u);
+        out.append(QLatin1Char(base64Alphabet[(triple >> 18) & 0x3f]));
+        out.append(QLatin1Char(base64Alphabet[(triple >> 12) & 0x3f]));
+        out.append(two ? QLatin1Char(base64Alphabet[(triple >> 6) & 0x3f]) : QLatin1Char('='));
+        out.append(QLatin1Char('='));
+    }
+}
+
+/// Appends the padded Base64 of the UTF-8 of `text`. Keys are made for every grant of every scan, so
+/// ASCII text (the usual case) is encoded without an intermediate UTF-8 copy.
+void appendBase64(QString &out, QStringView text)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        appendBase64(out, QByteArrayView(text.toUtf8()));
+        return;
+    }
+    QVarLengthArray<char, 256> bytes(text.size());
+    std::transform(text.cbegin(), text.cend(), bytes.begin(), [](QChar c) { return char(c.unicode()); });
+    appendBase64(out, QByteArrayView(bytes.constData(), bytes.size()));
+}
+
+qsizetype base64Length(QStringView text)
+{
+    // An upper bound: three UTF-8 bytes at most per UTF-16 unit.
+    return (text.size() * 3 + 2) / 3 * 4;
 }
 
 } // namespace
@@ -69,12 +112,28 @@ QString Grant::journalKey() const
         target = automationTarget->bundleIdentifier.value_or(
             automationTarget->path.value_or(u"(unknown)"_s));
     }
-    return base64(service) + u'.' + base64(identityKind) + u'.' + base64(client) + u'.' + base64(target);
+    QString key;
+    key.reserve(base64Length(service) + base64Length(identityKind) + base64Length(client) + base64Length(target)
+                + 3);
+    appendBase64(key, service);
+    key.append(u'.');
+    appendBase64(key, identityKind);
+    key.append(u'.');
+    appendBase64(key, client);
+    key.append(u'.');
+    appendBase64(key, target);
+    return key;
 }
 
 QString Grant::id() const
 {
-    return base64(sourceDatabase) + u'.' + journalKey();
+    const QString key = journalKey();
+    QString id;
+    id.reserve(base64Length(sourceDatabase) + 1 + key.size());
+    appendBase64(id, sourceDatabase);
+    id.append(u'.');
+    id.append(key);
+    return id;
 }
 
 bool Grant::isEverydayPermission() const
