@@ -14,47 +14,80 @@ namespace {
 
 constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-/// Appends the padded Base64 of `bytes` to `out`.
-void appendBase64(QString &out, QByteArrayView bytes)
+/// Writes the padded Base64 of `bytes` at `out`; returns the end of what it wrote.
+QChar *writeBase64(QChar *out, QByteArrayView bytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype size = bytes.size();
+    const auto put = [&out](uint sextet) { *out++ = QLatin1Char(base64Alphabet[sextet & 0x3f]); };
     qsizetype i = 0;
     for (; i + 2 < size; i += 3) {
         const uint triple = (uint(data[i]) << 16) | (uint(data[i + 1]) << 8) | uint(data[i + 2]);
-        out.append(QLatin1Char(base64Alphabet[(triple >> 18) & 0x3f]));
-        out.append(QLatin1Char(base64Alphabet[(triple >> 12) & 0x3f]));
-        out.append(QLatin1Char(base64Alphabet[(triple >> 6) & 0x3f]));
-        out.append(QLatin1Char(base64Alphabet[triple & 0x3f]));
+        put(triple >> 18);
+        put(triple >> 12);
+        put(triple >> 6);
+        put(triple);
     }
     if (i < size) {
         const bool two = i + 1 < size;
         const uint triple = (uint(data[i]) << 16) | (two ? uint(data[i + 1]) << 8 : 0u);
-        out.append(QLatin1Char(base64Alphabet[(triple >> 18) & 0x3f]));
-        out.append(QLatin1Char(base64Alphabet[(triple >> 12) & 0x3f]));
-        out.append(two ? QLatin1Char(base64Alphabet[(triple >> 6) & 0x3f]) : QLatin1Char('='));
-        out.append(QLatin1Char('='));
+        put(triple >> 18);
+        put(triple >> 12);
+        if (two)
+            put(triple >> 6);
+        else
+            *out++ = u'=';
+        *out++ = u'=';
     }
+    return out;
 }
 
-/// Appends the padded Base64 of the UTF-8 of `text`. Keys are made for every grant of every scan, so
-/// ASCII text (the usual case) is encoded without an intermediate UTF-8 copy.
-void appendBase64(QString &out, QStringView text)
+/// Writes the padded Base64 of the UTF-8 of `text` at `out`; returns the end of what it wrote.
+/// Keys are made for every grant of every scan, so ASCII text (the usual case) is encoded without
+/// going through a UTF-8 copy on the heap.
+QChar *writeBase64(QChar *out, QStringView text)
 {
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        appendBase64(out, QByteArrayView(text.toUtf8()));
-        return;
-    }
+    if (!ascii)
+        return writeBase64(out, QByteArrayView(text.toUtf8()));
     QVarLengthArray<char, 256> bytes(text.size());
     std::transform(text.cbegin(), text.cend(), bytes.begin(), [](QChar c) { return char(c.unicode()); });
-    appendBase64(out, QByteArrayView(bytes.constData(), bytes.size()));
+    return writeBase64(out, QByteArrayView(bytes.constData(), bytes.size()));
 }
 
-qsizetype base64Length(QStringView text)
+/// At least the length of the Base64 of the UTF-8 of `text` (UTF-8 takes at most three bytes per
+/// UTF-16 unit).
+qsizetype base64Bound(QStringView text)
 {
-    // An upper bound: three UTF-8 bytes at most per UTF-16 unit.
-    return (text.size() * 3 + 2) / 3 * 4;
+    return text.size() * 4;
+}
+
+/// The Automation target as the key names it; empty for other grants.
+QString automationTargetText(const Grant &grant)
+{
+    if (!grant.automationTarget)
+        return {};
+    return grant.automationTarget->bundleIdentifier.value_or(grant.automationTarget->path.value_or(u"(unknown)"_s));
+}
+
+/// The Base64 forms of the UTF-8 of `parts`, joined by ".".
+QString base64Joined(std::initializer_list<QStringView> parts)
+{
+    qsizetype bound = qsizetype(parts.size());
+    for (const QStringView part : parts)
+        bound += base64Bound(part);
+    QString joined(bound, Qt::Uninitialized);
+    QChar *const begin = joined.data();
+    QChar *out = begin;
+    bool first = true;
+    for (const QStringView part : parts) {
+        if (!first)
+            *out++ = u'.';
+        first = false;
+        out = writeBase64(out, part);
+    }
+    joined.truncate(out - begin);
+    return joined;
 }
 
 } // namespace
@@ -107,33 +140,12 @@ size_t qHash(const AppIdentity &identity, size_t seed)
 
 QString Grant::journalKey() const
 {
-    QString target;
-    if (automationTarget) {
-        target = automationTarget->bundleIdentifier.value_or(
-            automationTarget->path.value_or(u"(unknown)"_s));
-    }
-    QString key;
-    key.reserve(base64Length(service) + base64Length(identityKind) + base64Length(client) + base64Length(target)
-                + 3);
-    appendBase64(key, service);
-    key.append(u'.');
-    appendBase64(key, identityKind);
-    key.append(u'.');
-    appendBase64(key, client);
-    key.append(u'.');
-    appendBase64(key, target);
-    return key;
+    return base64Joined({service, identityKind, client, automationTargetText(*this)});
 }
 
 QString Grant::id() const
 {
-    const QString key = journalKey();
-    QString id;
-    id.reserve(base64Length(sourceDatabase) + 1 + key.size());
-    appendBase64(id, sourceDatabase);
-    id.append(u'.');
-    id.append(key);
-    return id;
+    return base64Joined({sourceDatabase, service, identityKind, client, automationTargetText(*this)});
 }
 
 bool Grant::isEverydayPermission() const
