@@ -3,15 +3,91 @@
 #include "RecordJson.h"
 
 #include <QJsonArray>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace RecordJson;
 
 namespace {
 
-QString base64(const QString &text)
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+/// Writes the padded Base64 of `bytes` at `out`; returns the end of what it wrote.
+QChar *writeBase64(QChar *out, QByteArrayView bytes)
 {
-    return QString::fromLatin1(text.toUtf8().toBase64());
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    const auto put = [&out](uint sextet) { *out++ = QLatin1Char(base64Alphabet[sextet & 0x3f]); };
+    qsizetype i = 0;
+    for (; i + 2 < size; i += 3) {
+        const uint triple = (uint(data[i]) << 16) | (uint(data[i + 1]) << 8) | uint(data[i + 2]);
+        put(triple >> 18);
+        put(triple >> 12);
+        put(triple >> 6);
+        put(triple);
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const uint triple = (uint(data[i]) << 16) | (two ? uint(data[i + 1]) << 8 : 0u);
+        put(triple >> 18);
+        put(triple >> 12);
+        if (two)
+            put(triple >> 6);
+        else
+            *out++ = u'=';
+        *out++ = u'=';
+    }
+    return out;
+}
+
+/// Writes the padded Base64 of the UTF-8 of `text` at `out`; returns the end of what it wrote.
+/// Keys are made for every grant of every scan, so ASCII text (the usual case) is encoded without
+/// going through a UTF-8 copy on the heap.
+QChar *writeBase64(QChar *out, QStringView text)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return writeBase64(out, QByteArrayView(text.toUtf8()));
+    QVarLengthArray<char, 256> bytes(text.size());
+    std::transform(text.cbegin(), text.cend(), bytes.begin(), [](QChar c) { return char(c.unicode()); });
+    return writeBase64(out, QByteArrayView(bytes.constData(), bytes.size()));
+}
+
+/// At least the length of the Base64 of the UTF-8 of `text` (UTF-8 takes at most three bytes per
+/// UTF-16 unit).
+qsizetype base64Bound(QStringView text)
+{
+    return text.size() * 4;
+}
+
+/// The Automation target as the key names it; empty for other grants.
+QString automationTargetText(const Grant &grant)
+{
+    if (!grant.automationTarget)
+        return {};
+    return grant.automationTarget->bundleIdentifier.value_or(grant.automationTarget->path.value_or(u"(unknown)"_s));
+}
+
+/// The Base64 forms of the UTF-8 of `parts`, joined by ".".
+QString base64Joined(std::initializer_list<QStringView> parts)
+{
+    qsizetype bound = qsizetype(parts.size());
+    for (const QStringView part : parts)
+        bound += base64Bound(part);
+    QString joined(bound, Qt::Uninitialized);
+    QChar *const begin = joined.data();
+    QChar *out = begin;
+    bool first = true;
+    for (const QStringView part : parts) {
+        if (!first)
+            *out++ = u'.';
+        first = false;
+        out = writeBase64(out, part);
+    }
+    joined.truncate(out - begin);
+    return joined;
 }
 
 } // namespace
@@ -64,17 +140,12 @@ size_t qHash(const AppIdentity &identity, size_t seed)
 
 QString Grant::journalKey() const
 {
-    QString target;
-    if (automationTarget) {
-        target = automationTarget->bundleIdentifier.value_or(
-            automationTarget->path.value_or(u"(unknown)"_s));
-    }
-    return base64(service) + u'.' + base64(identityKind) + u'.' + base64(client) + u'.' + base64(target);
+    return base64Joined({service, identityKind, client, automationTargetText(*this)});
 }
 
 QString Grant::id() const
 {
-    return base64(sourceDatabase) + u'.' + journalKey();
+    return base64Joined({sourceDatabase, service, identityKind, client, automationTargetText(*this)});
 }
 
 bool Grant::isEverydayPermission() const

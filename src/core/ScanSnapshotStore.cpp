@@ -11,6 +11,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -95,30 +98,48 @@ QHash<QString, GrantSnapshotEntry> rowMap(const QList<GrantSnapshotEntry> &rows)
     return map;
 }
 
-/// Stable sort in plain order by the texts `textsOf` gives for each row (compared in turn), the
-/// texts made once per row.
-template<typename TextsOf>
+/// Positions of the rows by the plain form of their key; of two rows with one key the later wins.
+QHash<QString, qsizetype> rowIndex(const QList<GrantSnapshotEntry> &rows)
+{
+    QHash<QString, qsizetype> index;
+    index.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        index.insert(TextOrder::plainKey(rows.at(i).key), i);
+    return index;
+}
+
+/// Stable sort in plain order by the texts `textsOf` gives for each row (compared in turn). The
+/// texts are made once per row and the positions are sorted, so the rows themselves move once.
+template<std::size_t Count, typename TextsOf>
 void sortStablyBy(QList<GrantSnapshotEntry> &rows, TextsOf textsOf)
 {
-    QList<std::pair<QStringList, GrantSnapshotEntry>> keyed;
-    keyed.reserve(rows.size());
-    for (GrantSnapshotEntry &row : rows)
-        keyed.append({textsOf(row), std::move(row)});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        for (qsizetype i = 0; i < a.first.size(); ++i) {
-            if (const int order = TextOrder::compareKeys(a.first.at(i), b.first.at(i)); order != 0)
-                return order < 0;
+    std::vector<std::array<QString, Count>> texts;
+    texts.reserve(std::size_t(rows.size()));
+    for (const GrantSnapshotEntry &row : std::as_const(rows))
+        texts.push_back(textsOf(row));
+    std::vector<qsizetype> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&texts](qsizetype a, qsizetype b) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            if (const int cmp = TextOrder::compareKeys(texts[a][i], texts[b][i]); cmp != 0)
+                return cmp < 0;
         }
         return false;
     });
-    rows.clear();
-    for (auto &[texts, row] : keyed)
-        rows.append(std::move(row));
+    if (std::is_sorted(order.cbegin(), order.cend()))
+        return;
+    QList<GrantSnapshotEntry> sorted;
+    sorted.reserve(rows.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 void sortByKey(QList<GrantSnapshotEntry> &rows)
 {
-    sortStablyBy(rows, [](const GrantSnapshotEntry &row) { return QStringList{TextOrder::plainKey(row.key)}; });
+    sortStablyBy<1>(rows, [](const GrantSnapshotEntry &row) {
+        return std::array<QString, 1>{TextOrder::plainKey(row.key)};
+    });
 }
 
 /// The change of one row of the scan against the baseline's row with its key, if any.
@@ -167,7 +188,7 @@ void ScanSnapshotStore::reset()
     StoreFile::remove(m_fileURL);
 }
 
-GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant) const
+GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant, const AppPresence &appPresent) const
 {
     const AppIdentity &app = grant.app;
     return GrantSnapshotEntry{
@@ -178,46 +199,59 @@ GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant) const
         grant.permission,
         grant.state,
         grant.lastModified,
-        app.path ? m_root.exists(*app.path) : false,
+        app.path ? appPresent(*app.path) : false,
     };
 }
 
-ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result) const
+ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPresence &appPresent) const
 {
+    // Many grants share an app: each distinct path is looked up once per snapshot.
+    QHash<QString, bool> looked;
+    const AppPresence lookOnce = [this, &looked](const QString &path) {
+        auto found = looked.find(path);
+        if (found == looked.end())
+            found = looked.insert(path, m_root.exists(path));
+        return *found;
+    };
+    const AppPresence &present = appPresent ? appPresent : lookOnce;
+
     ScanSnapshot snapshot{ScanSnapshot::currentVersion, m_now(), {}};
     snapshot.grants.reserve(result.grants.size());
     for (const Grant &grant : result.grants)
-        snapshot.grants.append(snapshotEntry(grant));
+        snapshot.grants.append(snapshotEntry(grant, present));
     sortByKey(snapshot.grants);
     return snapshot;
 }
 
-ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result)
+ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent)
 {
-    const std::optional<ScanSnapshot> baseline = load();
-    const ScanSnapshot current = snapshot(result);
+    std::optional<ScanSnapshot> baseline = load();
+    ScanSnapshot current = snapshot(result, appPresent);
     if (!isUsable(baseline)) {
         save(current);
         return ScanChanges{{}, {}, current.scannedAt};
     }
 
-    const QHash<QString, GrantSnapshotEntry> baselineRows = rowMap(baseline->grants);
-    const QHash<QString, GrantSnapshotEntry> currentRows = rowMap(current.grants);
+    const QHash<QString, qsizetype> baselineRows = rowIndex(baseline->grants);
+    QSet<QString> currentKeys;
+    currentKeys.reserve(current.grants.size());
 
     ScanChanges changes;
-    for (const GrantSnapshotEntry &row : current.grants) {
-        const auto found = baselineRows.constFind(TextOrder::plainKey(row.key));
+    for (const GrantSnapshotEntry &row : std::as_const(current.grants)) {
+        const QString plain = TextOrder::plainKey(row.key);
+        const auto found = baselineRows.constFind(plain);
         const std::optional<GrantChangeKind> change =
-            changeOf(row, found != baselineRows.cend() ? &*found : nullptr);
+            changeOf(row, found != baselineRows.cend() ? &baseline->grants.at(*found) : nullptr);
         if (change)
             changes.markers.insert(row.key, *change);
+        currentKeys.insert(plain);
     }
-    for (const GrantSnapshotEntry &row : baseline->grants) {
-        if (!currentRows.contains(TextOrder::plainKey(row.key)))
-            changes.removed.append(row);
+    for (GrantSnapshotEntry &row : baseline->grants) {
+        if (!currentKeys.contains(TextOrder::plainKey(row.key)))
+            changes.removed.append(std::move(row));
     }
-    sortStablyBy(changes.removed, [](const GrantSnapshotEntry &row) {
-        return QStringList{TextOrder::plainKey(row.permission), TextOrder::plainKey(row.appName)};
+    sortStablyBy<2>(changes.removed, [](const GrantSnapshotEntry &row) {
+        return std::array<QString, 2>{TextOrder::plainKey(row.permission), TextOrder::plainKey(row.appName)};
     });
     changes.baselineScannedAt = baseline->scannedAt;
     return changes;
@@ -227,7 +261,7 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
 {
     if (keys.isEmpty())
         return;
-    const ScanSnapshot current = snapshot(result);
+    const ScanSnapshot current = snapshot(result, {});
     const std::optional<ScanSnapshot> baseline = load();
     if (!isUsable(baseline)) {
         save(current);
@@ -252,5 +286,5 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
 
 void ScanSnapshotStore::saveBaseline(const ScanResult &result)
 {
-    save(snapshot(result));
+    save(snapshot(result, {}));
 }

@@ -26,6 +26,8 @@ class ScanSnapshotStore final
 {
 public:
     using Clock = std::function<QDateTime()>;
+    /// Whether a file-system item exists at an app's path, for a caller that has just looked.
+    using AppPresence = std::function<bool(const QString &path)>;
 
     static constexpr QStringView fileName = u"LastScan.json";
 
@@ -48,8 +50,9 @@ public:
     /// Marks each grant of `result` that is new, changed, turned off or lost its app since the
     /// baseline and lists the baseline rows that are gone. Without a usable baseline (no file, or a
     /// version other than 3) the scan becomes the baseline and nothing is reported. A file that
-    /// cannot be read or decoded is an error and stays as it is.
-    [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result);
+    /// cannot be read or decoded is an error and stays as it is. `appPresent`, when given, answers
+    /// whether each app path exists; otherwise the store looks under its root, once per distinct path.
+    [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result, const AppPresence &appPresent = {});
     /// Takes the rows of the given keys from `result` into the baseline (deleting those the scan no
     /// longer has), keeping every other row and the baseline's date. An empty set touches nothing;
     /// without a usable baseline the whole scan becomes the baseline.
@@ -58,8 +61,9 @@ public:
     void saveBaseline(const ScanResult &result);
 
 private:
-    [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result) const;
-    [[nodiscard]] GrantSnapshotEntry snapshotEntry(const Grant &grant) const;
+    /// `appPresent` empty: looks under the root, once per distinct path.
+    [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result, const AppPresence &appPresent) const;
+    [[nodiscard]] GrantSnapshotEntry snapshotEntry(const Grant &grant, const AppPresence &appPresent) const;
 
     QString m_fileURL;
     SystemRoot m_root;

@@ -11,6 +11,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -303,19 +306,21 @@ void AppModel::setIsShowingAdvanced(bool value)
 
 QList<Grant> AppModel::grantedGrants() const
 {
+    // Usually every grant is granted: the list is then shared, not copied grant by grant.
+    const auto firstNotGranted = std::find_if_not(m_result.grants.cbegin(), m_result.grants.cend(),
+                                                  [](const Grant &grant) { return grant.isGranted(); });
+    if (firstNotGranted == m_result.grants.cend())
+        return m_result.grants;
     QList<Grant> granted;
-    for (const Grant &grant : m_result.grants) {
-        if (grant.isGranted())
-            granted.append(grant);
-    }
+    granted.reserve(m_result.grants.size());
+    std::copy_if(m_result.grants.cbegin(), m_result.grants.cend(), std::back_inserter(granted),
+                 [](const Grant &grant) { return grant.isGranted(); });
     return granted;
 }
 
 ScanResult AppModel::grantedResult() const
 {
-    ScanResult granted = m_result;
-    granted.grants = grantedGrants();
-    return granted;
+    return ScanResult{m_result.generatedAt, m_result.databases, grantedGrants(), m_result.issues};
 }
 
 void AppModel::openDestination(SidebarItem page, SidebarItem returnTo)

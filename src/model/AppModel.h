@@ -539,6 +539,8 @@ private:
     }
     void assignSetting(bool &field, bool value, void (AppModel::*signal)(), const QString &key);
     [[nodiscard]] bool isAppMissing(const AppIdentity &app) const;
+    /// From `missingPathCache` when the path is there, otherwise looked up now.
+    [[nodiscard]] bool isPathMissing(const QString &path) const;
     void loadTrustLists();
 
     UserDefaults &m_userDefaults;
@@ -629,7 +631,8 @@ private:
     void startWatching();
     void startPermissionScan(bool userInitiated);
     void openNotifiedGrant(const QString &journalKey);
-    void notifyNewGrants(const QList<Grant> &granted, const QSet<QString> &grantedKeys);
+    /// `keys` are the journal keys of `granted`, position by position; `grantedKeys` the same as a set.
+    void notifyNewGrants(const QList<Grant> &granted, const QStringList &keys, const QSet<QString> &grantedKeys);
     void acceptScannedApps(const QList<InstalledApp> &batch);
     void finishInstalledAppScan(const QList<InstalledApp> &apps);
     /// Runs `apply` on the main thread later, unless the model is gone or `generation` is stale.

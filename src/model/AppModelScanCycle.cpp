@@ -170,16 +170,17 @@ void AppModel::applyScan(const ScanResult &scan)
             setSelectedGrantID(std::nullopt);
     }
 
-    QSet<QString> grantedKeys;
-    grantedKeys.reserve(granted.grants.size());
+    QStringList keys; // of the granted grants, in their order
+    keys.reserve(granted.grants.size());
     for (const Grant &grant : granted.grants)
-        grantedKeys.insert(grant.journalKey());
+        keys.append(grant.journalKey());
+    QSet<QString> grantedKeys(keys.cbegin(), keys.cend());
     if (!m_watchInitialized)
         m_watchInitialized = true; // the first scan since launch or reset only seeds the known keys
     else if (m_notifyOnNewGrants)
-        notifyNewGrants(granted.grants, grantedKeys);
+        notifyNewGrants(granted.grants, keys, grantedKeys);
     // Grants that appear while notifications are off are never announced later.
-    m_knownGrantKeys = grantedKeys;
+    m_knownGrantKeys = std::move(grantedKeys);
 
     setHasScanned(true);
     setIsScanning(false);
@@ -187,13 +188,15 @@ void AppModel::applyScan(const ScanResult &scan)
     Q_EMIT scanApplied();
 }
 
-void AppModel::notifyNewGrants(const QList<Grant> &granted, const QSet<QString> &grantedKeys)
+void AppModel::notifyNewGrants(const QList<Grant> &granted, const QStringList &keys,
+                               const QSet<QString> &grantedKeys)
 {
     QSet<QString> newKeys = grantedKeys - m_knownGrantKeys;
-    for (const Grant &grant : granted) {
+    for (qsizetype i = 0; i < granted.size(); ++i) {
         if (newKeys.isEmpty())
             return;
-        const QString key = grant.journalKey();
+        const Grant &grant = granted.at(i);
+        const QString &key = keys.at(i);
         if (!newKeys.contains(key) || m_fullyTrustedAppKeys.contains(grant.app.bestIdentifier()))
             continue;
         newKeys.remove(key); // one notification per key, also when both databases hold it
@@ -212,7 +215,9 @@ void AppModel::updateScanChanges(const ScanResult &grantedScan)
     }
     ScanChanges changes;
     try {
-        changes = m_snapshotStore->compareWithBaseline(grantedScan);
+        // The app paths were looked up a moment ago, for this very scan.
+        changes = m_snapshotStore->compareWithBaseline(grantedScan,
+                                                       [this](const QString &path) { return !isPathMissing(path); });
     } catch (const StoreError &error) {
         setChangeMarkers({});
         setRemovedGrants({});

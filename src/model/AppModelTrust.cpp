@@ -104,12 +104,15 @@ void AppModel::saveFullyTrusted()
 
 bool AppModel::isAppMissing(const AppIdentity &app) const
 {
-    if (!app.path)
-        return true;
-    const auto cached = m_missingPathCache.constFind(*app.path);
+    return !app.path || isPathMissing(*app.path);
+}
+
+bool AppModel::isPathMissing(const QString &path) const
+{
+    const auto cached = m_missingPathCache.constFind(path);
     if (cached != m_missingPathCache.cend())
         return *cached;
-    return !m_systemRoot.exists(*app.path);
+    return !m_systemRoot.exists(path);
 }
 
 void AppModel::rebuildTrustCache()

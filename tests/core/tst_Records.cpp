@@ -38,6 +38,8 @@ private Q_SLOTS:
     void journalKeyAndId();
     void automationTargetInKey_data();
     void automationTargetInKey();
+    void keyEncodesUtf8_data();
+    void keyEncodesUtf8();
     void derivedMembers();
     void jsonLeavesAbsentFieldsOut();
     void jsonRoundTrip();
@@ -102,6 +104,32 @@ void tst_Records::automationTargetInKey()
     grant.automationTarget = target;
     QCOMPARE(grant.journalKey(), u"a1RDQ1NlcnZpY2VBcHBsZUV2ZW50cw==.YnVuZGxlSWRlbnRpZmllcg==."
                                  "Y29tLmFwcGxlLlRlcm1pbmFs."_s + lastPart);
+}
+
+void tst_Records::keyEncodesUtf8_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("encoded");
+    QTest::addRow("empty") << u""_s << u""_s;
+    QTest::addRow("one byte") << u"a"_s << u"YQ=="_s;
+    QTest::addRow("two bytes") << u"ab"_s << u"YWI="_s;
+    QTest::addRow("three bytes") << u"abc"_s << u"YWJj"_s;
+    QTest::addRow("four bytes") << u"abcd"_s << u"YWJjZA=="_s;
+    QTest::addRow("all six bits") << u"\xfb\xff"_s << u"w7vDvw=="_s;
+    QTest::addRow("two-byte UTF-8") << u"Caf\u00e9"_s << u"Q2Fmw6k="_s;
+    QTest::addRow("three-byte UTF-8") << u"\u65e5\u672c"_s << u"5pel5pys"_s;
+    QTest::addRow("surrogate pair") << u"a\U0001F600"_s << u"YfCfmIA="_s;
+}
+
+void tst_Records::keyEncodesUtf8()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, encoded);
+    Grant grant = cameraGrant();
+    grant.client = client;
+    grant.sourceDatabase = client;
+    QCOMPARE(grant.journalKey().split(u'.').at(2), encoded);
+    QCOMPARE(grant.id().split(u'.').at(0), encoded);
 }
 
 void tst_Records::derivedMembers()

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void newGrantIsAnnouncedOnce();
     void grantsGainedWhileNotificationsAreOffAreNeverAnnounced();
     void grantDeniedSinceTheBaselineIsTurnedOff();
+    void appDeletedSinceTheBaselineIsMarkedRemoved();
     void unreadableDatabaseNeedsFullDiskAccess();
     void refreshDuringTheWatchScanDoesNothing();
     void selectionFollowsTheGrantId();
@@ -221,6 +222,24 @@ void tst_ScanCycle::grantDeniedSinceTheBaselineIsTurnedOff()
     QCOMPARE(model->removedGrants().size(), 1);
     QCOMPARE(model->removedGrants().first().key, microphoneKey);
     QVERIFY(!model->snapshotError());
+}
+
+void tst_ScanCycle::appDeletedSinceTheBaselineIsMarkedRemoved()
+{
+    ScanFixture fixture;
+    fixture.userSql(tccInsert({microphone, cameraApp}) + tccInsert({microphone, otherApp}));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const QString cameraKey = journalKeyOf(*model, camera, cameraApp);
+    const QString microphoneKey = journalKeyOf(*model, microphone, cameraApp);
+
+    QVERIFY(QDir(fixture.base.root.local(u"/Applications/Camera.app"_s)).removeRecursively());
+    rescan(*model);
+
+    // Both grants of the deleted app, and only those.
+    QCOMPARE(model->changeMarkers(), (QHash<QString, GrantChangeKind>{{cameraKey, GrantChangeKind::AppRemoved},
+                                                                     {microphoneKey, GrantChangeKind::AppRemoved}}));
+    QVERIFY(model->removedGrants().isEmpty());
 }
 
 void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
