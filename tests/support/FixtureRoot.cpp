@@ -86,6 +86,8 @@ void FixtureRoot::execSql(const QString &logicalPath, const QString &sql) const
     if (sqlite3_open_v2(QFile::encodeName(local(logicalPath)).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         fail(u"cannot open database "_s + logicalPath);
+    // A model under test may be reading the database on a worker thread; wait for it as a writer would.
+    sqlite3_busy_timeout(db, 30000);
     char *error = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error);
