@@ -1,4 +1,3 @@
-#include "model/ModelFixture.h"
 #include "views/components/Accessibility.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/frame/ActionBar.h"
@@ -8,6 +7,7 @@
 #include "views/frame/InitialScanView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
+#include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QDialog>
@@ -20,48 +20,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ContentView::Mode)
 
-namespace {
-
-/// A model with the welcome already seen, so no sheet covers the window unless a test raises one.
-struct Scene
-{
-    ModelFixture fixture;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ContentView> view;
-
-    explicit Scene(bool welcomeSeen = true)
-    {
-        if (welcomeSeen)
-            fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
-        model = fixture.makeModel();
-        view = std::make_unique<ContentView>(*model);
-        view->resize(1280, 820);
-        view->show();
-    }
-
-    template <typename T> [[nodiscard]] T *find() const
-    {
-        return view->findChild<T *>(QString(), Qt::FindChildrenRecursively);
-    }
-    /// Widgets of type T that are on screen (replaced content waits hidden for its deletion).
-    template <typename T> [[nodiscard]] int visibleCount() const
-    {
-        int count = 0;
-        for (T *widget : view->findChildren<T *>())
-            count += widget->isVisible() ? 1 : 0;
-        return count;
-    }
-    template <typename T> [[nodiscard]] T *visible() const
-    {
-        for (T *widget : view->findChildren<T *>()) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-};
-
-} // namespace
+using Scene = ViewScene;
 
 class tst_ContentView : public QObject
 {

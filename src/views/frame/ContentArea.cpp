@@ -18,8 +18,10 @@ ContentArea::ContentArea(AppModel &model, QWidget *parent) : QWidget(parent), m_
 void ContentArea::refresh()
 {
     const SidebarItem item = m_model.viewMode();
-    if (m_shown == item)
+    if (m_shown == item) {
+        refreshIfRefreshable(m_page);
         return;
+    }
     m_shown = item;
     if (m_page) {
         m_page->hide();
@@ -33,12 +35,88 @@ void ContentArea::refresh()
 
 QWidget *ContentArea::makePage(SidebarItem item)
 {
-    if (item == SidebarItem::global)
-        return new OverviewPlaceholder(m_model, this);
-    if (item == SidebarItem::extensions && !AppConfig::extensionsEnabled()) {
+    switch (item) {
+    case SidebarItem::global:
+        return makeOverviewPage();
+    case SidebarItem::apps:
+        return makeAppsPage();
+    case SidebarItem::permissions:
+        return makePermissionsPage();
+    case SidebarItem::securityCheckup:
+        return makeAppIdentityPage();
+    case SidebarItem::extensions:
+        return makeExtensionsPage();
+    case SidebarItem::recentChanges:
+    case SidebarItem::needsAttention:
+        return makeReviewPage();
+    case SidebarItem::highRisk:
+        return makeHighRiskPage();
+    case SidebarItem::trusted:
+        return makeTrustedPage();
+    case SidebarItem::learn:
+        return makeLearnPage();
+    case SidebarItem::settings:
+        return makeSettingsPage();
+    }
+    return placeholder(item);
+}
+
+QWidget *ContentArea::makeOverviewPage()
+{
+    return new OverviewPlaceholder(m_model, this);
+}
+
+QWidget *ContentArea::makeAppsPage()
+{
+    return placeholder(SidebarItem::apps);
+}
+
+QWidget *ContentArea::makePermissionsPage()
+{
+    return placeholder(SidebarItem::permissions);
+}
+
+QWidget *ContentArea::makeAppIdentityPage()
+{
+    return placeholder(SidebarItem::securityCheckup);
+}
+
+QWidget *ContentArea::makeExtensionsPage()
+{
+    if (!AppConfig::extensionsEnabled()) {
         // Without extensions the page does not exist: an empty view that moves on to the Apps page.
         QTimer::singleShot(0, this, [this] { m_model.setViewMode(SidebarItem::apps); });
         return new QWidget(this);
     }
+    return placeholder(SidebarItem::extensions);
+}
+
+QWidget *ContentArea::makeReviewPage()
+{
+    return placeholder(m_model.viewMode());
+}
+
+QWidget *ContentArea::makeHighRiskPage()
+{
+    return placeholder(SidebarItem::highRisk);
+}
+
+QWidget *ContentArea::makeTrustedPage()
+{
+    return placeholder(SidebarItem::trusted);
+}
+
+QWidget *ContentArea::makeLearnPage()
+{
+    return placeholder(SidebarItem::learn);
+}
+
+QWidget *ContentArea::makeSettingsPage()
+{
+    return placeholder(SidebarItem::settings);
+}
+
+QWidget *ContentArea::placeholder(SidebarItem item)
+{
     return new PlaceholderPage(SidebarItems::title(item), SidebarItems::icon(item), this);
 }

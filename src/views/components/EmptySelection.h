@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+/// The quiet, centred message of an empty list or detail column. The text is shown exactly as given (not
+/// looked up, never rich text), in the secondary colour, its lines centred, wrapping at 440 points and
+/// keeping 32 points from each side.
+class EmptySelection final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EmptySelection(const QString &text, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const;
+    void setText(const QString &text);
+
+private:
+    QLabel *m_label = nullptr;
+};

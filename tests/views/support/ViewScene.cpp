@@ -1,0 +1,154 @@
+#include "views/support/ViewScene.h"
+
+#include "views/frame/ContentView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int waitMilliseconds = 10'000;
+}
+
+ViewScene::ViewScene(bool welcomeSeen, const std::function<void(ModelFixture &)> &prepare)
+{
+    if (welcomeSeen)
+        fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    if (prepare)
+        prepare(fixture);
+    model = fixture.makeModel();
+    view = std::make_unique<ContentView>(*model);
+    view->resize(1280, 820);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+}
+
+ViewScene::~ViewScene()
+{
+    // The view goes first: it holds the model by reference.
+    view.reset();
+    model.reset();
+}
+
+bool ViewScene::waitForFirstScan() const
+{
+    if (!QTest::qWaitFor([this] { return model->hasScanned(); }, waitMilliseconds))
+        return false;
+    refresh();
+    return true;
+}
+
+bool ViewScene::show(const ScanResult &scan) const
+{
+    if (!waitForFirstScan())
+        return false;
+    model->applyScan(scan);
+    refresh();
+    return true;
+}
+
+void ViewScene::open(SidebarItem page, bool fullView) const
+{
+    if (fullView) {
+        model->setIsFullView(true);
+        model->setViewMode(page);
+    } else {
+        model->openDestination(page, SidebarItem::global);
+    }
+    refresh();
+}
+
+void ViewScene::refresh() const
+{
+    view->refresh();
+    QCoreApplication::processEvents();
+}
+
+namespace ViewDriver {
+
+namespace {
+
+QPoint centreOr(QWidget *widget, QPoint position)
+{
+    return position.isNull() ? widget->rect().center() : position;
+}
+
+} // namespace
+
+bool isHittable(QWidget *widget, QPoint position)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget *window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, centreOr(widget, position));
+    QWidget *hit = window->childAt(inWindow);
+    if (!hit)
+        hit = window;
+    return hit == widget || widget->isAncestorOf(hit);
+}
+
+bool click(QWidget *widget, QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (!isHittable(widget, position)) {
+        qWarning("ViewDriver::click: %s is not on screen or is covered at that point",
+                 widget ? widget->metaObject()->className() : "null");
+        return false;
+    }
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), button, modifiers,
+                      widget->mapTo(window, centreOr(widget, position)));
+    return true;
+}
+
+bool doubleClick(QWidget *widget, QPoint position)
+{
+    if (!isHittable(widget, position))
+        return false;
+    QWidget *window = widget->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, centreOr(widget, position)));
+    return true;
+}
+
+QAbstractButton *button(QWidget *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>()) {
+        if (candidate->isVisible() && candidate->text().remove(u'&') == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QWidget *activeModal()
+{
+    return QApplication::activeModalWidget();
+}
+
+QWidget *waitForModal()
+{
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+        return nullptr;
+    return QApplication::activeModalWidget();
+}
+
+bool press(QWidget *dialog, const QString &text)
+{
+    QAbstractButton *target = button(dialog, text);
+    if (!target) {
+        qWarning("ViewDriver::press: no button \"%s\"", qPrintable(text));
+        return false;
+    }
+    return click(target);
+}
+
+void type(QWidget *widget, const QString &text)
+{
+    widget->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(widget, text);
+}
+
+} // namespace ViewDriver

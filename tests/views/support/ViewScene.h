@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/ModelFixture.h"
+#include "views/frame/ContentView.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+
+/// A model on a fixture root and the window's content view on it, shown at the default window size:
+/// what a widget test of a page clicks through. `prepare` runs on the fixture before the model starts,
+/// so databases, bundles and settings written there are what the model's first scan reads.
+struct ViewScene
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ContentView> view;
+
+    /// With `welcomeSeen` no welcome sheet covers the window unless a test raises it.
+    explicit ViewScene(bool welcomeSeen = true, const std::function<void(ModelFixture &)> &prepare = {});
+    ~ViewScene();
+
+    /// Waits until the model has applied its first scan of the fixture root (false on a time-out), so a
+    /// result set by the test is not replaced by it.
+    [[nodiscard]] bool waitForFirstScan() const;
+    /// Applies `scan` as the model's latest scan (after the first one) and brings the window up to date.
+    [[nodiscard]] bool show(const ScanResult &scan) const;
+    /// Shows `page` in the full workspace, or focused (returning to the overview), and refreshes.
+    void open(SidebarItem page, bool fullView = true) const;
+    /// Brings the view up to date with the model now.
+    void refresh() const;
+
+    /// The first widget of type T (and `name`, when given) that is on screen; replaced content waits
+    /// hidden for its deletion and is skipped.
+    template <typename T> [[nodiscard]] T *visible(const QString &name = {}) const
+    {
+        for (T *widget : view->findChildren<T *>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+    template <typename T> [[nodiscard]] int visibleCount() const
+    {
+        int count = 0;
+        for (T *widget : view->findChildren<T *>())
+            count += widget->isVisible() ? 1 : 0;
+        return count;
+    }
+};
+
+/// Input as a user gives it: through the window, so hit-testing decides which widget gets a click.
+namespace ViewDriver {
+
+/// Clicks `widget` at `position` (its centre by default) through its window. Fails the test (returns
+/// false) when the widget is not on screen or another widget lies on top at that point.
+[[nodiscard]] bool click(QWidget *widget, QPoint position = {}, Qt::MouseButton button = Qt::LeftButton,
+                         Qt::KeyboardModifiers modifiers = {});
+[[nodiscard]] bool doubleClick(QWidget *widget, QPoint position = {});
+/// Whether a click at `position` of `widget` would reach it (or one of its children).
+[[nodiscard]] bool isHittable(QWidget *widget, QPoint position = {});
+
+/// The visible button in `root` whose text, without mnemonic ampersands, is `text`; null when none.
+[[nodiscard]] QAbstractButton *button(QWidget *root, const QString &text);
+/// The active modal dialog or sheet, or null.
+[[nodiscard]] QWidget *activeModal();
+/// Waits (up to five seconds) for a modal dialog or sheet to become active; null when none came.
+[[nodiscard]] QWidget *waitForModal();
+/// Clicks the button `text` of `dialog` through the window; false when there is no such button.
+[[nodiscard]] bool press(QWidget *dialog, const QString &text);
+
+/// Types `text` as key events into the focus widget of `widget`'s window after focusing `widget`.
+void type(QWidget *widget, const QString &text);
+
+} // namespace ViewDriver
