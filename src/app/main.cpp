@@ -1,38 +1,27 @@
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
+#include "app/UserSettings.h"
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
-#include "platform/RegisteredApplications.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RegisteredApplications.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "platform/desktop/DesktopWorkspace.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// On this machine's own root the settings go where the desktop keeps them; on a copied Mac tree they
-/// stay with that tree, in the home's Preferences folder, so each tree keeps its own state.
-std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
-{
-    if (root.isIdentity())
-        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    const QString file =
-        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
-    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
-}
 
 QString dataFolderFor(const SystemRoot &root)
 {
@@ -78,8 +67,8 @@ int main(int argc, char *argv[])
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
 
-    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
-                                      applicationLocator, codeSigning, workspace});
+    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner,
+                                      dataFolderFor(root), applicationLocator, codeSigning, workspace});
     presenter = &model;
 
     MainWindow window(model, title);
