@@ -4,13 +4,13 @@
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
 #include "platform/RegisteredApplications.h"
+#include "platform/ProcessRunner.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopSoftwareUpdater.h"
 #include "platform/desktop/DesktopWorkspace.h"
+#include "platform/desktop/DesktopSoftwareUpdater.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -67,8 +67,8 @@ int main(int argc, char *argv[])
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
 
-    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner,
-                                      dataFolderFor(root), applicationLocator, codeSigning, workspace});
+    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
+                                      applicationLocator, codeSigning, workspace});
     presenter = &model;
 
     MainWindow window(model, title);

@@ -60,92 +60,58 @@ class AppModel final : public QObject
     Q_PROPERTY(SoftwareUpdateController *softwareUpdates READ softwareUpdates CONSTANT)
     Q_PROPERTY(NotificationManager *notifications READ notifications CONSTANT)
     Q_PROPERTY(ScanResult result READ result WRITE setResult NOTIFY resultChanged)
-    Q_PROPERTY(
-        QList<InstalledExtension> extensions READ extensions WRITE setExtensions NOTIFY extensionsChanged)
-    Q_PROPERTY(ExtensionGrouping extensionGrouping READ extensionGrouping WRITE setExtensionGrouping NOTIFY
-                   extensionGroupingChanged)
-    Q_PROPERTY(std::optional<QString> selectedExtensionGroupID READ selectedExtensionGroupID WRITE
-                   setSelectedExtensionGroupID NOTIFY selectedExtensionGroupIDChanged)
+    Q_PROPERTY(QList<InstalledExtension> extensions READ extensions WRITE setExtensions NOTIFY extensionsChanged)
+    Q_PROPERTY(ExtensionGrouping extensionGrouping READ extensionGrouping WRITE setExtensionGrouping NOTIFY extensionGroupingChanged)
+    Q_PROPERTY(std::optional<QString> selectedExtensionGroupID READ selectedExtensionGroupID WRITE setSelectedExtensionGroupID NOTIFY selectedExtensionGroupIDChanged)
     Q_PROPERTY(Signatures signatures READ signatures WRITE setSignatures NOTIFY signaturesChanged)
-    Q_PROPERTY(QList<InstalledApp> installedApps READ installedApps WRITE setInstalledApps NOTIFY
-                   installedAppsChanged)
+    Q_PROPERTY(QList<InstalledApp> installedApps READ installedApps WRITE setInstalledApps NOTIFY installedAppsChanged)
     Q_PROPERTY(QList<InstalledAppsScanner::DiscoveryIssue> installedAppScanIssues READ installedAppScanIssues
                    WRITE setInstalledAppScanIssues NOTIFY installedAppScanIssuesChanged)
     Q_PROPERTY(bool isScanningApps READ isScanningApps WRITE setIsScanningApps NOTIFY isScanningAppsChanged)
     Q_PROPERTY(bool hasScannedApps READ hasScannedApps WRITE setHasScannedApps NOTIFY hasScannedAppsChanged)
-    Q_PROPERTY(
-        int scannedAppCount READ scannedAppCount WRITE setScannedAppCount NOTIFY scannedAppCountChanged)
-    Q_PROPERTY(QSet<QString> securityTrustedApps READ securityTrustedApps WRITE setSecurityTrustedApps NOTIFY
-                   securityTrustedAppsChanged)
+    Q_PROPERTY(int scannedAppCount READ scannedAppCount WRITE setScannedAppCount NOTIFY scannedAppCountChanged)
+    Q_PROPERTY(QSet<QString> securityTrustedApps READ securityTrustedApps WRITE setSecurityTrustedApps NOTIFY securityTrustedAppsChanged)
     Q_PROPERTY(bool isScanning READ isScanning WRITE setIsScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned WRITE setHasScanned NOTIFY hasScannedChanged)
-    Q_PROPERTY(
-        GrantFilter selectedFilter READ selectedFilter WRITE setSelectedFilter NOTIFY selectedFilterChanged)
+    Q_PROPERTY(GrantFilter selectedFilter READ selectedFilter WRITE setSelectedFilter NOTIFY selectedFilterChanged)
     Q_PROPERTY(GrantSort selectedSort READ selectedSort WRITE setSelectedSort NOTIFY selectedSortChanged)
-    Q_PROPERTY(std::optional<QString> selectedGrantID READ selectedGrantID WRITE setSelectedGrantID NOTIFY
-                   selectedGrantIDChanged)
+    Q_PROPERTY(std::optional<QString> selectedGrantID READ selectedGrantID WRITE setSelectedGrantID NOTIFY selectedGrantIDChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool isFullView READ isFullView WRITE setIsFullView NOTIFY isFullViewChanged)
-    Q_PROPERTY(SidebarItem focusedReturnDestination READ focusedReturnDestination WRITE
-                   setFocusedReturnDestination NOTIFY focusedReturnDestinationChanged)
+    Q_PROPERTY(SidebarItem focusedReturnDestination READ focusedReturnDestination WRITE setFocusedReturnDestination NOTIFY focusedReturnDestinationChanged)
     Q_PROPERTY(SidebarItem viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
-    Q_PROPERTY(std::optional<QString> selectedAppKey READ selectedAppKey WRITE setSelectedAppKey NOTIFY
-                   selectedAppKeyChanged)
-    Q_PROPERTY(std::optional<QString> selectedPermissionService READ selectedPermissionService WRITE
-                   setSelectedPermissionService NOTIFY selectedPermissionServiceChanged)
-    Q_PROPERTY(std::optional<Grant> reviewingGrant READ reviewingGrant WRITE setReviewingGrant NOTIFY
-                   reviewingGrantChanged)
-    Q_PROPERTY(
-        bool appsHighRiskOnly READ appsHighRiskOnly WRITE setAppsHighRiskOnly NOTIFY appsHighRiskOnlyChanged)
-    Q_PROPERTY(JournalEntries journalEntries READ journalEntries WRITE setJournalEntries NOTIFY
-                   journalEntriesChanged)
-    Q_PROPERTY(
-        ChangeMarkers changeMarkers READ changeMarkers WRITE setChangeMarkers NOTIFY changeMarkersChanged)
-    Q_PROPERTY(QList<GrantSnapshotEntry> removedGrants READ removedGrants WRITE setRemovedGrants NOTIFY
-                   removedGrantsChanged)
-    Q_PROPERTY(std::optional<QDateTime> baselineDate READ baselineDate WRITE setBaselineDate NOTIFY
-                   baselineDateChanged)
-    Q_PROPERTY(std::optional<QString> journalError READ journalError WRITE setJournalError NOTIFY
-                   journalErrorChanged)
-    Q_PROPERTY(std::optional<QString> snapshotError READ snapshotError WRITE setSnapshotError NOTIFY
-                   snapshotErrorChanged)
-    Q_PROPERTY(std::optional<PendingGrantAction> pendingAction READ pendingAction WRITE setPendingAction
-                   NOTIFY pendingActionChanged)
-    Q_PROPERTY(std::optional<QString> actionMessage READ actionMessage WRITE setActionMessage NOTIFY
-                   actionMessageChanged)
-    Q_PROPERTY(
-        QSet<QString> trustedAppKeys READ trustedAppKeys WRITE setTrustedAppKeys NOTIFY trustedAppKeysChanged)
-    Q_PROPERTY(QSet<QString> fullyTrustedAppKeys READ fullyTrustedAppKeys WRITE setFullyTrustedAppKeys NOTIFY
-                   fullyTrustedAppKeysChanged)
-    Q_PROPERTY(std::optional<QString> selectedTrustedAppKey READ selectedTrustedAppKey WRITE
-                   setSelectedTrustedAppKey NOTIFY selectedTrustedAppKeyChanged)
-    Q_PROPERTY(bool isShowingOnboarding READ isShowingOnboarding WRITE setIsShowingOnboarding NOTIFY
-                   isShowingOnboardingChanged)
-    Q_PROPERTY(bool isShowingCleanupHelp READ isShowingCleanupHelp WRITE setIsShowingCleanupHelp NOTIFY
-                   isShowingCleanupHelpChanged)
-    Q_PROPERTY(bool isShowingCoverage READ isShowingCoverage WRITE setIsShowingCoverage NOTIFY
-                   isShowingCoverageChanged)
-    Q_PROPERTY(bool isShowingAdvanced READ isShowingAdvanced WRITE setIsShowingAdvanced NOTIFY
-                   isShowingAdvancedChanged)
-    Q_PROPERTY(bool notifyOnNewGrants READ notifyOnNewGrants WRITE setNotifyOnNewGrants NOTIFY
-                   notifyOnNewGrantsChanged)
-    Q_PROPERTY(bool advancedActionsEnabled READ advancedActionsEnabled WRITE setAdvancedActionsEnabled NOTIFY
-                   advancedActionsEnabledChanged)
-    Q_PROPERTY(
-        bool hideDeletedApps READ hideDeletedApps WRITE setHideDeletedApps NOTIFY hideDeletedAppsChanged)
-    Q_PROPERTY(
-        bool hideTrustedApps READ hideTrustedApps WRITE setHideTrustedApps NOTIFY hideTrustedAppsChanged)
-    Q_PROPERTY(bool showAllPermissions READ showAllPermissions WRITE setShowAllPermissions NOTIFY
-                   showAllPermissionsChanged)
-    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE setHasCompletedOnboarding NOTIFY
-                   hasCompletedOnboardingChanged)
+    Q_PROPERTY(std::optional<QString> selectedAppKey READ selectedAppKey WRITE setSelectedAppKey NOTIFY selectedAppKeyChanged)
+    Q_PROPERTY(std::optional<QString> selectedPermissionService READ selectedPermissionService WRITE setSelectedPermissionService NOTIFY selectedPermissionServiceChanged)
+    Q_PROPERTY(std::optional<Grant> reviewingGrant READ reviewingGrant WRITE setReviewingGrant NOTIFY reviewingGrantChanged)
+    Q_PROPERTY(bool appsHighRiskOnly READ appsHighRiskOnly WRITE setAppsHighRiskOnly NOTIFY appsHighRiskOnlyChanged)
+    Q_PROPERTY(JournalEntries journalEntries READ journalEntries WRITE setJournalEntries NOTIFY journalEntriesChanged)
+    Q_PROPERTY(ChangeMarkers changeMarkers READ changeMarkers WRITE setChangeMarkers NOTIFY changeMarkersChanged)
+    Q_PROPERTY(QList<GrantSnapshotEntry> removedGrants READ removedGrants WRITE setRemovedGrants NOTIFY removedGrantsChanged)
+    Q_PROPERTY(std::optional<QDateTime> baselineDate READ baselineDate WRITE setBaselineDate NOTIFY baselineDateChanged)
+    Q_PROPERTY(std::optional<QString> journalError READ journalError WRITE setJournalError NOTIFY journalErrorChanged)
+    Q_PROPERTY(std::optional<QString> snapshotError READ snapshotError WRITE setSnapshotError NOTIFY snapshotErrorChanged)
+    Q_PROPERTY(std::optional<PendingGrantAction> pendingAction READ pendingAction WRITE setPendingAction NOTIFY pendingActionChanged)
+    Q_PROPERTY(std::optional<QString> actionMessage READ actionMessage WRITE setActionMessage NOTIFY actionMessageChanged)
+    Q_PROPERTY(QSet<QString> trustedAppKeys READ trustedAppKeys WRITE setTrustedAppKeys NOTIFY trustedAppKeysChanged)
+    Q_PROPERTY(QSet<QString> fullyTrustedAppKeys READ fullyTrustedAppKeys WRITE setFullyTrustedAppKeys NOTIFY fullyTrustedAppKeysChanged)
+    Q_PROPERTY(std::optional<QString> selectedTrustedAppKey READ selectedTrustedAppKey WRITE setSelectedTrustedAppKey NOTIFY selectedTrustedAppKeyChanged)
+    Q_PROPERTY(bool isShowingOnboarding READ isShowingOnboarding WRITE setIsShowingOnboarding NOTIFY isShowingOnboardingChanged)
+    Q_PROPERTY(bool isShowingCleanupHelp READ isShowingCleanupHelp WRITE setIsShowingCleanupHelp NOTIFY isShowingCleanupHelpChanged)
+    Q_PROPERTY(bool isShowingCoverage READ isShowingCoverage WRITE setIsShowingCoverage NOTIFY isShowingCoverageChanged)
+    Q_PROPERTY(bool isShowingAdvanced READ isShowingAdvanced WRITE setIsShowingAdvanced NOTIFY isShowingAdvancedChanged)
+    Q_PROPERTY(bool notifyOnNewGrants READ notifyOnNewGrants WRITE setNotifyOnNewGrants NOTIFY notifyOnNewGrantsChanged)
+    Q_PROPERTY(bool advancedActionsEnabled READ advancedActionsEnabled WRITE setAdvancedActionsEnabled NOTIFY advancedActionsEnabledChanged)
+    Q_PROPERTY(bool hideDeletedApps READ hideDeletedApps WRITE setHideDeletedApps NOTIFY hideDeletedAppsChanged)
+    Q_PROPERTY(bool hideTrustedApps READ hideTrustedApps WRITE setHideTrustedApps NOTIFY hideTrustedAppsChanged)
+    Q_PROPERTY(bool showAllPermissions READ showAllPermissions WRITE setShowAllPermissions NOTIFY showAllPermissionsChanged)
+    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE setHasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
 
 public:
     /// The platform services the model works through, chosen by the application.
     struct Services
     {
-        UserDefaults &userDefaults;   ///< the standard user defaults
-        const SystemRoot &systemRoot; ///< where logical macOS paths are read
+        UserDefaults &userDefaults;        ///< the standard user defaults
+        const SystemRoot &systemRoot;      ///< where logical macOS paths are read
         SoftwareUpdater &softwareUpdater;
         UserNotifications &userNotifications;
         const ProcessRunner &processRunner; ///< runs the system tools the scanners ask for
@@ -180,45 +146,27 @@ public:
 
     // User-defaults keys of the model's entries.
     [[nodiscard]] static QString notifyOnNewGrantsKey() { return TessivoPreferenceKey::notifyOnNewGrants(); }
-    [[nodiscard]] static QString advancedActionsEnabledKey()
-    {
-        return TessivoPreferenceKey::advancedActionsEnabled();
-    }
+    [[nodiscard]] static QString advancedActionsEnabledKey() { return TessivoPreferenceKey::advancedActionsEnabled(); }
     [[nodiscard]] static QString hideDeletedAppsKey() { return TessivoPreferenceKey::hideDeletedApps(); }
     [[nodiscard]] static QString hideTrustedAppsKey() { return TessivoPreferenceKey::hideTrustedApps(); }
-    [[nodiscard]] static QString showAllPermissionsKey()
-    {
-        return TessivoPreferenceKey::showAllPermissions();
-    }
+    [[nodiscard]] static QString showAllPermissionsKey() { return TessivoPreferenceKey::showAllPermissions(); }
     [[nodiscard]] static QString trustedAppsKey() { return TessivoPreferenceKey::trustedApps(); }
     [[nodiscard]] static QString fullyTrustedAppsKey() { return TessivoPreferenceKey::fullyTrustedApps(); }
-    [[nodiscard]] static QString hasCompletedOnboardingKey()
-    {
-        return TessivoPreferenceKey::hasCompletedOnboarding();
-    }
-    [[nodiscard]] static QString missingTrustedLastScanKey()
-    {
-        return TessivoPreferenceKey::missingTrustedLastScan();
-    }
-    [[nodiscard]] static QString securityTrustedAppsKey()
-    {
-        return TessivoPreferenceKey::securityRecognizedApps();
-    }
+    [[nodiscard]] static QString hasCompletedOnboardingKey() { return TessivoPreferenceKey::hasCompletedOnboarding(); }
+    [[nodiscard]] static QString missingTrustedLastScanKey() { return TessivoPreferenceKey::missingTrustedLastScan(); }
+    [[nodiscard]] static QString securityTrustedAppsKey() { return TessivoPreferenceKey::securityRecognizedApps(); }
 
     [[nodiscard]] SoftwareUpdateController *softwareUpdates() const { return m_softwareUpdates; }
     [[nodiscard]] NotificationManager *notifications() const { return m_notifications; }
 
     /// The last applied permission scan, granted and denied grants with its issues.
-    [[nodiscard]] const ScanResult &result() const { return m_result; }
+    [[nodiscard]] const ScanResult & result() const { return m_result; }
     /// Extensions found with the last applied scan; always empty when extensions are disabled.
     [[nodiscard]] const QList<InstalledExtension> &extensions() const { return m_extensions; }
     /// Grouping of the Extensions page.
     [[nodiscard]] ExtensionGrouping extensionGrouping() const { return m_extensionGrouping; }
     /// Id of the selected extension group.
-    [[nodiscard]] const std::optional<QString> &selectedExtensionGroupID() const
-    {
-        return m_selectedExtensionGroupID;
-    }
+    [[nodiscard]] const std::optional<QString> & selectedExtensionGroupID() const { return m_selectedExtensionGroupID; }
     /// Results of single on-demand signature checks.
     [[nodiscard]] const Signatures &signatures() const { return m_signatures; }
     /// Installed apps with their signatures, in name order.
@@ -235,7 +183,7 @@ public:
     /// Apps checked so far by the running app scan; the final count afterwards.
     [[nodiscard]] int scannedAppCount() const { return m_scannedAppCount; }
     /// `InstalledApp.securityKey` values the user marked as recognized.
-    [[nodiscard]] const QSet<QString> &securityTrustedApps() const { return m_securityTrustedApps; }
+    [[nodiscard]] const QSet<QString> & securityTrustedApps() const { return m_securityTrustedApps; }
     /// A user-started permission scan runs.
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     /// A permission scan has been applied since launch or reset.
@@ -245,9 +193,9 @@ public:
     /// Order of the report's grant list.
     [[nodiscard]] GrantSort selectedSort() const { return m_selectedSort; }
     /// The selected grant (a `Grant::id()`).
-    [[nodiscard]] const std::optional<QString> &selectedGrantID() const { return m_selectedGrantID; }
+    [[nodiscard]] const std::optional<QString> & selectedGrantID() const { return m_selectedGrantID; }
     /// The window's one search text, applied per page.
-    [[nodiscard]] const QString &searchText() const { return m_searchText; }
+    [[nodiscard]] const QString & searchText() const { return m_searchText; }
     /// Full workspace instead of the overview or a focused page.
     [[nodiscard]] bool isFullView() const { return m_isFullView; }
     /// The page the Back bar of a focused page returns to.
@@ -255,14 +203,11 @@ public:
     /// The page shown.
     [[nodiscard]] SidebarItem viewMode() const { return m_viewMode; }
     /// The app selected on the Apps page.
-    [[nodiscard]] const std::optional<QString> &selectedAppKey() const { return m_selectedAppKey; }
+    [[nodiscard]] const std::optional<QString> & selectedAppKey() const { return m_selectedAppKey; }
     /// The permission (TCC service) selected on the Permissions page.
-    [[nodiscard]] const std::optional<QString> &selectedPermissionService() const
-    {
-        return m_selectedPermissionService;
-    }
+    [[nodiscard]] const std::optional<QString> & selectedPermissionService() const { return m_selectedPermissionService; }
     /// Item of the grant-review sheet; only ever set back to absent.
-    [[nodiscard]] const std::optional<Grant> &reviewingGrant() const { return m_reviewingGrant; }
+    [[nodiscard]] const std::optional<Grant> & reviewingGrant() const { return m_reviewingGrant; }
     /// The Apps list's high-risk-only filter; not persisted.
     [[nodiscard]] bool appsHighRiskOnly() const { return m_appsHighRiskOnly; }
     /// Copy of the journal store's entries.
@@ -272,24 +217,21 @@ public:
     /// Baseline rows that are gone since the review.
     [[nodiscard]] const QList<GrantSnapshotEntry> &removedGrants() const { return m_removedGrants; }
     /// Time of the reviewed baseline.
-    [[nodiscard]] const std::optional<QDateTime> &baselineDate() const { return m_baselineDate; }
+    [[nodiscard]] const std::optional<QDateTime> & baselineDate() const { return m_baselineDate; }
     /// "Journal load failed: " or "Journal save failed: " and the error.
-    [[nodiscard]] const std::optional<QString> &journalError() const { return m_journalError; }
+    [[nodiscard]] const std::optional<QString> & journalError() const { return m_journalError; }
     /// "Snapshot failed: " and the error's description.
-    [[nodiscard]] const std::optional<QString> &snapshotError() const { return m_snapshotError; }
+    [[nodiscard]] const std::optional<QString> & snapshotError() const { return m_snapshotError; }
     /// The destructive action awaiting confirmation.
-    [[nodiscard]] const std::optional<PendingGrantAction> &pendingAction() const { return m_pendingAction; }
+    [[nodiscard]] const std::optional<PendingGrantAction> & pendingAction() const { return m_pendingAction; }
     /// Result text of a user action, shown until dismissed.
-    [[nodiscard]] const std::optional<QString> &actionMessage() const { return m_actionMessage; }
+    [[nodiscard]] const std::optional<QString> & actionMessage() const { return m_actionMessage; }
     /// Apps trusted at present, as `rebuildTrustCache()` last found.
-    [[nodiscard]] const QSet<QString> &trustedAppKeys() const { return m_trustedAppKeys; }
+    [[nodiscard]] const QSet<QString> & trustedAppKeys() const { return m_trustedAppKeys; }
     /// Apps trusted whatever they gain; save with `saveFullyTrusted()`.
-    [[nodiscard]] const QSet<QString> &fullyTrustedAppKeys() const { return m_fullyTrustedAppKeys; }
+    [[nodiscard]] const QSet<QString> & fullyTrustedAppKeys() const { return m_fullyTrustedAppKeys; }
     /// Selection of the Trusted page.
-    [[nodiscard]] const std::optional<QString> &selectedTrustedAppKey() const
-    {
-        return m_selectedTrustedAppKey;
-    }
+    [[nodiscard]] const std::optional<QString> & selectedTrustedAppKey() const { return m_selectedTrustedAppKey; }
     /// Presents the welcome sheet.
     [[nodiscard]] bool isShowingOnboarding() const { return m_isShowingOnboarding; }
     /// Presents the cleanup-help sheet.
@@ -591,7 +533,8 @@ Q_SIGNALS:
     void scanApplied();
 
 private:
-    template <typename T, typename Signal> void assign(T &field, const T &value, Signal signal)
+    template<typename T, typename Signal>
+    void assign(T &field, const T &value, Signal signal)
     {
         field = value;
         Q_EMIT(this->*signal)();
@@ -658,10 +601,10 @@ private:
     std::unique_ptr<ScanSnapshotStore> m_snapshotStore;
     std::unique_ptr<InstalledAppScanStore> m_installedAppScanStore;
     NotificationManager *m_notifications = nullptr;
-    QSet<QString> m_pendingSignatures; ///< app paths whose on-demand check runs
-    QSet<QString> m_knownGrantKeys;    ///< granted journal keys of the last applied scan
-    bool m_watchInitialized = false;   ///< a scan since launch or reset has seeded the known keys
-    bool m_scanInFlight = false;       ///< a permission-scan task runs
+    QSet<QString> m_pendingSignatures;      ///< app paths whose on-demand check runs
+    QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan
+    bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
+    bool m_scanInFlight = false;            ///< a permission-scan task runs
     /// Changed only by the local-data reset, on the main thread; read by the installed-app cache
     /// write under the store's lock on a worker thread.
     std::atomic<quint64> m_scanGeneration = 0;
@@ -692,8 +635,7 @@ private:
     void startPermissionScan(bool userInitiated);
     void openNotifiedGrant(const QString &journalKey);
     /// `keys` are the journal keys of `granted`, position by position; `grantedKeys` the same as a set.
-    void notifyNewGrants(const QList<Grant> &granted, const QStringList &keys,
-                         const QSet<QString> &grantedKeys);
+    void notifyNewGrants(const QList<Grant> &granted, const QStringList &keys, const QSet<QString> &grantedKeys);
     void acceptScannedApps(const QList<InstalledApp> &batch);
     void finishInstalledAppScan(const QList<InstalledApp> &apps);
     /// Runs `apply` on the main thread later, unless the model is gone or `generation` is stale.

@@ -87,9 +87,10 @@ private:
     [[nodiscard]] std::unique_ptr<AppModel> makeModel(const ProcessRunner &runner)
     {
         const AppModel::Services s = m_fixture->services(m_fixture->defaults);
-        return std::make_unique<AppModel>(
-            AppModel::Services{s.userDefaults, s.systemRoot, s.softwareUpdater, s.userNotifications, runner,
-                               s.dataFolder, s.applicationLocator, s.codeSigning, s.workspace, s.edition});
+        return std::make_unique<AppModel>(AppModel::Services{s.userDefaults, s.systemRoot, s.softwareUpdater,
+                                                             s.userNotifications, runner, s.dataFolder,
+                                                             s.applicationLocator, s.codeSigning, s.workspace,
+                                                             s.edition});
     }
 
     std::unique_ptr<ModelFixture> m_fixture;
@@ -152,15 +153,15 @@ void tst_GrantActions::resetIdentity_data()
                                << std::optional(appId) << true;
     QTest::addRow("bundle id over a path client") << camera << std::optional(appId) << appPath
                                                   << std::optional<qint64>(1) << std::optional(appId) << true;
-    QTest::addRow("path client without bundle id")
-        << camera << none << appPath << std::optional<qint64>(1) << none << false;
-    QTest::addRow("bundle-id client, unresolved")
-        << camera << none << u"com.example.cli"_s << std::optional<qint64>(0)
-        << std::optional(u"com.example.cli"_s) << true;
-    QTest::addRow("client without type")
-        << camera << none << u"com.example.cli"_s << std::optional<qint64>() << none << false;
-    QTest::addRow("option-like bundle id")
-        << camera << std::optional(u"-rf"_s) << u"-rf"_s << std::optional<qint64>(0) << none << false;
+    QTest::addRow("path client without bundle id") << camera << none << appPath << std::optional<qint64>(1) << none
+                                                   << false;
+    QTest::addRow("bundle-id client, unresolved") << camera << none << u"com.example.cli"_s
+                                                  << std::optional<qint64>(0) << std::optional(u"com.example.cli"_s)
+                                                  << true;
+    QTest::addRow("client without type") << camera << none << u"com.example.cli"_s << std::optional<qint64>() << none
+                                         << false;
+    QTest::addRow("option-like bundle id") << camera << std::optional(u"-rf"_s) << u"-rf"_s
+                                           << std::optional<qint64>(0) << none << false;
     QTest::addRow("Location") << u"kTCCServiceLocation"_s << std::optional(appId) << appId
                               << std::optional<qint64>(0) << std::optional(appId) << false;
     QTest::addRow("Notifications") << u"Notifications"_s << std::optional(appId) << appId
@@ -187,16 +188,15 @@ void tst_GrantActions::resetIdentity()
 void tst_GrantActions::resetRunsTheStandInAndTheGrantIsGone()
 {
     m_fixture->root.installExecutable(tccutil, QString::fromUtf8(TCCUTIL_STANDIN));
-    m_fixture->root.writeDatabase(m_fixture->root.userDatabase(),
-                                  TccLayouts::macOS14 + tccInsert({camera, appId}) +
-                                      tccInsert({u"kTCCServiceMicrophone"_s, appId}) +
-                                      tccInsert({camera, u"com.example.other"_s}));
+    m_fixture->root.writeDatabase(
+        m_fixture->root.userDatabase(),
+        TccLayouts::macOS14 + tccInsert({camera, appId}) + tccInsert({u"kTCCServiceMicrophone"_s, appId}) +
+            tccInsert({camera, u"com.example.other"_s}));
     const RecordingRunner runner(m_fixture->processRunner);
     const auto model = makeModel(runner);
     model->setResult(m_fixture->scan());
-    const auto cameraGrant =
-        std::find_if(model->result().grants.cbegin(), model->result().grants.cend(),
-                     [](const Grant &grant) { return grant.service == camera && grant.client == appId; });
+    const auto cameraGrant = std::find_if(model->result().grants.cbegin(), model->result().grants.cend(),
+                                          [](const Grant &grant) { return grant.service == camera && grant.client == appId; });
     QVERIFY(cameraGrant != model->result().grants.cend());
     QCOMPARE(model->result().grants.size(), 3);
 
@@ -209,8 +209,7 @@ void tst_GrantActions::resetRunsTheStandInAndTheGrantIsGone()
     for (const Grant &grant : model->result().grants)
         left.append(grant.service + u' ' + grant.client);
     left.sort();
-    QCOMPARE(left,
-             (QStringList{u"kTCCServiceCamera com.example.other"_s, u"kTCCServiceMicrophone "_s + appId}));
+    QCOMPARE(left, (QStringList{u"kTCCServiceCamera com.example.other"_s, u"kTCCServiceMicrophone "_s + appId}));
 }
 
 void tst_GrantActions::automationResetNamesOnlyTheApp()
@@ -240,10 +239,9 @@ void tst_GrantActions::resetReportsTheToolsOutcome_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("error");
-    QTest::addRow("warning with success")
-        << QByteArray("#!/bin/sh\necho '  careful: cached\n' >&2\nexit 0\n") << true << u"careful: cached"_s;
-    QTest::addRow("failure") << QByteArray(
-                                    "#!/bin/sh\necho 'tccutil: No such bundle identifier' >&2\nexit 1\n")
+    QTest::addRow("warning with success") << QByteArray("#!/bin/sh\necho '  careful: cached\n' >&2\nexit 0\n") << true
+                                          << u"careful: cached"_s;
+    QTest::addRow("failure") << QByteArray("#!/bin/sh\necho 'tccutil: No such bundle identifier' >&2\nexit 1\n")
                              << false << u"tccutil: No such bundle identifier"_s;
     QTest::addRow("silent failure") << QByteArray("#!/bin/sh\nexit 2\n") << false << QString();
 }
@@ -321,14 +319,11 @@ void tst_GrantActions::supportDetails()
     grant.permission = u"Camera"_s;
     grant.lastModified = u"2025-03-07 10:11:12"_s;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    model->setJournalEntries(
-        {{grant.journalKey(),
-          JournalEntry{grant.journalKey(), {}, JournalStatus::ReviewLater, now, now, now}}});
+    model->setJournalEntries({{grant.journalKey(),
+                               JournalEntry{grant.journalKey(), {}, JournalStatus::ReviewLater, now, now, now}}});
     model->copySupportDetails(grant);
-    QCOMPARE(m_fixture->workspace.clipboard,
-             u"App: Example\nIdentifier: com.example.app\nPermission: Camera\n"
-             u"State: Allowed\nStatus: Review due\nModified: "_s +
-                 shortDate(grant.lastModified));
+    QCOMPARE(m_fixture->workspace.clipboard, u"App: Example\nIdentifier: com.example.app\nPermission: Camera\n"
+                                             u"State: Allowed\nStatus: Review due\nModified: "_s + shortDate(grant.lastModified));
     QCOMPARE(model->actionMessage(), std::optional(u"Details copied for support."_s));
     QCOMPARE(model->selectedGrantID(), std::optional(grant.id()));
 
@@ -349,8 +344,8 @@ void tst_GrantActions::settingsLinksFallBack_data()
     QTest::addRow("audio capture") << u"kTCCServiceAudioCapture"_s
                                    << QStringList{pane + u"Privacy_ScreenCapture"_s, privacyPage,
                                                   u"System Settings.app"_s};
-    QTest::addRow("outside the table")
-        << u"kTCCServiceSomethingNew"_s << QStringList{privacyPage, privacyPage, u"System Settings.app"_s};
+    QTest::addRow("outside the table") << u"kTCCServiceSomethingNew"_s
+                                       << QStringList{privacyPage, privacyPage, u"System Settings.app"_s};
     QTest::addRow("notifications")
         << u"Notifications"_s
         << QStringList{u"x-apple.systempreferences:com.apple.Notifications-Settings.extension"_s, privacyPage,

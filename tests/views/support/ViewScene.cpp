@@ -122,8 +122,7 @@ bool doubleClick(QWidget *widget, QPoint position)
     if (!isHittable(widget, position))
         return false;
     QWidget *window = widget->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
-                       widget->mapTo(window, centreOr(widget, position)));
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, centreOr(widget, position)));
     return true;
 }
 
