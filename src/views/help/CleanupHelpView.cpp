@@ -1,14 +1,11 @@
 #include "views/help/CleanupHelpView.h"
 
 #include "model/AppModel.h"
-#include "views/components/Divider.h"
 #include "views/help/HelpTexts.h"
-#include "views/help/OnboardingPoint.h"
 #include "views/help/SheetParts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -19,21 +16,11 @@ CleanupHelpView::CleanupHelpView(AppModel &model, const AppConfig::Switches &edi
     const QString title = tr("Removing leftover permissions");
     SheetParts::prepare(this, title, fixedSize);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-
-    auto *header = new QVBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(SheetParts::title(title, this));
-    header->addWidget(SheetParts::intro(
+    QVBoxLayout *column = SheetParts::headedColumn(
+        this, title,
         tr("When you delete an app, macOS keeps its privacy permissions in a protected database. Deleting "
-           "the "
-           "app's files doesn't remove these records because they're database entries, not files. Here's how "
-           "to clear the leftovers, easiest first."),
-        this));
-    column->addLayout(header);
-    column->addWidget(divider(Qt::Horizontal, this));
+           "the app's files doesn't remove these records because they're database entries, not files. "
+           "Here's how to clear the leftovers, easiest first."));
 
     // Only the steps scroll when they are taller than the room left; header and buttons stay in place.
     m_stepsArea = new QScrollArea(this);
@@ -46,11 +33,7 @@ CleanupHelpView::CleanupHelpView(AppModel &model, const AppConfig::Switches &edi
     auto *steps = new QVBoxLayout(content);
     steps->setContentsMargins(0, 2, 0, 2);
     steps->setSpacing(14);
-    for (const HelpPoint &point : HelpTexts::cleanupSteps(edition)) {
-        auto *step = new OnboardingPoint(point, content);
-        m_steps.append(step);
-        steps->addWidget(step);
-    }
+    m_steps = SheetParts::addPoints(steps, HelpTexts::cleanupSteps(edition), content);
     steps->addStretch(1);
     m_stepsArea->setWidget(content);
     column->addWidget(m_stepsArea, 1);

@@ -2,14 +2,10 @@
 
 #include "model/AppModel.h"
 #include "views/components/Buttons.h"
-#include "views/components/Divider.h"
 #include "views/help/HelpTexts.h"
-#include "views/help/OnboardingPoint.h"
 #include "views/help/SheetParts.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,29 +17,14 @@ CoverageView::CoverageView(AppModel &model, const AppConfig::Switches &edition, 
     const QString title = tr("What Tessivo can and can't see");
     SheetParts::prepare(this, title, fixedSize);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-
-    auto *header = new QVBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(SheetParts::title(title, this));
-    header->addWidget(SheetParts::intro(
+    QVBoxLayout *column = SheetParts::headedColumn(
+        this, title,
         tr("Tessivo reads the system stores that hold privacy permissions. A few capabilities live in other "
            "parts of macOS with no readable per-app record. If you don't see them here, check System "
-           "Settings "
-           "rather than assume an app has none."),
-        this));
-    column->addLayout(header);
-    column->addWidget(divider(Qt::Horizontal, this));
-
+           "Settings rather than assume an app has none."));
     auto *rows = new QVBoxLayout;
     rows->setSpacing(14);
-    for (const HelpPoint &point : HelpTexts::coverageRows(edition)) {
-        auto *row = new OnboardingPoint(point, this);
-        m_rows.append(row);
-        rows->addWidget(row);
-    }
+    m_rows = SheetParts::addPoints(rows, HelpTexts::coverageRows(edition), this);
     column->addLayout(rows);
     column->addStretch(1);
 

@@ -5,7 +5,6 @@
 #include "views/components/PlainLabel.h"
 #include "views/components/Symbols.h"
 #include "views/help/HelpTexts.h"
-#include "views/help/OnboardingPoint.h"
 #include "views/help/SheetParts.h"
 
 #include <QHBoxLayout>
@@ -44,11 +43,7 @@ OnboardingView::OnboardingView(AppModel &model, const AppConfig::Switches &editi
 
     auto *points = new QVBoxLayout;
     points->setSpacing(12);
-    for (const HelpPoint &point : HelpTexts::welcomePoints(edition)) {
-        auto *row = new OnboardingPoint(point, this);
-        m_points.append(row);
-        points->addWidget(row);
-    }
+    m_points = SheetParts::addPoints(points, HelpTexts::welcomePoints(edition), this);
     column->addLayout(points);
     column->addStretch(1);
 

@@ -2,11 +2,16 @@
 
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
+#include "views/components/Divider.h"
 #include "views/components/PlainLabel.h"
+#include "views/help/HelpTexts.h"
+#include "views/help/OnboardingPoint.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -40,6 +45,31 @@ QLabel *intro(const QString &text, QWidget *parent)
     QLabel *label = plainLabel(text, TextStyle::Callout, StyleColor::Secondary, parent);
     label->setWordWrap(true);
     return label;
+}
+
+QVBoxLayout *headedColumn(QDialog *sheet, const QString &titleText, const QString &introText)
+{
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    auto *header = new QVBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(title(titleText, sheet));
+    header->addWidget(intro(introText, sheet));
+    column->addLayout(header);
+    column->addWidget(divider(Qt::Horizontal, sheet));
+    return column;
+}
+
+QList<OnboardingPoint *> addPoints(QBoxLayout *layout, const QList<HelpPoint> &points, QWidget *parent)
+{
+    QList<OnboardingPoint *> rows;
+    for (const HelpPoint &point : points) {
+        auto *row = new OnboardingPoint(point, parent);
+        rows.append(row);
+        layout->addWidget(row);
+    }
+    return rows;
 }
 
 QPushButton *closingButton(const QString &text, QWidget *parent)
