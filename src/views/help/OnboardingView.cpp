@@ -2,7 +2,7 @@
 
 #include "model/AppModel.h"
 #include "views/components/ExplicitTexts.h"
-#include "views/components/PlainLabel.h"
+#include "views/components/Style.h"
 #include "views/components/Symbols.h"
 #include "views/help/HelpTexts.h"
 #include "views/help/SheetParts.h"
@@ -34,9 +34,7 @@ OnboardingView::OnboardingView(AppModel &model, const AppConfig::Switches &editi
     QLabel *titleLabel = SheetParts::title(title, this);
     titleLabel->setAlignment(Qt::AlignHCenter);
     heading->addWidget(titleLabel);
-    QLabel *subtitle = plainLabel(explicitText(ExplicitText::OnboardingSubtitle), TextStyle::Callout,
-                                  StyleColor::Secondary, this);
-    subtitle->setWordWrap(true);
+    QLabel *subtitle = SheetParts::intro(explicitText(ExplicitText::OnboardingSubtitle), this);
     subtitle->setAlignment(Qt::AlignHCenter);
     heading->addWidget(subtitle);
     column->addLayout(heading);
