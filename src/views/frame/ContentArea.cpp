@@ -3,6 +3,7 @@
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/help/LearnView.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -108,7 +109,7 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return placeholder(SidebarItem::learn);
+    return new LearnView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()
