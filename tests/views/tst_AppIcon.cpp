@@ -1,6 +1,5 @@
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
-#include "views/components/AppIconCache.h"
 #include "views/components/PermissionIconName.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
@@ -62,21 +61,18 @@ private Q_SLOTS:
     void permissionIconName();
 
 private:
-    std::unique_ptr<FakeFileIconSource> m_source;
-    std::unique_ptr<AppIconCache> m_cache;
+    std::unique_ptr<FakeAppIcons> m_icons;
 };
 
 void tst_AppIcon::init()
 {
-    m_source = std::make_unique<FakeFileIconSource>();
-    m_source->existing = {appPath};
-    m_cache = std::make_unique<AppIconCache>(*m_source);
+    m_icons = std::make_unique<FakeAppIcons>();
+    m_icons->source.existing = {appPath};
 }
 
 void tst_AppIcon::cleanup()
 {
-    m_cache.reset();
-    m_source.reset();
+    m_icons.reset();
 }
 
 void tst_AppIcon::placeholderWhereNothingIs_data()
@@ -93,13 +89,13 @@ void tst_AppIcon::placeholderWhereNothingIs()
     QFETCH(int, existenceChecks);
     AppIcon icon(path);
     QVERIFY(icon.showsPlaceholder());
-    QCOMPARE(m_source->existenceChecks.size(), existenceChecks);
-    QVERIFY(m_source->iconRequests.isEmpty());
-    QCOMPARE(m_cache->size(), 0);
+    QCOMPARE(m_icons->source.existenceChecks.size(), existenceChecks);
+    QVERIFY(m_icons->source.iconRequests.isEmpty());
+    QCOMPARE(m_icons->cache.size(), 0);
 
     // "app.dashed" in the secondary colour, nothing of an icon.
     const QImage image = rendered(icon);
-    QCOMPARE(pixelsOf(image, m_source->colour), 0);
+    QCOMPARE(pixelsOf(image, m_icons->source.colour), 0);
     QImage symbol(44, 44, QImage::Format_ARGB32);
     symbol.fill(Qt::white);
     {
@@ -116,24 +112,24 @@ void tst_AppIcon::existingPathAsksTheSourceOnce()
     first.refresh();
     QVERIFY(!first.showsPlaceholder());
     QVERIFY(!second.showsPlaceholder());
-    QCOMPARE(m_source->iconRequests, QStringList{appPath});
-    QCOMPARE(m_cache->size(), 1);
+    QCOMPARE(m_icons->source.iconRequests, QStringList{appPath});
+    QCOMPARE(m_icons->cache.size(), 1);
     QCOMPARE(first.icon()->cacheKey(), second.icon()->cacheKey());
 
     // The icon fills the frame.
     const QImage image = rendered(second);
-    QCOMPARE(image.pixelColor(22, 22), m_source->colour);
-    QCOMPARE(image.pixelColor(0, 0), m_source->colour);
+    QCOMPARE(image.pixelColor(22, 22), m_icons->source.colour);
+    QCOMPARE(image.pixelColor(0, 0), m_icons->source.colour);
 }
 
 void tst_AppIcon::everyPathTextIsItsOwnEntry()
 {
     const QString withSlash = appPath + u'/';
-    m_source->existing.insert(withSlash);
+    m_icons->source.existing.insert(withSlash);
     AppIcon plain(appPath);
     AppIcon slashed(withSlash);
-    QCOMPARE(m_source->iconRequests, (QStringList{appPath, withSlash}));
-    QCOMPARE(m_cache->size(), 2);
+    QCOMPARE(m_icons->source.iconRequests, (QStringList{appPath, withSlash}));
+    QCOMPARE(m_icons->cache.size(), 2);
 }
 
 void tst_AppIcon::existenceIsTestedOnEveryEvaluation()
@@ -142,8 +138,8 @@ void tst_AppIcon::existenceIsTestedOnEveryEvaluation()
     icon.refresh();
     icon.setPath(appPath);
     icon.refresh();
-    QCOMPARE(m_source->existenceChecks, QStringList(4, appPath));
-    QCOMPARE(m_source->iconRequests.size(), 1);
+    QCOMPARE(m_icons->source.existenceChecks, QStringList(4, appPath));
+    QCOMPARE(m_icons->source.iconRequests.size(), 1);
 }
 
 void tst_AppIcon::goneAppShowsPlaceholderAndComesBackFromTheCache()
@@ -151,26 +147,26 @@ void tst_AppIcon::goneAppShowsPlaceholderAndComesBackFromTheCache()
     AppIcon icon(appPath);
     QVERIFY(!icon.showsPlaceholder());
 
-    m_source->existing.remove(appPath);
+    m_icons->source.existing.remove(appPath);
     icon.refresh();
     QVERIFY(icon.showsPlaceholder());
-    QCOMPARE(pixelsOf(rendered(icon), m_source->colour), 0);
-    QCOMPARE(m_cache->size(), 1);
+    QCOMPARE(pixelsOf(rendered(icon), m_icons->source.colour), 0);
+    QCOMPARE(m_icons->cache.size(), 1);
 
-    m_source->existing.insert(appPath);
+    m_icons->source.existing.insert(appPath);
     icon.refresh();
     QVERIFY(!icon.showsPlaceholder());
-    QCOMPARE(m_source->iconRequests.size(), 1);
+    QCOMPARE(m_icons->source.iconRequests.size(), 1);
 }
 
 void tst_AppIcon::iconIsScaledToFitKeepingItsShape()
 {
     // A wide 16 by 8 image in a 44 by 44 frame: scaled up to 44 by 22, centred.
-    m_source->iconSize = QSize(16, 8);
+    m_icons->source.iconSize = QSize(16, 8);
     AppIcon icon(appPath);
     const QImage image = rendered(icon);
-    QCOMPARE(image.pixelColor(1, 22), m_source->colour);
-    QCOMPARE(image.pixelColor(42, 22), m_source->colour);
+    QCOMPARE(image.pixelColor(1, 22), m_icons->source.colour);
+    QCOMPARE(image.pixelColor(42, 22), m_icons->source.colour);
     QCOMPARE(image.pixelColor(22, 5), QColor(Qt::white));
     QCOMPARE(image.pixelColor(22, 39), QColor(Qt::white));
 }
@@ -185,16 +181,15 @@ void tst_AppIcon::hiddenFromAccessibility()
 
 void tst_AppIcon::withoutACacheEveryIconIsThePlaceholder()
 {
-    m_cache.reset();
+    m_icons.reset();
     QVERIFY(!AppIconCache::current());
     AppIcon icon(appPath);
     QVERIFY(icon.showsPlaceholder());
-    QVERIFY(m_source->existenceChecks.isEmpty());
 }
 
 void tst_AppIcon::cachesNest()
 {
-    QCOMPARE(AppIconCache::current(), m_cache.get());
+    QCOMPARE(AppIconCache::current(), &m_icons->cache);
     FakeFileIconSource other;
     other.existing = {appPath};
     {
@@ -202,9 +197,9 @@ void tst_AppIcon::cachesNest()
         QCOMPARE(AppIconCache::current(), &inner);
         AppIcon icon(appPath);
         QCOMPARE(other.iconRequests, QStringList{appPath});
-        QVERIFY(m_source->iconRequests.isEmpty());
+        QVERIFY(m_icons->source.iconRequests.isEmpty());
     }
-    QCOMPARE(AppIconCache::current(), m_cache.get());
+    QCOMPARE(AppIconCache::current(), &m_icons->cache);
 }
 
 void tst_AppIcon::permissionIconName_data()

@@ -1,6 +1,5 @@
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
-#include "views/components/AppIconCache.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/HeaderView.h"
 #include "views/components/QuickHoverHelp.h"
@@ -73,20 +72,17 @@ private Q_SLOTS:
     void showsAnotherGrantInPlace();
 
 private:
-    std::unique_ptr<FakeFileIconSource> m_icons;
-    std::unique_ptr<AppIconCache> m_cache;
+    std::unique_ptr<FakeAppIcons> m_icons;
 };
 
 void tst_HeaderView::init()
 {
-    m_icons = std::make_unique<FakeFileIconSource>();
-    m_icons->existing = {appPath};
-    m_cache = std::make_unique<AppIconCache>(*m_icons);
+    m_icons = std::make_unique<FakeAppIcons>();
+    m_icons->source.existing = {appPath};
 }
 
 void tst_HeaderView::cleanup()
 {
-    m_cache.reset();
     m_icons.reset();
 }
 
@@ -229,7 +225,7 @@ void tst_HeaderView::showsAnotherGrantInPlace()
     QVERIFY(!icon->showsPlaceholder());
 
     // The app is deleted and the next grant is a low-risk one: the same widgets show it.
-    m_icons->existing.clear();
+    m_icons->source.existing.clear();
     Grant grant = cameraGrant(framecast(), 10);
     grant.permission = u"Reminders"_s;
     header.setGrant(grant, false, false);
@@ -237,7 +233,7 @@ void tst_HeaderView::showsAnotherGrantInPlace()
     QVERIFY(icon->showsPlaceholder());
     QCOMPARE(badge->band(), RiskBand::Low);
     QCOMPARE(Accessibility::value(&header), u"Reminders, Low risk"_s);
-    QCOMPARE(m_icons->iconRequests, QStringList{appPath});
+    QCOMPARE(m_icons->source.iconRequests, QStringList{appPath});
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_HeaderView)

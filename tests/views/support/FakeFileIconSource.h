@@ -2,6 +2,7 @@
 
 #include "platform/FileIconSource.h"
 #include "platform/SystemRoot.h"
+#include "views/components/AppIconCache.h"
 
 #include <QColor>
 #include <QIcon>
@@ -40,4 +41,14 @@ public:
 
 private:
     std::optional<SystemRoot> m_root;
+};
+
+/// A fake icon source and the app icon cache on it, the current cache while it lives: what a widget
+/// test of anything that shows an `AppIcon` sets up.
+struct FakeAppIcons
+{
+    explicit FakeAppIcons(std::optional<SystemRoot> root = std::nullopt) : source(std::move(root)) {}
+
+    FakeFileIconSource source;
+    AppIconCache cache{source};
 };

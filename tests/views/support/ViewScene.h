@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/ModelFixture.h"
-#include "views/components/AppIconCache.h"
 #include "views/frame/ContentView.h"
 #include "views/support/FakeFileIconSource.h"
 
@@ -19,8 +18,7 @@ class QAbstractButton;
 struct ViewScene
 {
     ModelFixture fixture;
-    FakeFileIconSource fileIcons{fixture.root.root()};
-    AppIconCache appIcons{fileIcons};
+    FakeAppIcons appIcons{fixture.root.root()};
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ContentView> view;
 
