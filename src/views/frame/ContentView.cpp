@@ -1,8 +1,8 @@
 #include "views/frame/ContentView.h"
 
 #include "model/AppModel.h"
+#include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
-#include "views/components/Style.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FocusedNavigationBar.h"
@@ -20,18 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QFrame *divider(Qt::Orientation orientation, QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Style::color(StyleColor::Separator, palette));
-    line->setPalette(palette);
-    return line;
-}
 
 QVBoxLayout *column(QWidget *widget)
 {
@@ -180,7 +168,7 @@ void ContentView::showMode(Mode mode)
         break;
     case Mode::focusedPage: {
         stack->addWidget(new FocusedNavigationBar(m_model, m_root));
-        stack->addWidget(divider(Qt::Horizontal, m_root));
+        stack->addWidget(makeDivider(Qt::Horizontal, m_root));
         auto *area = new ContentArea(m_model, m_root);
         area->setMinimumSize(0, 0);
         stack->addWidget(area, 1);
@@ -188,11 +176,11 @@ void ContentView::showMode(Mode mode)
     }
     case Mode::fullWorkspace: {
         stack->addWidget(new ActionBar(m_model, m_root));
-        stack->addWidget(divider(Qt::Horizontal, m_root));
+        stack->addWidget(makeDivider(Qt::Horizontal, m_root));
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
         row->addWidget(new SidebarView(m_model, m_root));
-        row->addWidget(divider(Qt::Vertical, m_root));
+        row->addWidget(makeDivider(Qt::Vertical, m_root));
         row->addWidget(new ContentArea(m_model, m_root), 1);
         stack->addLayout(row, 1);
         break;
