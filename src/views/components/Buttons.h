@@ -1,12 +1,19 @@
 #pragma once
 
+#include "views/components/Style.h"
+
 #include <QString>
 
 class QPushButton;
 class QWidget;
 
-/// A push button in the prominent bordered style: filled with the accent colour, its title white.
-/// Never the dialog's default button by itself.
-[[nodiscard]] QPushButton *makeProminentButton(const QString &text, QWidget *parent = nullptr);
+/// Draws `button` in the bordered prominent style: filled with the accent colour, white text.
+void makeProminent(QPushButton *button);
+
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
+
+/// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
+/// `style`, without a border, with the pointing-hand cursor.
+[[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
+                                      QWidget *parent = nullptr);

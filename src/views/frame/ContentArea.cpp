@@ -11,6 +11,7 @@
 #include "views/components/TwoOptionToggle.h"
 #include "views/frame/FDAEmptyState.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/help/LearnView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,15 +59,15 @@ ContentArea::ContentArea(AppModel &model, QWidget *parent) : QWidget(parent), m_
         model.viewMode() == SidebarItem::apps, explicitText(ExplicitText::PermissionsBrowserLabel),
         [this] { onBrowseSwitch(); }, m_browseHeader);
     browse->addWidget(m_browseSwitch, 0, Qt::AlignVCenter);
-    m_browseDivider = makeDivider(Qt::Horizontal, this);
+    m_browseDivider = divider(Qt::Horizontal, this);
 
     m_banner = new PermissionReviewBanner(model, this);
-    m_bannerDivider = makeDivider(Qt::Horizontal, this);
+    m_bannerDivider = divider(Qt::Horizontal, this);
 
     m_searchRow = new QWidget(this);
     m_searchField = new SearchField(tr("Search"), m_searchRow);
     rowLayout(m_searchRow)->addWidget(m_searchField);
-    m_searchDivider = makeDivider(Qt::Horizontal, this);
+    m_searchDivider = divider(Qt::Horizontal, this);
     connect(m_searchField, &SearchField::textEdited, this,
             [this](const QString &text) { m_model.setSearchText(text); });
 
@@ -166,12 +167,12 @@ void ContentArea::refreshRows()
     showRow(m_searchRow, m_searchDivider, showsSearch);
 }
 
-void ContentArea::showRow(QWidget *row, QFrame *divider, bool shown)
+void ContentArea::showRow(QWidget *row, QFrame *line, bool shown)
 {
     if (row->isVisibleTo(this) == shown)
         return;
     row->setVisible(shown);
-    divider->setVisible(shown);
+    line->setVisible(shown);
 }
 
 void ContentArea::onBrowseSwitch()
@@ -266,7 +267,7 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return placeholder(SidebarItem::learn);
+    return new LearnView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()

@@ -62,7 +62,7 @@ private:
     };
     [[nodiscard]] PageKey pageKey() const;
     void refreshRows();
-    void showRow(QWidget *row, QFrame *divider, bool shown);
+    void showRow(QWidget *row, QFrame *line, bool shown);
     void onBrowseSwitch();
 
     [[nodiscard]] QWidget *makePage(const PageKey &key);

@@ -2,15 +2,17 @@
 
 #include "model/AppModel.h"
 #include "views/components/Divider.h"
-#include "views/components/ExplicitTexts.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FocusedNavigationBar.h"
 #include "views/frame/InitialScanView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
+#include "views/help/CleanupHelpView.h"
+#include "views/help/CoverageView.h"
+#include "views/help/HelpTexts.h"
+#include "views/help/OnboardingView.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,30 +31,18 @@ QVBoxLayout *column(QWidget *widget)
     return layout;
 }
 
-QString sheetTitle(ContentView::Sheet sheet)
+QDialog *makeSheet(AppModel &model, ContentView::Sheet sheet, QWidget *parent)
 {
+    const AppConfig::Switches edition = HelpTexts::processEdition();
     switch (sheet) {
     case ContentView::Sheet::onboarding:
-        return explicitText(ExplicitText::WelcomeTitle);
+        return new OnboardingView(model, edition, parent);
     case ContentView::Sheet::cleanupHelp:
-        return QCoreApplication::translate("ContentView", "Removing leftover permissions");
+        return new CleanupHelpView(model, edition, parent);
     case ContentView::Sheet::coverage:
-        return QCoreApplication::translate("ContentView", "What Tessivo can see");
+        return new CoverageView(model, edition, parent);
     }
-    return {};
-}
-
-QSize sheetSize(ContentView::Sheet sheet)
-{
-    switch (sheet) {
-    case ContentView::Sheet::onboarding:
-        return {520, 540};
-    case ContentView::Sheet::cleanupHelp:
-        return {560, 540};
-    case ContentView::Sheet::coverage:
-        return {700, 580};
-    }
-    return {};
+    return nullptr;
 }
 
 bool isRaised(const AppModel &model, ContentView::Sheet sheet)
@@ -168,7 +158,7 @@ void ContentView::showMode(Mode mode)
         break;
     case Mode::focusedPage: {
         stack->addWidget(new FocusedNavigationBar(m_model, m_root));
-        stack->addWidget(makeDivider(Qt::Horizontal, m_root));
+        stack->addWidget(divider(Qt::Horizontal, m_root));
         auto *area = new ContentArea(m_model, m_root);
         area->setMinimumSize(0, 0);
         stack->addWidget(area, 1);
@@ -176,11 +166,11 @@ void ContentView::showMode(Mode mode)
     }
     case Mode::fullWorkspace: {
         stack->addWidget(new ActionBar(m_model, m_root));
-        stack->addWidget(makeDivider(Qt::Horizontal, m_root));
+        stack->addWidget(divider(Qt::Horizontal, m_root));
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
         row->addWidget(new SidebarView(m_model, m_root));
-        row->addWidget(makeDivider(Qt::Vertical, m_root));
+        row->addWidget(divider(Qt::Vertical, m_root));
         row->addWidget(new ContentArea(m_model, m_root), 1);
         stack->addLayout(row, 1);
         break;
@@ -202,7 +192,7 @@ void ContentView::present(Sheet sheet, bool raised)
 {
     QPointer<QDialog> &shown = m_sheets[static_cast<size_t>(sheet)];
     if (raised && !shown) {
-        shown = new PlaceholderSheet(sheetTitle(sheet), sheetSize(sheet), this);
+        shown = makeSheet(m_model, sheet, this);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         // However the user closes the sheet, the flag goes back to false.
         connect(shown, &QDialog::finished, this, [this, sheet] {
@@ -215,6 +205,7 @@ void ContentView::present(Sheet sheet, bool raised)
         QDialog *closing = shown;
         shown = nullptr;
         closing->disconnect(this);
-        closing->close();
+        // done(), not close(): the welcome sheet refuses every way the user could close it.
+        closing->done(QDialog::Accepted);
     }
 }

@@ -63,7 +63,9 @@ FDAEmptyState::FDAEmptyState(AppModel &model, QWidget *parent) : QWidget(parent)
     column->addLayout(centredTextRow(explanation, maximumTextWidth, sideMargin));
 
     // Extra space goes into margins: a spacer item would add the column's spacing twice.
-    m_open = makeProminentButton(tr("Open Full Disk Access"), this);
+    m_open = new QPushButton(tr("Open Full Disk Access"), this);
+    m_open->setAutoDefault(false);
+    makeProminent(m_open);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, spaceAboveButton, 0, 0);
     buttonRow->addWidget(m_open, 0, Qt::AlignHCenter);
