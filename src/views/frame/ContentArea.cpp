@@ -2,6 +2,7 @@
 
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 
 #include <QTimer>
@@ -63,7 +64,7 @@ QWidget *ContentArea::makePage(SidebarItem item)
 
 QWidget *ContentArea::makeOverviewPage()
 {
-    return new OverviewPlaceholder(m_model, this);
+    return new GlobalView(m_model, this);
 }
 
 QWidget *ContentArea::makeAppsPage()

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QWidget>
 
-class AppModel;
-
 /// Stands in for a page whose own view is not part of the program yet: the page's title and its symbol,
 /// centred on the window background.
 class PlaceholderPage final : public QWidget
@@ -17,15 +15,6 @@ public:
 
 private:
     QString m_title;
-};
-
-/// Stands in for the overview page until it has its own view: its title, and the link into the full
-/// workspace so the other pages can be reached.
-class OverviewPlaceholder final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit OverviewPlaceholder(AppModel &model, QWidget *parent = nullptr);
 };
 
 /// Stands in for a sheet whose content is not part of the program yet: a window-modal dialog of the

@@ -76,6 +76,21 @@ QPoint centreOr(QWidget *widget, QPoint position)
     return position.isNull() ? widget->rect().center() : position;
 }
 
+/// A button's text as shown: a single "&" marks the mnemonic and is not drawn, "&&" draws one "&".
+QString shownText(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'&')
+                shown += text.at(++i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 } // namespace
 
 bool isHittable(QWidget *widget, QPoint position)
@@ -117,7 +132,7 @@ QAbstractButton *button(QWidget *root, const QString &text)
     if (!root)
         return nullptr;
     for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>()) {
-        if (candidate->isVisible() && candidate->text().remove(u'&') == text)
+        if (candidate->isVisible() && shownText(candidate->text()) == text)
             return candidate;
     }
     return nullptr;
