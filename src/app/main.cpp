@@ -1,5 +1,6 @@
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
+#include "app/UserSettings.h"
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
@@ -15,24 +16,12 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// On this machine's own root the settings go where the desktop keeps them; on a copied Mac tree they
-/// stay with that tree, in the home's Preferences folder, so each tree keeps its own state.
-std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
-{
-    if (root.isIdentity())
-        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    const QString file =
-        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
-    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
-}
 
 QString dataFolderFor(const SystemRoot &root)
 {

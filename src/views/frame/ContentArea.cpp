@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/help/LearnView.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -109,7 +110,7 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return placeholder(SidebarItem::learn);
+    return new LearnView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()

@@ -5,7 +5,6 @@
 #include "views/components/Symbols.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -23,20 +22,3 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &symbol, QW
     column->addStretch(1);
 }
 
-PlaceholderSheet::PlaceholderSheet(const QString &title, QSize size, QWidget *parent)
-    : QDialog(parent), m_title(title)
-{
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(size);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 20);
-    auto *heading = plainLabel(title, TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this);
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    column->addStretch(1);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    column->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-}

@@ -71,24 +71,23 @@ namespace ViewDriver {
 
 namespace {
 
+// A button's title as shown: "&&" is an ampersand, a single "&" marks the mnemonic and is not drawn.
+QString shownText(const QString &title)
+{
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) == u'&' && i + 1 < title.size())
+            ++i;
+        else if (title.at(i) == u'&')
+            continue;
+        shown.append(title.at(i));
+    }
+    return shown;
+}
+
 QPoint centreOr(QWidget *widget, QPoint position)
 {
     return position.isNull() ? widget->rect().center() : position;
-}
-
-/// A button's text as shown: a single "&" marks the mnemonic and is not drawn, "&&" draws one "&".
-QString shownText(const QString &text)
-{
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'&') {
-            if (i + 1 < text.size() && text.at(i + 1) == u'&')
-                shown += text.at(++i);
-            continue;
-        }
-        shown += text.at(i);
-    }
-    return shown;
 }
 
 } // namespace

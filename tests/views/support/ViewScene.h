@@ -63,7 +63,7 @@ namespace ViewDriver {
 /// Whether a click at `position` of `widget` would reach it (or one of its children).
 [[nodiscard]] bool isHittable(QWidget *widget, QPoint position = {});
 
-/// The visible button in `root` whose text, as shown (without mnemonic marks), is `text`; null when none.
+/// The visible button in `root` whose text, without mnemonic ampersands, is `text`; null when none.
 [[nodiscard]] QAbstractButton *button(QWidget *root, const QString &text);
 /// The active modal dialog or sheet, or null.
 [[nodiscard]] QWidget *activeModal();
