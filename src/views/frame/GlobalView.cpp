@@ -46,6 +46,14 @@ QString oneOrMany(int count, const QString &one, const QString &many)
     return count == 1 ? one : counted(count, many);
 }
 
+/// A card over the permission data: locked without access, else attention when it counts anything.
+GlobalCardState permissionDataCardState(bool noAccess, int count)
+{
+    if (noAccess)
+        return GlobalCardState::locked;
+    return count >= 1 ? GlobalCardState::attention : GlobalCardState::normal;
+}
+
 QVBoxLayout *stack(QWidget *widget, int spacing)
 {
     auto *layout = new QVBoxLayout(widget);
@@ -205,10 +213,7 @@ GlobalCardSpec GlobalView::permissionsCard(const OverviewInputs &in)
     GlobalCardSpec card;
     card.icon = u"lock.shield"_s;
     card.title = explicitText(ExplicitText::PermissionsFeatureTitle);
-    if (in.noAccess)
-        card.state = GlobalCardState::locked;
-    else if (in.attention >= 1)
-        card.state = GlobalCardState::attention;
+    card.state = permissionDataCardState(in.noAccess, in.attention);
     if (in.noAccess) {
         card.status = u"Grant Full Disk Access to see this"_s;
     } else if (in.attention >= 1) {
@@ -232,10 +237,7 @@ GlobalCardSpec GlobalView::changesCard(const OverviewInputs &in)
     GlobalCardSpec card;
     card.icon = u"clock.arrow.circlepath"_s;
     card.title = u"Changes"_s;
-    if (in.noAccess)
-        card.state = GlobalCardState::locked;
-    else if (in.changes >= 1)
-        card.state = GlobalCardState::attention;
+    card.state = permissionDataCardState(in.noAccess, in.changes);
     if (in.noAccess) {
         card.status = u"Not tracking yet"_s;
     } else if (in.changes == 0) {
