@@ -322,14 +322,12 @@ QWidget *GlobalView::makeLinks()
     auto *row = new QHBoxLayout(links);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(28);
-    m_fullViewLink = makeLink(tr("Open Full View"), u"sidebar.left"_s);
+    m_fullViewLink = makeLink(tr("Open Full View"), u"sidebar.left"_s, links);
     quickHoverHelp(m_fullViewLink, u"Open the full audit workspace"_s, QuickHoverHelpPlacement::Below);
-    m_coverageLink = makeLink(tr("What it can see & how it stays private"), u"checkmark.shield"_s);
-    m_settingsLink = makeLink(tr("Settings"), u"gearshape"_s);
-    for (QPushButton *link : {m_fullViewLink, m_coverageLink, m_settingsLink}) {
-        link->setParent(links);
+    m_coverageLink = makeLink(tr("What it can see & how it stays private"), u"checkmark.shield"_s, links);
+    m_settingsLink = makeLink(tr("Settings"), u"gearshape"_s, links);
+    for (QPushButton *link : {m_fullViewLink, m_coverageLink, m_settingsLink})
         row->addWidget(link, 0, Qt::AlignVCenter);
-    }
     connect(m_fullViewLink, &QPushButton::clicked, this, &GlobalView::onOpenFullView);
     connect(m_coverageLink, &QPushButton::clicked, this, [this] { m_model.setIsShowingCoverage(true); });
     connect(m_settingsLink, &QPushButton::clicked, this,
@@ -337,10 +335,10 @@ QWidget *GlobalView::makeLinks()
     return links;
 }
 
-QPushButton *GlobalView::makeLink(const QString &text, const QString &symbol)
+QPushButton *GlobalView::makeLink(const QString &text, const QString &symbol, QWidget *parent)
 {
     // "&" would start a mnemonic: doubled, the button shows it as it is.
-    auto *link = new QPushButton(QString(text).replace(u'&', u"&&"_s), this);
+    auto *link = new QPushButton(QString(text).replace(u'&', u"&&"_s), parent);
     link->setAccessibleName(text);
     link->setFlat(true);
     link->setAutoDefault(false);

@@ -97,7 +97,7 @@ private:
     [[nodiscard]] QWidget *makeVerdict();
     [[nodiscard]] QWidget *makeCards();
     [[nodiscard]] QWidget *makeLinks();
-    [[nodiscard]] QPushButton *makeLink(const QString &text, const QString &symbol);
+    [[nodiscard]] static QPushButton *makeLink(const QString &text, const QString &symbol, QWidget *parent);
     void onOpenFullView();
 
     AppModel &m_model;
