@@ -9,8 +9,10 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "views/components/AppIconCache.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -66,6 +68,9 @@ int main(int argc, char *argv[])
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
+    // App icons are fetched once per path for the rest of the run.
+    const DesktopFileIcons fileIcons(root);
+    AppIconCache appIcons(fileIcons);
 
     AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
                                       applicationLocator, codeSigning, workspace});

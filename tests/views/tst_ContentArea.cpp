@@ -6,6 +6,7 @@
 #include "views/components/TwoOptionToggle.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FDAEmptyState.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
@@ -180,7 +181,7 @@ void tst_ContentArea::everyPageOrItsPlaceholder()
         return;
     }
     if (page == SidebarItem::global) {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 1);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 1);
         return;
     }
     // A page still in the making names itself; a finished one is simply there.

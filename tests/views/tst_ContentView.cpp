@@ -5,6 +5,7 @@
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/InitialScanView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
@@ -93,7 +94,7 @@ void tst_ContentView::modes_data()
     QTest::addColumn<bool>("fullView");
     QTest::addColumn<SidebarItem>("page");
     QTest::addColumn<ContentView::Mode>("mode");
-    QTest::addColumn<QString>("pageTitle"); // empty: the overview placeholder
+    QTest::addColumn<QString>("pageTitle"); // empty: the overview page
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
     QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
                                   << u"Apps list"_s;
@@ -125,10 +126,10 @@ void tst_ContentView::modes()
     QCOMPARE(scene.visibleCount<SidebarView>(), full ? 1 : 0);
     QCOMPARE(scene.visibleCount<ContentArea>(), mode == ContentView::Mode::overview ? 0 : 1);
     if (pageTitle.isEmpty()) {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 1);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 1);
         QCOMPARE(scene.visibleCount<PlaceholderPage>(), 0);
     } else {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 0);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 0);
         QWidget *shown = scene.visible<ContentArea>()->page();
         if (auto *split = qobject_cast<ListDetailSplit *>(shown))
             shown = split->list();

@@ -10,6 +10,7 @@
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/frame/FDAEmptyState.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
 
@@ -214,7 +215,7 @@ QWidget *ContentArea::makePage(const PageKey &key)
 
 QWidget *ContentArea::makeOverviewPage()
 {
-    return new OverviewPlaceholder(m_model, this);
+    return new GlobalView(m_model, this);
 }
 
 QWidget *ContentArea::makeAppsPage()
