@@ -1,3 +1,4 @@
+#include "app/AppStorage.h"
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
 
@@ -13,34 +14,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-/// On this machine's own root the settings go where the desktop keeps them; on a copied Mac tree they
-/// stay with that tree, in the home's Preferences folder, so each tree keeps its own state.
-std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
-{
-    if (root.isIdentity())
-        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    const QString file =
-        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
-    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
-}
-
-QString dataFolderFor(const SystemRoot &root)
-{
-    return root.localPath(
-        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -59,7 +37,7 @@ int main(int argc, char *argv[])
     const QString title = MainWindow::bundledTitle();
 
     // The implementations of this machine; everything below sees only their interfaces.
-    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(root);
+    const std::unique_ptr<UserDefaults> defaults = AppStorage::userDefaultsFor(root);
     DBusUserNotifications notifications(QDBusConnection::sessionBus(), title);
     AppModel *presenter = nullptr;
     DesktopSoftwareUpdater updater(DesktopSoftwareUpdater::configuredFeed(), *defaults,
@@ -78,7 +56,7 @@ int main(int argc, char *argv[])
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
 
-    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
+    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, AppStorage::dataFolderFor(root),
                                       applicationLocator, codeSigning, workspace});
     presenter = &model;
 

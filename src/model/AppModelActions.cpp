@@ -1,8 +1,9 @@
-// The grant actions of AppModel: the permission reset, Move to Trash, Reveal, the support details
-// and the System Settings links.
+// The grant actions of AppModel: the permission reset, Move to Trash, Reveal, the support details,
+// the System Settings links and the maker's web pages and support mail.
 
 #include "AppModel.h"
 #include "GrantActions.h"
+#include "MakerLinks.h"
 #include "ShortDate.h"
 
 #include "platform/ProcessRunner.h"
@@ -182,6 +183,18 @@ void AppModel::openPermissionSettings(const QString &service)
         openSettingsUrl(settingsScheme + u"com.apple.Notifications-Settings.extension"_s))
         return;
     openPrivacyPane(privacySettingsAnchor(service));
+}
+
+void AppModel::openWebPage(const QString &fragment)
+{
+    if (const std::optional<QUrl> url = MakerLinks::webPageUrl(MakerLinks::webHost(), fragment))
+        (void)m_workspace.openUrl(*url);
+}
+
+void AppModel::openSupportMail()
+{
+    if (const std::optional<QUrl> url = MakerLinks::supportMailUrl(MakerLinks::supportEmailAddress()))
+        (void)m_workspace.openUrl(*url);
 }
 
 bool AppModel::openPrivacyPaneOnly(const QString &anchor)

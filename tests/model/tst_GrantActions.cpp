@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 #include "model/AppModel.h"
 #include "model/GrantActions.h"
+#include "model/MakerLinks.h"
 #include "model/ShortDate.h"
 
 #include "TccLayouts.h"
@@ -78,6 +79,9 @@ private Q_SLOTS:
     void settingsLinksFallBack_data();
     void settingsLinksFallBack();
     void settingsLinkThatOpensStopsThere();
+    void makerAddresses_data();
+    void makerAddresses();
+    void makerLinksOpenOnceWithoutFallback();
 
 private:
     [[nodiscard]] std::unique_ptr<AppModel> makeModel(const ProcessRunner &runner)
@@ -369,6 +373,51 @@ void tst_GrantActions::settingsLinkThatOpensStopsThere()
              (QStringList{u"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"_s,
                           u"x-apple.systempreferences:com.apple.LoginItems-Settings.extension"_s,
                           u"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"_s}));
+}
+
+void tst_GrantActions::makerAddresses_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("page");   // empty: no valid address
+    QTest::addColumn<QString>("mail");   // empty: no valid address
+    QTest::addRow("host and address")
+        << u"tessivo.example"_s << u"https://tessivo.example/app-store.html#privacy"_s
+        << u"mailto:tessivo.example?subject=Tessivo%20Support"_s;
+    QTest::addRow("stray percent") << u"tessivo%zz"_s << QString() << QString();
+    QTest::addRow("empty") << QString() << QString() << QString();
+    QTest::addRow("space inside") << u"tessivo example"_s << QString() << QString();
+}
+
+void tst_GrantActions::makerAddresses()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, page);
+    QFETCH(QString, mail);
+    const std::optional<QUrl> pageUrl = MakerLinks::webPageUrl(setting, u"privacy"_s);
+    QCOMPARE(pageUrl ? pageUrl->toString() : QString(), page);
+    if (pageUrl)
+        QCOMPARE(pageUrl->scheme(), u"https"_s);
+    const std::optional<QUrl> mailUrl = MakerLinks::supportMailUrl(setting);
+    QCOMPARE(mailUrl ? mailUrl->toString(QUrl::FullyEncoded) : QString(), mail);
+}
+
+void tst_GrantActions::makerLinksOpenOnceWithoutFallback()
+{
+    // The build's own settings form valid addresses.
+    QVERIFY(MakerLinks::webPageUrl(MakerLinks::webHost(), u"privacy"_s));
+    QVERIFY(MakerLinks::supportMailUrl(MakerLinks::supportEmailAddress()));
+
+    // Nothing can open them here: each is tried once, and nothing else is opened or reported.
+    const auto model = m_fixture->makeModel();
+    model->openWebPage(u"privacy"_s);
+    model->openSupportMail();
+    const QList<QUrl> &opened = m_fixture->workspace.openedUrls;
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[0].toString(QUrl::FullyEncoded),
+             u"https://"_s + MakerLinks::webHost() + u"/app-store.html#privacy"_s);
+    QCOMPARE(opened[1].toString(QUrl::FullyEncoded),
+             u"mailto:"_s + MakerLinks::supportEmailAddress() + u"?subject=Tessivo%20Support"_s);
+    QVERIFY(!model->actionMessage());
 }
 
 QTEST_GUILESS_MAIN(tst_GrantActions)

@@ -3,6 +3,7 @@
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/settings/SettingsView.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,7 +114,7 @@ QWidget *ContentArea::makeLearnPage()
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return placeholder(SidebarItem::settings);
+    return new SettingsView(m_model, this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)
