@@ -1,6 +1,6 @@
-#include "app/AppStorage.h"
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
+#include "app/UserSettings.h"
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
@@ -9,11 +9,14 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "views/components/AppIconCache.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -37,7 +40,7 @@ int main(int argc, char *argv[])
     const QString title = MainWindow::bundledTitle();
 
     // The implementations of this machine; everything below sees only their interfaces.
-    const std::unique_ptr<UserDefaults> defaults = AppStorage::userDefaultsFor(root);
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(root);
     DBusUserNotifications notifications(QDBusConnection::sessionBus(), title);
     AppModel *presenter = nullptr;
     DesktopSoftwareUpdater updater(DesktopSoftwareUpdater::configuredFeed(), *defaults,
@@ -55,8 +58,11 @@ int main(int argc, char *argv[])
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
+    // App icons are fetched once per path for the rest of the run.
+    const DesktopFileIcons fileIcons(root);
+    AppIconCache appIcons(fileIcons);
 
-    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, AppStorage::dataFolderFor(root),
+    AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
                                       applicationLocator, codeSigning, workspace});
     presenter = &model;
 

@@ -156,8 +156,6 @@ public:
     [[nodiscard]] static QString missingTrustedLastScanKey() { return TessivoPreferenceKey::missingTrustedLastScan(); }
     [[nodiscard]] static QString securityTrustedAppsKey() { return TessivoPreferenceKey::securityRecognizedApps(); }
 
-    /// The edition the model was built for.
-    [[nodiscard]] const AppConfig::Switches &edition() const { return m_edition; }
     [[nodiscard]] SoftwareUpdateController *softwareUpdates() const { return m_softwareUpdates; }
     [[nodiscard]] NotificationManager *notifications() const { return m_notifications; }
 
@@ -471,11 +469,11 @@ public:
     void openFullDiskAccessSettings();
     void openLoginItemsExtensions();
     void openPermissionSettings(const QString &service);
-    /// Opens the product web site's page at `fragment` ("privacy", "coverage") in the browser; does
-    /// nothing when the build's host gives no valid address.
-    void openWebPage(const QString &fragment);
-    /// Starts a support mail in the mail application; does nothing when the build's support address
-    /// gives no valid address.
+    /// Opens the product web site's page about this edition at `fragment` in the default browser;
+    /// nothing when the build has no valid address for it. The outcome is not reported.
+    void openProductPage(const QString &fragment);
+    /// Starts a support mail in the default mail application; does nothing when the build's support
+    /// address gives no valid address.
     void openSupportMail();
 
     /// The Markdown report of the grants matching the search and the removed rows.

@@ -1,9 +1,9 @@
-// The grant actions of AppModel: the permission reset, Move to Trash, Reveal, the support details,
-// the System Settings links and the maker's web pages and support mail.
+// The grant actions of AppModel: the permission reset, Move to Trash, Reveal, the support details
+// and the System Settings links.
 
 #include "AppModel.h"
 #include "GrantActions.h"
-#include "MakerLinks.h"
+#include "ProductSite.h"
 #include "ShortDate.h"
 
 #include "platform/ProcessRunner.h"
@@ -185,16 +185,16 @@ void AppModel::openPermissionSettings(const QString &service)
     openPrivacyPane(privacySettingsAnchor(service));
 }
 
-void AppModel::openWebPage(const QString &fragment)
+void AppModel::openProductPage(const QString &fragment)
 {
-    if (const std::optional<QUrl> url = MakerLinks::webPageUrl(MakerLinks::webHost(), fragment))
-        (void)m_workspace.openUrl(*url);
+    if (const std::optional<QUrl> page = ProductSite::appStorePage(fragment))
+        (void)m_workspace.openUrl(*page);
 }
 
 void AppModel::openSupportMail()
 {
-    if (const std::optional<QUrl> url = MakerLinks::supportMailUrl(MakerLinks::supportEmailAddress()))
-        (void)m_workspace.openUrl(*url);
+    if (const std::optional<QUrl> mail = ProductSite::supportMail())
+        (void)m_workspace.openUrl(*mail);
 }
 
 bool AppModel::openPrivacyPaneOnly(const QString &anchor)

@@ -12,8 +12,10 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "views/components/AppIconCache.h"
 #include "views/frame/ContentView.h"
 
 #include <QApplication>
@@ -103,6 +105,8 @@ int main(int argc, char *argv[])
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection(u"tessivo-shot-no-bus"_s));
+    const DesktopFileIcons fileIcons(root);
+    AppIconCache appIcons(fileIcons);
     AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path(),
                                       applicationLocator, codeSigning, workspace});
 

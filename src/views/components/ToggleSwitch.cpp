@@ -23,9 +23,9 @@ void paintSwitch(QPainter &painter, const QRectF &rect, bool on, bool enabled, c
     if (!enabled)
         painter.setOpacity(0.5);
     const qreal radius = rect.height() / 2;
-    const QColor track = on ? Style::color(StyleColor::Accent, palette)
-                            : Style::withOpacity(palette.color(QPalette::Active, QPalette::WindowText),
-                                                 offTrackOpacity);
+    const QColor track =
+        on ? Style::color(StyleColor::Accent, palette)
+           : Style::withOpacity(palette.color(QPalette::Active, QPalette::WindowText), offTrackOpacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);
     painter.drawRoundedRect(rect, radius, radius);

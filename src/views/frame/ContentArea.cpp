@@ -3,6 +3,7 @@
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/help/LearnView.h"
 #include "views/settings/SettingsView.h"
 
 #include <QTimer>
@@ -109,12 +110,12 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return placeholder(SidebarItem::learn);
+    return new LearnView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return new SettingsView(m_model, this);
+    return new SettingsView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)

@@ -44,21 +44,3 @@ OverviewPlaceholder::OverviewPlaceholder(AppModel &model, QWidget *parent) : QWi
     column->addStretch(1);
     connect(open, &QPushButton::clicked, this, [&model] { model.setIsFullView(true); });
 }
-
-PlaceholderSheet::PlaceholderSheet(const QString &title, QSize size, QWidget *parent)
-    : QDialog(parent), m_title(title)
-{
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(size);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 20);
-    auto *heading = plainLabel(title, TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this);
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    column->addStretch(1);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    column->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDialog>
 #include <QWidget>
 
 class AppModel;
@@ -26,18 +25,4 @@ class OverviewPlaceholder final : public QWidget
     Q_OBJECT
 public:
     explicit OverviewPlaceholder(AppModel &model, QWidget *parent = nullptr);
-};
-
-/// Stands in for a sheet whose content is not part of the program yet: a window-modal dialog of the
-/// sheet's size with its title and a "Close" button. Closing it in any way finishes the dialog.
-class PlaceholderSheet final : public QDialog
-{
-    Q_OBJECT
-public:
-    PlaceholderSheet(const QString &title, QSize size, QWidget *parent);
-
-    [[nodiscard]] QString title() const { return m_title; }
-
-private:
-    QString m_title;
 };

@@ -50,9 +50,10 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
     m_advancedActions = new ToggleSwitch(tr("Show “Move to Trash” in the right-click menu"));
     connect(m_advancedActions, &QAbstractButton::clicked, this,
             [this](bool checked) { m_model.setAdvancedActionsEnabled(checked); });
-    actions->addRow(m_advancedActions, nullptr,
-                    tr("Off by default. Lets the right-click menu move an app or file to the Trash. Disabling a "
-                       "permission stays available regardless of this setting."));
+    actions->addRow(
+        m_advancedActions, nullptr,
+        tr("Off by default. Lets the right-click menu move an app or file to the Trash. Disabling a "
+           "permission stays available regardless of this setting."));
     form->addSection(actions);
 
     // The fully trusted apps follow the actions, before the reset.
@@ -62,12 +63,14 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
     QPalette palette = m_resetButton->palette();
     palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Red, palette));
     m_resetButton->setPalette(palette);
-    Accessibility::setHint(m_resetButton, tr("Clears Tessivo's local permission notes, history, recognized apps, "
-                                             "cache, and preferences"));
+    Accessibility::setHint(m_resetButton,
+                           tr("Clears Tessivo's local permission notes, history, recognized apps, "
+                              "cache, and preferences"));
     connect(m_resetButton, &QPushButton::clicked, this, &AdvancedSettingsView::confirmReset);
-    resetSection->addRow(m_resetButton, nullptr,
-                         tr("Returns Tessivo to a fresh-install state. macOS permissions and installed apps are "
-                            "not changed."));
+    resetSection->addRow(
+        m_resetButton, nullptr,
+        tr("Returns Tessivo to a fresh-install state. macOS permissions and installed apps are "
+           "not changed."));
     form->addSection(resetSection);
 
     // Return belongs to "Done", whichever button last had the focus.
@@ -98,9 +101,10 @@ void AdvancedSettingsView::confirmReset()
     // The question in bold above its explanation, as an alert's title.
     if (auto *question = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         question->setFont(Style::font(TextStyle::Body, QFont::DemiBold));
-    box->setInformativeText(tr("This clears permission notes and review statuses, recognized and trusted apps, "
-                               "change history and baselines, cached scan results, and Tessivo preferences. It "
-                               "does not change macOS permissions, delete apps, or delete unrelated files."));
+    box->setInformativeText(
+        tr("This clears permission notes and review statuses, recognized and trusted apps, "
+           "change history and baselines, cached scan results, and Tessivo preferences. It "
+           "does not change macOS permissions, delete apps, or delete unrelated files."));
     QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     QPushButton *resetData = box->addButton(tr("Reset Data"), QMessageBox::DestructiveRole);
     box->setEscapeButton(cancel);

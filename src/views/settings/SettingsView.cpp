@@ -2,11 +2,11 @@
 
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
-#include "model/MakerLinks.h"
 #include "model/NotificationManager.h"
+#include "model/ProductSite.h"
 #include "views/components/Accessibility.h"
+#include "views/components/Buttons.h"
 #include "views/components/FormSection.h"
-#include "views/components/LinkButton.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/settings/AdvancedSettingsView.h"
@@ -42,7 +42,8 @@ QLabel *aboutValue(const QString &text)
 }
 
 /// The model flag setter of the sheet links: raises the flag; a raised flag is left as it is.
-std::function<void()> flagSetter(AppModel &model, bool (AppModel::*flag)() const, void (AppModel::*setter)(bool))
+std::function<void()> flagSetter(AppModel &model, bool (AppModel::*flag)() const,
+                                 void (AppModel::*setter)(bool))
 {
     return [&model, flag, setter] {
         if (!(model.*flag)())
@@ -52,7 +53,8 @@ std::function<void()> flagSetter(AppModel &model, bool (AppModel::*flag)() const
 
 } // namespace
 
-SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+SettingsView::SettingsView(AppModel &model, const AppConfig::Switches &edition, QWidget *parent)
+    : QWidget(parent), m_model(model)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,9 +71,10 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     auto *notifications = new FormSection(tr("Notifications"));
     m_notifyOnNewGrants = settingSwitch(tr("Notify me when an app gains a permission"), model,
                                         &AppModel::setNotifyOnNewGrants, this);
-    notifications->addRow(m_notifyOnNewGrants, nullptr,
-                          tr("Off by default. When on, Tessivo posts a heads-up notification as new permissions "
-                             "are granted (while the app is running). Tapping it selects that grant."));
+    notifications->addRow(
+        m_notifyOnNewGrants, nullptr,
+        tr("Off by default. When on, Tessivo posts a heads-up notification as new permissions "
+           "are granted (while the app is running). Tapping it selects that grant."));
     auto *sendTest = new QPushButton(tr("Send test notification"));
     connect(sendTest, &QPushButton::clicked, this, &SettingsView::sendTestNotification);
     notifications->addRow(sendTest);
@@ -80,11 +83,12 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     auto *view = new FormSection(tr("View"));
     m_showAllPermissions = settingSwitch(tr("Show all permissions (including automatic ones)"), model,
                                          &AppModel::setShowAllPermissions, this);
-    view->addRow(m_showAllPermissions, nullptr,
-                 tr("macOS grants some access automatically through entitlements or system policy. It also "
-                    "keeps internal access types that never appear in System Settings. Leave this off to show "
-                    "only standard permissions you granted. Turn it on to include the rest; automatic "
-                    "permissions are labeled “Automatic.”"));
+    view->addRow(
+        m_showAllPermissions, nullptr,
+        tr("macOS grants some access automatically through entitlements or system policy. It also "
+           "keeps internal access types that never appear in System Settings. Leave this off to show "
+           "only standard permissions you granted. Turn it on to include the rest; automatic "
+           "permissions are labeled “Automatic.”"));
     m_hideDeletedApps = settingSwitch(tr("Hide permission records for apps no longer installed"), model,
                                       &AppModel::setHideDeletedApps, this);
     view->addRow(m_hideDeletedApps, nullptr,
@@ -95,8 +99,9 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     form->addSection(new SoftwareUpdateSettingsSection(*model.softwareUpdates()));
 
     auto *privacy = new FormSection(tr("Privacy"));
-    privacy->addRow(formCaption(privacyCaption(model.edition().appStoreMode)));
-    privacy->addRow(new InfoLink(u"Privacy Policy"_s, u"hand.raised"_s, [&model] { model.openWebPage(u"privacy"_s); }));
+    privacy->addRow(formCaption(privacyCaption(edition.appStoreMode)));
+    privacy->addRow(new InfoLink(u"Privacy Policy"_s, u"hand.raised"_s,
+                                 [&model] { model.openProductPage(u"privacy"_s); }));
     form->addSection(privacy);
 
     auto *advanced = new FormSection(tr("Advanced"));
@@ -111,17 +116,20 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     const QVariantMap info = AppConfig::infoDictionary();
     about->addLabeledRow(tr("Version"), aboutValue(versionText(info)));
     about->addLabeledRow(tr("Build"), aboutValue(buildText(info)));
-    const QString address = MakerLinks::supportEmailAddress();
-    auto *support = new LinkButton(address);
+    const QString address = ProductSite::configuredSupportAddress();
+    QPushButton *support = linkButton(address, {}, TextStyle::Body);
     Accessibility::setElement(support, tr("Email Tessivo support"), address, QAccessible::Button);
     connect(support, &QAbstractButton::clicked, this, [&model] { model.openSupportMail(); });
     about->addLabeledRow(tr("Support"), support);
-    about->addRow(new InfoLink(u"Show the welcome screen"_s, u"hand.wave"_s,
-                               flagSetter(model, &AppModel::isShowingOnboarding, &AppModel::setIsShowingOnboarding)));
-    about->addRow(new InfoLink(u"Removing leftover permissions"_s, u"questionmark.circle"_s,
-                               flagSetter(model, &AppModel::isShowingCleanupHelp, &AppModel::setIsShowingCleanupHelp)));
-    about->addRow(new InfoLink(u"What Tessivo can see"_s, u"info.circle"_s,
-                               flagSetter(model, &AppModel::isShowingCoverage, &AppModel::setIsShowingCoverage)));
+    about->addRow(
+        new InfoLink(u"Show the welcome screen"_s, u"hand.wave"_s,
+                     flagSetter(model, &AppModel::isShowingOnboarding, &AppModel::setIsShowingOnboarding)));
+    about->addRow(
+        new InfoLink(u"Removing leftover permissions"_s, u"questionmark.circle"_s,
+                     flagSetter(model, &AppModel::isShowingCleanupHelp, &AppModel::setIsShowingCleanupHelp)));
+    about->addRow(
+        new InfoLink(u"What Tessivo can see"_s, u"info.circle"_s,
+                     flagSetter(model, &AppModel::isShowingCoverage, &AppModel::setIsShowingCoverage)));
     form->addSection(about);
 
     refresh();
@@ -200,8 +208,9 @@ QString SettingsView::buildText(const QVariantMap &info)
 QString SettingsView::privacyCaption(bool appStoreMode)
 {
     if (appStoreMode)
-        return tr("Tessivo has no network access. It runs in Apple's sandbox without the network entitlement, "
-                  "so macOS prevents it from connecting to the internet. Nothing you see here leaves your Mac.");
+        return tr(
+            "Tessivo has no network access. It runs in Apple's sandbox without the network entitlement, "
+            "so macOS prevents it from connecting to the internet. Nothing you see here leaves your Mac.");
     return tr("Tessivo Full connects only to check for software updates when you ask, or periodically if you "
               "enable automatic checks. Permission data, app information, notes, and review history never "
               "leave your Mac. There are no accounts, analytics, advertising, or tracking.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppConfig.h"
 #include "views/components/Refreshable.h"
 
 #include <QPointer>
@@ -19,7 +20,8 @@ class SettingsView final : public QWidget, public Refreshable
 {
     Q_OBJECT
 public:
-    explicit SettingsView(AppModel &model, QWidget *parent = nullptr);
+    /// `edition` chooses the Privacy section's caption.
+    SettingsView(AppModel &model, const AppConfig::Switches &edition, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     /// Shows the model's settings and presents or closes the advanced sheet as its flag says.

@@ -14,7 +14,8 @@ class SoftwareUpdateSettingsSection final : public FormSection
 {
     Q_OBJECT
 public:
-    explicit SoftwareUpdateSettingsSection(SoftwareUpdateController &softwareUpdates, QWidget *parent = nullptr);
+    explicit SoftwareUpdateSettingsSection(SoftwareUpdateController &softwareUpdates,
+                                           QWidget *parent = nullptr);
 
     [[nodiscard]] ToggleSwitch *automaticChecks() const { return m_automaticChecks; }
     [[nodiscard]] QPushButton *checkForUpdates() const { return m_checkForUpdates; }

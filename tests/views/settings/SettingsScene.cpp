@@ -14,14 +14,14 @@ SettingsScene::SettingsScene(AppConfig::Switches edition, SoftwareUpdater *updat
                              const std::function<void(ModelFixture &)> &prepare)
 {
     fixture.edition = edition;
-    defaults = AppStorage::userDefaultsFor(fixture.root.root());
+    defaults = userDefaultsFor(fixture.root.root());
     defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
     if (prepare)
         prepare(fixture);
-    model = std::make_unique<AppModel>(AppModel::Services{
-        *defaults, fixture.root.root(), updater ? *updater : fixture.updater, fixture.notifications,
-        fixture.processRunner, AppStorage::dataFolderFor(fixture.root.root()), fixture.locator,
-        fixture.signing, fixture.workspace, edition});
+    model = std::make_unique<AppModel>(
+        AppModel::Services{*defaults, fixture.root.root(), updater ? *updater : fixture.updater,
+                           fixture.notifications, fixture.processRunner, dataFolderFor(fixture.root.root()),
+                           fixture.locator, fixture.signing, fixture.workspace, edition});
     view = std::make_unique<ContentView>(*model);
     view->resize(1280, 820);
     view->show();
@@ -41,7 +41,7 @@ QString SettingsScene::settingsFile() const
 
 QString SettingsScene::dataFolder() const
 {
-    return AppStorage::dataFolderFor(fixture.root.root());
+    return dataFolderFor(fixture.root.root());
 }
 
 bool SettingsScene::storedContains(const QString &key) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppStorage.h"
+#include "app/UserSettings.h"
 #include "model/ModelFixture.h"
 #include "views/frame/ContentView.h"
 

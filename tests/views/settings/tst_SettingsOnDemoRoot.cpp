@@ -1,8 +1,8 @@
 // The Settings page in the application's window on the demo root, with this machine's platform services: the
 // test notification on a session bus, the settings and data files where the application keeps them.
 
-#include "app/AppStorage.h"
 #include "app/MainWindow.h"
+#include "app/UserSettings.h"
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
 #include "platform/ProcessRunner.h"
@@ -57,7 +57,7 @@ struct Application
     std::unique_ptr<MainWindow> window;
 
     Application(const QString &rootPath, const QString &anchor, const QDBusConnection &sessionBus)
-        : root(rootPath, home), defaults(AppStorage::userDefaultsFor(root)), bus(sessionBus),
+        : root(rootPath, home), defaults(userDefaultsFor(root)), bus(sessionBus),
           notifications(bus, u"Tessivo"_s), updater(QUrl(), *defaults, [](const QString &) {}),
           processRunner(root), codeSigning(root, {anchor}), applicationLocator(root), workspace(root, bus)
     {
@@ -72,7 +72,7 @@ struct Application
     void start()
     {
         model = std::make_unique<AppModel>(AppModel::Services{*defaults, root, updater, notifications,
-                                                              processRunner, AppStorage::dataFolderFor(root),
+                                                              processRunner, dataFolderFor(root),
                                                               applicationLocator, codeSigning, workspace});
         window = std::make_unique<MainWindow>(*model, MainWindow::bundledTitle());
         window->show();

@@ -2,7 +2,7 @@
 
 #include "TccLayouts.h"
 
-#include "model/MakerLinks.h"
+#include "model/ProductSite.h"
 #include "model/SoftwareUpdateController.h"
 #include "views/components/Accessibility.h"
 #include "views/components/FormSection.h"
@@ -160,7 +160,7 @@ void tst_SettingsView::sectionsInOrderWithTheirCaptions()
     const qsizetype about = texts.indexOf(u"About & Support"_s);
     QCOMPARE(texts.mid(about),
              (QStringList{u"About & Support"_s, u"Version"_s, u"1.0"_s, u"Build"_s, u"1"_s, u"Support"_s,
-                          MakerLinks::supportEmailAddress(), u"Show the welcome screen"_s,
+                          ProductSite::configuredSupportAddress(), u"Show the welcome screen"_s,
                           u"Removing leftover permissions"_s, u"What Tessivo can see"_s}));
     // Every caption wraps: none is cut to fewer lines than its text needs.
     for (QLabel *caption : page->findChildren<QLabel *>()) {
@@ -389,11 +389,15 @@ void tst_SettingsView::appStoreEditionChangesOnlyThePrivacyCaption()
              u"Tessivo has no network access. It runs in Apple's sandbox without the network entitlement, so "
              u"macOS prevents it from connecting to the internet. Nothing you see here leaves your Mac."_s);
 
+    // The same page in each edition, side by side in one window.
+    SettingsScene scene;
+    QVERIFY(scene.openSettings());
     QStringList texts[2];
     for (const bool appStoreMode : {false, true}) {
-        SettingsScene scene({appStoreMode, !appStoreMode});
-        QVERIFY(scene.openSettings());
-        texts[appStoreMode] = visibleTexts(scene.page());
+        SettingsView page(*scene.model, {appStoreMode, !appStoreMode});
+        page.resize(1000, 2000);
+        page.show();
+        texts[appStoreMode] = visibleTexts(&page);
     }
     QVERIFY(texts[0].contains(direct));
     QCOMPARE(texts[0].size(), texts[1].size());
@@ -451,15 +455,16 @@ void tst_SettingsView::privacyPolicyAndSupportOpenTheirAddresses()
     QVERIFY(ViewDriver::clickInView(privacy));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].toString(QUrl::FullyEncoded),
-             u"https://"_s + MakerLinks::webHost() + u"/app-store.html#privacy"_s);
+             u"https://"_s + ProductSite::configuredHost() + u"/app-store.html#privacy"_s);
 
-    QAbstractButton *support = ViewDriver::button(scene.page(), MakerLinks::supportEmailAddress());
+    QAbstractButton *support = ViewDriver::button(scene.page(), ProductSite::configuredSupportAddress());
     QVERIFY(support);
     QCOMPARE(Accessibility::label(support), u"Email Tessivo support"_s);
-    QCOMPARE(Accessibility::value(support), MakerLinks::supportEmailAddress());
+    QCOMPARE(Accessibility::value(support), ProductSite::configuredSupportAddress());
     QVERIFY(ViewDriver::clickInView(support));
     QCOMPARE(opened.size(), 2);
-    const QString mail = u"mailto:"_s + MakerLinks::supportEmailAddress() + u"?subject=Tessivo%20Support"_s;
+    const QString mail =
+        u"mailto:"_s + ProductSite::configuredSupportAddress() + u"?subject=Tessivo%20Support"_s;
     QCOMPARE(opened[1].toString(QUrl::FullyEncoded), mail);
     // Assistive technology can press it too.
     QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(support)->actionInterface();

@@ -1,4 +1,4 @@
-#include "app/AppStorage.h"
+#include "app/UserSettings.h"
 
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
@@ -6,8 +6,6 @@
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
-
-namespace AppStorage {
 
 std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
 {
@@ -23,5 +21,3 @@ QString dataFolderFor(const SystemRoot &root)
     return root.localPath(
         SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
 }
-
-} // namespace AppStorage
