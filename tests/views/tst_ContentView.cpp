@@ -1,9 +1,11 @@
 #include "views/components/Accessibility.h"
+#include "views/components/ListDetailSplit.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/InitialScanView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
@@ -92,14 +94,14 @@ void tst_ContentView::modes_data()
     QTest::addColumn<bool>("fullView");
     QTest::addColumn<SidebarItem>("page");
     QTest::addColumn<ContentView::Mode>("mode");
-    QTest::addColumn<QString>("pageTitle"); // empty: the overview placeholder
+    QTest::addColumn<QString>("pageTitle"); // empty: the overview page
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
     QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
-                                  << u"Apps"_s;
+                                  << u"Apps list"_s;
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
-        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions"_s;
+        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions list"_s;
     QTest::addRow("full workspace on the overview")
         << true << SidebarItem::global << ContentView::Mode::fullWorkspace << QString();
 }
@@ -124,11 +126,14 @@ void tst_ContentView::modes()
     QCOMPARE(scene.visibleCount<SidebarView>(), full ? 1 : 0);
     QCOMPARE(scene.visibleCount<ContentArea>(), mode == ContentView::Mode::overview ? 0 : 1);
     if (pageTitle.isEmpty()) {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 1);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 1);
         QCOMPARE(scene.visibleCount<PlaceholderPage>(), 0);
     } else {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 0);
-        QCOMPARE(scene.visible<PlaceholderPage>()->title(), pageTitle);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 0);
+        QWidget *shown = scene.visible<ContentArea>()->page();
+        if (auto *split = qobject_cast<ListDetailSplit *>(shown))
+            shown = split->list();
+        QCOMPARE(qobject_cast<PlaceholderPage *>(shown)->title(), pageTitle);
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);

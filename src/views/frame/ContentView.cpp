@@ -5,8 +5,8 @@
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/InitialScanView.h"
-#include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
 #include "views/help/CleanupHelpView.h"
 #include "views/help/CoverageView.h"
@@ -135,6 +135,9 @@ void ContentView::refresh()
             sidebar->refresh();
         for (auto *bar : m_root->findChildren<FocusedNavigationBar *>())
             bar->refresh();
+        // The overview mode's page; the workspace's overview page is the content area's.
+        for (auto *overview : m_root->findChildren<GlobalView *>(Qt::FindDirectChildrenOnly))
+            overview->refresh();
     }
     presentSheets();
 }
@@ -154,7 +157,7 @@ void ContentView::showMode(Mode mode)
         stack->addWidget(new InitialScanView(m_root), 1);
         break;
     case Mode::overview:
-        stack->addWidget(new OverviewPlaceholder(m_model, m_root), 1);
+        stack->addWidget(new GlobalView(m_model, m_root), 1);
         break;
     case Mode::focusedPage: {
         stack->addWidget(new FocusedNavigationBar(m_model, m_root));

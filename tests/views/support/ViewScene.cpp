@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -66,6 +67,18 @@ void ViewScene::refresh() const
 {
     view->refresh();
     QCoreApplication::processEvents();
+}
+
+int ViewScene::changesDuringRefresh() const
+{
+    if (!QTest::qWaitFor([this] { return !model->isScanning() && !model->isScanningApps(); }, waitMilliseconds))
+        qWarning("ViewScene::changesDuringRefresh: the model's scans are still running");
+    // What the scans changed is on screen before counting starts.
+    refresh();
+    QSignalSpy changes(model.get(), &AppModel::changed);
+    refresh();
+    QCoreApplication::processEvents();
+    return int(changes.size());
 }
 
 namespace ViewDriver {
