@@ -465,6 +465,8 @@ public:
     void copySupportDetails(const Grant &grant);
     /// The grant's support details, as `copySupportDetails` copies them.
     [[nodiscard]] QString supportDetails(const Grant &grant) const;
+    /// Replaces the clipboard's content with the plain text.
+    void copyToClipboard(const QString &text);
     // System Settings; each falls back as far as it must, and none reports a failure.
     void openPrivacySettings();
     void openPrivacyPane(const QString &anchor);

@@ -138,8 +138,13 @@ QString AppModel::supportDetails(const Grant &grant) const
 void AppModel::copySupportDetails(const Grant &grant)
 {
     setSelectedGrantID(grant.id());
-    m_workspace.copyToClipboard(supportDetails(grant));
+    copyToClipboard(supportDetails(grant));
     setActionMessage(u"Details copied for support."_s);
+}
+
+void AppModel::copyToClipboard(const QString &text)
+{
+    m_workspace.copyToClipboard(text);
 }
 
 bool AppModel::openSettingsUrl(const QString &address)
