@@ -196,6 +196,12 @@ void AppModel::openProductPage(const QString &fragment)
         (void)m_workspace.openUrl(*page);
 }
 
+void AppModel::openSupportMail()
+{
+    if (const std::optional<QUrl> mail = ProductSite::supportMail())
+        (void)m_workspace.openUrl(*mail);
+}
+
 bool AppModel::openPrivacyPaneOnly(const QString &anchor)
 {
     return openSettingsUrl(privacyPanePrefix + anchor);
