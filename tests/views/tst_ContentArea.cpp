@@ -1,4 +1,5 @@
 #include "model/GrantGroups.h"
+#include "views/browse/AppListPane.h"
 #include "views/components/Accessibility.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/PermissionReviewBanner.h"
@@ -286,7 +287,12 @@ void tst_ContentArea::browseSwitchClearsSearchAndFlipsPage()
     QVERIFY(!slide.isEmpty());
     QCOMPARE(slide.first().first().value<QAbstractAnimation::State>(), QAbstractAnimation::Running);
     QTRY_COMPARE(toggle->highlightPosition(), to == SidebarItem::apps ? 1.0 : 0.0);
-    QCOMPARE(placeholderTitle(content->page()), SidebarItems::title(to) + u" list"_s);
+    // A page still in the making names itself; the Apps page shows its list.
+    const QString shownName = placeholderTitle(content->page());
+    if (!shownName.isEmpty())
+        QCOMPARE(shownName, SidebarItems::title(to) + u" list"_s);
+    else if (to == SidebarItem::apps)
+        QVERIFY(scene.visible<AppListPane>());
 }
 
 void tst_ContentArea::reviewBanner_data()

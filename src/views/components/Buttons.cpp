@@ -2,6 +2,7 @@
 
 #include "views/components/Symbols.h"
 
+#include <QFontInfo>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -28,19 +29,32 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
 
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
+    QPushButton *button = plainButton(text, symbol, style, StyleColor::Accent, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *plainButton(const QString &text, const QString &symbol, TextStyle style, StyleColor color,
+                         QWidget *parent)
+{
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
     button->setFont(Style::font(style));
-    const QColor accent = Style::color(StyleColor::Accent, button->palette());
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, accent);
-    button->setPalette(palette);
-    if (!symbol.isEmpty()) {
-        const int size = Style::pixelSize(style) + 2;
-        button->setIcon(QIcon(Symbols::pixmap(symbol, size, accent, button->devicePixelRatioF())));
-        button->setIconSize(QSize(size, size));
-    }
+    tintButton(button, Style::color(color, button->palette()), symbol);
     return button;
+}
+
+void tintButton(QAbstractButton *button, const QColor &tint, const QString &symbol)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, tint);
+    button->setPalette(palette);
+    if (symbol.isEmpty()) {
+        button->setIcon(QIcon());
+        return;
+    }
+    const int size = QFontInfo(button->font()).pixelSize() + 2;
+    button->setIcon(QIcon(Symbols::pixmap(symbol, size, tint, button->devicePixelRatioF())));
+    button->setIconSize(QSize(size, size));
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+class QColor;
 class QPushButton;
 class QWidget;
 
@@ -17,3 +19,12 @@ void makeProminent(QPushButton *button);
 /// `style`, without a border, with the pointing-hand cursor.
 [[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
                                       QWidget *parent = nullptr);
+
+/// A button in the plain style: `text` (and the symbol `symbol`, when given) in `color` and `style`, without
+/// a border.
+[[nodiscard]] QPushButton *plainButton(const QString &text, const QString &symbol, TextStyle style,
+                                       StyleColor color, QWidget *parent = nullptr);
+
+/// Tints a bordered button: its text, and the symbol `symbol` before it (none when empty), in `tint`, at
+/// the size of the button's font. Called again, it replaces both.
+void tintButton(QAbstractButton *button, const QColor &tint, const QString &symbol = {});
