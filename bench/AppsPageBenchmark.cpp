@@ -1,18 +1,18 @@
 // The Apps page on 2,000 grants of 400 apps, offscreen: one keystroke in the search field until the list
-// and the detail have been repainted, and a click on another app until its detail has been repainted.
+// and the detail have been repainted (narrowing the list to 20 apps, and widening it back to 400), and a
+// click on another app until its detail has been repainted. The model's share is measured alone as well.
 
 #include "BrowseBenchScene.h"
 
+#include "model/GrantGroups.h"
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppListPane.h"
 #include "views/components/SearchField.h"
 #include "views/support/ViewsTestMain.h"
-#include "model/GrantGroups.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QTest>
 #include <QWindow>
@@ -21,6 +21,7 @@
 
 namespace {
 
+/// The Apps page of the scene, with the search field focused.
 struct AppsPage
 {
     BrowseBenchScene scene;
@@ -132,6 +133,34 @@ BENCHMARK(keystrokeNarrowing)->Unit(benchmark::kMillisecond);
 BENCHMARK(keystrokeWidening)->Unit(benchmark::kMillisecond);
 BENCHMARK(clickAnotherApp)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// What the model's lists cost alone, for comparison with the page's figures.
+
+void modelFilteredAppGroups(benchmark::State &state)
+{
+    BrowseBenchScene scene;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scene.model().filteredAppGroups());
+}
+
+void modelRowsOfTheList(benchmark::State &state)
+{
+    BrowseBenchScene scene;
+    const AppModel &model = scene.model();
+    for (auto _ : state) {
+        int counted = 0;
+        for (const AppGroup &group : model.filteredAppGroups())
+            counted += model.permissionReviewCount(group.granted) + (model.isTrusted(group.id) ? 1 : 0);
+        benchmark::DoNotOptimize(counted);
+    }
+}
+
+} // namespace
+
+BENCHMARK(modelFilteredAppGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK(modelRowsOfTheList)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     ViewsTest::prepareEnvironment();
@@ -142,33 +171,3 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
-
-namespace {
-void modelParts(benchmark::State &state)
-{
-    BrowseBenchScene scene;
-    AppModel &model = scene.model();
-    const int part = int(state.range(0));
-    for (auto _ : state) {
-        switch (part) {
-        case 0:
-            benchmark::DoNotOptimize(model.filteredAppGroups());
-            break;
-        case 1: {
-            int n = 0;
-            for (const AppGroup &g : model.filteredAppGroups())
-                n += model.permissionReviewCount(g.granted) + (model.isTrusted(g.id) ? 1 : 0);
-            benchmark::DoNotOptimize(n);
-            break;
-        }
-        case 2:
-            benchmark::DoNotOptimize(model.visiblePermissionAttentionGrants());
-            break;
-        case 3:
-            benchmark::DoNotOptimize(model.result().grants.first().journalKey());
-            break;
-        }
-    }
-}
-}
-BENCHMARK(modelParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);

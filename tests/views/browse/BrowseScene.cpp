@@ -1,0 +1,50 @@
+#include "BrowseScene.h"
+
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppGroupList.h"
+#include "views/browse/AppListPane.h"
+
+using namespace Qt::StringLiterals;
+
+Grant appGrant(const QString &name, const QString &service, qint64 riskRank, const QString &state,
+               const std::optional<QString> &path)
+{
+    Grant grant = makeGrant(appKey(name), path.value_or(u"/Applications/"_s + name + u".app"_s), service, state);
+    grant.app.displayName = name;
+    grant.permission = service.startsWith(u"kTCCService"_s) ? service.mid(11) : service;
+    grant.riskRank = riskRank;
+    grant.clientType = 0;
+    return grant;
+}
+
+QString appKey(const QString &name)
+{
+    return u"com.example."_s + name.toLower();
+}
+
+AppListPane *AppsPage::listPane() const
+{
+    return scene.visible<AppListPane>();
+}
+
+AppGroupList *AppsPage::list() const
+{
+    AppListPane *pane = listPane();
+    return pane ? pane->list() : nullptr;
+}
+
+AppDetailPane *AppsPage::detail() const
+{
+    return scene.visible<AppDetailPane>();
+}
+
+bool AppsPage::clickRow(const QString &key, Qt::KeyboardModifiers modifiers) const
+{
+    AppGroupList *rows = list();
+    if (!rows)
+        return false;
+    const QRect rect = rows->rowRect(key);
+    if (rect.isEmpty())
+        return false;
+    return ViewDriver::click(rows->viewport(), rect.center(), Qt::LeftButton, modifiers);
+}
