@@ -11,6 +11,8 @@ constexpr char valueProperty[] = "tessivoAccessibleValue";
 constexpr char roleProperty[] = "tessivoAccessibleRole";
 constexpr char hiddenProperty[] = "tessivoAccessibleHidden";
 
+bool reducedMotion = false;
+
 /// The interface of a widget this helper describes: a single element with a value, or a hidden one.
 class ElementAccessible final : public QAccessibleWidget
 {
@@ -144,6 +146,16 @@ bool isHidden(QWidget *widget)
 {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
     return !interface || interface->state().invisible;
+}
+
+bool reduceMotion()
+{
+    return reducedMotion;
+}
+
+void setReduceMotion(bool reduce)
+{
+    reducedMotion = reduce;
 }
 
 } // namespace Accessibility

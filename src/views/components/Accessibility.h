@@ -26,4 +26,9 @@ void hide(QWidget *widget);
 [[nodiscard]] QString hint(QWidget *widget);
 [[nodiscard]] bool isHidden(QWidget *widget);
 
+/// The system's Reduce Motion setting, which views read when they are about to animate: off until the
+/// application sets it.
+[[nodiscard]] bool reduceMotion();
+void setReduceMotion(bool reduce);
+
 } // namespace Accessibility
