@@ -72,6 +72,8 @@ int main(int argc, char *argv[])
     parser.addOption({u"code-signing-anchors"_s, u"SHA-256 fingerprints of the root certificates that count as "
                                                  "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"extension-grouping"_s, u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s,
+                      u"GROUPING"_s, rawValue(ExtensionGrouping::byExtension)});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -82,6 +84,11 @@ int main(int argc, char *argv[])
         return fail(u"the mode is overview, focused or full, not \"%1\""_s.arg(mode));
     if (mode == u"focused"_s && *page == SidebarItem::global)
         return fail(u"a focused page is any page but global"_s);
+    const std::optional<ExtensionGrouping> grouping =
+        extensionGroupingFromRawValue(parser.value(u"extension-grouping"_s));
+    if (!grouping)
+        return fail(u"the extension grouping is \"By Extension\" or \"By App\", not \"%1\""_s.arg(
+            parser.value(u"extension-grouping"_s)));
     if (!parser.isSet(u"out"_s))
         return fail(u"--out FILE.png is required"_s);
 
@@ -111,6 +118,7 @@ int main(int argc, char *argv[])
     if (!waitForFirstScan(model))
         return fail(u"no permission scan was applied within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
+    model.setExtensionGrouping(*grouping);
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);
