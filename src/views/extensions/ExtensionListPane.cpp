@@ -195,10 +195,12 @@ void ExtensionListPane::showRows()
 
     for (int index = 0; index < groups.size(); ++index) {
         QListWidgetItem *item = m_list->item(index);
-        if (item && idOf(item) == groups.at(index).id)
+        if (item && idOf(item) == groups.at(index).id) {
             row(index)->setGroup(groups.at(index));
-        else
+            item->setData(Qt::AccessibleTextRole, groups.at(index).title);
+        } else {
             insertRow(index, groups.at(index));
+        }
     }
 }
 
@@ -206,6 +208,8 @@ void ExtensionListPane::insertRow(int index, const ExtensionGroup &group)
 {
     auto *item = new QListWidgetItem;
     item->setData(idRole, group.id);
+    // The row widget draws the item; assistive technology reads the item's own text.
+    item->setData(Qt::AccessibleTextRole, group.title);
     item->setSizeHint(QSize(0, rowHeight));
     m_list->insertItem(index, item);
     m_list->setItemWidget(item, new ExtensionGroupRow(group));

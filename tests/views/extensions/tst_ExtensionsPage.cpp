@@ -254,8 +254,11 @@ void tst_ExtensionsPage::groupRows()
     QVERIFY(scene.list()->isVisible());
     QCOMPARE(scene.rowTitles(), titles);
     QStringList shownCounts;
-    for (int index = 0; index < scene.list()->count(); ++index)
+    for (int index = 0; index < scene.list()->count(); ++index) {
         shownCounts << scene.listPane()->row(index)->count()->text();
+        // Assistive technology reads the list's items: each carries its row's title.
+        QCOMPARE(scene.list()->item(index)->data(Qt::AccessibleTextRole).toString(), titles.at(index));
+    }
     QCOMPARE(shownCounts, counts);
     // The header counts entries, not groups: the sum of the rows.
     QCOMPARE(scene.listPane()->countLabel()->text(), QString::number(inventory().size()));
