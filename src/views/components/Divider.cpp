@@ -4,7 +4,7 @@
 
 #include <QFrame>
 
-QFrame *makeDivider(Qt::Orientation orientation, QWidget *parent)
+QFrame *divider(Qt::Orientation orientation, QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);

@@ -5,5 +5,5 @@
 class QFrame;
 class QWidget;
 
-/// A one-pixel line in the separator colour: horizontal between stacked rows, vertical between columns.
-[[nodiscard]] QFrame *makeDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+/// A one-pixel line in the separator colour, across (horizontal) or down (vertical) its layout cell.
+[[nodiscard]] QFrame *divider(Qt::Orientation orientation, QWidget *parent = nullptr);

@@ -2,62 +2,61 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 
-ElidedLabel::ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
-    : QLabel(parent), m_mode(mode)
+namespace {
+
+/// The text on its one line: line breaks become spaces, so what is measured is what is drawn.
+QString oneLine(QString text)
 {
-    setTextFormat(Qt::PlainText);
-    setOpenExternalLinks(false);
-    setWordWrap(false);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFullText(text);
+    return text.replace(u'\n', u' ');
 }
 
-void ElidedLabel::setFullText(const QString &text)
+} // namespace
+
+ElidedLabel::ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
+    : QWidget(parent), m_text(text), m_mode(mode)
 {
-    if (text == m_fullText && !QLabel::text().isEmpty())
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(m_text);
+}
+
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == m_text)
         return;
-    m_fullText = text;
-    setAccessibleName(text);
+    m_text = text;
+    setAccessibleName(m_text);
     updateGeometry();
-    elide();
+    update();
+}
+
+QString ElidedLabel::displayedText() const
+{
+    return fontMetrics().elidedText(oneLine(m_text), m_mode, width());
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QMargins margins = contentsMargins();
-    return {metrics.horizontalAdvance(m_fullText) + margins.left() + margins.right() + 2 * margin(),
-            metrics.height() + margins.top() + margins.bottom() + 2 * margin()};
+    const QFontMetrics metrics = fontMetrics();
+    return {metrics.horizontalAdvance(oneLine(m_text)), metrics.height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QMargins margins = contentsMargins();
-    return {metrics.horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right() + 2 * margin(),
-            sizeHint().height()};
+    return {0, fontMetrics().height()};
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent *event)
+void ElidedLabel::paintEvent(QPaintEvent *)
 {
-    QLabel::resizeEvent(event);
-    elide();
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayedText());
 }
 
 void ElidedLabel::changeEvent(QEvent *event)
 {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange)
         updateGeometry();
-        elide();
-    }
-}
-
-void ElidedLabel::elide()
-{
-    const QString shown =
-        QFontMetrics(font()).elidedText(m_fullText, m_mode, contentsRect().width() - 2 * margin());
-    if (shown != QLabel::text())
-        setText(shown);
+    QWidget::changeEvent(event);
 }

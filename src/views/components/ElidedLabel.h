@@ -1,33 +1,33 @@
 #pragma once
 
-#include <QLabel>
+#include <QString>
+#include <QWidget>
 
-/// A one-line label that shortens its text with "…" (at the end, or in the middle to keep both ends of an
-/// identifier or path) to the width its layout gives it, instead of widening the layout or being clipped.
-/// Plain text only. `fullText()` and the accessibility name are the whole text; `text()` is what is drawn.
-class ElidedLabel final : public QLabel
+/// One line of plain text, shortened with "…" (at the end, in the middle or at the start) when the
+/// layout gives it less width than the text needs. `text()` and the accessibility label keep the whole
+/// text. Font through `setFont`, colour through `setTextColor` (the palette's window text).
+class ElidedLabel final : public QWidget
 {
     Q_OBJECT
 public:
     explicit ElidedLabel(const QString &text = {}, Qt::TextElideMode mode = Qt::ElideRight,
                          QWidget *parent = nullptr);
 
-    [[nodiscard]] QString fullText() const { return m_fullText; }
-    void setFullText(const QString &text);
+    [[nodiscard]] QString text() const { return m_text; }
+    void setText(const QString &text);
     [[nodiscard]] Qt::TextElideMode elideMode() const { return m_mode; }
+    /// What is drawn at the current width.
+    [[nodiscard]] QString displayedText() const;
 
-    /// The whole text's size: what the label takes when there is room.
+    /// The whole text's width; the minimum is no width at all, so a layout may shorten it.
     [[nodiscard]] QSize sizeHint() const override;
-    /// Room for "…" only: the label gives way before its neighbours do.
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void elide();
-
-    QString m_fullText;
+    QString m_text;
     Qt::TextElideMode m_mode;
 };

@@ -2,13 +2,13 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "views/components/AppIcon.h"
 #include "views/components/Divider.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/SectionLabel.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
-#include "views/extensions/ExtensionIcons.h"
 #include "views/extensions/ExtensionRow.h"
 
 #include <QHBoxLayout>
@@ -69,7 +69,7 @@ ExtensionDetailPane::ExtensionDetailPane(AppModel &model, QWidget *parent) : QWi
     m_manage->setIcon(QIcon(Symbols::pixmap(u"arrow.up.forward.app"_s, buttonSymbolSize,
                                             Style::color(StyleColor::Primary), devicePixelRatioF())));
     column->addWidget(m_manage, 0, Qt::AlignLeft);
-    column->addWidget(makeDivider(Qt::Horizontal, content));
+    column->addWidget(divider(Qt::Horizontal, content));
     m_caption = new SectionLabel(QString(), content);
     column->addWidget(m_caption);
     m_rowsLayout = new QVBoxLayout;
@@ -130,15 +130,18 @@ void ExtensionDetailPane::showGroup(const ExtensionGroup &group)
 
 void ExtensionDetailPane::showHeaderIcon(const ExtensionGroup &group)
 {
-    if (m_icon && m_iconPath == group.iconPath && m_iconSymbol == group.symbol)
+    if (m_icon && m_iconPath == group.iconPath && m_iconSymbol == group.symbol) {
+        refreshIfRefreshable(m_icon); // the app may have gone, or come back
         return;
+    }
     delete m_icon;
     m_icon = nullptr;
     m_iconPath = group.iconPath;
     m_iconSymbol = group.symbol;
     QWidget *content = m_scroll->widget();
     if (group.iconPath) {
-        m_icon = appIconView(group.iconPath, headerIconSide, content);
+        m_icon = new AppIcon(group.iconPath, content);
+        m_icon->setFixedSize(headerIconSide, headerIconSide);
     } else if (group.symbol) {
         auto *symbol = new SymbolView(*group.symbol, Style::color(StyleColor::Accent),
                                       Style::pixelSize(TextStyle::Title2) + 3, content);

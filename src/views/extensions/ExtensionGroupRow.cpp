@@ -1,10 +1,10 @@
 #include "views/extensions/ExtensionGroupRow.h"
 
+#include "views/components/AppIcon.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
-#include "views/extensions/ExtensionIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +23,6 @@ ExtensionGroupRow::ExtensionGroupRow(const ExtensionGroup &group, QWidget *paren
     m_row->setSpacing(spacing);
     m_title = new ElidedLabel(group.title, Qt::ElideRight, this);
     m_title->setFont(Style::font(TextStyle::Body));
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_count =
         plainLabel(QString::number(group.items.size()), TextStyle::Caption, StyleColor::Secondary, this);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -35,11 +34,13 @@ ExtensionGroupRow::ExtensionGroupRow(const ExtensionGroup &group, QWidget *paren
 
 void ExtensionGroupRow::setGroup(const ExtensionGroup &group)
 {
+    const bool iconChanged = group.iconPath != m_group.iconPath || group.symbol != m_group.symbol;
+    if (!iconChanged)
+        refreshIfRefreshable(m_icon); // the app may have gone, or come back
     if (group == m_group)
         return;
-    const bool iconChanged = group.iconPath != m_group.iconPath || group.symbol != m_group.symbol;
     m_group = group;
-    m_title->setFullText(group.title);
+    m_title->setText(group.title);
     m_count->setText(QString::number(group.items.size()));
     if (iconChanged) {
         showIcon();
@@ -60,7 +61,8 @@ void ExtensionGroupRow::showIcon()
     delete m_icon;
     m_icon = nullptr;
     if (m_group.iconPath) {
-        m_icon = appIconView(m_group.iconPath, iconSide, this);
+        m_icon = new AppIcon(m_group.iconPath, this);
+        m_icon->setFixedSize(iconSide, iconSide);
     } else if (m_group.symbol) {
         auto *symbol = new SymbolView(*m_group.symbol, Style::color(StyleColor::Secondary), symbolSize, this);
         symbol->setFixedWidth(iconSide);
@@ -76,7 +78,7 @@ void ExtensionGroupRow::applyColors()
     const QColor selected = palette().color(QPalette::HighlightedText);
     const QColor primary = Style::color(StyleColor::Primary);
     const QColor secondary = Style::color(StyleColor::Secondary);
-    for (QLabel *label : {static_cast<QLabel *>(m_title), m_count}) {
+    for (QWidget *label : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_count)}) {
         QPalette colors = label->palette();
         const QColor color = m_highlighted ? selected : (label == m_title ? primary : secondary);
         colors.setColor(QPalette::WindowText, color);

@@ -17,7 +17,7 @@ public:
     explicit ExtensionGroupRow(const ExtensionGroup &group, QWidget *parent = nullptr);
 
     [[nodiscard]] const ExtensionGroup &group() const { return m_group; }
-    /// Shows another state of the group (or another group) in place.
+    /// Shows another state of the group (or another group) in place; the app icon looks at its path again.
     void setGroup(const ExtensionGroup &group);
     void setHighlighted(bool highlighted);
     [[nodiscard]] bool isHighlighted() const { return m_highlighted; }

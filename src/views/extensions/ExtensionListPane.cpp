@@ -68,7 +68,7 @@ ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget
     quickHoverHelp(m_infoButton, tr("About this list and its limits"), QuickHoverHelpPlacement::Below);
     header->addWidget(m_infoButton);
     column->addLayout(header);
-    column->addWidget(makeDivider(Qt::Horizontal, this));
+    column->addWidget(divider(Qt::Horizontal, this));
 
     m_body = new QStackedWidget(this);
     m_empty = new QWidget(m_body);

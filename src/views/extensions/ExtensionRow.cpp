@@ -2,13 +2,13 @@
 
 #include "model/GrantGroups.h"
 #include "platform/Workspace.h"
+#include "views/components/AppIcon.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EnabledStatePill.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
-#include "views/extensions/ExtensionIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,7 +49,6 @@ ExtensionRow::ExtensionRow(const InstalledExtension &ext, ExtensionGrouping mode
     m_subtitle = new ElidedLabel(QString(), Qt::ElideMiddle, this);
     m_subtitle->setFont(Style::font(TextStyle::Caption));
     setTextColor(m_subtitle, StyleColor::Secondary);
-    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_row->addLayout(texts, 1);
@@ -102,7 +101,8 @@ void ExtensionRow::showIcon()
                                          frame));
         m_icon = frame;
     } else {
-        m_icon = appIconView(m_ext.parentAppPath, iconSide, this);
+        m_icon = new AppIcon(m_ext.parentAppPath, this);
+        m_icon->setFixedSize(iconSide, iconSide);
     }
     m_row->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
 }
@@ -112,7 +112,7 @@ void ExtensionRow::showTexts()
     const Texts shown = texts(m_ext, m_mode);
     if (m_title->text() != shown.title)
         m_title->setText(shown.title);
-    m_subtitle->setFullText(shown.subtitle);
+    m_subtitle->setText(shown.subtitle);
 }
 
 QMenu *ExtensionRow::makeContextMenu(QWidget *parent) const

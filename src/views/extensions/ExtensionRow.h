@@ -29,7 +29,8 @@ public:
 
     [[nodiscard]] const InstalledExtension &extension() const { return m_ext; }
     [[nodiscard]] ExtensionGrouping mode() const { return m_mode; }
-    /// Shows another state of the entry in place, under the same grouping.
+    /// Shows another state of the entry in place, under the same grouping; the app icon looks at its path
+    /// again.
     void setExtension(const InstalledExtension &ext);
 
     struct Texts

@@ -2,7 +2,9 @@
 
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/help/LearnView.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,7 +65,7 @@ QWidget *ContentArea::makePage(SidebarItem item)
 
 QWidget *ContentArea::makeOverviewPage()
 {
-    return new OverviewPlaceholder(m_model, this);
+    return new GlobalView(m_model, this);
 }
 
 QWidget *ContentArea::makeAppsPage()
@@ -108,7 +110,7 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return placeholder(SidebarItem::learn);
+    return new LearnView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()

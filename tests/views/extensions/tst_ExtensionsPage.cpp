@@ -1,5 +1,6 @@
 #include "model/GrantGroups.h"
 #include "views/components/Accessibility.h"
+#include "views/components/AppIcon.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EmptySelection.h"
@@ -13,6 +14,7 @@
 #include "views/extensions/ExtensionListPane.h"
 #include "views/extensions/ExtensionRow.h"
 #include "views/extensions/ExtensionsInfoPopover.h"
+#include "views/support/FakeFileIconSource.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -83,6 +85,9 @@ struct ExtensionsScene : ViewScene
     explicit ExtensionsScene(const QList<InstalledExtension> &extensions = inventory(),
                              ExtensionGrouping grouping = ExtensionGrouping::byExtension)
     {
+        // Every app of the inventory is installed but Plain.
+        icons.source.existing = {u"/Applications/Keyvault.app"_s, u"/Applications/Notewise.app"_s,
+                                 photonPath};
         ready = waitForFirstScan();
         model->setExtensions(extensions);
         model->setExtensionGrouping(grouping);
@@ -97,7 +102,7 @@ struct ExtensionsScene : ViewScene
     {
         QStringList titles;
         for (int index = 0; index < list()->count(); ++index)
-            titles << listPane()->row(index)->title()->fullText();
+            titles << listPane()->row(index)->title()->text();
         return titles;
     }
     [[nodiscard]] int rowCountSum() const
@@ -133,6 +138,7 @@ struct ExtensionsScene : ViewScene
         return titles;
     }
 
+    FakeAppIcons icons;
     bool ready = false;
 };
 
@@ -167,6 +173,7 @@ private Q_SLOTS:
     void groupRowIcons_data();
     void groupRowIcons();
     void longGroupTitleKeepsCount();
+    void appIconsFollowTheApp();
     void pickingRowStoresIt();
     void groupingPickerClearsChoice();
     void groupingPickerOverEmptyStateKeepsChoice();
@@ -306,12 +313,14 @@ void tst_ExtensionsPage::groupRowIcons()
         return;
     }
     QVERIFY(row.icon());
-    QVERIFY(Accessibility::isHidden(row.icon()) || row.icon()->accessibleName().isEmpty());
+    QVERIFY(Accessibility::isHidden(row.icon()));
     QCOMPARE(row.icon()->width(), ExtensionGroupRow::iconSide);
-    if (iconKind == u"app"_s)
+    if (iconKind == u"app"_s) {
         QCOMPARE(row.icon()->height(), ExtensionGroupRow::iconSide);
-    else
+        QCOMPARE(qobject_cast<AppIcon *>(row.icon())->path(), iconPath);
+    } else {
         QCOMPARE(qobject_cast<SymbolView *>(row.icon())->name(), *symbol);
+    }
 
     // Another state of the group: the row follows in place.
     group.iconPath.reset();
@@ -319,7 +328,7 @@ void tst_ExtensionsPage::groupRowIcons()
     group.title = u"Renamed"_s;
     row.setGroup(group);
     QCOMPARE(qobject_cast<SymbolView *>(row.icon())->name(), u"eye"_s);
-    QCOMPARE(row.title()->fullText(), u"Renamed"_s);
+    QCOMPARE(row.title()->text(), u"Renamed"_s);
 }
 
 void tst_ExtensionsPage::longGroupTitleKeepsCount()
@@ -331,15 +340,43 @@ void tst_ExtensionsPage::longGroupTitleKeepsCount()
     ExtensionsScene scene(extensions, ExtensionGrouping::byApp);
     QVERIFY(scene.ready);
     ExtensionGroupRow *row = scene.listPane()->row(0);
-    QCOMPARE(row->title()->fullText(), longName);
-    QVERIFY(row->title()->text() != longName);
-    QVERIFY(row->title()->text().endsWith(u'…'));
+    QCOMPARE(row->title()->text(), longName);
+    QVERIFY(row->title()->displayedText() != longName);
+    QVERIFY(row->title()->displayedText().endsWith(u'…'));
     QCOMPARE(Accessibility::label(row->title()), longName);
     // One line, and the count stays whole inside the row.
     QCOMPARE(row->title()->height(), row->title()->sizeHint().height());
     QVERIFY(row->count()->isVisible());
     QVERIFY(row->rect().contains(row->count()->geometry()));
     QCOMPARE(row->count()->width(), row->count()->sizeHint().width());
+}
+
+void tst_ExtensionsPage::appIconsFollowTheApp()
+{
+    ExtensionsScene scene(inventory(), ExtensionGrouping::byApp);
+    QVERIFY(scene.ready);
+    QVERIFY(scene.clickRow(static_cast<int>(scene.rowTitles().indexOf(u"Photon Studio"_s))));
+    const auto listIcon = [&scene](const QString &title) {
+        return qobject_cast<AppIcon *>(
+            scene.listPane()->row(static_cast<int>(scene.rowTitles().indexOf(title)))->icon());
+    };
+    QVERIFY(listIcon(u"Photon Studio"_s));
+    QVERIFY(!listIcon(u"Photon Studio"_s)->showsPlaceholder());
+    QCOMPARE(listIcon(u"Photon Studio"_s)->size(), QSize(20, 20));
+    // An app that is not there shows the placeholder.
+    QVERIFY(listIcon(u"Plain"_s)->showsPlaceholder());
+    auto *header = qobject_cast<AppIcon *>(scene.detailPane()->headerIcon());
+    QVERIFY(header);
+    QCOMPARE(header->path(), std::optional<QString>(photonPath));
+    QVERIFY(!header->showsPlaceholder());
+
+    // The app goes: the next refresh shows the placeholder in the list and in the header.
+    scene.icons.source.existing.remove(photonPath);
+    scene.model->setExtensions(inventory());
+    scene.refresh();
+    QVERIFY(listIcon(u"Photon Studio"_s)->showsPlaceholder());
+    QCOMPARE(scene.detailPane()->headerIcon(), header);
+    QVERIFY(header->showsPlaceholder());
 }
 
 void tst_ExtensionsPage::pickingRowStoresIt()
@@ -699,12 +736,18 @@ void tst_ExtensionsPage::detailRowTexts()
     QCOMPARE(scene.detailTitles(), titles);
     QStringList shownSubtitles;
     for (ExtensionRow *row : rows) {
-        shownSubtitles << row->subtitle()->fullText();
+        shownSubtitles << row->subtitle()->text();
         QCOMPARE(row->mode(), grouping);
         QVERIFY(row->icon());
         QCOMPARE(row->icon()->size(), QSize(ExtensionRow::iconSide, ExtensionRow::iconSide));
         const QList<SymbolView *> symbols = row->icon()->findChildren<SymbolView *>();
-        if (iconKind == u"symbols"_s) {
+        if (iconKind == u"app"_s) {
+            // The owning app's icon, the placeholder for an entry no app owns.
+            auto *icon = qobject_cast<AppIcon *>(row->icon());
+            QVERIFY(icon);
+            QCOMPARE(icon->path(), row->extension().parentAppPath);
+            QCOMPARE(icon->showsPlaceholder(), !row->extension().parentAppPath.has_value());
+        } else {
             QCOMPARE(symbols.size(), 1);
             QCOMPARE(symbols.first()->name(), extensionTypeSymbol(row->extension().typeLabel));
             // Padded 3 on every side inside the 26-point frame.
@@ -748,8 +791,8 @@ void tst_ExtensionsPage::longIdentifierKeepsBothEnds()
     ExtensionsScene scene(extensions);
     QVERIFY(scene.ready);
     ExtensionRow *row = scene.detailPane()->rows().first();
-    const QString shown = row->subtitle()->text();
-    QCOMPARE(row->subtitle()->fullText(), identifier);
+    const QString shown = row->subtitle()->displayedText();
+    QCOMPARE(row->subtitle()->text(), identifier);
     QVERIFY(shown.size() < identifier.size());
     QVERIFY(shown.contains(u'…'));
     QVERIFY(shown.startsWith(u"com.example."_s));

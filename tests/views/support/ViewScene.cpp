@@ -71,6 +71,20 @@ namespace ViewDriver {
 
 namespace {
 
+// A button's title as shown: "&&" is an ampersand, a single "&" marks the mnemonic and is not drawn.
+QString shownText(const QString &title)
+{
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) == u'&' && i + 1 < title.size())
+            ++i;
+        else if (title.at(i) == u'&')
+            continue;
+        shown.append(title.at(i));
+    }
+    return shown;
+}
+
 QPoint centreOr(QWidget *widget, QPoint position)
 {
     return position.isNull() ? widget->rect().center() : position;
@@ -117,7 +131,7 @@ QAbstractButton *button(QWidget *root, const QString &text)
     if (!root)
         return nullptr;
     for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>()) {
-        if (candidate->isVisible() && candidate->text().remove(u'&') == text)
+        if (candidate->isVisible() && shownText(candidate->text()) == text)
             return candidate;
     }
     return nullptr;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "views/components/Style.h"
+
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+/// Draws `button` in the bordered prominent style: filled with the accent colour, white text.
+void makeProminent(QPushButton *button);
+
+/// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
+/// `style`, without a border, with the pointing-hand cursor.
+[[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
+                                      QWidget *parent = nullptr);
