@@ -1,4 +1,5 @@
 #include "views/components/Accessibility.h"
+#include "views/components/ListDetailSplit.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
@@ -96,11 +97,11 @@ void tst_ContentView::modes_data()
     QTest::addColumn<QString>("pageTitle"); // empty: the overview page
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
     QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
-                                  << u"Apps"_s;
+                                  << u"Apps list"_s;
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
-        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions"_s;
+        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions list"_s;
     QTest::addRow("full workspace on the overview")
         << true << SidebarItem::global << ContentView::Mode::fullWorkspace << QString();
 }
@@ -129,7 +130,10 @@ void tst_ContentView::modes()
         QCOMPARE(scene.visibleCount<PlaceholderPage>(), 0);
     } else {
         QCOMPARE(scene.visibleCount<GlobalView>(), 0);
-        QCOMPARE(scene.visible<PlaceholderPage>()->title(), pageTitle);
+        QWidget *shown = scene.visible<ContentArea>()->page();
+        if (auto *split = qobject_cast<ListDetailSplit *>(shown))
+            shown = split->list();
+        QCOMPARE(qobject_cast<PlaceholderPage *>(shown)->title(), pageTitle);
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);

@@ -18,6 +18,14 @@ void makeProminent(QPushButton *button)
             accent.name(), accent.darker(125).name(), Style::withOpacity(accent, 0.4).name(QColor::HexArgb)));
 }
 
+QPushButton *makeSmallButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setFont(Style::font(TextStyle::Subheadline));
+    return button;
+}
+
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);

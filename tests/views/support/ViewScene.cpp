@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -65,6 +66,18 @@ void ViewScene::refresh() const
 {
     view->refresh();
     QCoreApplication::processEvents();
+}
+
+int ViewScene::changesDuringRefresh() const
+{
+    if (!QTest::qWaitFor([this] { return !model->isScanning() && !model->isScanningApps(); }, waitMilliseconds))
+        qWarning("ViewScene::changesDuringRefresh: the model's scans are still running");
+    // What the scans changed is on screen before counting starts.
+    refresh();
+    QSignalSpy changes(model.get(), &AppModel::changed);
+    refresh();
+    QCoreApplication::processEvents();
+    return int(changes.size());
 }
 
 namespace ViewDriver {

@@ -35,6 +35,11 @@ struct ViewScene
     void open(SidebarItem page, bool fullView = true) const;
     /// Brings the view up to date with the model now.
     void refresh() const;
+    /// Refreshes what is on screen once more, as the model's next change would, and returns how often the
+    /// model announced a change meanwhile (writes deferred to the next turns included). A refresh only
+    /// reads the model, so every view's test expects 0. Waits for the model's scans to finish first, so
+    /// their results do not count.
+    [[nodiscard]] int changesDuringRefresh() const;
 
     /// The first widget of type T (and `name`, when given) that is on screen; replaced content waits
     /// hidden for its deletion and is skipped.
