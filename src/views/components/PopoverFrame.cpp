@@ -10,7 +10,6 @@
 
 PopoverFrame::PopoverFrame(QWidget *anchor) : QFrame(anchor, Qt::Popup), m_anchor(anchor)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(false);
 }
 

@@ -34,7 +34,6 @@ constexpr int buttonSymbolSize = 14;
 
 ExtensionDetailPane::ExtensionDetailPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    setMinimumWidth(minimumWidth);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);

@@ -30,9 +30,6 @@ class ExtensionDetailPane final : public QWidget, public Refreshable
 {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 360;
-    static constexpr int idealWidth = 440;
-
     explicit ExtensionDetailPane(AppModel &model, QWidget *parent = nullptr);
 
     void refresh() override;

@@ -40,7 +40,6 @@ QString idOf(const QListWidgetItem *item)
 
 ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    setMinimumWidth(minimumWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -29,8 +29,6 @@ class ExtensionListPane final : public QWidget, public Refreshable
 {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 300;
-
     explicit ExtensionListPane(AppModel &model, QWidget *parent = nullptr);
 
     void refresh() override;

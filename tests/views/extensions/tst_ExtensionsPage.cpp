@@ -335,7 +335,7 @@ void tst_ExtensionsPage::longGroupTitleKeepsCount()
 {
     QList<InstalledExtension> extensions = inventory();
     const QString longName =
-        u"A Very Long Application Name That Goes On And On Beyond Any Column Width Seen"_s;
+        QString(u"A Very Long Application Name That Goes On And On Beyond Any Column Width "_s).repeated(3);
     extensions[0].displayName = longName;
     ExtensionsScene scene(extensions, ExtensionGrouping::byApp);
     QVERIFY(scene.ready);
