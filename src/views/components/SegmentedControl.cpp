@@ -1,5 +1,6 @@
 #include "views/components/SegmentedControl.h"
 
+#include "views/components/Buttons.h"
 #include "views/components/Style.h"
 
 #include <QButtonGroup>
@@ -45,8 +46,7 @@ SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent) :
     m_group->setExclusive(true);
     for (int index = 0; index < titles.size(); ++index) {
         auto *button = new QToolButton(this);
-        // Shown as given: an ampersand is a character, not a mnemonic mark.
-        button->setText(QString(titles.at(index)).replace(u'&', u"&&"_s));
+        button->setText(literalButtonText(titles.at(index)));
         button->setCheckable(true);
         button->setFont(Style::font(TextStyle::Body));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
 #include "views/components/AppIcon.h"
+#include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/PlainLabel.h"
@@ -64,7 +65,7 @@ ExtensionDetailPane::ExtensionDetailPane(AppModel &model, QWidget *parent) : QWi
     m_header->addLayout(headerTexts, 1);
     column->addLayout(m_header);
 
-    m_manage = new QPushButton(tr("Manage in Login Items & Extensions").replace(u'&', u"&&"_s), content);
+    m_manage = new QPushButton(literalButtonText(tr("Manage in Login Items & Extensions")), content);
     m_manage->setIcon(QIcon(Symbols::pixmap(u"arrow.up.forward.app"_s, buttonSymbolSize,
                                             Style::color(StyleColor::Primary), devicePixelRatioF())));
     column->addWidget(m_manage, 0, Qt::AlignLeft);

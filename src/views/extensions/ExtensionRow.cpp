@@ -3,6 +3,7 @@
 #include "model/GrantGroups.h"
 #include "platform/Workspace.h"
 #include "views/components/AppIcon.h"
+#include "views/components/Buttons.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EnabledStatePill.h"
@@ -24,12 +25,6 @@ constexpr int verticalPadding = 6;
 constexpr int textSpacing = 2;
 constexpr int symbolPadding = 3;
 constexpr int minimumGap = 8;
-
-/// A menu item's text shown as given: an ampersand is a character, not a mnemonic mark.
-QString menuText(QString text)
-{
-    return text.replace(u'&', u"&&"_s);
-}
 
 } // namespace
 
@@ -118,20 +113,20 @@ void ExtensionRow::showTexts()
 QMenu *ExtensionRow::makeContextMenu(QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
-    // The actions keep their own copies: the row may be rebuilt while the menu is open.
-    menu->addAction(menuText(tr("Open in Login Items & Extensions")), menu, [open = m_onOpenSettings] {
-        if (open)
-            open();
-    });
-    if (const std::optional<QString> appPath = m_ext.parentAppPath) {
-        Workspace *workspace = &m_workspace;
-        menu->addAction(menuText(tr("Show App in Finder")), menu,
-                        [workspace, path = *appPath] { workspace->revealInFileManager(path); });
+    // The actions hold copies of what they need: the row may be rebuilt while the menu is open.
+    Workspace *workspace = &m_workspace;
+    menu->addAction(literalButtonText(tr("Open in Login Items & Extensions")), menu,
+                    [open = m_onOpenSettings] {
+                        if (open)
+                            open();
+                    });
+    if (m_ext.parentAppPath) {
+        menu->addAction(literalButtonText(tr("Show App in Finder")), menu,
+                        [workspace, path = *m_ext.parentAppPath] { workspace->revealInFileManager(path); });
     }
     menu->addSeparator();
-    Workspace *workspace = &m_workspace;
     menu->addAction(
-        menuText(tr("Copy Extension Identifier")), menu,
+        literalButtonText(tr("Copy Extension Identifier")), menu,
         [workspace, identifier = m_ext.extensionBundleID] { workspace->copyToClipboard(identifier); });
     return menu;
 }
