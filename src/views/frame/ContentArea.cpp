@@ -15,6 +15,7 @@
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/settings/SettingsView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -275,7 +276,7 @@ QWidget *ContentArea::makeLearnPage()
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return placeholder(SidebarItem::settings);
+    return new SettingsView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)
