@@ -65,7 +65,8 @@ void ExtensionGroupRow::showIcon()
         m_icon->setFixedSize(iconSide, iconSide);
     } else if (m_group.symbol) {
         auto *symbol = new SymbolView(*m_group.symbol, Style::color(StyleColor::Secondary), symbolSize, this);
-        symbol->setFixedWidth(iconSide);
+        // The symbol at the text's size, in a slot as wide as an app icon.
+        symbol->setFixedSize(iconSide, symbolSize);
         m_icon = symbol;
     }
     if (m_icon)
@@ -78,12 +79,8 @@ void ExtensionGroupRow::applyColors()
     const QColor selected = palette().color(QPalette::HighlightedText);
     const QColor primary = Style::color(StyleColor::Primary);
     const QColor secondary = Style::color(StyleColor::Secondary);
-    for (QWidget *label : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_count)}) {
-        QPalette colors = label->palette();
-        const QColor color = m_highlighted ? selected : (label == m_title ? primary : secondary);
-        colors.setColor(QPalette::WindowText, color);
-        label->setPalette(colors);
-    }
+    setTextColor(m_title, m_highlighted ? selected : primary);
+    setTextColor(m_count, m_highlighted ? selected : secondary);
     if (auto *symbol = qobject_cast<SymbolView *>(m_icon))
         symbol->setColor(m_highlighted ? selected : secondary);
 }

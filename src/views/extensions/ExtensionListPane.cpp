@@ -14,8 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,32 @@ constexpr int headerVerticalPadding = 8;
 constexpr int emptySpacing = 8;
 constexpr int infoSymbolSize = 16;
 constexpr int rowHeight = 28;
+constexpr int listTopPadding = 4;
+constexpr int highlightInset = 8;
+constexpr int highlightRadius = 5;
+/// From the list's side to a row's content: the highlight's inset and the row's own padding.
+constexpr int rowSideMargin = highlightInset + 6;
+
+/// Draws the highlight behind the selected row, a rounded rectangle inset from the list's sides; the row
+/// widget draws everything else.
+class RowHighlightDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        if (!(option.state & QStyle::State_Selected))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(option.palette.color(QPalette::Active, QPalette::Highlight));
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(highlightInset, 0, -highlightInset, 0),
+                                 highlightRadius, highlightRadius);
+        painter->restore();
+    }
+};
 
 QString idOf(const QListWidgetItem *item)
 {
@@ -84,17 +112,22 @@ ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget
     empty->addStretch(1);
     m_body->addWidget(m_empty);
 
-    m_list = new QListWidget(m_body);
+    // The list on the list background, a little below the divider.
+    auto *listFrame = new QWidget(m_body);
+    listFrame->setBackgroundRole(QPalette::Base);
+    listFrame->setAutoFillBackground(true);
+    auto *listLayout = new QVBoxLayout(listFrame);
+    listLayout->setContentsMargins(0, listTopPadding, 0, 0);
+    m_list = new QListWidget(listFrame);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(true);
-    m_list->setStyleSheet(
-        u"QListWidget { background: palette(base); padding: 4px 8px; outline: 0; border: none; }"
-        "QListWidget::item { padding: 0px 6px; border-radius: 5px; }"
-        "QListWidget::item:selected { background: palette(highlight); }"_s);
-    m_body->addWidget(m_list);
+    // No style sheet here: the rows' labels keep the colours they are given.
+    m_list->setItemDelegate(new RowHighlightDelegate(m_list));
+    listLayout->addWidget(m_list);
+    m_body->addWidget(listFrame);
     column->addWidget(m_body, 1);
 
     connect(m_picker, &SegmentedControl::activated, this, &ExtensionListPane::onGroupingPicked);
@@ -112,7 +145,7 @@ void ExtensionListPane::refresh()
         m_body->setCurrentWidget(m_empty);
         return;
     }
-    m_body->setCurrentWidget(m_list);
+    m_body->setCurrentWidget(m_list->parentWidget());
     showRows();
     showSelection();
 }
@@ -126,7 +159,7 @@ ExtensionGroupRow *ExtensionListPane::row(int index) const
 std::optional<QString> ExtensionListPane::highlightedGroupID() const
 {
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    if (selected.isEmpty() || m_body->currentWidget() != m_list)
+    if (selected.isEmpty() || m_body->currentWidget() == m_empty)
         return std::nullopt;
     return idOf(selected.first());
 }
@@ -137,7 +170,7 @@ void ExtensionListPane::onGroupingPicked(int index)
     if (grouping == m_model.extensionGrouping())
         return;
     // Only the list resets the choice: the empty state leaves it alone.
-    const bool listShown = m_body->currentWidget() == m_list;
+    const bool listShown = m_body->currentWidget() != m_empty;
     m_model.setExtensionGrouping(grouping);
     if (listShown)
         m_model.setSelectedExtensionGroupID(std::nullopt);
@@ -211,7 +244,9 @@ void ExtensionListPane::insertRow(int index, const ExtensionGroup &group)
     item->setData(Qt::AccessibleTextRole, group.title);
     item->setSizeHint(QSize(0, rowHeight));
     m_list->insertItem(index, item);
-    m_list->setItemWidget(item, new ExtensionGroupRow(group));
+    auto *row = new ExtensionGroupRow(group);
+    row->setContentsMargins(rowSideMargin, 0, rowSideMargin, 0);
+    m_list->setItemWidget(item, row);
 }
 
 void ExtensionListPane::showSelection()

@@ -209,10 +209,10 @@ void tst_ExtensionsPage::beforeFirstScan()
     ExtensionDetailPane detail(*model);
     QCOMPARE(list.countLabel()->text(), u"0"_s);
     QCOMPARE(list.emptyText()->text(), u"Scanning…"_s);
-    QVERIFY(!list.emptyState()->isHidden());
-    QVERIFY(list.list()->isHidden());
+    QVERIFY(list.emptyState()->isVisibleTo(&list));
+    QVERIFY(!list.list()->isVisibleTo(&list));
     QCOMPARE(detail.emptySelection()->text(), u"Select an extension"_s);
-    QVERIFY(!detail.emptySelection()->isHidden());
+    QVERIFY(detail.emptySelection()->isVisibleTo(&detail));
     QVERIFY(model->hasScanned() || QTest::qWaitFor([&] { return model->hasScanned(); }, 10'000));
 }
 
@@ -274,6 +274,13 @@ void tst_ExtensionsPage::groupRows()
     QCOMPARE(scene.listPane()->highlightedGroupID(), scene.model->extensionGroups().first().id);
     QVERIFY(scene.listPane()->row(0)->isHighlighted());
     QVERIFY(!scene.listPane()->row(1)->isHighlighted());
+    // Drawn in the selection's text colour on the highlight, the count in the secondary colour elsewhere.
+    const auto drawnIn = [](QWidget *label) { return label->palette().color(label->foregroundRole()); };
+    const QColor selectedText = scene.list()->palette().color(QPalette::HighlightedText);
+    QCOMPARE(drawnIn(scene.listPane()->row(0)->title()), selectedText);
+    QCOMPARE(drawnIn(scene.listPane()->row(0)->count()), selectedText);
+    QCOMPARE(drawnIn(scene.listPane()->row(1)->title()), Style::color(StyleColor::Primary));
+    QCOMPARE(drawnIn(scene.listPane()->row(1)->count()), Style::color(StyleColor::Secondary));
     QCOMPARE(scene.detailPane()->titleLabel()->text(), titles.first());
     QCOMPARE(scene.listPane()->groupingPicker()->currentIndex(),
              static_cast<int>(allExtensionGroupings().indexOf(grouping)));
