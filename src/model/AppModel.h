@@ -156,6 +156,9 @@ public:
     [[nodiscard]] static QString missingTrustedLastScanKey() { return TessivoPreferenceKey::missingTrustedLastScan(); }
     [[nodiscard]] static QString securityTrustedAppsKey() { return TessivoPreferenceKey::securityRecognizedApps(); }
 
+    /// The edition the model was built for (`Services::edition`).
+    [[nodiscard]] const AppConfig::Switches &edition() const { return m_edition; }
+
     [[nodiscard]] SoftwareUpdateController *softwareUpdates() const { return m_softwareUpdates; }
     [[nodiscard]] NotificationManager *notifications() const { return m_notifications; }
 
