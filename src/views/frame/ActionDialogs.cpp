@@ -61,10 +61,10 @@ QString ActionDialogs::confirmButtonTitle(const PendingGrantAction &action)
 void ActionDialogs::refresh()
 {
     const std::optional<PendingGrantAction> &pending = m_model.pendingAction();
-    if (pending)
-        showConfirmation(*pending);
-    else
+    if (!pending)
         closeDialog(m_confirmation);
+    else if (m_confirmation || !m_alert)
+        showConfirmation(*pending);
 
     const std::optional<QString> &message = m_model.actionMessage();
     if (!message)

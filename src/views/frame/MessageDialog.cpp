@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int margin = 20;
@@ -81,26 +83,25 @@ void MessageDialog::setMessage(const QString &message)
 QPushButton *MessageDialog::addButton(const QString &text, ButtonRole role, std::function<void()> action)
 {
     auto *button = m_buttons->addButton(text, boxRole(role));
+    m_added.append(button);
     if (role == ButtonRole::Destructive) {
         QPalette palette = button->palette();
         palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Red, palette));
         button->setPalette(palette);
     }
     // Return presses the confirming button; in a destructive dialog it cancels instead.
-    const bool destructiveDialog = std::any_of(m_buttons->buttons().cbegin(), m_buttons->buttons().cend(),
-                                               [this](QAbstractButton *candidate) {
-                                                   return m_buttons->buttonRole(candidate) ==
-                                                          QDialogButtonBox::DestructiveRole;
-                                               });
+    const bool destructiveDialog = std::any_of(m_added.cbegin(), m_added.cend(), [this](QPushButton *candidate) {
+        return m_buttons->buttonRole(candidate) == QDialogButtonBox::DestructiveRole;
+    });
     const QDialogButtonBox::ButtonRole defaultRole =
         destructiveDialog ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole;
-    for (QAbstractButton *candidate : m_buttons->buttons()) {
-        auto *push = qobject_cast<QPushButton *>(candidate);
-        const bool isDefault = m_buttons->buttonRole(candidate) == defaultRole;
-        push->setDefault(isDefault);
-        push->setAutoDefault(isDefault);
+    m_default = nullptr;
+    for (QPushButton *candidate : std::as_const(m_added)) {
+        const bool isDefault = !m_default && m_buttons->buttonRole(candidate) == defaultRole;
+        candidate->setAutoDefault(isDefault);
+        candidate->setDefault(isDefault);
         if (isDefault)
-            push->setFocus(Qt::OtherFocusReason);
+            m_default = candidate;
     }
     const bool cancels = role == ButtonRole::Cancel;
     connect(button, &QPushButton::clicked, this, [this, action, cancels] {
@@ -118,18 +119,25 @@ QPushButton *MessageDialog::addButton(const QString &text, ButtonRole role, std:
 void MessageDialog::clearButtons()
 {
     m_buttons->clear();
+    m_added.clear();
+    m_default = nullptr;
 }
 
-QList<QPushButton *> MessageDialog::buttons() const
+void MessageDialog::showEvent(QShowEvent *event)
 {
-    QList<QPushButton *> all;
-    for (QAbstractButton *button : m_buttons->buttons())
-        all.append(qobject_cast<QPushButton *>(button));
-    return all;
+    // Polished now: the fonts the labels wrap with are final.
+    fitHeight();
+    QDialog::showEvent(event);
+    if (m_default)
+        m_default->setFocus(Qt::OtherFocusReason);
 }
 
 void MessageDialog::fitHeight()
 {
+    // Measured now, not when the layouts would next run: the new buttons and texts count at once.
+    if (QLayout *buttonRow = m_buttons->layout())
+        buttonRow->activate();
+    layout()->invalidate();
     // Wrapped labels give their height only for a given width.
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height());
 }

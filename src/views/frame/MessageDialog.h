@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
@@ -37,7 +38,11 @@ public:
     QPushButton *addButton(const QString &text, ButtonRole role, std::function<void()> action = {});
     /// Removes every button (the host rebuilds them when what it asks changes).
     void clearButtons();
-    [[nodiscard]] QList<QPushButton *> buttons() const;
+    /// The buttons in the order they were added.
+    [[nodiscard]] QList<QPushButton *> buttons() const { return m_added; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fitHeight();
@@ -45,4 +50,6 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
+    QList<QPushButton *> m_added;
+    QPushButton *m_default = nullptr; ///< what Return presses
 };
