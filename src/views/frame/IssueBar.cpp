@@ -141,12 +141,14 @@ void IssueBar::rebuild(const Rows &rows)
         auto *row = new QHBoxLayout(accessRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
+        // The text takes the room up to the button, at least 8 points short of it, and wraps only when
+        // the window is too narrow for it.
         row->addWidget(addLine(u"lock.trianglebadge.exclamationmark"_s,
                                tr("Some data needs Full Disk Access. Location and system-level permissions may be "
                                   "missing."),
-                               QFont::Medium));
+                               QFont::Medium),
+                       1);
         row->addSpacing(8);
-        row->addStretch(1);
         m_fullDiskAccessButton = new QPushButton(tr("Open Full Disk Access"), accessRow);
         m_fullDiskAccessButton->setFont(Style::font(TextStyle::Subheadline));
         m_fullDiskAccessButton->setAutoDefault(false);
