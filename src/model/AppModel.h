@@ -472,6 +472,9 @@ public:
     void openFullDiskAccessSettings();
     void openLoginItemsExtensions();
     void openPermissionSettings(const QString &service);
+    /// Opens the product web site's page about this edition at `fragment` in the default browser;
+    /// nothing when the build has no valid address for it. The outcome is not reported.
+    void openProductPage(const QString &fragment);
 
     /// The Markdown report of the grants matching the search and the removed rows.
     [[nodiscard]] QString markdownReport() const;

@@ -3,6 +3,7 @@
 
 #include "AppModel.h"
 #include "GrantActions.h"
+#include "ProductSite.h"
 #include "ShortDate.h"
 
 #include "platform/ProcessRunner.h"
@@ -182,6 +183,12 @@ void AppModel::openPermissionSettings(const QString &service)
         openSettingsUrl(settingsScheme + u"com.apple.Notifications-Settings.extension"_s))
         return;
     openPrivacyPane(privacySettingsAnchor(service));
+}
+
+void AppModel::openProductPage(const QString &fragment)
+{
+    if (const std::optional<QUrl> page = ProductSite::appStorePage(fragment))
+        (void)m_workspace.openUrl(*page);
 }
 
 bool AppModel::openPrivacyPaneOnly(const QString &anchor)

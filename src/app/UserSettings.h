@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+class SystemRoot;
+class UserDefaults;
+
+/// The program's settings store on `root`. On this machine's own root the settings go where the
+/// desktop keeps them; on a copied Mac tree they stay with that tree, in the home's Preferences folder
+/// ("Library/Preferences/Tessivo.ini"), so each tree keeps its own state.
+[[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);

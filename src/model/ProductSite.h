@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+/// The product's web site, whose host is set when the program is built.
+namespace ProductSite {
+
+/// The host this build was configured with; empty when none.
+[[nodiscard]] QString configuredHost();
+
+/// The page about this edition: "https://" `host` "/app-store.html#" `fragment`; absent when the host is
+/// empty or the address it gives is not valid.
+[[nodiscard]] std::optional<QUrl> appStorePage(const QString &fragment,
+                                               const QString &host = configuredHost());
+
+} // namespace ProductSite
