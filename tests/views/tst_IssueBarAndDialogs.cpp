@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMutex>
 #include <QMenuBar>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -68,8 +68,9 @@ QStringList hoverTexts(IssueBar *bar)
         if (QuickHoverHelp::of(widget) && widget->isVisible())
             hosts << widget;
     }
-    std::sort(hosts.begin(), hosts.end(),
-              [bar](QWidget *a, QWidget *b) { return a->mapTo(bar, QPoint()).y() < b->mapTo(bar, QPoint()).y(); });
+    std::sort(hosts.begin(), hosts.end(), [bar](QWidget *a, QWidget *b) {
+        return a->mapTo(bar, QPoint()).y() < b->mapTo(bar, QPoint()).y();
+    });
     QStringList texts;
     for (QWidget *host : hosts)
         texts << QuickHoverHelp::of(host)->text();
@@ -165,7 +166,8 @@ void tst_IssueBarAndDialogs::issueSummaries_data()
         << QList<IssueSummary>{{u"locked"_s, none, {locationSource, locationSource}}};
     QTest::addRow("different suggestions stay apart")
         << QList<ScanIssue>{issue(systemDatabaseSource, u"locked"_s, u"wait"_s),
-                            issue(locationSource, u"locked"_s, u"retry"_s), issue(userDatabaseSource, u"locked"_s)}
+                            issue(locationSource, u"locked"_s, u"retry"_s),
+                            issue(userDatabaseSource, u"locked"_s)}
         << QList<IssueSummary>{{u"locked"_s, u"wait"_s, {systemDatabaseSource}},
                                {u"locked"_s, u"retry"_s, {locationSource}},
                                {u"locked"_s, none, {userDatabaseSource}}};
@@ -202,7 +204,8 @@ void tst_IssueBarAndDialogs::accessIssue()
 {
     QFETCH(QString, message);
     QFETCH(bool, access);
-    QCOMPARE(IssueBar::hasAccessIssue({issue(locationSource, u"fine"_s), issue(locationSource, message)}), access);
+    QCOMPARE(IssueBar::hasAccessIssue({issue(locationSource, u"fine"_s), issue(locationSource, message)}),
+             access);
 }
 
 void tst_IssueBarAndDialogs::suggestionText_data()
@@ -215,9 +218,10 @@ void tst_IssueBarAndDialogs::suggestionText_data()
         << u"Authorization denied while reading TCC.db."_s << std::optional(u"Run the scanner again."_s)
         << std::optional(u"Grant Full Disk Access to Tessivo, then quit and reopen it."_s);
     QTest::addRow("unreadable database without suggestion")
-        << u"Authorization denied while reading TCC.db."_s << std::optional<QString>() << std::optional<QString>();
-    QTest::addRow("only the exact message")
-        << u"authorization denied while reading TCC.db."_s << std::optional(u"wait"_s) << std::optional(u"wait"_s);
+        << u"Authorization denied while reading TCC.db."_s << std::optional<QString>()
+        << std::optional<QString>();
+    QTest::addRow("only the exact message") << u"authorization denied while reading TCC.db."_s
+                                            << std::optional(u"wait"_s) << std::optional(u"wait"_s);
 }
 
 void tst_IssueBarAndDialogs::suggestionText()
@@ -245,12 +249,14 @@ void tst_IssueBarAndDialogs::barPerMode_data()
         QTest::addRow("%s, a scan issue", name)
             << mode << lockedLocation << QString()
             << (full ? QStringList{u"Location data couldn't be read."_s} : QStringList{});
-        QTest::addRow("%s, a journal error", name) << mode << QList<ScanIssue>{} << journal << QStringList{journal};
+        QTest::addRow("%s, a journal error", name)
+            << mode << QList<ScanIssue>{} << journal << QStringList{journal};
         QTest::addRow("%s, both", name)
             << mode << lockedLocation << journal
             << (full ? QStringList{u"Location data couldn't be read."_s, journal} : QStringList{journal});
         // The Full Disk Access state explains the unreadable database on its own.
-        QTest::addRow("%s, only missing Full Disk Access", name) << mode << deniedDatabase << QString() << QStringList{};
+        QTest::addRow("%s, only missing Full Disk Access", name)
+            << mode << deniedDatabase << QString() << QStringList{};
     }
 }
 
@@ -300,13 +306,15 @@ void tst_IssueBarAndDialogs::barPerMode()
 void tst_IssueBarAndDialogs::accessRowComesFirstOnOrange()
 {
     ViewScene scene;
-    QVERIFY(scene.show(scanOf({}, {issue(locationSource, u"Location needs FULL DISK ACCESS."_s, u"Grant it."_s)})));
+    QVERIFY(scene.show(
+        scanOf({}, {issue(locationSource, u"Location needs FULL DISK ACCESS."_s, u"Grant it."_s)})));
     scene.open(SidebarItem::apps);
     IssueBar *bar = scene.view->issueBar();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->lines(),
-             (QStringList{u"Some data needs Full Disk Access. Location and system-level permissions may be missing."_s,
-                          u"Location needs FULL DISK ACCESS."_s, u"Grant it."_s}));
+             (QStringList{
+                 u"Some data needs Full Disk Access. Location and system-level permissions may be missing."_s,
+                 u"Location needs FULL DISK ACCESS."_s, u"Grant it."_s}));
     const QColor orange = Style::withOpacity(Style::color(StyleColor::Orange, bar->palette()), 0.16);
     QCOMPARE(bar->backgroundColor(), orange);
     // Drawn: a corner of the bar, away from the rows, shows the tint over the window.
@@ -334,15 +342,16 @@ void tst_IssueBarAndDialogs::summaryRowsWithSourcesAndSuggestions()
     QVERIFY(bar->isVisible());
     // Sorted by message, after the prompt that the denied authorization brings; the scanner's advice for
     // a denied database gives way to the app's.
-    QCOMPARE(bar->lines(), (QStringList{
-                               u"Some data needs Full Disk Access. Location and system-level permissions may be "
-                               "missing."_s,
-                               u"Authorization denied while reading TCC.db."_s,
-                               u"Grant Full Disk Access to Tessivo, then quit and reopen it."_s,
-                               u"Location data couldn't be read."_s,
-                               u"database is locked"_s,
-                               u"Try again."_s,
-                           }));
+    QCOMPARE(bar->lines(),
+             (QStringList{
+                 u"Some data needs Full Disk Access. Location and system-level permissions may be "
+                 "missing."_s,
+                 u"Authorization denied while reading TCC.db."_s,
+                 u"Grant Full Disk Access to Tessivo, then quit and reopen it."_s,
+                 u"Location data couldn't be read."_s,
+                 u"database is locked"_s,
+                 u"Try again."_s,
+             }));
     // One row for the problem of both databases; its help lists them sorted, one per line.
     QCOMPARE(hoverTexts(bar), (QStringList{locationSource, locationSource,
                                            systemDatabaseSource + u'\n' + userDatabaseSource}));
@@ -432,13 +441,15 @@ void tst_IssueBarAndDialogs::confirmationTexts_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("buttons");
-    QTest::addRow("reset") << PendingGrantAction::Kind::resetPermission << u"Disable this permission?"_s
-                           << u"This revokes Camera for Example using macOS's supported reset. The app will be "
-                              "asked again next time it needs it."_s
-                           << QStringList{u"Disable"_s, u"Cancel"_s};
-    QTest::addRow("trash") << PendingGrantAction::Kind::moveToTrash << u"Move to Trash?"_s
-                           << u"This moves Example to Trash. It does not directly edit TCC permission records."_s
-                           << QStringList{u"Move to Trash"_s, u"Cancel"_s};
+    QTest::addRow("reset")
+        << PendingGrantAction::Kind::resetPermission << u"Disable this permission?"_s
+        << u"This revokes Camera for Example using macOS's supported reset. The app will be "
+           "asked again next time it needs it."_s
+        << QStringList{u"Disable"_s, u"Cancel"_s};
+    QTest::addRow("trash")
+        << PendingGrantAction::Kind::moveToTrash << u"Move to Trash?"_s
+        << u"This moves Example to Trash. It does not directly edit TCC permission records."_s
+        << QStringList{u"Move to Trash"_s, u"Cancel"_s};
 }
 
 void tst_IssueBarAndDialogs::confirmationTexts()
@@ -517,10 +528,12 @@ void tst_IssueBarAndDialogs::resetGuardRunsNothing_data()
     QTest::addColumn<bool>("bundleId");
     QTest::addColumn<std::optional<qint64>>("clientType");
     QTest::addColumn<QString>("expectedRun"); // empty: refused without a run
-    QTest::addRow("no reset name") << u"kTCCServiceLocation"_s << true << std::optional<qint64>(0) << QString();
+    QTest::addRow("no reset name") << u"kTCCServiceLocation"_s << true << std::optional<qint64>(0)
+                                   << QString();
     QTest::addRow("path client without bundle id")
         << camera << false << std::optional<qint64>(1) << QString();
-    QTest::addRow("client of no type without bundle id") << camera << false << std::optional<qint64>() << QString();
+    QTest::addRow("client of no type without bundle id")
+        << camera << false << std::optional<qint64>() << QString();
     QTest::addRow("bundle-id client without bundle id")
         << camera << false << std::optional<qint64>(0) << u"reset Camera com.example.app"_s;
 }
@@ -710,8 +723,8 @@ void tst_IssueBarAndDialogs::updateCheckMessageShows()
                                    });
     const AppModel::Services base = fixture.services(fixture.defaults);
     AppModel model(AppModel::Services{base.userDefaults, base.systemRoot, updater, base.userNotifications,
-                                      base.processRunner, base.dataFolder, base.applicationLocator, base.codeSigning,
-                                      base.workspace, base.edition});
+                                      base.processRunner, base.dataFolder, base.applicationLocator,
+                                      base.codeSigning, base.workspace, base.edition});
     presenter = &model;
     MainWindow window(model, u"Tessivo"_s);
     window.show();
@@ -719,7 +732,8 @@ void tst_IssueBarAndDialogs::updateCheckMessageShows()
     window.checkForUpdatesAction()->trigger();
     auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
-    QCOMPARE(alert->message(), u"New versions of Tessivo are published at https://updates.example.com/tessivo/."_s);
+    QCOMPARE(alert->message(),
+             u"New versions of Tessivo are published at https://updates.example.com/tessivo/."_s);
     QVERIFY(ViewDriver::press(alert, u"OK"_s));
     QVERIFY(!model.actionMessage());
 }
@@ -759,8 +773,8 @@ void tst_IssueBarAndDialogs::demoRootResetInTheWindow()
     RegisteredApplications locator(root);
     FakeCodeSigning signing;
     FakeWorkspace workspace;
-    AppModel model(AppModel::Services{defaults, root, updater, notifications, runner, data.path(), locator, signing,
-                                      workspace});
+    AppModel model(AppModel::Services{defaults, root, updater, notifications, runner, data.path(), locator,
+                                      signing, workspace});
     ContentView view(model);
     view.resize(1280, 820);
     view.show();
@@ -782,9 +796,10 @@ void tst_IssueBarAndDialogs::demoRootResetInTheWindow()
     model.setPendingAction(PendingGrantAction{PendingGrantAction::Kind::resetPermission, *grant});
     auto *dialog = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(dialog);
-    QCOMPARE(dialog->message(), u"This revokes Camera for "_s + grant->app.bestDisplayName() +
-                                    u" using macOS's supported reset. The app will be asked again next time it "
-                                    "needs it."_s);
+    QCOMPARE(dialog->message(),
+             u"This revokes Camera for "_s + grant->app.bestDisplayName() +
+                 u" using macOS's supported reset. The app will be asked again next time it "
+                 "needs it."_s);
     QSignalSpy applied(&model, &AppModel::scanApplied);
     QVERIFY(ViewDriver::press(dialog, u"Disable"_s));
 

@@ -28,15 +28,16 @@ const auto screen = u"kTCCServiceScreenCapture"_s;
 /// Three apps' grants, all granted.
 QList<Grant> grants()
 {
-    return {makeGrant(u"com.example.a"_s, std::nullopt, camera), makeGrant(u"com.example.b"_s, std::nullopt, camera),
+    return {makeGrant(u"com.example.a"_s, std::nullopt, camera),
+            makeGrant(u"com.example.b"_s, std::nullopt, camera),
             makeGrant(u"com.example.c"_s, std::nullopt, microphone),
             makeGrant(u"com.example.d"_s, std::nullopt, screen)};
 }
 
 GrantSnapshotEntry removedRow(const QString &key)
 {
-    return GrantSnapshotEntry{key, u"allowed"_s, u"Gone"_s, u"com.example.gone"_s, u"Camera"_s, u"allowed"_s,
-                              std::nullopt, false};
+    return GrantSnapshotEntry{key,         u"allowed"_s, u"Gone"_s,    u"com.example.gone"_s,
+                              u"Camera"_s, u"allowed"_s, std::nullopt, false};
 }
 
 /// The list's rows as "[Header]" and page titles, top to bottom.
@@ -115,17 +116,18 @@ void tst_SidebarAndActionBar::sectionsPerEdition_data()
     QTest::addColumn<bool>("extensions");
     QTest::addColumn<QStringList>("rows");
     QTest::addRow("direct") << false << true
-                            << QStringList{u"[Audit]"_s,     u"App Identity"_s, u"Apps"_s,       u"Permissions"_s,
-                                           u"High risk"_s,   u"[Review]"_s,     u"Review"_s,     u"Trusted"_s,
-                                           u"[Reference]"_s, u"Extensions"_s,   u"Learn"_s,      u"Settings"_s};
+                            << QStringList{u"[Audit]"_s,     u"App Identity"_s, u"Apps"_s,   u"Permissions"_s,
+                                           u"High risk"_s,   u"[Review]"_s,     u"Review"_s, u"Trusted"_s,
+                                           u"[Reference]"_s, u"Extensions"_s,   u"Learn"_s,  u"Settings"_s};
     QTest::addRow("direct without extensions")
-        << false << false
-        << QStringList{u"[Audit]"_s,  u"App Identity"_s, u"Apps"_s,    u"Permissions"_s, u"High risk"_s, u"[Review]"_s,
-                       u"Review"_s,   u"Trusted"_s,      u"[Reference]"_s, u"Learn"_s,   u"Settings"_s};
+        << false << false << QStringList{u"[Audit]"_s,     u"App Identity"_s, u"Apps"_s,    u"Permissions"_s,
+                                         u"High risk"_s,   u"[Review]"_s,     u"Review"_s,  u"Trusted"_s,
+                                         u"[Reference]"_s, u"Learn"_s,        u"Settings"_s};
     QTest::addRow("App Store") << true << false
-                               << QStringList{u"[Audit]"_s,  u"App Identity"_s,  u"Apps"_s,  u"Permissions"_s,
-                                              u"[Review]"_s, u"Review"_s,        u"Trusted"_s, u"[Reference]"_s,
-                                              u"Learn"_s,    u"Settings"_s};
+                               << QStringList{u"[Audit]"_s,     u"App Identity"_s, u"Apps"_s,
+                                              u"Permissions"_s, u"[Review]"_s,     u"Review"_s,
+                                              u"Trusted"_s,     u"[Reference]"_s,  u"Learn"_s,
+                                              u"Settings"_s};
 }
 
 void tst_SidebarAndActionBar::sectionsPerEdition()
@@ -246,8 +248,9 @@ void tst_SidebarAndActionBar::badges()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     AppModel::JournalEntries entries;
     for (const Grant &grant : all.mid(0, 2))
-        entries.insert(grant.journalKey(),
-                       JournalEntry{grant.journalKey(), {}, JournalStatus::RemoveSoon, now, now, std::nullopt});
+        entries.insert(
+            grant.journalKey(),
+            JournalEntry{grant.journalKey(), {}, JournalStatus::RemoveSoon, now, now, std::nullopt});
     scene.model->setJournalEntries(entries);
     scene.model->setChangeMarkers({{all.at(1).journalKey(), GrantChangeKind::New},
                                    {all.at(2).journalKey(), GrantChangeKind::Changed},
@@ -475,11 +478,13 @@ void tst_SidebarAndActionBar::markReviewedAsksWithTheCount_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("message");
     QTest::addRow("one marker, confirmed")
-        << 1 << 0 << u"Mark Reviewed"_s << u"This clears 1 change marker and tracks new changes from now on."_s;
+        << 1 << 0 << u"Mark Reviewed"_s
+        << u"This clears 1 change marker and tracks new changes from now on."_s;
     QTest::addRow("two markers and a removed row, cancelled")
         << 2 << 1 << u"Cancel"_s << u"This clears 3 change markers and tracks new changes from now on."_s;
-    QTest::addRow("a removed row alone") << 0 << 1 << u"Mark Reviewed"_s
-                                         << u"This clears 1 change marker and tracks new changes from now on."_s;
+    QTest::addRow("a removed row alone")
+        << 0 << 1 << u"Mark Reviewed"_s
+        << u"This clears 1 change marker and tracks new changes from now on."_s;
 }
 
 void tst_SidebarAndActionBar::markReviewedAsksWithTheCount()
@@ -546,8 +551,9 @@ void tst_SidebarAndActionBar::markReviewedBlockedExplainsWhy()
              u"Saves the current scan as the baseline for future changes"_s);
 
     // Resting the pointer on the disabled button still brings the explanation.
-    QTest::mouseMove(bar->window()->windowHandle(),
-                     bar->markReviewedButton()->mapTo(bar->window(), bar->markReviewedButton()->rect().center()));
+    QTest::mouseMove(
+        bar->window()->windowHandle(),
+        bar->markReviewedButton()->mapTo(bar->window(), bar->markReviewedButton()->rect().center()));
     QTRY_VERIFY_WITH_TIMEOUT(help->isPresented(), 3000);
 
     QSignalSpy baseline(scene.model.get(), &AppModel::baselineDateChanged);
@@ -556,7 +562,8 @@ void tst_SidebarAndActionBar::markReviewedBlockedExplainsWhy()
 
     QVERIFY(scene.show(scanOf(grants())));
     QVERIFY(bar->markReviewedButton()->isEnabled());
-    QCOMPARE(help->text(), u"Save this scan as your review baseline. Review > Changes starts fresh from here."_s);
+    QCOMPARE(help->text(),
+             u"Save this scan as your review baseline. Review > Changes starts fresh from here."_s);
 }
 
 void tst_SidebarAndActionBar::refreshingNeverWritesTheModel()

@@ -47,8 +47,8 @@ QPushButton *symbolButton(const QString &title, const QString &symbol, QWidget *
 {
     auto *button = new QPushButton(title, parent);
     const int size = Style::pixelSize(TextStyle::Body);
-    button->setIcon(QIcon(
-        Symbols::pixmap(symbol, size, Style::color(StyleColor::Primary), button->devicePixelRatioF())));
+    button->setIcon(
+        QIcon(Symbols::pixmap(symbol, size, Style::color(StyleColor::Primary), button->devicePixelRatioF())));
     button->setIconSize(QSize(size, size));
     button->setAutoDefault(false);
     return button;
@@ -120,10 +120,11 @@ void ActionBar::refresh()
 
     const bool blocked = !m_model.blockingScanIssues().isEmpty();
     m_markReviewed->setEnabled(!blocked);
-    quickHoverHelp(m_markReviewedHost,
-                   blocked ? u"Unavailable until the permission scan succeeds (grant Full Disk Access)"_s
-                           : u"Save this scan as your review baseline. Review > Changes starts fresh from here."_s,
-                   QuickHoverHelpPlacement::Below);
+    quickHoverHelp(
+        m_markReviewedHost,
+        blocked ? u"Unavailable until the permission scan succeeds (grant Full Disk Access)"_s
+                : u"Save this scan as your review baseline. Review > Changes starts fresh from here."_s,
+        QuickHoverHelpPlacement::Below);
 
     if (m_confirmation)
         m_confirmation->setMessage(markReviewedMessage(changeCount()));

@@ -98,8 +98,8 @@ void ActionDialogs::showConfirmation(const PendingGrantAction &action)
     m_confirmation->setMessage(confirmationMessage(action));
     m_confirmation->addButton(confirmButtonTitle(action), MessageDialog::ButtonRole::Destructive,
                               [this] { confirm(); });
-    m_confirmation->addButton(tr("Cancel"),
-                              MessageDialog::ButtonRole::Cancel, [this] { m_model.setPendingAction(std::nullopt); });
+    m_confirmation->addButton(tr("Cancel"), MessageDialog::ButtonRole::Cancel,
+                              [this] { m_model.setPendingAction(std::nullopt); });
     if (!m_confirmation->isVisible())
         m_confirmation->open();
 }
@@ -110,7 +110,8 @@ void ActionDialogs::showAlert(const QString &message)
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert->setTitle(tr("Tessivo"));
     m_alert->setMessage(message);
-    m_alert->addButton(tr("OK"), MessageDialog::ButtonRole::Confirm, [this] { m_model.setActionMessage(std::nullopt); });
+    m_alert->addButton(tr("OK"), MessageDialog::ButtonRole::Confirm,
+                       [this] { m_model.setActionMessage(std::nullopt); });
     connect(m_alert, &QDialog::finished, this, [this] {
         if (m_model.actionMessage())
             m_model.setActionMessage(std::nullopt);
@@ -147,9 +148,10 @@ void ActionDialogs::confirm()
         m_model.refresh(false);
         return;
     }
-    QString message = u"Couldn't disable "_s + grant.permission + u" for "_s + app +
-                      u". macOS wouldn't let Tessivo reset it, often because the app is no longer installed or "
-                      "the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
+    QString message =
+        u"Couldn't disable "_s + grant.permission + u" for "_s + app +
+        u". macOS wouldn't let Tessivo reset it, often because the app is no longer installed or "
+        "the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
     if (!result.error.isEmpty())
         message += u"\n\n("_s + result.error + u")"_s;
     m_model.setActionMessage(message);

@@ -1,12 +1,13 @@
 #include "views/frame/IssueBar.h"
 
 #include "model/AppModel.h"
-#include "views/components/Accessibility.h"
+#include "views/components/Buttons.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -38,7 +39,8 @@ std::optional<QString> IssueSummary::suggestionText() const
         return std::nullopt;
     // The scanner's own advice names the command-line scanner; in the app the step is this one.
     if (message == unreadableDatabaseMessage)
-        return QCoreApplication::translate("IssueBar", "Grant Full Disk Access to Tessivo, then quit and reopen it.");
+        return QCoreApplication::translate("IssueBar",
+                                           "Grant Full Disk Access to Tessivo, then quit and reopen it.");
     return recoverySuggestion;
 }
 
@@ -143,15 +145,14 @@ void IssueBar::rebuild(const Rows &rows)
         row->setSpacing(10);
         // The text takes the room up to the button, at least 8 points short of it, and wraps only when
         // the window is too narrow for it.
-        row->addWidget(addLine(u"lock.trianglebadge.exclamationmark"_s,
-                               tr("Some data needs Full Disk Access. Location and system-level permissions may be "
-                                  "missing."),
-                               QFont::Medium),
-                       1);
+        row->addWidget(
+            addLine(u"lock.trianglebadge.exclamationmark"_s,
+                    tr("Some data needs Full Disk Access. Location and system-level permissions may be "
+                       "missing."),
+                    QFont::Medium),
+            1);
         row->addSpacing(8);
-        m_fullDiskAccessButton = new QPushButton(tr("Open Full Disk Access"), accessRow);
-        m_fullDiskAccessButton->setFont(Style::font(TextStyle::Subheadline));
-        m_fullDiskAccessButton->setAutoDefault(false);
+        m_fullDiskAccessButton = makeSmallButton(tr("Open Full Disk Access"), accessRow);
         row->addWidget(m_fullDiskAccessButton);
         connect(m_fullDiskAccessButton, &QPushButton::clicked, this,
                 [this] { m_model.openFullDiskAccessSettings(); });

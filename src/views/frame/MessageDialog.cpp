@@ -90,9 +90,10 @@ QPushButton *MessageDialog::addButton(const QString &text, ButtonRole role, std:
         button->setPalette(palette);
     }
     // Return presses the confirming button; in a destructive dialog it cancels instead.
-    const bool destructiveDialog = std::any_of(m_added.cbegin(), m_added.cend(), [this](QPushButton *candidate) {
-        return m_buttons->buttonRole(candidate) == QDialogButtonBox::DestructiveRole;
-    });
+    const bool destructiveDialog =
+        std::any_of(m_added.cbegin(), m_added.cend(), [this](QPushButton *candidate) {
+            return m_buttons->buttonRole(candidate) == QDialogButtonBox::DestructiveRole;
+        });
     const QDialogButtonBox::ButtonRole defaultRole =
         destructiveDialog ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole;
     m_default = nullptr;
@@ -139,5 +140,6 @@ void MessageDialog::fitHeight()
         buttonRow->activate();
     layout()->invalidate();
     // Wrapped labels give their height only for a given width.
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height());
+    setFixedHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
+                                                 : layout()->sizeHint().height());
 }

@@ -147,7 +147,8 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     layout->addWidget(m_list);
 
     const AppConfig::Switches &edition = m_model.edition();
-    const QList<SidebarItem> visible = SidebarItems::visibleCases(edition.appStoreMode, edition.extensionsEnabled);
+    const QList<SidebarItem> visible =
+        SidebarItems::visibleCases(edition.appStoreMode, edition.extensionsEnabled);
     for (const Section &section : sections()) {
         auto *header = new QListWidgetItem(tr(section.title), m_list);
         header->setFlags(Qt::NoItemFlags);
@@ -197,8 +198,8 @@ int SidebarView::badgeCountFor(const AppModel &model, SidebarItem page)
     switch (page) {
     case SidebarItem::needsAttention:
         // A plain sum: a grant on two of the lists counts twice.
-        return static_cast<int>(model.visiblePermissionAttentionGrants().size() + model.reviewChangeGrants().size() +
-                                model.removedGrants().size());
+        return static_cast<int>(model.visiblePermissionAttentionGrants().size() +
+                                model.reviewChangeGrants().size() + model.removedGrants().size());
     case SidebarItem::securityCheckup:
         return static_cast<int>(model.appsNeedingLook().size());
     default:
