@@ -659,11 +659,13 @@ void tst_IssueBarAndDialogs::alertClears()
 {
     QFETCH(QString, how);
     ViewScene scene;
-    QVERIFY(scene.waitForFirstScan());
-    // Over the reading screen too: any mode shows it. Record texts are plain.
+    // Over the reading screen too (the first scan's result waits for the event loop). Record texts are plain.
     scene.model->setActionMessage(u"<i>Export failed:</i> disk full"_s);
-    auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
+    scene.view->refresh();
+    QCOMPARE(scene.view->mode(), ContentView::Mode::reading);
+    auto *alert = qobject_cast<MessageDialog *>(ViewDriver::activeModal());
     QVERIFY(alert);
+    QVERIFY(scene.waitForFirstScan());
     QCOMPARE(alert->title(), u"Tessivo"_s);
     QStringList texts;
     for (const QPushButton *button : alert->buttons())
