@@ -15,3 +15,9 @@ std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
         root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
     return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
 }
+
+QString dataFolderFor(const SystemRoot &root)
+{
+    return root.localPath(
+        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
+}

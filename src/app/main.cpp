@@ -23,16 +23,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString dataFolderFor(const SystemRoot &root)
-{
-    return root.localPath(
-        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);

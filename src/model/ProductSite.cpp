@@ -23,4 +23,22 @@ std::optional<QUrl> appStorePage(const QString &fragment, const QString &host)
     return url;
 }
 
+QString configuredSupportAddress()
+{
+    return QStringLiteral(TESSIVO_SUPPORT_EMAIL);
+}
+
+std::optional<QUrl> supportMail(const QString &address)
+{
+    if (address.isEmpty())
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(u"mailto"_s);
+    url.setPath(address, QUrl::StrictMode);
+    url.setQuery(u"subject=Tessivo%20Support"_s);
+    if (!url.isValid() || url.path() != address)
+        return std::nullopt;
+    return url;
+}
+
 } // namespace ProductSite

@@ -82,6 +82,9 @@ private Q_SLOTS:
     void productPageAddress_data();
     void productPageAddress();
     void productPageOpensInTheBrowser();
+    void supportMailAddress_data();
+    void supportMailAddress();
+    void supportMailOpensOnceWithoutFallback();
 
 private:
     [[nodiscard]] std::unique_ptr<AppModel> makeModel(const ProcessRunner &runner)
@@ -404,6 +407,39 @@ void tst_GrantActions::productPageOpensInTheBrowser()
     model->openProductPage(u"coverage"_s);
     const std::optional<QUrl> expected = ProductSite::appStorePage(u"coverage"_s);
     QCOMPARE(m_fixture->workspace.openedUrls, expected ? QList<QUrl>{*expected} : QList<QUrl>{});
+    QVERIFY(!model->actionMessage());
+}
+
+void tst_GrantActions::supportMailAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("mail"); // empty: none
+    QTest::addRow("address") << u"help@example.com"_s << u"mailto:help@example.com?subject=Tessivo%20Support"_s;
+    QTest::addRow("none") << QString() << QString();
+    QTest::addRow("with a blank") << u"help @example.com"_s << QString();
+    // A query in the setting stays part of the address: it adds no recipient and no subject.
+    QTest::addRow("with a query of its own")
+        << u"help@example.com?cc=other@example.com"_s
+        << u"mailto:help@example.com%3Fcc=other@example.com?subject=Tessivo%20Support"_s;
+}
+
+void tst_GrantActions::supportMailAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, mail);
+    const std::optional<QUrl> url = ProductSite::supportMail(address);
+    QCOMPARE(url ? url->toString(QUrl::FullyEncoded) : QString(), mail);
+}
+
+void tst_GrantActions::supportMailOpensOnceWithoutFallback()
+{
+    QVERIFY(ProductSite::supportMail());
+    // Nothing can open it here: it is tried once, and nothing else is opened or reported.
+    const auto model = m_fixture->makeModel();
+    model->openSupportMail();
+    QCOMPARE(m_fixture->workspace.openedUrls, QList<QUrl>{*ProductSite::supportMail()});
+    QCOMPARE(m_fixture->workspace.openedUrls[0].toString(QUrl::FullyEncoded),
+             u"mailto:"_s + ProductSite::configuredSupportAddress() + u"?subject=Tessivo%20Support"_s);
     QVERIFY(!model->actionMessage());
 }
 

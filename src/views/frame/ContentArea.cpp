@@ -13,6 +13,7 @@
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/settings/SettingsView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -273,7 +274,7 @@ QWidget *ContentArea::makeLearnPage()
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return placeholder(SidebarItem::settings);
+    return new SettingsView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)

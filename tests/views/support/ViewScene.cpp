@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -128,6 +129,19 @@ bool click(QWidget *widget, QPoint position, Qt::MouseButton button, Qt::Keyboar
     QTest::mouseClick(window->windowHandle(), button, modifiers,
                       widget->mapTo(window, centreOr(widget, position)));
     return true;
+}
+
+bool clickInView(QWidget *widget, QPoint position)
+{
+    QWidget *parent = widget ? widget->parentWidget() : nullptr;
+    for (; parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+            area->ensureWidgetVisible(widget);
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    return click(widget, position);
 }
 
 bool doubleClick(QWidget *widget, QPoint position)

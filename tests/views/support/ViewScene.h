@@ -68,6 +68,8 @@ namespace ViewDriver {
 [[nodiscard]] bool click(QWidget *widget, QPoint position = {}, Qt::MouseButton button = Qt::LeftButton,
                          Qt::KeyboardModifiers modifiers = {});
 [[nodiscard]] bool doubleClick(QWidget *widget, QPoint position = {});
+/// Scrolls `widget` into view in the scroll area it lies in (if any), then clicks it as `click` does.
+[[nodiscard]] bool clickInView(QWidget *widget, QPoint position = {});
 /// Whether a click at `position` of `widget` would reach it (or one of its children).
 [[nodiscard]] bool isHittable(QWidget *widget, QPoint position = {});
 
