@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/components/DrawnTexts.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -30,6 +32,8 @@ constexpr qreal cornerRadius = 9;
 constexpr qreal highlightCornerRadius = 7.5;
 constexpr qreal backgroundOpacity = 0.16;
 
+/// The titles as drawn in a pill filling `rect`: each cut with "…" to fit its half.
+[[nodiscard]] QStringList shownTitles(const QRectF &rect, const TwoOptionToggleLook &look);
 /// The rectangle of the accent highlight inside a pill filling `rect`.
 [[nodiscard]] QRectF highlightRect(const QRectF &rect, qreal highlightPosition);
 /// Draws the pill filling `rect`: the tinted track, the accent highlight, the two titles (each cut to
@@ -46,7 +50,7 @@ void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &loo
 /// out); a change made any other way moves it at once. Accessibility: the host's label, the chosen
 /// title as the value and "Switches to <other title>" as the hint. Titles are shown as given. Main
 /// thread only.
-class TwoOptionToggle final : public QAbstractButton
+class TwoOptionToggle final : public QAbstractButton, public DrawnTexts
 {
     Q_OBJECT
 public:
@@ -69,6 +73,7 @@ public:
     /// The slide, while it runs; for tests that check its timing.
     [[nodiscard]] const QVariantAnimation *slide() const { return m_slide; }
 
+    [[nodiscard]] QStringList drawnTexts() const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
