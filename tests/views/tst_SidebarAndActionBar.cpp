@@ -8,6 +8,7 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -48,6 +49,19 @@ QStringList listed(const SidebarView *sidebar)
         const QListWidgetItem *item = sidebar->list()->item(i);
         const bool header = !(item->flags() & Qt::ItemIsSelectable);
         rows << (header ? u"["_s + item->text() + u"]"_s : item->text());
+    }
+    return rows;
+}
+
+/// What assistive technology reads of the list, row by row: "label | value", "*" marking the selection.
+QStringList readOut(const SidebarView *sidebar)
+{
+    QStringList rows;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sidebar->list());
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        QAccessibleInterface *row = list->child(i);
+        rows << (row->state().selected ? u"*"_s : QString()) + row->text(QAccessible::Name) + u" | "_s +
+                    row->text(QAccessible::Value);
     }
     return rows;
 }
@@ -261,6 +275,12 @@ void tst_SidebarAndActionBar::badges()
     QCOMPARE(sidebar->badgeCount(SidebarItem::needsAttention), 6);
     QCOMPARE(Accessibility::value(review), u"6 items need attention"_s);
     QCOMPARE(Accessibility::label(review), u"Review"_s);
+    // Read so through the list, row by row, with the selected row marked.
+    const QStringList read = readOut(sidebar);
+    QVERIFY2(read.contains(u"Review | 6 items need attention"_s), qPrintable(read.join(u'\n')));
+    QVERIFY2(read.contains(u"*Apps | "_s), qPrintable(read.join(u'\n')));
+    QCOMPARE(read.first(), u"Audit | "_s);
+    QCOMPARE(read.size(), sidebar->list()->count());
 
     // One app asks for a look, then two; one recognized app drops out. The same words for a count of one.
     scene.model->setInstalledApps({unidentifiedApp(u"Alpha"_s)});

@@ -83,8 +83,11 @@ ActionBar::ActionBar(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
     auto *title = new QLabel(tr("Refresh"), refreshButton);
     refreshButton->row()->addWidget(indicator);
     refreshButton->row()->addWidget(title);
-    for (QWidget *part : {indicator, static_cast<QWidget *>(title)})
+    // The button takes the clicks and is the one element read out, with its own name.
+    for (QWidget *part : {indicator, static_cast<QWidget *>(title)}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        Accessibility::hide(part);
+    }
     Accessibility::setHint(refreshButton, tr("Scans permissions and app identities again"));
     m_refresh = refreshButton;
     row->addWidget(m_refresh);

@@ -43,30 +43,37 @@ const QList<Section> &sections()
     return all;
 }
 
-/// Draws the section titles, and the selection behind a page row: the row widget on top draws its
-/// symbol, title and badge.
+/// Draws the selection behind a page row; the row widgets on top draw everything else.
 class SidebarDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
+        if (!(option.state & QStyle::State_Selected))
+            return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (!index.data(pageRole).isValid()) {
-            painter->setFont(Style::font(TextStyle::Caption, QFont::DemiBold));
-            painter->setPen(Style::color(StyleColor::Secondary, option.palette));
-            painter->drawText(option.rect.adjusted(headerIndent, 0, 0, -headerBottomPadding),
-                              Qt::AlignLeft | Qt::AlignBottom, index.data(Qt::DisplayRole).toString());
-        } else if (option.state & QStyle::State_Selected) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(option.rect), selectionRadius, selectionRadius);
-            painter->fillPath(shape, option.palette.color(QPalette::Active, QPalette::Highlight));
-        }
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(option.rect), selectionRadius, selectionRadius);
+        painter->fillPath(shape, option.palette.color(QPalette::Active, QPalette::Highlight));
         painter->restore();
     }
 };
+
+/// A section's title, at the foot of its row.
+QWidget *sectionHeader(const QString &title, QWidget *parent)
+{
+    QLabel *label = plainLabel(title, TextStyle::Caption, QFont::DemiBold, StyleColor::Secondary, parent);
+    // On a list's viewport a label would draw in the list's text role.
+    label->setForegroundRole(QPalette::WindowText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    label->setContentsMargins(headerIndent, 0, 0, headerBottomPadding);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Accessibility::setElement(label, title, QString(), QAccessible::Heading);
+    return label;
+}
 
 } // namespace
 
@@ -115,6 +122,7 @@ public:
         // The same words for every count, one included.
         Accessibility::setValue(this, count >= 1 ? SidebarView::tr("%1 items need attention").arg(count)
                                                  : QString());
+        Accessibility::setSelected(this, selected);
     }
 
 private:
@@ -153,6 +161,7 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
         auto *header = new QListWidgetItem(tr(section.title), m_list);
         header->setFlags(Qt::NoItemFlags);
         header->setSizeHint(QSize(0, m_list->count() == 1 ? 20 : 28));
+        m_list->setItemWidget(header, sectionHeader(header->text(), m_list));
         for (const SidebarItem page : section.pages) {
             if (!visible.contains(page))
                 continue;
@@ -165,6 +174,8 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
             m_rows.insert(page, row);
         }
     }
+    // Read as its row widgets: each page row is one element with its badge's meaning as the value.
+    Accessibility::readRowsFromIndexWidgets(m_list);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &SidebarView::onRowSelected);
     // A click on the highlighted row changes no selection, yet it picks that page: "Review" stands for the
     // list of changes too.
