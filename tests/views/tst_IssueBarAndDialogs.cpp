@@ -525,23 +525,29 @@ void tst_IssueBarAndDialogs::resetRunsTheToolOnceThenRescans()
 void tst_IssueBarAndDialogs::resetGuardRunsNothing_data()
 {
     QTest::addColumn<QString>("service");
-    QTest::addColumn<bool>("bundleId");
+    QTest::addColumn<std::optional<QString>>("bundleId");
+    QTest::addColumn<QString>("client");
     QTest::addColumn<std::optional<qint64>>("clientType");
     QTest::addColumn<QString>("expectedRun"); // empty: refused without a run
-    QTest::addRow("no reset name") << u"kTCCServiceLocation"_s << true << std::optional<qint64>(0)
-                                   << QString();
+    const std::optional<QString> none;
+    QTest::addRow("no reset name") << u"kTCCServiceLocation"_s << std::optional(appId) << appId
+                                   << std::optional<qint64>(0) << QString();
     QTest::addRow("path client without bundle id")
-        << camera << false << std::optional<qint64>(1) << QString();
+        << camera << none << u"/Applications/Example.app"_s << std::optional<qint64>(1) << QString();
     QTest::addRow("client of no type without bundle id")
-        << camera << false << std::optional<qint64>() << QString();
+        << camera << none << appId << std::optional<qint64>() << QString();
+    // Never handed to the tool as an option.
+    QTest::addRow("option-like bundle id")
+        << camera << std::optional(u"--help"_s) << u"--help"_s << std::optional<qint64>(0) << QString();
     QTest::addRow("bundle-id client without bundle id")
-        << camera << false << std::optional<qint64>(0) << u"reset Camera com.example.app"_s;
+        << camera << none << appId << std::optional<qint64>(0) << u"reset Camera com.example.app"_s;
 }
 
 void tst_IssueBarAndDialogs::resetGuardRunsNothing()
 {
     QFETCH(QString, service);
-    QFETCH(bool, bundleId);
+    QFETCH(std::optional<QString>, bundleId);
+    QFETCH(QString, client);
     QFETCH(std::optional<qint64>, clientType);
     QFETCH(QString, expectedRun);
     ResetScene reset("exit 0\n");
@@ -549,8 +555,8 @@ void tst_IssueBarAndDialogs::resetGuardRunsNothing()
     Grant grant = makeGrant(appId, std::nullopt, service);
     grant.permission = u"Camera"_s;
     grant.app.displayName = u"Example"_s;
-    if (!bundleId)
-        grant.app.bundleIdentifier.reset();
+    grant.app.bundleIdentifier = bundleId;
+    grant.client = client;
     grant.clientType = clientType;
     reset.ask(PendingGrantAction::Kind::resetPermission, grant);
     QVERIFY(ViewDriver::press(ViewDriver::waitForModal(), u"Disable"_s));
