@@ -22,6 +22,7 @@
 #include "views/components/Style.h"
 #include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
+#include "views/help/LearnView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -171,6 +172,20 @@ QImage composedShot(QWidget &window)
     return image;
 }
 
+/// Opens the topic titled `title` of the Learn page on screen, as a click on its header would; false
+/// when there is no such topic.
+bool openLearnTopic(QWidget &window, const QString &title)
+{
+    for (LearnRow *row : window.findChildren<LearnRow *>()) {
+        if (row->isVisible() && row->topic().title == title) {
+            if (!row->isExpanded())
+                row->header()->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool writeTexts(const QString &path, const QStringList &lines)
 {
     QSaveFile file(path);
@@ -207,6 +222,7 @@ int main(int argc, char *argv[])
     parser.addOption(
         {u"sheet"_s, u"Raises a sheet over the page: %1."_s.arg(sheetNames.join(u", "_s)), u"NAME"_s});
     parser.addOption({u"search"_s, u"Types a search into the page's search field first."_s, u"TEXT"_s});
+    parser.addOption({u"learn-topic"_s, u"Opens the Learn page's topic with this title."_s, u"TITLE"_s});
     parser.addOption({u"code-signing-anchors"_s,
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
@@ -283,6 +299,12 @@ int main(int argc, char *argv[])
         if (!typeSearch(window, model, parser.value(u"search"_s)))
             std::fprintf(stderr,
                          "tessivo-shot: this page has no search field; the search was set on the model\n");
+        settle();
+    }
+    if (parser.isSet(u"learn-topic"_s)) {
+        const QString topic = parser.value(u"learn-topic"_s);
+        if (!openLearnTopic(window, topic))
+            return fail(u"the page shows no Learn topic \"%1\""_s.arg(topic));
         settle();
     }
     if (parser.isSet(u"sheet"_s)) {
