@@ -31,8 +31,11 @@ IdentityDisclosureLabel::IdentityDisclosureLabel(const QString &title, const std
                                                  int topSpacing, std::function<void()> toggle, QWidget *parent)
     : QAbstractButton(parent), m_isExpanded(isExpanded), m_topSpacing(topSpacing)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with the keyboard; a click leaves no focus ring behind, as on the platform's plain buttons.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The texts take their colours from the window roles, as on any other ground of the page.
+    setBackgroundRole(QPalette::Window);
 
     auto *row = new QHBoxLayout(this);
     row->setSpacing(spacing);

@@ -622,9 +622,14 @@ void tst_IdentityComponents::disclosureLabel()
     const QMargins margins = label->layout()->contentsMargins();
     QCOMPARE(margins, QMargins(10, 14 + padding, 10, padding));
     QCOMPARE(label->titleLabel()->text(), u"Identified (3)"_s);
+    QCOMPARE(label->titleLabel()->palette().color(label->titleLabel()->foregroundRole()),
+             Style::color(StyleColor::Primary));
     QCOMPARE(label->detailLabel() != nullptr, detail.has_value());
     if (detail) {
         QCOMPARE(label->detailLabel()->text(), *detail);
+        // Drawn in the colour it is given, on the button as elsewhere.
+        QLabel *detailLabel = label->detailLabel();
+        QCOMPARE(detailLabel->palette().color(detailLabel->foregroundRole()), Style::color(StyleColor::Secondary));
         QVERIFY(label->detailLabel()->y() > label->titleLabel()->y());
     }
     QCOMPARE(Accessibility::label(label), u"Show identified apps"_s);
