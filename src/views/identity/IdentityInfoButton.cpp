@@ -33,7 +33,7 @@ IdentityInfoButton::IdentityInfoButton(const QString &title, const QString &text
 
 void IdentityInfoButton::onClicked()
 {
-    if (m_isPresented) {
+    if (isPresented()) {
         m_popover->dismiss();
         return;
     }
@@ -49,8 +49,6 @@ void IdentityInfoButton::onClicked()
         QLabel *text = plainLabel(m_text, TextStyle::Callout, StyleColor::Secondary, m_popover);
         text->setWordWrap(true);
         column->addWidget(text);
-        connect(m_popover, &PopoverFrame::closed, this, [this] { m_isPresented = false; });
     }
-    m_isPresented = true;
     m_popover->present();
 }

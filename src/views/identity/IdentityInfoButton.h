@@ -8,7 +8,7 @@
 /// The question-mark button of a finding card: a click opens a popover 340 points wide with the
 /// finding's title over its explanation (both shown as given, the explanation wrapping), a second click
 /// on the button closes it, and so does a click elsewhere or Escape. Its accessibility label is
-/// "About <title>". Holds only whether its popover is open. Main thread only.
+/// "About <title>". Holds nothing but its popover. Main thread only.
 class IdentityInfoButton final : public QToolButton
 {
     Q_OBJECT
@@ -19,7 +19,8 @@ public:
 
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString text() const { return m_text; }
-    [[nodiscard]] bool isPresented() const { return m_isPresented; }
+    /// Its popover is open.
+    [[nodiscard]] bool isPresented() const { return m_popover && m_popover->isPresented(); }
     /// The popover while it exists (made on the first click), or null.
     [[nodiscard]] PopoverFrame *popover() const { return m_popover; }
 
@@ -28,6 +29,5 @@ private:
 
     QString m_title;
     QString m_text;
-    bool m_isPresented = false;
     QPointer<PopoverFrame> m_popover;
 };

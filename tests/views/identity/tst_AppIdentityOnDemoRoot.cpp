@@ -23,6 +23,7 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include "IdentityTestSupport.h"
 #include "SessionBusStandIns.h"
 
 #include <QAction>
@@ -123,23 +124,6 @@ struct Application
     }
 };
 
-QStringList names(const QList<SecurityAppRow *> &rows)
-{
-    QStringList result;
-    for (SecurityAppRow *row : rows)
-        result.append(row->app().name);
-    return result;
-}
-
-SecurityAppRow *rowOf(SecurityCheckupView *page, const QString &name)
-{
-    for (SecurityAppRow *row : page->findChildren<SecurityAppRow *>()) {
-        if (row->isVisible() && row->app().name == name)
-            return row;
-    }
-    return nullptr;
-}
-
 /// Stands in for the desktop's file manager service (org.freedesktop.FileManager1); records what it is
 /// asked to show. Lives on a thread of its own, so it answers while the caller waits.
 class FileManagerStandIn final : public QObject
@@ -231,9 +215,9 @@ void tst_AppIdentityOnDemoRoot::initTestCase()
     QCOMPARE(m_page->sectionHeader(Section::identified)->title(), u"Identified (11)"_s);
     QVERIFY(!m_page->sectionHeader(Section::unavailable)->isVisible());
     QVERIFY(!m_page->sectionHeader(Section::recognized)->isVisible());
-    QCOMPARE(names(m_page->unidentifiedCard()->rows()->rows()),
+    QCOMPARE(appNames(m_page->unidentifiedCard()->rows()->rows()),
              (QStringList{u"Clipstack"_s, u"Quillpad"_s, u"Shellbox"_s}));
-    QCOMPARE(names(m_page->unverifiableCard()->rows()->rows()), QStringList{u"Meetly"_s});
+    QCOMPARE(appNames(m_page->unverifiableCard()->rows()->rows()), QStringList{u"Meetly"_s});
 }
 
 void tst_AppIdentityOnDemoRoot::cleanupTestCase()
@@ -275,7 +259,7 @@ void tst_AppIdentityOnDemoRoot::demoAppsInTheirSignaturesGroups()
     QFETCH(QString, button);
 
     QVERIFY(m_page);
-    SecurityAppRow *row = rowOf(m_page, name);
+    SecurityAppRow *row = visibleRow(m_page, name);
     QVERIFY(row);
     QString shownIn;
     if (m_page->unidentifiedCard()->isAncestorOf(row))
@@ -299,7 +283,7 @@ void tst_AppIdentityOnDemoRoot::recognizedAppStaysRecognizedAfterARestart()
         Application first(demo, workspace);
         SecurityCheckupView *page = first.openPage();
         QVERIFY(page);
-        SecurityAppRow *quillpad = rowOf(page, u"Quillpad"_s);
+        SecurityAppRow *quillpad = visibleRow(page, u"Quillpad"_s);
         QVERIFY(quillpad);
         key = quillpad->app().securityKey().value_or(QString());
         QVERIFY(key.startsWith(u"org.quillpad.editor|executable:"_s));
@@ -307,7 +291,7 @@ void tst_AppIdentityOnDemoRoot::recognizedAppStaysRecognizedAfterARestart()
         first.refresh();
         QCOMPARE(page->sectionHeader(Section::recognized)->title(), u"Recognized by you (1)"_s);
         QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
-        QCOMPARE(names(page->unidentifiedCard()->rows()->rows()), (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+        QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()), (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
     }
     // Written to the settings file of the root's home, as the next start reads it.
     const QString settingsFile = demo.path + home + u"/Library/Preferences/Tessivo.ini"_s;
@@ -326,8 +310,8 @@ void tst_AppIdentityOnDemoRoot::recognizedAppStaysRecognizedAfterARestart()
     QCOMPARE(recognized->title(), u"Recognized by you (1)"_s);
     QVERIFY(ViewDriver::clickInView(recognized));
     QTRY_VERIFY(!page->isAnimating(Section::recognized));
-    QCOMPARE(names(page->sectionRows(Section::recognized)->rows()), QStringList{u"Quillpad"_s});
-    QCOMPARE(rowOf(page, u"Quillpad"_s)->actionButton()->text(), u"Unmark"_s);
+    QCOMPARE(appNames(page->sectionRows(Section::recognized)->rows()), QStringList{u"Quillpad"_s});
+    QCOMPARE(visibleRow(page, u"Quillpad"_s)->actionButton()->text(), u"Unmark"_s);
 }
 
 void tst_AppIdentityOnDemoRoot::showInFinderSelectsTheAppAndNeverOpensIt()
@@ -354,14 +338,10 @@ void tst_AppIdentityOnDemoRoot::showInFinderSelectsTheAppAndNeverOpensIt()
         SecurityCheckupView *page = app.openPage();
         QVERIFY(page);
         // From the broken app's menu, and from the button of a broken app without an identity.
-        SecurityAppRow *meetly = rowOf(page, u"Meetly"_s);
+        SecurityAppRow *meetly = visibleRow(page, u"Meetly"_s);
         QVERIFY(meetly);
         const std::unique_ptr<QMenu> menu = buildContextMenu(meetly);
-        QAction *reveal = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == u"Show in Finder"_s)
-                reveal = action;
-        }
+        QAction *reveal = menuItem(*menu, u"Show in Finder"_s);
         QVERIFY(reveal);
         reveal->trigger();
         InstalledApp withoutIdentity = meetly->app();
@@ -390,13 +370,12 @@ void tst_AppIdentityOnDemoRoot::showInFinderWithoutAFileManagerOpensTheFolder()
     Application app(demo, desktop);
     SecurityCheckupView *page = app.openPage();
     QVERIFY(page);
-    SecurityAppRow *quillpad = rowOf(page, u"Quillpad"_s);
+    SecurityAppRow *quillpad = visibleRow(page, u"Quillpad"_s);
     QVERIFY(quillpad);
     const std::unique_ptr<QMenu> menu = buildContextMenu(quillpad);
-    for (QAction *action : menu->actions()) {
-        if (action->text() == u"Show in Finder"_s)
-            action->trigger();
-    }
+    QAction *reveal = menuItem(*menu, u"Show in Finder"_s);
+    QVERIFY(reveal);
+    reveal->trigger();
     // The folder that holds the app, never the app itself.
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(demo.path + home + u"/Applications"_s)});
 }

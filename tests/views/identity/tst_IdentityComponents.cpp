@@ -1,7 +1,7 @@
 // The identity row in every signature state, its button and menu and what they do; the finding card, its
 // info popover, the section header and the summary badge.
 
-#include "IdentityApps.h"
+#include "IdentityTestSupport.h"
 
 #include "model/ModelFixture.h"
 #include "views/browse/GrantContextMenu.h"
@@ -55,15 +55,6 @@ QStringList itemTexts(const QMenu &menu)
     for (const QAction *action : menu.actions())
         texts.append(action->text());
     return texts;
-}
-
-QAction *menuItem(const QMenu &menu, const QString &text)
-{
-    for (QAction *action : menu.actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
 }
 
 QString hoverText(QWidget *widget)

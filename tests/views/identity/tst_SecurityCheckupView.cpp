@@ -1,7 +1,7 @@
 // The App Identity page in the window: the check's progress, "Check Again", the groups every app falls
 // into, recognizing from a row, the badge, the search, the folder line, the sections and their motion.
 
-#include "IdentityApps.h"
+#include "IdentityTestSupport.h"
 
 #include "views/components/Accessibility.h"
 #include "views/components/EmptySelection.h"
@@ -92,38 +92,21 @@ struct PageScene : ViewScene
     }
 };
 
-QStringList names(const QList<SecurityAppRow *> &rows)
-{
-    QStringList result;
-    for (SecurityAppRow *row : rows)
-        result.append(row->app().name);
-    return result;
-}
-
 /// The names listed in a card or a section, as shown; none when it is not on screen.
 QStringList cardNames(IdentityFindingGroup *card)
 {
-    return card->isVisible() ? names(card->rows()->rows()) : QStringList();
+    return card->isVisible() ? appNames(card->rows()->rows()) : QStringList();
 }
 
 QStringList sectionNames(SecurityCheckupView *page, Section section)
 {
     SecurityAppRowList *rows = page->sectionRows(section);
-    return rows->isVisible() ? names(rows->rows()) : QStringList();
-}
-
-SecurityAppRow *rowOf(SecurityCheckupView *page, const QString &name)
-{
-    for (SecurityAppRow *row : page->findChildren<SecurityAppRow *>()) {
-        if (row->isVisible() && row->app().name == name)
-            return row;
-    }
-    return nullptr;
+    return rows->isVisible() ? appNames(rows->rows()) : QStringList();
 }
 
 bool clickRowButton(SecurityCheckupView *page, const QString &name)
 {
-    SecurityAppRow *row = rowOf(page, name);
+    SecurityAppRow *row = visibleRow(page, name);
     return row && ViewDriver::clickInView(row->actionButton());
 }
 
@@ -360,7 +343,7 @@ void tst_SecurityCheckupView::recognizingMovesAnAppBetweenGroups()
     scene.refresh();
     QTRY_VERIFY(!page->isAnimating(Section::recognized));
     QCOMPARE(sectionNames(page, Section::recognized), QStringList{u"Quillpad"_s});
-    QCOMPARE(rowOf(page, u"Quillpad"_s)->actionButton()->text(), u"Unmark"_s);
+    QCOMPARE(visibleRow(page, u"Quillpad"_s)->actionButton()->text(), u"Unmark"_s);
     QVERIFY(clickRowButton(page, u"Quillpad"_s));
     scene.refresh();
     QVERIFY(scene.model->securityTrustedApps().isEmpty());
@@ -622,7 +605,7 @@ void tst_SecurityCheckupView::sectionsOfUncheckableApps()
     QCOMPARE(Accessibility::label(header), u"Hide apps that couldn't be checked"_s);
     QCOMPARE(header->chevron(), u"chevron.down"_s);
     // Each row inset 14 points on both sides.
-    SecurityAppRow *row = rowOf(page, u"Gone"_s);
+    SecurityAppRow *row = visibleRow(page, u"Gone"_s);
     QCOMPARE(row->mapTo(header->parentWidget(), QPoint()).x() - header->x(), 14);
     QCOMPARE(header->geometry().right() - row->geometry().right() - page->sectionRows(Section::unavailable)->x(),
              14);
@@ -692,8 +675,8 @@ void tst_SecurityCheckupView::refreshKeepsRowsAndWritesNothing()
     SecurityCheckupView *page = scene.showApps(everyKind());
     QVERIFY(ViewDriver::clickInView(page->sectionHeader(Section::identified)));
     QTRY_VERIFY(!page->isAnimating(Section::identified));
-    SecurityAppRow *quillpad = rowOf(page, u"Quillpad"_s);
-    SecurityAppRow *parley = rowOf(page, u"Parley"_s);
+    SecurityAppRow *quillpad = visibleRow(page, u"Quillpad"_s);
+    SecurityAppRow *parley = visibleRow(page, u"Parley"_s);
     QVERIFY(quillpad && parley);
     const int scrolled = page->scrollArea()->verticalScrollBar()->maximum() / 2;
     page->scrollArea()->verticalScrollBar()->setValue(scrolled);
@@ -702,8 +685,8 @@ void tst_SecurityCheckupView::refreshKeepsRowsAndWritesNothing()
     // A new app list with the same apps: the same rows, the scroll position kept.
     scene.model->setInstalledApps(everyKind());
     scene.refresh();
-    QCOMPARE(rowOf(page, u"Quillpad"_s), quillpad);
-    QCOMPARE(rowOf(page, u"Parley"_s), parley);
+    QCOMPARE(visibleRow(page, u"Quillpad"_s), quillpad);
+    QCOMPARE(visibleRow(page, u"Parley"_s), parley);
     QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), scrolled);
     QVERIFY(page->sectionRows(Section::identified)->isVisible());
 }

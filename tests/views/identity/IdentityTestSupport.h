@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/InstalledApp.h"
+#include "views/identity/SecurityAppRow.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -49,3 +53,32 @@ struct TestApp
     }
     operator InstalledApp() const { return app; }
 };
+
+/// The names of the apps of `rows`, in order.
+inline QStringList appNames(const QList<SecurityAppRow *> &rows)
+{
+    QStringList names;
+    for (SecurityAppRow *row : rows)
+        names.append(row->app().name);
+    return names;
+}
+
+/// The row on screen below `root` that shows the app named `name`, or null.
+inline SecurityAppRow *visibleRow(const QWidget *root, const QString &name)
+{
+    for (SecurityAppRow *row : root->findChildren<SecurityAppRow *>()) {
+        if (row->isVisible() && row->app().name == name)
+            return row;
+    }
+    return nullptr;
+}
+
+/// The item of `menu` whose text is `text`, or null.
+inline QAction *menuItem(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
