@@ -71,18 +71,18 @@ QString JournalStore::defaultFileURL(const SystemRoot &root, const QString &appl
     return StoreFile::applicationFolder(root, applicationDirectoryName) + u'/' + fileName;
 }
 
-QHash<QString, JournalEntry> JournalStore::decode(const QByteArray &bytes) const
+QHash<QString, JournalEntry> JournalStore::decode(const QByteArray &bytes, const QString &path)
 {
-    const QJsonDocument document = StoreFile::parse(bytes, m_fileURL);
+    const QJsonDocument document = StoreFile::parse(bytes, path);
     if (!document.isArray()) {
-        throw StoreFile::decodingError(m_fileURL, StoreError::WrongType,
+        throw StoreFile::decodingError(path, StoreError::WrongType,
                                        tr("the content is not a list of entries"));
     }
     const QJsonArray array = document.array();
     QHash<QString, JournalEntry> entries;
     entries.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        JournalEntry entry = entryFromJson(array.at(i), m_fileURL, i);
+        JournalEntry entry = entryFromJson(array.at(i), path, i);
         const QString key = entry.key;
         entries.insert(key, std::move(entry)); // a later entry with the same key wins
     }
@@ -117,7 +117,7 @@ void JournalStore::load()
     }
     QHash<QString, JournalEntry> entries;
     try {
-        entries = decode(StoreFile::read(*file));
+        entries = decode(StoreFile::read(*file), m_fileURL);
     } catch (const StoreError &loadError) {
         throw keepUnreadableFile(loadError, *file);
     }

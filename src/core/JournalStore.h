@@ -49,6 +49,9 @@ public:
     void load();
     /// Writes every entry, creating the folder with its parents.
     void save();
+    /// The entries of a Journal.json's content (the file at `path`, named in errors): one bad entry
+    /// rejects the whole content; of two entries with one key the later wins. Throws the decoding error.
+    [[nodiscard]] static QHash<QString, JournalEntry> decode(const QByteArray &bytes, const QString &path);
     [[nodiscard]] std::optional<JournalEntry> entry(const Grant &grant) const;
     /// Stores the grant's entry (keeping an earlier `createdAt`, `updatedAt` now; no review date
     /// removes an earlier one) and saves. When the save throws, the entry stays in memory and
@@ -59,7 +62,6 @@ public:
     void reset();
 
 private:
-    [[nodiscard]] QHash<QString, JournalEntry> decode(const QByteArray &bytes) const;
     [[nodiscard]] QByteArray encode() const;
     /// Renames the file that failed to load; returns the load error with what became of the file.
     [[nodiscard]] StoreError keepUnreadableFile(const StoreError &loadError, const QString &file);
