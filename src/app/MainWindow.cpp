@@ -4,12 +4,10 @@
 #include "model/AppModel.h"
 #include "model/NotificationManager.h"
 #include "model/SoftwareUpdateController.h"
-#include "platform/Plist.h"
 #include "views/frame/ContentView.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QMenuBar>
 
 using namespace Qt::StringLiterals;
@@ -62,20 +60,15 @@ void MainWindow::bringToFront()
 QString MainWindow::titleFromInfo(const QVariantMap &info)
 {
     for (const auto &key : {u"CFBundleDisplayName"_s, u"CFBundleName"_s}) {
-        const QVariant value = info.value(key);
-        if (value.typeId() == QMetaType::QString)
-            return value.toString();
+        if (const std::optional<QString> title = AppConfig::infoText(info, key))
+            return *title;
     }
     return u"Tessivo"_s;
 }
 
 QString MainWindow::bundledTitle()
 {
-    QFile file(AppConfig::infoPlistResource());
-    if (!file.open(QIODevice::ReadOnly))
-        return titleFromInfo({});
-    const Result<QVariant> info = Plist::parse(file.readAll());
-    return titleFromInfo(info ? info->toMap() : QVariantMap{});
+    return titleFromInfo(AppConfig::infoDictionary());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

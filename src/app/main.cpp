@@ -1,5 +1,6 @@
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
+#include "app/UserSettings.h"
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
@@ -8,39 +9,19 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "views/components/AppIconCache.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-/// On this machine's own root the settings go where the desktop keeps them; on a copied Mac tree they
-/// stay with that tree, in the home's Preferences folder, so each tree keeps its own state.
-std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
-{
-    if (root.isIdentity())
-        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    const QString file =
-        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
-    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
-}
-
-QString dataFolderFor(const SystemRoot &root)
-{
-    return root.localPath(
-        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -77,6 +58,9 @@ int main(int argc, char *argv[])
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection::sessionBus());
+    // App icons are fetched once per path for the rest of the run.
+    const DesktopFileIcons fileIcons(root);
+    AppIconCache appIcons(fileIcons);
 
     AppModel model(AppModel::Services{*defaults, root, updater, notifications, processRunner, dataFolderFor(root),
                                       applicationLocator, codeSigning, workspace});

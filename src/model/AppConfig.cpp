@@ -18,13 +18,7 @@ bool boolOr(const QVariantMap &info, const QString &key, bool fallback)
 
 const Switches &switches()
 {
-    static const Switches loaded = [] {
-        QFile file(infoPlistResource());
-        if (!file.open(QIODevice::ReadOnly))
-            return Switches{};
-        const Result<QVariant> info = Plist::parse(file.readAll());
-        return info ? fromInfoDictionary(info->toMap()) : Switches{};
-    }();
+    static const Switches loaded = fromInfoDictionary(infoDictionary());
     return loaded;
 }
 
@@ -33,6 +27,23 @@ const Switches &switches()
 QString infoPlistResource()
 {
     return u":/Info.plist"_s;
+}
+
+QVariantMap infoDictionary()
+{
+    QFile file(infoPlistResource());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Result<QVariant> info = Plist::parse(file.readAll());
+    return info ? info->toMap() : QVariantMap{};
+}
+
+std::optional<QString> infoText(const QVariantMap &info, const QString &key)
+{
+    const QVariant value = info.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
 }
 
 Switches fromInfoDictionary(const QVariantMap &info)

@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <optional>
+
 /// The two build switches that choose the edition, read from the application's own Info.plist (a
 /// resource of the executable at `infoPlistResource`, with the keys "TQAppStoreMode" and
 /// "TQExtensionsEnabled").
@@ -16,6 +18,11 @@ struct Switches
 
 /// ":/Info.plist".
 [[nodiscard]] QString infoPlistResource();
+/// The application's own Info.plist, read from the resource at each call; empty when the resource is
+/// missing or unreadable.
+[[nodiscard]] QVariantMap infoDictionary();
+/// The text under `key`; none when the key is absent or its value is not a text.
+[[nodiscard]] std::optional<QString> infoText(const QVariantMap &info, const QString &key);
 
 /// The switches an Info.plist dictionary gives: a key that is absent or not a boolean gives the
 /// default (App Store mode off, extensions on), and App Store mode always turns extensions off.

@@ -156,6 +156,9 @@ public:
     [[nodiscard]] static QString missingTrustedLastScanKey() { return TessivoPreferenceKey::missingTrustedLastScan(); }
     [[nodiscard]] static QString securityTrustedAppsKey() { return TessivoPreferenceKey::securityRecognizedApps(); }
 
+    /// The edition the model was built for (`Services::edition`).
+    [[nodiscard]] const AppConfig::Switches &edition() const { return m_edition; }
+
     [[nodiscard]] SoftwareUpdateController *softwareUpdates() const { return m_softwareUpdates; }
     [[nodiscard]] NotificationManager *notifications() const { return m_notifications; }
 
@@ -462,6 +465,8 @@ public:
     void copySupportDetails(const Grant &grant);
     /// The grant's support details, as `copySupportDetails` copies them.
     [[nodiscard]] QString supportDetails(const Grant &grant) const;
+    /// Replaces the clipboard's content with the plain text.
+    void copyToClipboard(const QString &text);
     // System Settings; each falls back as far as it must, and none reports a failure.
     void openPrivacySettings();
     void openPrivacyPane(const QString &anchor);
@@ -469,6 +474,12 @@ public:
     void openFullDiskAccessSettings();
     void openLoginItemsExtensions();
     void openPermissionSettings(const QString &service);
+    /// Opens the product web site's page about this edition at `fragment` in the default browser;
+    /// nothing when the build has no valid address for it. The outcome is not reported.
+    void openProductPage(const QString &fragment);
+    /// Starts a support mail in the default mail application; does nothing when the build's support
+    /// address gives no valid address.
+    void openSupportMail();
 
     /// The Markdown report of the grants matching the search and the removed rows.
     [[nodiscard]] QString markdownReport() const;

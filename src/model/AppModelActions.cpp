@@ -3,6 +3,7 @@
 
 #include "AppModel.h"
 #include "GrantActions.h"
+#include "ProductSite.h"
 #include "ShortDate.h"
 
 #include "platform/ProcessRunner.h"
@@ -137,8 +138,13 @@ QString AppModel::supportDetails(const Grant &grant) const
 void AppModel::copySupportDetails(const Grant &grant)
 {
     setSelectedGrantID(grant.id());
-    m_workspace.copyToClipboard(supportDetails(grant));
+    copyToClipboard(supportDetails(grant));
     setActionMessage(u"Details copied for support."_s);
+}
+
+void AppModel::copyToClipboard(const QString &text)
+{
+    m_workspace.copyToClipboard(text);
 }
 
 bool AppModel::openSettingsUrl(const QString &address)
@@ -182,6 +188,18 @@ void AppModel::openPermissionSettings(const QString &service)
         openSettingsUrl(settingsScheme + u"com.apple.Notifications-Settings.extension"_s))
         return;
     openPrivacyPane(privacySettingsAnchor(service));
+}
+
+void AppModel::openProductPage(const QString &fragment)
+{
+    if (const std::optional<QUrl> page = ProductSite::appStorePage(fragment))
+        (void)m_workspace.openUrl(*page);
+}
+
+void AppModel::openSupportMail()
+{
+    if (const std::optional<QUrl> mail = ProductSite::supportMail())
+        (void)m_workspace.openUrl(*mail);
 }
 
 bool AppModel::openPrivacyPaneOnly(const QString &anchor)

@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include <QFile>
 #include <QSettings>
 
 bool UserDefaults::boolValue(const QString &key) const
@@ -66,4 +67,7 @@ void SettingsUserDefaults::remove(const QString &key)
 {
     m_settings->remove(key);
     m_settings->sync();
+    // A store left without keys leaves no file behind, as before the program first ran.
+    if (m_settings->status() == QSettings::NoError && m_settings->allKeys().isEmpty())
+        QFile::remove(m_settings->fileName());
 }

@@ -29,7 +29,8 @@ public:
     [[nodiscard]] QByteArray data(const QString &key) const;
 };
 
-/// Settings kept by `QSettings` in the platform's own place for the application.
+/// Settings kept by `QSettings` in the platform's own place for the application. Removing the last key
+/// removes the settings file.
 class SettingsUserDefaults final : public UserDefaults
 {
 public:

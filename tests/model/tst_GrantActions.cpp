@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 #include "model/AppModel.h"
 #include "model/GrantActions.h"
+#include "model/ProductSite.h"
 #include "model/ShortDate.h"
 
 #include "TccLayouts.h"
@@ -78,6 +79,12 @@ private Q_SLOTS:
     void settingsLinksFallBack_data();
     void settingsLinksFallBack();
     void settingsLinkThatOpensStopsThere();
+    void productPageAddress_data();
+    void productPageAddress();
+    void productPageOpensInTheBrowser();
+    void supportMailAddress_data();
+    void supportMailAddress();
+    void supportMailOpensOnceWithoutFallback();
 
 private:
     [[nodiscard]] std::unique_ptr<AppModel> makeModel(const ProcessRunner &runner)
@@ -369,6 +376,71 @@ void tst_GrantActions::settingsLinkThatOpensStopsThere()
              (QStringList{u"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"_s,
                           u"x-apple.systempreferences:com.apple.LoginItems-Settings.extension"_s,
                           u"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"_s}));
+}
+
+void tst_GrantActions::productPageAddress_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("fragment");
+    QTest::addColumn<QString>("address"); // empty: none
+    QTest::addRow("coverage") << u"example.com"_s << u"coverage"_s
+                              << u"https://example.com/app-store.html#coverage"_s;
+    QTest::addRow("privacy") << u"www.example.com"_s << u"privacy"_s
+                             << u"https://www.example.com/app-store.html#privacy"_s;
+    QTest::addRow("no host") << QString() << u"coverage"_s << QString();
+    QTest::addRow("host with a path") << u"example.com/evil"_s << u"coverage"_s << QString();
+    QTest::addRow("host with a blank") << u"exa mple.com"_s << u"coverage"_s << QString();
+}
+
+void tst_GrantActions::productPageAddress()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, fragment);
+    QFETCH(QString, address);
+    const std::optional<QUrl> page = ProductSite::appStorePage(fragment, host);
+    QCOMPARE(page ? page->toString() : QString(), address);
+}
+
+void tst_GrantActions::productPageOpensInTheBrowser()
+{
+    const auto model = m_fixture->makeModel();
+    model->openProductPage(u"coverage"_s);
+    const std::optional<QUrl> expected = ProductSite::appStorePage(u"coverage"_s);
+    QCOMPARE(m_fixture->workspace.openedUrls, expected ? QList<QUrl>{*expected} : QList<QUrl>{});
+    QVERIFY(!model->actionMessage());
+}
+
+void tst_GrantActions::supportMailAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("mail"); // empty: none
+    QTest::addRow("address") << u"help@example.com"_s << u"mailto:help@example.com?subject=Tessivo%20Support"_s;
+    QTest::addRow("none") << QString() << QString();
+    QTest::addRow("with a blank") << u"help @example.com"_s << QString();
+    // A query in the setting stays part of the address: it adds no recipient and no subject.
+    QTest::addRow("with a query of its own")
+        << u"help@example.com?cc=other@example.com"_s
+        << u"mailto:help@example.com%3Fcc=other@example.com?subject=Tessivo%20Support"_s;
+}
+
+void tst_GrantActions::supportMailAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, mail);
+    const std::optional<QUrl> url = ProductSite::supportMail(address);
+    QCOMPARE(url ? url->toString(QUrl::FullyEncoded) : QString(), mail);
+}
+
+void tst_GrantActions::supportMailOpensOnceWithoutFallback()
+{
+    QVERIFY(ProductSite::supportMail());
+    // Nothing can open it here: it is tried once, and nothing else is opened or reported.
+    const auto model = m_fixture->makeModel();
+    model->openSupportMail();
+    QCOMPARE(m_fixture->workspace.openedUrls, QList<QUrl>{*ProductSite::supportMail()});
+    QCOMPARE(m_fixture->workspace.openedUrls[0].toString(QUrl::FullyEncoded),
+             u"mailto:"_s + ProductSite::configuredSupportAddress() + u"?subject=Tessivo%20Support"_s);
+    QVERIFY(!model->actionMessage());
 }
 
 QTEST_GUILESS_MAIN(tst_GrantActions)

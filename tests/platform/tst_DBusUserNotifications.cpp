@@ -1,42 +1,19 @@
 #include "platform/desktop/DBusUserNotifications.h"
 
+#include "SessionBusStandIns.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const auto serviceName = u"org.freedesktop.Notifications"_s;
-const auto servicePath = u"/org/freedesktop/Notifications"_s;
-
-/// A stand-in for the desktop notification service: records what it is sent and hands out ids.
-class FakeNotificationService final : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Call
-    {
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-    QList<Call> calls;
-
-public Q_SLOTS:
-    Q_SCRIPTABLE uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-                             const QStringList &actions, const QVariantMap &hints, int)
-    {
-        calls.append({summary, body, actions, hints});
-        return uint(100 + calls.size());
-    }
-};
-
+const QString &serviceName = NotificationServiceStandIn::serviceName;
+const QString &servicePath = NotificationServiceStandIn::servicePath;
 class RecordingDelegate final : public UserNotificationsDelegate
 {
 public:
@@ -51,17 +28,6 @@ public:
         completion();
     }
 };
-
-/// A connection to the bus at `address` that owns the service name with `service` at its path.
-QDBusConnection connectService(const QString &address, const QString &connectionName,
-                               FakeNotificationService &service)
-{
-    QDBusConnection server = QDBusConnection::connectToBus(address, connectionName);
-    if (!server.registerObject(servicePath, &service, QDBusConnection::ExportScriptableSlots)
-        || !server.registerService(serviceName))
-        qFatal("cannot register the stand-in notification service");
-    return server;
-}
 
 void sendSignal(QDBusConnection &connection, const QString &name, const QVariantList &arguments)
 {
@@ -86,31 +52,27 @@ private Q_SLOTS:
     void withoutABusItIsQuietlyUnavailable();
 
 private:
-    QProcess m_bus;
+    std::unique_ptr<PrivateSessionBus> m_bus;
     QString m_address;
 };
 
 void tst_DBusUserNotifications::initTestCase()
 {
-    m_bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address"_s});
-    if (!m_bus.waitForStarted())
+    m_bus = std::make_unique<PrivateSessionBus>();
+    if (m_bus->address().isEmpty())
         QSKIP("dbus-daemon is not available");
-    while (!m_bus.canReadLine())
-        QVERIFY(m_bus.waitForReadyRead());
-    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    QVERIFY(!m_address.isEmpty());
+    m_address = m_bus->address();
 }
 
 void tst_DBusUserNotifications::cleanupTestCase()
 {
-    m_bus.kill();
-    m_bus.waitForFinished();
+    m_bus.reset();
 }
 
 void tst_DBusUserNotifications::postsAndReportsAClick()
 {
-    FakeNotificationService service;
-    QDBusConnection server = connectService(m_address, u"server1"_s, service);
+    NotificationServiceStandIn service;
+    QDBusConnection server = service.serveOn(m_address, u"server1"_s);
     QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client1"_s);
 
     DBusUserNotifications center(client, u"Tessivo"_s);
@@ -139,8 +101,8 @@ void tst_DBusUserNotifications::postsAndReportsAClick()
 
 void tst_DBusUserNotifications::ignoresClicksNotIssuedOrNotFromTheService()
 {
-    FakeNotificationService service;
-    QDBusConnection server = connectService(m_address, u"server2"_s, service);
+    NotificationServiceStandIn service;
+    QDBusConnection server = service.serveOn(m_address, u"server2"_s);
     QDBusConnection impostor = QDBusConnection::connectToBus(m_address, u"impostor"_s);
     QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client2"_s);
 

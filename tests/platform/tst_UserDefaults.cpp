@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@ class tst_UserDefaults : public QObject
 private Q_SLOTS:
     void typedReadsSurviveARestart_data();
     void typedReadsSurviveARestart();
+    void removingTheLastKeyRemovesTheFile();
 };
 
 void tst_UserDefaults::typedReadsSurviveARestart_data()
@@ -50,6 +52,30 @@ void tst_UserDefaults::typedReadsSurviveARestart()
     QCOMPARE(defaults->stringList(u"list"_s), (QStringList{u"a"_s, u"b"_s}));
     QCOMPARE(defaults->data(u"blob"_s), QByteArray("{\"k\":[]}"));
     QVERIFY(!defaults->contains(u"gone"_s));
+}
+
+void tst_UserDefaults::removingTheLastKeyRemovesTheFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Preferences/Tessivo.ini"_s);
+    SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    defaults.remove(u"never set"_s);
+    QVERIFY(!QFile::exists(file));
+
+    defaults.setValue(u"a"_s, true);
+    defaults.setValue(u"b"_s, QStringList{u"x"_s, u"y"_s});
+    defaults.remove(u"a"_s);
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(defaults.stringList(u"b"_s), (QStringList{u"x"_s, u"y"_s}));
+    defaults.remove(u"b"_s);
+    QVERIFY(!QFile::exists(file));
+
+    // The store keeps working after its file has gone.
+    defaults.setValue(u"c"_s, true);
+    QVERIFY(QFile::exists(file));
+    SettingsUserDefaults reopened(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    QCOMPARE(reopened.boolValue(u"c"_s), true);
+    QVERIFY(!reopened.contains(u"a"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)

@@ -21,11 +21,13 @@ const QString missingHelp =
     u"This app is no longer installed. In Settings, turn on \"Hide permission records for "
     u"apps no longer installed.\""_s;
 
-GrantBadgeState badgeState(const QString &change, const QString &status, bool reviewDue = false,
-                           bool missing = false)
+GrantBadgeState badgeState(std::optional<GrantChangeKind> change, JournalStatus status,
+                           bool reviewDue = false, bool missing = false)
 {
     return {change, status, reviewDue, missing};
 }
+
+constexpr auto none = std::nullopt;
 
 /// The most common opaque colour of an image, ignoring near-transparent pixels.
 QColor dominantColor(const QImage &image)
@@ -66,6 +68,9 @@ private Q_SLOTS:
     void helpOnlyForAMissingOrRemovedApp_data();
     void helpOnlyForAMissingOrRemovedApp();
     void stateBadgeWithoutStateIsHidden();
+    void reviewDayDecidesDueOrLater_data();
+    void reviewDayDecidesDueOrLater();
+    void badgeOfAGrantsRecords();
     void inlineRiskLabel_data();
     void inlineRiskLabel();
     void rowTag();
@@ -119,7 +124,7 @@ void tst_Badges::selectedRiskBadgeIsWhite()
         QCOMPARE(capsuleTextColor(badge.spec()), QColor(Qt::white));
         QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.22));
     }
-    const StateBadge state(badgeState(u"new"_s, u"unknown"_s), true);
+    const StateBadge state(badgeState(GrantChangeKind::New, JournalStatus::Unknown), true);
     QCOMPARE(capsuleTextColor(state.spec()), QColor(Qt::white));
 }
 
@@ -154,27 +159,31 @@ void tst_Badges::resolvedState_data()
     QTest::addColumn<GrantBadgeState>("state");
     QTest::addColumn<QString>("label");
     QTest::addColumn<StyleColor>("tint");
-    QTest::addRow("app removed") << badgeState(u"appRemoved"_s, u"expected"_s) << u"App removed"_s
-                                 << StyleColor::Secondary;
-    QTest::addRow("app removed outranks missing") << badgeState(u"appRemoved"_s, u"unknown"_s, false, true)
-                                                  << u"App removed"_s << StyleColor::Secondary;
+    QTest::addRow("app removed") << badgeState(GrantChangeKind::AppRemoved, JournalStatus::Expected)
+                                 << u"App removed"_s << StyleColor::Secondary;
+    QTest::addRow("app removed outranks missing")
+        << badgeState(GrantChangeKind::AppRemoved, JournalStatus::Unknown, false, true) << u"App removed"_s
+        << StyleColor::Secondary;
     QTest::addRow("missing outranks new")
-        << badgeState(u"new"_s, u"unknown"_s, false, true) << u"Not installed"_s << StyleColor::Secondary;
-    QTest::addRow("new") << badgeState(u"new"_s, u"unknown"_s) << u"New"_s << StyleColor::Green;
-    QTest::addRow("changed") << badgeState(u"changed"_s, u"expected"_s) << u"Changed"_s << StyleColor::Orange;
-    QTest::addRow("turned off") << badgeState(u"disabled"_s, u"reviewLater"_s) << u"Turned off"_s
-                                << StyleColor::Red;
+        << badgeState(GrantChangeKind::New, JournalStatus::Unknown, false, true) << u"Not installed"_s
+        << StyleColor::Secondary;
+    QTest::addRow("new") << badgeState(GrantChangeKind::New, JournalStatus::Unknown) << u"New"_s
+                         << StyleColor::Green;
+    QTest::addRow("changed") << badgeState(GrantChangeKind::Changed, JournalStatus::Expected) << u"Changed"_s
+                             << StyleColor::Orange;
+    QTest::addRow("turned off") << badgeState(GrantChangeKind::Disabled, JournalStatus::ReviewLater)
+                                << u"Turned off"_s << StyleColor::Red;
     QTest::addRow("marker outranks review due")
-        << badgeState(u"changed"_s, u"reviewLater"_s, true) << u"Changed"_s << StyleColor::Orange;
-    QTest::addRow("review due") << badgeState(QString(), u"reviewLater"_s, true) << u"Review due"_s
+        << badgeState(GrantChangeKind::Changed, JournalStatus::ReviewLater, true) << u"Changed"_s
+        << StyleColor::Orange;
+    QTest::addRow("review due") << badgeState(none, JournalStatus::ReviewLater, true) << u"Review due"_s
                                 << StyleColor::Orange;
     QTest::addRow("review later, not yet due")
-        << badgeState(QString(), u"reviewLater"_s) << u"Review later"_s << StyleColor::Blue;
-    QTest::addRow("expected") << badgeState(QString(), u"expected"_s) << u"Expected"_s << StyleColor::Green;
-    QTest::addRow("remove soon") << badgeState(QString(), u"removeSoon"_s) << u"Remove soon"_s
+        << badgeState(none, JournalStatus::ReviewLater) << u"Review later"_s << StyleColor::Blue;
+    QTest::addRow("expected") << badgeState(none, JournalStatus::Expected) << u"Expected"_s
+                              << StyleColor::Green;
+    QTest::addRow("remove soon") << badgeState(none, JournalStatus::RemoveSoon) << u"Remove soon"_s
                                  << StyleColor::Red;
-    QTest::addRow("unrecognised marker counts as none")
-        << badgeState(u"renamed"_s, u"expected"_s) << u"Expected"_s << StyleColor::Green;
 }
 
 void tst_Badges::resolvedState()
@@ -192,10 +201,12 @@ void tst_Badges::helpOnlyForAMissingOrRemovedApp_data()
 {
     QTest::addColumn<GrantBadgeState>("state");
     QTest::addColumn<QString>("help");
-    QTest::addRow("removed") << badgeState(u"appRemoved"_s, u"unknown"_s) << missingHelp;
-    QTest::addRow("missing and new") << badgeState(u"new"_s, u"unknown"_s, false, true) << missingHelp;
-    QTest::addRow("new") << badgeState(u"new"_s, u"unknown"_s) << QString();
-    QTest::addRow("expected") << badgeState(QString(), u"expected"_s) << QString();
+    QTest::addRow("removed") << badgeState(GrantChangeKind::AppRemoved, JournalStatus::Unknown)
+                             << missingHelp;
+    QTest::addRow("missing and new") << badgeState(GrantChangeKind::New, JournalStatus::Unknown, false, true)
+                                     << missingHelp;
+    QTest::addRow("new") << badgeState(GrantChangeKind::New, JournalStatus::Unknown) << QString();
+    QTest::addRow("expected") << badgeState(none, JournalStatus::Expected) << QString();
 }
 
 void tst_Badges::helpOnlyForAMissingOrRemovedApp()
@@ -213,18 +224,69 @@ void tst_Badges::stateBadgeWithoutStateIsHidden()
 {
     QWidget row;
     auto *layout = new QHBoxLayout(&row);
-    auto *badge = new StateBadge(badgeState(QString(), u"unknown"_s), false, &row);
+    auto *badge = new StateBadge(badgeState(none, JournalStatus::Unknown), false, &row);
     layout->addWidget(badge);
     row.show();
     QVERIFY(QTest::qWaitForWindowExposed(&row));
     QVERIFY(!StateBadge::resolvedState(badge->state()));
     QVERIFY(badge->isHidden());
 
-    badge->setState(badgeState(QString(), u"expected"_s));
+    badge->setState(badgeState(none, JournalStatus::Expected));
     QVERIFY(badge->isVisible());
     QCOMPARE(badge->spec().text, u"Expected"_s);
-    badge->setState(badgeState(QString(), u"unknown"_s));
+    badge->setState(badgeState(none, JournalStatus::Unknown));
     QVERIFY(badge->isHidden());
+}
+
+void tst_Badges::reviewDayDecidesDueOrLater_data()
+{
+    const QDateTime now(QDate(2025, 3, 7), QTime(10, 0));
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<std::optional<GrantChangeKind>>("change");
+    QTest::addColumn<QDateTime>("reviewDate");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("today, later in the day")
+        << now << std::optional<GrantChangeKind>() << QDateTime(now.date(), QTime(23, 30)) << u"Review due"_s;
+    QTest::addRow("yesterday") << now << std::optional<GrantChangeKind>() << now.addDays(-1)
+                               << u"Review due"_s;
+    QTest::addRow("tomorrow, just after midnight")
+        << now << std::optional<GrantChangeKind>() << QDateTime(now.date().addDays(1), QTime(0, 10))
+        << u"Review later"_s;
+    QTest::addRow("due, but changed")
+        << now << std::optional(GrantChangeKind::Changed) << now << u"Changed"_s;
+}
+
+void tst_Badges::reviewDayDecidesDueOrLater()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(std::optional<GrantChangeKind>, change);
+    QFETCH(QDateTime, reviewDate);
+    QFETCH(QString, label);
+    JournalEntry entry;
+    entry.status = JournalStatus::ReviewLater;
+    entry.reviewDate = reviewDate;
+    const std::optional<ResolvedBadgeState> resolved =
+        StateBadge::resolvedState(GrantBadgeState::of(change, entry, false, now));
+    QVERIFY(resolved);
+    QCOMPARE(resolved->label, label);
+}
+
+void tst_Badges::badgeOfAGrantsRecords()
+{
+    // As of now: a review date of today is due, one of tomorrow is not yet.
+    JournalEntry entry;
+    entry.status = JournalStatus::ReviewLater;
+    entry.reviewDate = QDateTime::currentDateTime();
+    QCOMPARE(StateBadge(std::nullopt, entry, false).spec().text, u"Review due"_s);
+    entry.reviewDate = QDateTime::currentDateTime().addDays(1);
+    QCOMPARE(StateBadge(std::nullopt, entry, false).spec().text, u"Review later"_s);
+
+    // A missing app outranks a new grant; an unknown status without a marker shows nothing.
+    QCOMPARE(StateBadge(GrantChangeKind::New, entry, true).spec().text, u"Not installed"_s);
+    entry.status = JournalStatus::Unknown;
+    const StateBadge nothing(std::nullopt, entry, false);
+    QVERIFY(nothing.spec().text.isEmpty());
+    QVERIFY(nothing.isHidden());
 }
 
 void tst_Badges::inlineRiskLabel_data()

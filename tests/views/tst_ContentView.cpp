@@ -1,12 +1,17 @@
 #include "views/components/Accessibility.h"
+#include "views/components/ListDetailSplit.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/InitialScanView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
+#include "views/help/CleanupHelpView.h"
+#include "views/help/CoverageView.h"
+#include "views/help/OnboardingView.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -32,6 +37,7 @@ private Q_SLOTS:
     void modes_data();
     void modes();
     void fullWorkspaceSidebarSwitchesPage();
+    void welcomeSheetAtFirstLaunchClosesToFalse_data();
     void welcomeSheetAtFirstLaunchClosesToFalse();
     void sheetFollowsItsFlag();
     void back_data();
@@ -88,14 +94,14 @@ void tst_ContentView::modes_data()
     QTest::addColumn<bool>("fullView");
     QTest::addColumn<SidebarItem>("page");
     QTest::addColumn<ContentView::Mode>("mode");
-    QTest::addColumn<QString>("pageTitle"); // empty: the overview placeholder
+    QTest::addColumn<QString>("pageTitle"); // empty: the overview page
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
     QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
-                                  << u"Apps"_s;
+                                  << u"Apps list"_s;
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
-        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions"_s;
+        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions list"_s;
     QTest::addRow("full workspace on the overview")
         << true << SidebarItem::global << ContentView::Mode::fullWorkspace << QString();
 }
@@ -120,11 +126,14 @@ void tst_ContentView::modes()
     QCOMPARE(scene.visibleCount<SidebarView>(), full ? 1 : 0);
     QCOMPARE(scene.visibleCount<ContentArea>(), mode == ContentView::Mode::overview ? 0 : 1);
     if (pageTitle.isEmpty()) {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 1);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 1);
         QCOMPARE(scene.visibleCount<PlaceholderPage>(), 0);
     } else {
-        QCOMPARE(scene.visibleCount<OverviewPlaceholder>(), 0);
-        QCOMPARE(scene.visible<PlaceholderPage>()->title(), pageTitle);
+        QCOMPARE(scene.visibleCount<GlobalView>(), 0);
+        QWidget *shown = scene.visible<ContentArea>()->page();
+        if (auto *split = qobject_cast<ListDetailSplit *>(shown))
+            shown = split->list();
+        QCOMPARE(qobject_cast<PlaceholderPage *>(shown)->title(), pageTitle);
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);
@@ -154,27 +163,46 @@ void tst_ContentView::fullWorkspaceSidebarSwitchesPage()
     QCOMPARE(scene.visible<SidebarView>(), sidebar);
 }
 
+void tst_ContentView::welcomeSheetAtFirstLaunchClosesToFalse_data()
+{
+    QTest::addColumn<bool>("byReturn");
+    QTest::addRow("Get Started") << false;
+    QTest::addRow("Return") << true;
+}
+
 void tst_ContentView::welcomeSheetAtFirstLaunchClosesToFalse()
 {
+    QFETCH(bool, byReturn);
     Scene scene(/*welcomeSeen=*/false);
     QVERIFY(scene.model->isShowingOnboarding());
     // At once, over the reading screen.
     QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
     QCOMPARE(scene.view->mode(), ContentView::Mode::reading);
-    auto *sheet =
-        qobject_cast<PlaceholderSheet *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QPointer<OnboardingView> sheet =
+        qobject_cast<OnboardingView *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->isVisible());
-    QCOMPARE(sheet->title(), u"Welcome to Tessivo Full"_s);
     QCOMPARE(sheet->size(), QSize(520, 540));
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->parentWidget(), scene.view.get());
 
-    QPushButton *close = sheet->findChild<QPushButton *>();
-    QVERIFY(close);
-    QCOMPARE(close->text(), u"Close"_s);
-    close->click();
+    // Neither Escape nor the title bar's close closes it.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(!sheet->close());
+    QCoreApplication::processEvents();
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(scene.model->isShowingOnboarding());
+    QCOMPARE(scene.view->presentedSheet(ContentView::Sheet::onboarding), sheet.data());
+
+    if (byReturn)
+        QTest::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet.data(), Qt::Key_Return);
+    else
+        QVERIFY(ViewDriver::press(sheet, u"Get Started"_s));
+    QVERIFY(scene.model->hasCompletedOnboarding());
+    QCOMPARE(scene.fixture.defaults.value(AppModel::hasCompletedOnboardingKey()), QVariant(true));
     QVERIFY(!scene.model->isShowingOnboarding());
-    QTRY_VERIFY(!scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QTRY_VERIFY(!sheet);
+    QVERIFY(!scene.view->presentedSheet(ContentView::Sheet::onboarding));
 }
 
 void tst_ContentView::sheetFollowsItsFlag()
@@ -184,6 +212,7 @@ void tst_ContentView::sheetFollowsItsFlag()
     scene.model->setIsShowingCoverage(true);
     QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::coverage));
     QPointer<QDialog> sheet = scene.view->presentedSheet(ContentView::Sheet::coverage);
+    QVERIFY(qobject_cast<CoverageView *>(sheet));
     QCOMPARE(sheet->size(), QSize(700, 580));
     QVERIFY(!scene.view->presentedSheet(ContentView::Sheet::cleanupHelp));
 
@@ -194,11 +223,24 @@ void tst_ContentView::sheetFollowsItsFlag()
     QVERIFY(!scene.view->presentedSheet(ContentView::Sheet::coverage));
     QCOMPARE(writes.size(), 1);
 
-    // Dismissed by the user (Escape rejects it): the flag goes back to false.
+    // Dismissed by the user with Escape: the flag goes back to false.
     scene.model->setIsShowingCleanupHelp(true);
     QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::cleanupHelp));
-    scene.view->presentedSheet(ContentView::Sheet::cleanupHelp)->reject();
+    QPointer<QDialog> cleanup = scene.view->presentedSheet(ContentView::Sheet::cleanupHelp);
+    QVERIFY(qobject_cast<CleanupHelpView *>(cleanup));
+    QCOMPARE(cleanup->size(), QSize(560, 540));
+    QTRY_VERIFY(cleanup->isVisible());
+    QTest::keyClick(cleanup, Qt::Key_Escape);
     QVERIFY(!scene.model->isShowingCleanupHelp());
+    QTRY_VERIFY(!cleanup);
+
+    // Lowered by the model while the welcome is up: the presenter closes it although the user cannot.
+    scene.model->setIsShowingOnboarding(true);
+    QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QPointer<QDialog> welcome = scene.view->presentedSheet(ContentView::Sheet::onboarding);
+    QTRY_VERIFY(welcome->isVisible());
+    scene.model->setIsShowingOnboarding(false);
+    QTRY_VERIFY(!welcome);
 }
 
 void tst_ContentView::back_data()

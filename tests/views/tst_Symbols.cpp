@@ -11,6 +11,9 @@ namespace {
 // Every system symbol name the views draw: bars, pages, rows, badges, the permission symbol table and the
 // extension kinds. A name added to a view belongs here and in SymbolTable.txt.
 const QStringList usedSymbolNames = {
+    u"1.circle"_s,
+    u"2.circle"_s,
+    u"3.circle"_s,
     u"accessibility"_s,
     u"app.badge"_s,
     u"app.dashed"_s,

@@ -178,6 +178,8 @@ void tst_UiKit::explicitTexts()
     QCOMPARE(explicitTextKey(text), key);
     QCOMPARE(explicitTextDefault(text), english);
     QCOMPARE(explicitText(text), english);
+    QCOMPARE(explicitTextFromKey(key), text);
+    QCOMPARE(explicitTextFromKey(key.toUpper()), std::nullopt);
 }
 
 void tst_UiKit::explicitTextTakesATranslation()

@@ -29,46 +29,53 @@ struct AppSpec
     const char16_t *team = u"";
     quint32 iconColour = 0; ///< 0: the bundle has no icon file
     bool universal = false;
+    DemoIcon::Glyph glyph = DemoIcon::Glyph::Globe;
 };
 
 const AppSpec apps[] = {
     {Folder::Applications, u"Driftwood Browser", u"com.driftwood.browser", u"Driftwood", u"121.0.3",
      u"public.app-category.productivity", DemoSigning::DeveloperID, u"Driftwood Software Ltd", u"D7RFT3WQ92",
-     0xff2f7fd8, true},
+     0xff2f7fd8, true, DemoIcon::Glyph::Globe},
     {Folder::Applications, u"Parley", u"com.parleyhq.mac", u"Parley", u"4.12.1",
-     u"public.app-category.social-networking", DemoSigning::AppStore, u"", u"PRLYHQ6T2M", 0xff7b4fd6},
+     u"public.app-category.social-networking", DemoSigning::AppStore, u"", u"PRLYHQ6T2M", 0xff7b4fd6, false,
+     DemoIcon::Glyph::Bubble},
     {Folder::Applications, u"Framecast", u"io.framecast.recorder", u"Framecast", u"3.2.0",
-     u"public.app-category.video", DemoSigning::DeveloperID, u"Framecast Labs", u"F4CSTL8B2Q", 0xffe0493c},
+     u"public.app-category.video", DemoSigning::DeveloperID, u"Framecast Labs", u"F4CSTL8B2Q", 0xffe0493c,
+     false, DemoIcon::Glyph::Camera},
     {Folder::Applications, u"Keyvault", u"com.example.keyvault", u"Keyvault", u"8.10.4",
      u"public.app-category.productivity", DemoSigning::DeveloperID, u"Example Keyvault Inc.", u"KV2EXAMPL9",
-     0xff1f9d66, true},
+     0xff1f9d66, true, DemoIcon::Glyph::Key},
     {Folder::Applications, u"Meetly", u"com.meetly.desktop", u"Meetly", u"6.0.2",
      u"public.app-category.business", DemoSigning::Broken, u"Meetly Communications", u"MTLY8C2R4D",
-     0xff2d8cff},
+     0xff2d8cff, false, DemoIcon::Glyph::People},
     {Folder::Applications, u"Photon Studio", u"com.photonlabs.studio", u"Photon Studio", u"2.4",
-     u"public.app-category.photography", DemoSigning::AppStore, u"", u"PHTN5L4B7S", 0xfff0a020},
+     u"public.app-category.photography", DemoSigning::AppStore, u"", u"PHTN5L4B7S", 0xfff0a020, false,
+     DemoIcon::Glyph::Aperture},
     {Folder::Applications, u"Notewise", u"com.notewise.mac", u"Notewise", u"1.9 (412)",
-     u"public.app-category.productivity", DemoSigning::TestFlight, u"", u"NTWS3Q8P1K", 0xfff5c842},
+     u"public.app-category.productivity", DemoSigning::TestFlight, u"", u"NTWS3Q8P1K", 0xfff5c842, false,
+     DemoIcon::Glyph::Note},
     {Folder::Applications, u"Stratus Drive", u"com.example.stratusdrive", u"Stratus Drive", u"24.3.1",
      u"public.app-category.productivity", DemoSigning::DeveloperID, u"Stratus Cloud Storage", u"STR8CLD5X1",
-     0xff3aa6e8},
+     0xff3aa6e8, false, DemoIcon::Glyph::Cloud},
     {Folder::Applications, u"Tunnelguard VPN", u"net.tunnelguard.client", u"Tunnelguard", u"5.1.0",
-     u"public.app-category.utilities", DemoSigning::DeveloperID, u"Tunnelguard AB", u"TGVPN7Q3ZK",
-     0xff26374d},
+     u"public.app-category.utilities", DemoSigning::DeveloperID, u"Tunnelguard AB", u"TGVPN7Q3ZK", 0xff26374d,
+     false, DemoIcon::Glyph::Shield},
     {Folder::Applications, u"Disk Helper", u"com.example.diskhelper", u"Disk Helper", u"14.4",
-     u"public.app-category.utilities", DemoSigning::Apple, u"", u"", 0xff8e8e93},
+     u"public.app-category.utilities", DemoSigning::Apple, u"", u"", 0xff8e8e93, false,
+     DemoIcon::Glyph::Disk},
     {Folder::HomeApplications, u"Quillpad", u"org.quillpad.editor", u"Quillpad", u"0.9.7",
      u"public.app-category.developer-tools", DemoSigning::Unsigned},
     {Folder::HomeApplications, u"Shellbox", u"org.shellbox.terminal", u"Shellbox", u"2.3.1",
      u"public.app-category.developer-tools", DemoSigning::Other, u"Shellbox Project Code Signing", u"",
-     0xff222222, true},
+     0xff222222, true, DemoIcon::Glyph::Prompt},
     {Folder::HomeApplications, u"Clipstack", u"com.example.clipstack", u"Clipstack", u"1.4.2",
      u"public.app-category.productivity", DemoSigning::AdHoc},
     {Folder::HomeApplications, u"Loopback Synth", u"com.example.loopbacksynth", u"Loopback Synth", u"3.0.1",
      u"public.app-category.music", DemoSigning::DeveloperID, u"Loopback Audio GmbH", u"LPBK4UD10X",
-     0xffd64f8c},
+     0xffd64f8c, false, DemoIcon::Glyph::Wave},
     {Folder::HomeApplications, u"Hearthside Cards", u"com.example.hearthside", u"Hearthside Cards", u"1.22",
-     u"public.app-category.card-games", DemoSigning::AppStore, u"", u"HRTH7C4D2S", 0xffb5562b},
+     u"public.app-category.card-games", DemoSigning::AppStore, u"", u"HRTH7C4D2S", 0xffb5562b, false,
+     DemoIcon::Glyph::Cards},
 };
 
 /// An app extension of one of the apps above.
@@ -191,7 +198,8 @@ void writeApp(const DemoTree &tree, const AppSpec &spec, const DemoSigner *signe
     info.insert(u"NSPrincipalClass"_s, u"NSApplication"_s);
     if (spec.iconColour != 0) {
         info.insert(u"CFBundleIconFile"_s, u"AppIcon"_s);
-        tree.writeFile(path + u"/Contents/Resources/AppIcon.icns"_s, DemoIcon::icns(spec.iconColour));
+        tree.writeFile(path + u"/Contents/Resources/AppIcon.icns"_s,
+                       DemoIcon::icns(spec.iconColour, spec.glyph));
     }
     if (name == u"Parley"_s)
         info.insert(u"NSDockTilePlugIn"_s, u"ParleyDockTile.docktileplugin"_s);

@@ -1,5 +1,5 @@
-// tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan, in one mode
-// and on one page. Works on its own throwaway state: settings in memory (the welcome already seen), a
+// tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
+// installed-app check, in one mode and on one page. Works on its own throwaway state: settings in memory (the welcome already seen), a
 // temporary data folder, no notifications, no update feed.
 
 #include "app/ApplicationLook.h"
@@ -12,8 +12,10 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "views/components/AppIconCache.h"
 #include "views/frame/ContentView.h"
 
 #include <QApplication>
@@ -50,6 +52,23 @@ bool waitForFirstScan(AppModel &model)
     QTimer::singleShot(scanWaitMilliseconds, &loop, &QEventLoop::quit);
     loop.exec();
     return model.hasScanned();
+}
+
+/// Runs the event loop until the installed-app check that start-up began has finished; false when it
+/// did not in time.
+bool waitForAppCheck(AppModel &model)
+{
+    const auto finished = [&model] { return model.hasScannedApps() && !model.isScanningApps(); };
+    if (finished())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&model, &AppModel::changed, &loop, [&] {
+        if (finished())
+            loop.quit();
+    });
+    QTimer::singleShot(scanWaitMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return finished();
 }
 
 } // namespace
@@ -103,6 +122,8 @@ int main(int argc, char *argv[])
     const MachOCodeSigning codeSigning(root, *anchors);
     const RegisteredApplications applicationLocator(root);
     DesktopWorkspace workspace(root, QDBusConnection(u"tessivo-shot-no-bus"_s));
+    const DesktopFileIcons fileIcons(root);
+    AppIconCache appIcons(fileIcons);
     AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path(),
                                       applicationLocator, codeSigning, workspace});
 
@@ -110,6 +131,8 @@ int main(int argc, char *argv[])
     window.show();
     if (!waitForFirstScan(model))
         return fail(u"no permission scan was applied within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
+    if (!waitForAppCheck(model))
+        return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
     if (mode == u"overview"_s) {
         model.setIsFullView(false);

@@ -1,5 +1,6 @@
 #include "views/components/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -32,6 +33,24 @@ public:
         if (widget()->property(hiddenProperty).toBool())
             result.invisible = true;
         return result;
+    }
+
+    // A button made one element can still be pressed.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<QAbstractButton *>(widget()))
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(widget()); button && name == pressAction()) {
+            button->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
     }
 
     // One element: assistive technology reads the label, not the parts.

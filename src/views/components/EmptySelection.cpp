@@ -1,5 +1,6 @@
 #include "views/components/EmptySelection.h"
 
+#include "views/components/CentredText.h"
 #include "views/components/PlainLabel.h"
 
 #include <QHBoxLayout>
@@ -14,13 +15,7 @@ constexpr int sideMargin = 32;
 EmptySelection::EmptySelection(const QString &text, QWidget *parent) : QWidget(parent)
 {
     m_label = plainLabel(text, TextStyle::Body, StyleColor::Secondary, this);
-    m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setMaximumWidth(maximumTextWidth);
-
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(sideMargin, 0, sideMargin, 0);
-    row->addWidget(m_label, 0, Qt::AlignHCenter);
+    QHBoxLayout *row = centredTextRow(m_label, maximumTextWidth, sideMargin);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -55,6 +55,18 @@ QString explicitTextDefault(ExplicitText text)
     return QString::fromUtf8(entry(text).englishDefault);
 }
 
+std::optional<ExplicitText> explicitTextFromKey(const QString &key)
+{
+    for (auto text :
+         {ExplicitText::WelcomeTitle, ExplicitText::OnboardingSubtitle, ExplicitText::PermissionsFeatureTitle,
+          ExplicitText::PermissionsBrowserLabel, ExplicitText::PermissionsSummary,
+          ExplicitText::PermissionsCoverageDetail, ExplicitText::PermissionsDisableDetail}) {
+        if (key == QLatin1String(entry(text).key))
+            return text;
+    }
+    return std::nullopt;
+}
+
 QString explicitText(ExplicitText text)
 {
     const Entry found = entry(text);

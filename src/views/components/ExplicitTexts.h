@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 /// The texts that are looked up by an explicit key rather than by their English text.
 enum class ExplicitText {
     WelcomeTitle,              ///< "welcome-title-full"
@@ -17,6 +19,8 @@ enum class ExplicitText {
 [[nodiscard]] QString explicitTextKey(ExplicitText text);
 /// The English text shown when no translation has the key.
 [[nodiscard]] QString explicitTextDefault(ExplicitText text);
+/// The text whose key is `key`; absent for any other text.
+[[nodiscard]] std::optional<ExplicitText> explicitTextFromKey(const QString &key);
 /// The key's translation in the "ExplicitText" context of the installed translators, else the English
 /// default.
 [[nodiscard]] QString explicitText(ExplicitText text);

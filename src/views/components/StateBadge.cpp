@@ -4,11 +4,23 @@
 
 using namespace Qt::StringLiterals;
 
+GrantBadgeState GrantBadgeState::of(std::optional<GrantChangeKind> changeKind, const JournalEntry &entry,
+                                    bool isMissing, const QDateTime &now)
+{
+    return {changeKind, entry.status, entry.isReviewDue(now), isMissing};
+}
+
 StateBadge::StateBadge(const GrantBadgeState &state, bool isSelected, QWidget *parent)
     : CapsuleLabel({}, parent), m_state(state), m_isSelected(isSelected)
 {
     m_help = quickHoverHelp(this, QString(), QuickHoverHelpPlacement::Below);
     apply();
+}
+
+StateBadge::StateBadge(std::optional<GrantChangeKind> changeKind, const JournalEntry &entry, bool isMissing,
+                       bool isSelected, QWidget *parent)
+    : StateBadge(GrantBadgeState::of(changeKind, entry, isMissing), isSelected, parent)
+{
 }
 
 void StateBadge::setState(const GrantBadgeState &state)
@@ -25,36 +37,43 @@ void StateBadge::setSelected(bool isSelected)
 
 std::optional<ResolvedBadgeState> StateBadge::resolvedState(const GrantBadgeState &state)
 {
-    const QString &change = state.changeKind;
-    if (change == u"appRemoved")
+    if (state.changeKind == GrantChangeKind::AppRemoved)
         return ResolvedBadgeState{u"App removed"_s, StyleColor::Secondary};
     if (state.isMissing)
         return ResolvedBadgeState{u"Not installed"_s, StyleColor::Secondary};
-    if (change == u"new")
-        return ResolvedBadgeState{u"New"_s, StyleColor::Green};
-    if (change == u"changed")
-        return ResolvedBadgeState{u"Changed"_s, StyleColor::Orange};
-    if (change == u"disabled")
-        return ResolvedBadgeState{u"Turned off"_s, StyleColor::Red};
+    if (state.changeKind) {
+        switch (*state.changeKind) {
+        case GrantChangeKind::New:
+            return ResolvedBadgeState{u"New"_s, StyleColor::Green};
+        case GrantChangeKind::Changed:
+            return ResolvedBadgeState{u"Changed"_s, StyleColor::Orange};
+        case GrantChangeKind::Disabled:
+            return ResolvedBadgeState{u"Turned off"_s, StyleColor::Red};
+        case GrantChangeKind::AppRemoved:
+            break;
+        }
+    }
     if (state.isReviewDue)
         return ResolvedBadgeState{u"Review due"_s, StyleColor::Orange};
-    const QString &status = state.journalStatus;
-    if (status == u"expected")
+    switch (state.journalStatus) {
+    case JournalStatus::Expected:
         return ResolvedBadgeState{u"Expected"_s, StyleColor::Green};
-    if (status == u"reviewLater")
+    case JournalStatus::ReviewLater:
         return ResolvedBadgeState{u"Review later"_s, StyleColor::Blue};
-    if (status == u"removeSoon")
+    case JournalStatus::RemoveSoon:
         return ResolvedBadgeState{u"Remove soon"_s, StyleColor::Red};
+    case JournalStatus::Unknown:
+        break;
+    }
     return std::nullopt;
 }
 
 QString StateBadge::helpText(const GrantBadgeState &state)
 {
-    if (!state.isMissing && state.changeKind != u"appRemoved")
+    if (!state.isMissing && state.changeKind != GrantChangeKind::AppRemoved)
         return {};
     return u"This app is no longer installed. In Settings, turn on \"Hide permission records for apps no "
-           u"longer "
-           u"installed.\""_s;
+           u"longer installed.\""_s;
 }
 
 void StateBadge::apply()

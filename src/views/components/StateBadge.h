@@ -1,23 +1,31 @@
 #pragma once
 
+#include "core/GrantChangeKind.h"
+#include "core/JournalEntry.h"
 #include "views/components/Capsule.h"
+
+#include <QDateTime>
 
 #include <optional>
 
 class QuickHoverHelp;
 
-/// What a grant's state badge reads, as plain values the host takes from the grant.
+/// What a grant's state badge reads, as plain values taken from the grant.
 struct GrantBadgeState
 {
-    /// Raw value of the change marker against the reviewed baseline ("new", "changed", "appRemoved",
-    /// "disabled"); empty when there is none. Any other text counts as none.
-    QString changeKind;
-    /// Raw value of the journal status ("expected", "unknown", "reviewLater", "removeSoon").
-    QString journalStatus;
-    /// Whether the journal entry's review day has begun today (the host asks the entry).
+    /// The change marker against the reviewed baseline; none when the grant has none.
+    std::optional<GrantChangeKind> changeKind;
+    JournalStatus journalStatus = JournalStatus::Unknown;
+    /// Whether the journal entry's review day has begun.
     bool isReviewDue = false;
     /// Whether the grant's app is no longer on this Mac.
     bool isMissing = false;
+
+    /// The state of a grant with this marker and journal entry, its review day judged at `now` in the
+    /// user's time zone.
+    [[nodiscard]] static GrantBadgeState of(std::optional<GrantChangeKind> changeKind,
+                                            const JournalEntry &entry, bool isMissing,
+                                            const QDateTime &now = QDateTime::currentDateTime());
 
     friend bool operator==(const GrantBadgeState &, const GrantBadgeState &) = default;
 };
@@ -38,6 +46,9 @@ class StateBadge final : public CapsuleLabel
     Q_OBJECT
 public:
     explicit StateBadge(const GrantBadgeState &state, bool isSelected = false, QWidget *parent = nullptr);
+    /// The badge of a grant with this marker and journal entry, as of now.
+    StateBadge(std::optional<GrantChangeKind> changeKind, const JournalEntry &entry, bool isMissing,
+               bool isSelected = false, QWidget *parent = nullptr);
 
     [[nodiscard]] GrantBadgeState state() const { return m_state; }
     void setState(const GrantBadgeState &state);

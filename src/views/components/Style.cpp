@@ -1,7 +1,8 @@
 #include "views/components/Style.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace {
 
@@ -18,6 +19,9 @@ constexpr NamedColorValues greenValues{0x28CD41, 0x32D74B};
 constexpr NamedColorValues blueValues{0x007AFF, 0x0A84FF};
 constexpr NamedColorValues purpleValues{0xAF52DE, 0xBF5AF2};
 constexpr NamedColorValues grayValues{0x8E8E93, 0x98989D};
+
+// Written and read on the main thread only, like the palette.
+ColorSchemeContrast currentContrast = ColorSchemeContrast::standard;
 
 QColor named(const NamedColorValues &values, const QPalette &palette)
 {
@@ -124,6 +128,20 @@ QColor withOpacity(QColor color, qreal opacity)
 bool isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
+}
+
+ColorSchemeContrast colorSchemeContrast()
+{
+    return currentContrast;
+}
+
+void setColorSchemeContrast(ColorSchemeContrast contrast)
+{
+    if (contrast == currentContrast)
+        return;
+    currentContrast = contrast;
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->update();
 }
 
 } // namespace Style

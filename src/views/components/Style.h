@@ -5,6 +5,12 @@
 
 class QPalette;
 
+/// The system's colour-scheme contrast setting.
+enum class ColorSchemeContrast {
+    standard,
+    increased,
+};
+
 /// The platform's text styles. Sizes are the macOS ones, in device-independent pixels.
 enum class TextStyle {
     Caption2,
@@ -56,5 +62,10 @@ namespace Style {
 [[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
 /// Whether the palette's window is dark.
 [[nodiscard]] bool isDark(const QPalette &palette);
+
+/// The contrast the views draw with: standard until the application sets another.
+[[nodiscard]] ColorSchemeContrast colorSchemeContrast();
+/// Changes the contrast and repaints every widget, as a change of the system setting does.
+void setColorSchemeContrast(ColorSchemeContrast contrast);
 
 } // namespace Style

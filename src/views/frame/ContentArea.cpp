@@ -1,41 +1,194 @@
 #include "views/frame/ContentArea.h"
 
-#include "model/AppConfig.h"
 #include "model/AppModel.h"
+#include "model/GrantGroups.h"
+#include "views/components/Divider.h"
+#include "views/components/ExplicitTexts.h"
+#include "views/components/ListDetailSplit.h"
+#include "views/components/PermissionReviewBanner.h"
+#include "views/components/PlainLabel.h"
+#include "views/components/SearchField.h"
+#include "views/components/TwoOptionToggle.h"
+#include "views/frame/FDAEmptyState.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
+#include "views/help/LearnView.h"
+#include "views/settings/SettingsView.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int rowHorizontalPadding = 12;
+constexpr int rowVerticalPadding = 8;
+constexpr int browseHeaderSpacing = 16;
+
+bool isBrowsePage(SidebarItem page)
+{
+    return page == SidebarItem::apps || page == SidebarItem::permissions;
+}
+
+/// A thin row above the page: padded, as tall as its content, as wide as the area.
+QHBoxLayout *rowLayout(QWidget *row)
+{
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowHorizontalPadding, rowVerticalPadding, rowHorizontalPadding,
+                               rowVerticalPadding);
+    return layout;
+}
+
+} // namespace
 
 ContentArea::ContentArea(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+
+    m_browseHeader = new QWidget(this);
+    QHBoxLayout *browse = rowLayout(m_browseHeader);
+    browse->setSpacing(browseHeaderSpacing);
+    browse->addWidget(plainLabel(explicitText(ExplicitText::PermissionsFeatureTitle), TextStyle::Headline,
+                                 StyleColor::Primary, m_browseHeader),
+                      0, Qt::AlignVCenter);
+    browse->addStretch(1);
+    m_browseSwitch = new TwoOptionToggle(
+        SidebarItems::title(SidebarItem::permissions), SidebarItems::title(SidebarItem::apps),
+        model.viewMode() == SidebarItem::apps, explicitText(ExplicitText::PermissionsBrowserLabel),
+        [this] { onBrowseSwitch(); }, m_browseHeader);
+    browse->addWidget(m_browseSwitch, 0, Qt::AlignVCenter);
+    m_browseDivider = divider(Qt::Horizontal, this);
+
+    m_banner = new PermissionReviewBanner(model, this);
+    m_bannerDivider = divider(Qt::Horizontal, this);
+
+    m_searchRow = new QWidget(this);
+    m_searchField = new SearchField(tr("Search"), m_searchRow);
+    rowLayout(m_searchRow)->addWidget(m_searchField);
+    m_searchDivider = divider(Qt::Horizontal, this);
+    connect(m_searchField, &SearchField::textEdited, this,
+            [this](const QString &text) { m_model.setSearchText(text); });
+
+    for (QWidget *row : {static_cast<QWidget *>(m_browseHeader), static_cast<QWidget *>(m_browseDivider),
+                         static_cast<QWidget *>(m_banner), static_cast<QWidget *>(m_bannerDivider),
+                         m_searchRow, static_cast<QWidget *>(m_searchDivider)}) {
+        row->setVisible(false);
+        m_layout->addWidget(row);
+    }
     refresh();
+}
+
+bool ContentArea::needsPermissionData(SidebarItem page)
+{
+    switch (page) {
+    case SidebarItem::apps:
+    case SidebarItem::permissions:
+    case SidebarItem::recentChanges:
+    case SidebarItem::needsAttention:
+    case SidebarItem::highRisk:
+    case SidebarItem::trusted:
+        return true;
+    case SidebarItem::global:
+    case SidebarItem::securityCheckup:
+    case SidebarItem::extensions:
+    case SidebarItem::learn:
+    case SidebarItem::settings:
+        return false;
+    }
+    return false;
+}
+
+std::optional<AppGroup> ContentArea::detailAppGroup(const AppModel &model)
+{
+    const QList<AppGroup> groups = model.filteredAppGroups();
+    if (groups.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QString> &key = model.selectedAppKey()) {
+        for (const AppGroup &group : groups) {
+            if (group.id == *key)
+                return group;
+        }
+    }
+    // A selection the filter or the search hides is not shown, and stays selected.
+    return groups.first();
 }
 
 void ContentArea::refresh()
 {
-    const SidebarItem item = m_model.viewMode();
-    if (m_shown == item) {
+    refreshRows();
+    const PageKey key = pageKey();
+    if (m_shown == key) {
         refreshIfRefreshable(m_page);
         return;
     }
-    m_shown = item;
+    m_shown = key;
     if (m_page) {
+        // Deleted later: the change may come from a click inside the old page.
         m_page->hide();
         m_page->deleteLater();
     }
-    m_page = makePage(item);
+    m_page = makePage(key);
     m_layout->addWidget(m_page, 1);
     if (isVisible())
         m_page->show();
 }
 
-QWidget *ContentArea::makePage(SidebarItem item)
+ContentArea::PageKey ContentArea::pageKey() const
 {
-    switch (item) {
+    SidebarItem page = m_model.viewMode();
+    // Both review modes are one page, which switches between them itself.
+    if (page == SidebarItem::recentChanges)
+        page = SidebarItem::needsAttention;
+    return {page, needsPermissionData(page) && m_model.permissionDataNeedsFDA()};
+}
+
+void ContentArea::refreshRows()
+{
+    const SidebarItem page = m_model.viewMode();
+    const bool recordsReadable = !m_model.permissionDataNeedsFDA();
+
+    const bool showsBrowseHeader = recordsReadable && !m_model.isFullView() && isBrowsePage(page);
+    if (showsBrowseHeader)
+        m_browseSwitch->setTrailingSelected(page == SidebarItem::apps);
+    showRow(m_browseHeader, m_browseDivider, showsBrowseHeader);
+
+    bool showsBanner = false;
+    if (recordsReadable && isBrowsePage(page)) {
+        m_banner->refresh();
+        showsBanner = m_banner->count() > 0;
+    }
+    showRow(m_banner, m_bannerDivider, showsBanner);
+
+    const bool showsSearch = recordsReadable && page == SidebarItem::highRisk;
+    if (showsSearch)
+        m_searchField->setText(m_model.searchText());
+    showRow(m_searchRow, m_searchDivider, showsSearch);
+}
+
+void ContentArea::showRow(QWidget *row, QFrame *line, bool shown)
+{
+    if (row->isVisibleTo(this) == shown)
+        return;
+    row->setVisible(shown);
+    line->setVisible(shown);
+}
+
+void ContentArea::onBrowseSwitch()
+{
+    m_model.setSearchText(QString());
+    m_model.setViewMode(m_model.viewMode() == SidebarItem::apps ? SidebarItem::permissions
+                                                                : SidebarItem::apps);
+}
+
+QWidget *ContentArea::makePage(const PageKey &key)
+{
+    if (key.fullDiskAccessPlaceholder)
+        return new FDAEmptyState(m_model, this);
+    switch (key.page) {
     case SidebarItem::global:
         return makeOverviewPage();
     case SidebarItem::apps:
@@ -58,22 +211,26 @@ QWidget *ContentArea::makePage(SidebarItem item)
     case SidebarItem::settings:
         return makeSettingsPage();
     }
-    return placeholder(item);
+    return placeholder(key.page);
 }
 
 QWidget *ContentArea::makeOverviewPage()
 {
-    return new OverviewPlaceholder(m_model, this);
+    return new GlobalView(m_model, this);
 }
 
 QWidget *ContentArea::makeAppsPage()
 {
-    return placeholder(SidebarItem::apps);
+    QWidget *list = placeholderPane(tr("Apps list"), SidebarItem::apps);
+    QWidget *detail = placeholderPane(tr("App detail"), SidebarItem::apps);
+    return new ListDetailSplit(list, detail, this);
 }
 
 QWidget *ContentArea::makePermissionsPage()
 {
-    return placeholder(SidebarItem::permissions);
+    QWidget *list = placeholderPane(tr("Permissions list"), SidebarItem::permissions);
+    QWidget *detail = placeholderPane(tr("Permission detail"), SidebarItem::permissions);
+    return new ListDetailSplit(list, detail, this);
 }
 
 QWidget *ContentArea::makeAppIdentityPage()
@@ -83,9 +240,13 @@ QWidget *ContentArea::makeAppIdentityPage()
 
 QWidget *ContentArea::makeExtensionsPage()
 {
-    if (!AppConfig::extensionsEnabled()) {
-        // Without extensions the page does not exist: an empty view that moves on to the Apps page.
-        QTimer::singleShot(0, this, [this] { m_model.setViewMode(SidebarItem::apps); });
+    if (!m_model.edition().extensionsEnabled) {
+        // Without extensions the page does not exist: an empty view that moves on to the Apps page once it
+        // is up, unless the user has gone elsewhere meanwhile.
+        QTimer::singleShot(0, this, [this] {
+            if (m_model.viewMode() == SidebarItem::extensions)
+                m_model.setViewMode(SidebarItem::apps);
+        });
         return new QWidget(this);
     }
     return placeholder(SidebarItem::extensions);
@@ -93,7 +254,7 @@ QWidget *ContentArea::makeExtensionsPage()
 
 QWidget *ContentArea::makeReviewPage()
 {
-    return placeholder(m_model.viewMode());
+    return placeholder(SidebarItem::needsAttention);
 }
 
 QWidget *ContentArea::makeHighRiskPage()
@@ -108,15 +269,20 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return placeholder(SidebarItem::learn);
+    return new LearnView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return placeholder(SidebarItem::settings);
+    return new SettingsView(m_model, HelpTexts::processEdition(), this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)
 {
     return new PlaceholderPage(SidebarItems::title(item), SidebarItems::icon(item), this);
+}
+
+QWidget *ContentArea::placeholderPane(const QString &name, SidebarItem item)
+{
+    return new PlaceholderPage(name, SidebarItems::icon(item));
 }

@@ -1,16 +1,18 @@
 #include "views/frame/ContentView.h"
 
 #include "model/AppModel.h"
-#include "views/components/ExplicitTexts.h"
-#include "views/components/Style.h"
+#include "views/components/Divider.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
 #include "views/frame/InitialScanView.h"
-#include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
+#include "views/help/CleanupHelpView.h"
+#include "views/help/CoverageView.h"
+#include "views/help/HelpTexts.h"
+#include "views/help/OnboardingView.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,18 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QFrame *divider(Qt::Orientation orientation, QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Style::color(StyleColor::Separator, palette));
-    line->setPalette(palette);
-    return line;
-}
-
 QVBoxLayout *column(QWidget *widget)
 {
     auto *layout = new QVBoxLayout(widget);
@@ -41,30 +31,18 @@ QVBoxLayout *column(QWidget *widget)
     return layout;
 }
 
-QString sheetTitle(ContentView::Sheet sheet)
+QDialog *makeSheet(AppModel &model, ContentView::Sheet sheet, QWidget *parent)
 {
+    const AppConfig::Switches edition = HelpTexts::processEdition();
     switch (sheet) {
     case ContentView::Sheet::onboarding:
-        return explicitText(ExplicitText::WelcomeTitle);
+        return new OnboardingView(model, edition, parent);
     case ContentView::Sheet::cleanupHelp:
-        return QCoreApplication::translate("ContentView", "Removing leftover permissions");
+        return new CleanupHelpView(model, edition, parent);
     case ContentView::Sheet::coverage:
-        return QCoreApplication::translate("ContentView", "What Tessivo can see");
+        return new CoverageView(model, edition, parent);
     }
-    return {};
-}
-
-QSize sheetSize(ContentView::Sheet sheet)
-{
-    switch (sheet) {
-    case ContentView::Sheet::onboarding:
-        return {520, 540};
-    case ContentView::Sheet::cleanupHelp:
-        return {560, 540};
-    case ContentView::Sheet::coverage:
-        return {700, 580};
-    }
-    return {};
+    return nullptr;
 }
 
 bool isRaised(const AppModel &model, ContentView::Sheet sheet)
@@ -157,6 +135,9 @@ void ContentView::refresh()
             sidebar->refresh();
         for (auto *bar : m_root->findChildren<FocusedNavigationBar *>())
             bar->refresh();
+        // The overview mode's page; the workspace's overview page is the content area's.
+        for (auto *overview : m_root->findChildren<GlobalView *>(Qt::FindDirectChildrenOnly))
+            overview->refresh();
     }
     presentSheets();
 }
@@ -176,7 +157,7 @@ void ContentView::showMode(Mode mode)
         stack->addWidget(new InitialScanView(m_root), 1);
         break;
     case Mode::overview:
-        stack->addWidget(new OverviewPlaceholder(m_model, m_root), 1);
+        stack->addWidget(new GlobalView(m_model, m_root), 1);
         break;
     case Mode::focusedPage: {
         stack->addWidget(new FocusedNavigationBar(m_model, m_root));
@@ -214,7 +195,7 @@ void ContentView::present(Sheet sheet, bool raised)
 {
     QPointer<QDialog> &shown = m_sheets[static_cast<size_t>(sheet)];
     if (raised && !shown) {
-        shown = new PlaceholderSheet(sheetTitle(sheet), sheetSize(sheet), this);
+        shown = makeSheet(m_model, sheet, this);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         // However the user closes the sheet, the flag goes back to false.
         connect(shown, &QDialog::finished, this, [this, sheet] {
@@ -227,6 +208,7 @@ void ContentView::present(Sheet sheet, bool raised)
         QDialog *closing = shown;
         shown = nullptr;
         closing->disconnect(this);
-        closing->close();
+        // done(), not close(): the welcome sheet refuses every way the user could close it.
+        closing->done(QDialog::Accepted);
     }
 }

@@ -1,12 +1,10 @@
 #include "views/frame/PlaceholderPage.h"
 
-#include "model/AppModel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,41 +22,3 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &symbol, QW
     column->addStretch(1);
 }
 
-OverviewPlaceholder::OverviewPlaceholder(AppModel &model, QWidget *parent) : QWidget(parent)
-{
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(10);
-    column->addStretch(1);
-    column->addWidget(new SymbolView(u"lock.shield"_s, Style::color(StyleColor::Accent), 48, this), 0,
-                      Qt::AlignHCenter);
-    column->addWidget(
-        plainLabel(tr("Overview"), TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this), 0,
-        Qt::AlignHCenter);
-    auto *open = new QPushButton(tr("Open Full View"), this);
-    open->setFlat(true);
-    open->setCursor(Qt::PointingHandCursor);
-    QPalette palette = open->palette();
-    palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Accent));
-    open->setPalette(palette);
-    column->addWidget(open, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    connect(open, &QPushButton::clicked, this, [&model] { model.setIsFullView(true); });
-}
-
-PlaceholderSheet::PlaceholderSheet(const QString &title, QSize size, QWidget *parent)
-    : QDialog(parent), m_title(title)
-{
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(size);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 20);
-    auto *heading = plainLabel(title, TextStyle::Title2, QFont::DemiBold, StyleColor::Primary, this);
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    column->addStretch(1);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    column->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-}

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -67,9 +69,35 @@ void ViewScene::refresh() const
     QCoreApplication::processEvents();
 }
 
+int ViewScene::changesDuringRefresh() const
+{
+    if (!QTest::qWaitFor([this] { return !model->isScanning() && !model->isScanningApps(); }, waitMilliseconds))
+        qWarning("ViewScene::changesDuringRefresh: the model's scans are still running");
+    // What the scans changed is on screen before counting starts.
+    refresh();
+    QSignalSpy changes(model.get(), &AppModel::changed);
+    refresh();
+    QCoreApplication::processEvents();
+    return int(changes.size());
+}
+
 namespace ViewDriver {
 
 namespace {
+
+// A button's title as shown: "&&" is an ampersand, a single "&" marks the mnemonic and is not drawn.
+QString shownText(const QString &title)
+{
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) == u'&' && i + 1 < title.size())
+            ++i;
+        else if (title.at(i) == u'&')
+            continue;
+        shown.append(title.at(i));
+    }
+    return shown;
+}
 
 QPoint centreOr(QWidget *widget, QPoint position)
 {
@@ -103,6 +131,19 @@ bool click(QWidget *widget, QPoint position, Qt::MouseButton button, Qt::Keyboar
     return true;
 }
 
+bool clickInView(QWidget *widget, QPoint position)
+{
+    QWidget *parent = widget ? widget->parentWidget() : nullptr;
+    for (; parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+            area->ensureWidgetVisible(widget);
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    return click(widget, position);
+}
+
 bool doubleClick(QWidget *widget, QPoint position)
 {
     if (!isHittable(widget, position))
@@ -117,7 +158,7 @@ QAbstractButton *button(QWidget *root, const QString &text)
     if (!root)
         return nullptr;
     for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>()) {
-        if (candidate->isVisible() && candidate->text().remove(u'&') == text)
+        if (candidate->isVisible() && shownText(candidate->text()) == text)
             return candidate;
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "model/ModelFixture.h"
 #include "views/frame/ContentView.h"
+#include "views/support/FakeFileIconSource.h"
 
 #include <QWidget>
 
@@ -12,10 +13,12 @@ class QAbstractButton;
 
 /// A model on a fixture root and the window's content view on it, shown at the default window size:
 /// what a widget test of a page clicks through. `prepare` runs on the fixture before the model starts,
-/// so databases, bundles and settings written there are what the model's first scan reads.
+/// so databases, bundles and settings written there are what the model's first scan reads. App icons
+/// come from a fake source that finds files under the fixture root and counts its requests.
 struct ViewScene
 {
     ModelFixture fixture;
+    FakeAppIcons appIcons{fixture.root.root()};
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ContentView> view;
 
@@ -32,6 +35,11 @@ struct ViewScene
     void open(SidebarItem page, bool fullView = true) const;
     /// Brings the view up to date with the model now.
     void refresh() const;
+    /// Refreshes what is on screen once more, as the model's next change would, and returns how often the
+    /// model announced a change meanwhile (writes deferred to the next turns included). A refresh only
+    /// reads the model, so every view's test expects 0. Waits for the model's scans to finish first, so
+    /// their results do not count.
+    [[nodiscard]] int changesDuringRefresh() const;
 
     /// The first widget of type T (and `name`, when given) that is on screen; replaced content waits
     /// hidden for its deletion and is skipped.
@@ -60,6 +68,8 @@ namespace ViewDriver {
 [[nodiscard]] bool click(QWidget *widget, QPoint position = {}, Qt::MouseButton button = Qt::LeftButton,
                          Qt::KeyboardModifiers modifiers = {});
 [[nodiscard]] bool doubleClick(QWidget *widget, QPoint position = {});
+/// Scrolls `widget` into view in the scroll area it lies in (if any), then clicks it as `click` does.
+[[nodiscard]] bool clickInView(QWidget *widget, QPoint position = {});
 /// Whether a click at `position` of `widget` would reach it (or one of its children).
 [[nodiscard]] bool isHittable(QWidget *widget, QPoint position = {});
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class SystemRoot;
+class UserDefaults;
+
+/// The program's settings store on `root`. On this machine's own root the settings go where the
+/// desktop keeps them; on a copied Mac tree they stay with that tree, in the home's Preferences folder
+/// ("Library/Preferences/Tessivo.ini"), so each tree keeps its own state.
+[[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);
+/// The local folder of Journal.json, LastScan.json and InstalledApps.json on `root`: "Tessivo Full" in the
+/// home's Application Support folder.
+[[nodiscard]] QString dataFolderFor(const SystemRoot &root);

@@ -1,0 +1,60 @@
+#include "DesktopFileIcons.h"
+
+#include "platform/Bundle.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A name from an Info.plist, accepted only as a file name in the Resources folder: it must not lead
+/// anywhere else.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != u"."_s && name != u".."_s;
+}
+
+} // namespace
+
+DesktopFileIcons::DesktopFileIcons(SystemRoot root) : m_root(std::move(root)) {}
+
+bool DesktopFileIcons::exists(const QString &path) const
+{
+    return m_root.exists(path);
+}
+
+QIcon DesktopFileIcons::bundleIcon(const QString &path) const
+{
+    const auto bundle = Bundle::load(m_root, path);
+    if (!bundle)
+        return {};
+    // "Contents/Resources" beside the Info.plist of an app; the top folder of a flat bundle.
+    const QString plistFolder = QFileInfo(bundle->infoPlistPath()).path();
+    const QString resources =
+        plistFolder == bundle->path() ? plistFolder : SystemRoot::join(plistFolder, u"Resources"_s);
+    for (const QString &key : {u"CFBundleIconFile"_s, u"CFBundleIconName"_s}) {
+        const std::optional<QString> name = bundle->string(key);
+        if (!name || !isPlainFileName(*name))
+            continue;
+        const QString file = QFileInfo(*name).suffix().isEmpty() ? *name + u".icns"_s : *name;
+        const QIcon icon(m_root.localPath(SystemRoot::join(resources, file)));
+        // A file that does not decode adds no image to the icon.
+        if (!icon.availableSizes().isEmpty())
+            return icon;
+    }
+    return {};
+}
+
+QIcon DesktopFileIcons::icon(const QString &path) const
+{
+    const QFileIconProvider provider;
+    const QFileInfo local(m_root.localPath(path));
+    if (local.isDir() && Bundle::load(m_root, path)) {
+        if (QIcon own = bundleIcon(path); !own.isNull())
+            return own;
+        return QIcon::fromTheme(u"application-x-executable"_s, provider.icon(local));
+    }
+    return provider.icon(local);
+}

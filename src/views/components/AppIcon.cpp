@@ -1,0 +1,64 @@
+#include "views/components/AppIcon.h"
+
+#include "views/components/Accessibility.h"
+#include "views/components/AppIconCache.h"
+#include "views/components/Style.h"
+#include "views/components/Symbols.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int defaultSide = 32;
+}
+
+AppIcon::AppIcon(const std::optional<QString> &path, QWidget *parent) : QWidget(parent)
+{
+    Accessibility::hide(this);
+    setPath(path);
+}
+
+void AppIcon::setPath(const std::optional<QString> &path)
+{
+    m_path = path;
+    refresh();
+}
+
+void AppIcon::refresh()
+{
+    AppIconCache *cache = AppIconCache::current();
+    std::optional<QIcon> icon = cache ? cache->icon(m_path) : std::nullopt;
+    const bool same =
+        icon.has_value() == m_icon.has_value() && (!icon || icon->cacheKey() == m_icon->cacheKey());
+    m_icon = std::move(icon);
+    if (!same)
+        update();
+}
+
+QSize AppIcon::sizeHint() const
+{
+    return {defaultSide, defaultSide};
+}
+
+void AppIcon::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF area = rect();
+    if (!m_icon) {
+        Symbols::paint(painter, area, u"app.dashed"_s, Style::color(StyleColor::Secondary, palette()));
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const int side = qMin(width(), height());
+    const QPixmap image = m_icon->pixmap(QSize(side, side), ratio);
+    if (image.isNull())
+        return;
+    // Scaled up as well as down, so an icon with only small images still fills the frame.
+    QSizeF fitted = image.deviceIndependentSize();
+    fitted.scale(area.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(), fitted);
+    target.moveCenter(area.center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, image, QRectF(image.rect()));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "views/components/Style.h"
+
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+/// Draws `button` in the bordered prominent style: filled with the accent colour, white text.
+void makeProminent(QPushButton *button);
+
+/// A bordered push button of the small control size.
+[[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
+
+/// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
+/// `style`, without a border, with the pointing-hand cursor.
+[[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
+                                      QWidget *parent = nullptr);

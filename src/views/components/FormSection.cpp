@@ -1,0 +1,129 @@
+#include "views/components/FormSection.h"
+
+#include "views/components/PlainLabel.h"
+#include "views/components/Style.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int boxRadius = 8;
+constexpr QMargins rowMargins{10, 8, 10, 8};
+constexpr int captionSpacing = 3;
+constexpr int headerSpacing = 6;
+constexpr int sectionSpacing = 18;
+constexpr QMargins formMargins{20, 10, 20, 20};
+
+/// The rounded box of a section, on the control background with a hairline border.
+class SectionBox final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Style::color(StyleColor::Separator, palette()), 1));
+        painter.setBrush(Style::color(StyleColor::ControlBackground, palette()));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxRadius, boxRadius);
+    }
+};
+
+/// The hairline between two rows, inset like the rows' content.
+class RowDivider final : public QWidget
+{
+public:
+    explicit RowDivider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(rowMargins.left(), 0, -rowMargins.right(), 0),
+                         Style::color(StyleColor::Separator, palette()));
+    }
+};
+
+} // namespace
+
+QLabel *formCaption(const QString &text, QWidget *parent)
+{
+    QLabel *caption = plainLabel(text, TextStyle::Caption, StyleColor::Secondary, parent);
+    // Before the wrapping, which adds the height-for-width flag to the policy.
+    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return caption;
+}
+
+FormSection::FormSection(const QString &header, QWidget *parent) : QWidget(parent), m_header(header)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(headerSpacing);
+    QLabel *title = plainLabel(header, TextStyle::Headline, StyleColor::Primary, this);
+    title->setContentsMargins(rowMargins.left(), 0, 0, 0);
+    column->addWidget(title);
+    m_box = new SectionBox(this);
+    m_rows = new QVBoxLayout(m_box);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    column->addWidget(m_box);
+}
+
+QWidget *FormSection::addRow(QWidget *leading, QWidget *trailing, const QString &caption)
+{
+    if (m_rows->count() > 0)
+        m_rows->addWidget(new RowDivider(m_box));
+    auto *row = new QWidget(m_box);
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(rowMargins);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(captionSpacing);
+    grid->setColumnStretch(1, 1);
+    leading->setParent(row);
+    // A leading widget that grows (a switch with its label) takes the width the trailing one leaves.
+    if (leading->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+        grid->addWidget(leading, 0, 0, 1, trailing ? 2 : 3);
+    else
+        grid->addWidget(leading, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    if (trailing) {
+        trailing->setParent(row);
+        grid->addWidget(trailing, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (!caption.isEmpty())
+        grid->addWidget(formCaption(caption, row), 1, 0, 1, 3);
+    m_rows->addWidget(row);
+    return row;
+}
+
+QWidget *FormSection::addLabeledRow(const QString &label, QWidget *value)
+{
+    return addRow(plainLabel(label, TextStyle::Body, StyleColor::Primary), value);
+}
+
+GroupedForm::GroupedForm(QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(this);
+    content->setAutoFillBackground(false);
+    m_sections = new QVBoxLayout(content);
+    m_sections->setContentsMargins(formMargins);
+    m_sections->setSpacing(sectionSpacing);
+    m_sections->addStretch(1);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+}
+
+void GroupedForm::addSection(FormSection *section)
+{
+    // Before the closing stretch, which keeps the sections at the top.
+    m_sections->insertWidget(m_sections->count() - 1, section);
+}

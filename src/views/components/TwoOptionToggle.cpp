@@ -1,0 +1,179 @@
+#include "views/components/TwoOptionToggle.h"
+
+#include "views/components/Accessibility.h"
+#include "views/components/Style.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr qreal titlePadding = 6;
+constexpr qreal focusRingWidth = 2;
+
+qreal positionFor(bool isTrailingSelected)
+{
+    return isTrailingSelected ? 1.0 : 0.0;
+}
+
+QColor mixed(const QColor &from, const QColor &to, qreal amount)
+{
+    const qreal keep = 1.0 - amount;
+    return QColor::fromRgbF(static_cast<float>(from.redF() * keep + to.redF() * amount),
+                            static_cast<float>(from.greenF() * keep + to.greenF() * amount),
+                            static_cast<float>(from.blueF() * keep + to.blueF() * amount),
+                            static_cast<float>(from.alphaF() * keep + to.alphaF() * amount));
+}
+
+} // namespace
+
+namespace TwoOptionTogglePaint {
+
+QRectF highlightRect(const QRectF &rect, qreal highlightPosition)
+{
+    const QRectF track = rect.adjusted(inset, inset, -inset, -inset);
+    const qreal half = track.width() / 2;
+    return {track.left() + highlightPosition * half, track.top(), half, track.height()};
+}
+
+void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &look, const QPalette &palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    QPainterPath pill;
+    pill.addRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.setClipPath(pill);
+    painter.fillPath(pill,
+                     Style::withOpacity(Style::color(StyleColor::Secondary, palette), backgroundOpacity));
+
+    const QRectF highlight = highlightRect(rect, look.highlightPosition);
+    painter.setBrush(Style::color(StyleColor::Accent, palette));
+    painter.drawRoundedRect(highlight, highlightCornerRadius, highlightCornerRadius);
+
+    const QFont font = Style::font(TextStyle::Subheadline, QFont::Medium);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    const QRectF track = rect.adjusted(inset, inset, -inset, -inset);
+    const qreal half = track.width() / 2;
+    const QColor primary = Style::color(StyleColor::Primary, palette);
+    const QColor white = Style::color(StyleColor::White, palette);
+    // Each title turns white as the highlight covers its half.
+    const struct
+    {
+        const QString &title;
+        QRectF area;
+        qreal covered;
+    } halves[] = {
+        {look.leadingTitle, QRectF(track.left(), track.top(), half, track.height()),
+         1.0 - look.highlightPosition},
+        {look.trailingTitle, QRectF(track.left() + half, track.top(), half, track.height()),
+         look.highlightPosition},
+    };
+    for (const auto &segment : halves) {
+        const QRectF textArea = segment.area.adjusted(titlePadding, 0, -titlePadding, 0);
+        painter.setPen(mixed(primary, white, segment.covered));
+        painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine,
+                         metrics.elidedText(segment.title, Qt::ElideRight, textArea.width()));
+    }
+
+    if (look.hasFocusRing) {
+        painter.setClipping(false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(
+            QPen(Style::withOpacity(Style::color(StyleColor::Accent, palette), 0.6), focusRingWidth));
+        const qreal ringInset = focusRingWidth / 2;
+        painter.drawRoundedRect(rect.adjusted(ringInset, ringInset, -ringInset, -ringInset), cornerRadius,
+                                cornerRadius);
+    }
+    painter.restore();
+}
+
+} // namespace TwoOptionTogglePaint
+
+TwoOptionToggle::TwoOptionToggle(const QString &leadingTitle, const QString &trailingTitle,
+                                 bool isTrailingSelected, const QString &accessibilityLabel,
+                                 std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent), m_leadingTitle(leadingTitle), m_trailingTitle(trailingTitle),
+      m_isTrailingSelected(isTrailingSelected), m_action(std::move(action)),
+      m_highlightPosition(positionFor(isTrailingSelected))
+{
+    setFixedSize(TwoOptionTogglePaint::width, TwoOptionTogglePaint::height);
+    // Like the platform's plain buttons: a click does not take the keyboard focus, Tab does.
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(slideMilliseconds);
+    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_highlightPosition = value.toReal();
+        update();
+    });
+
+    Accessibility::setElement(this, accessibilityLabel, {}, QAccessible::Button);
+    updateAccessibility();
+    connect(this, &QAbstractButton::clicked, this, &TwoOptionToggle::onClicked);
+}
+
+void TwoOptionToggle::setTrailingSelected(bool isTrailingSelected)
+{
+    if (m_isTrailingSelected == isTrailingSelected)
+        return;
+    m_isTrailingSelected = isTrailingSelected;
+    const qreal target = positionFor(isTrailingSelected);
+    m_slide->stop();
+    if (m_slideNextChange) {
+        m_slideNextChange = false;
+        m_slide->setStartValue(m_highlightPosition);
+        m_slide->setEndValue(target);
+        m_slide->start();
+    } else {
+        m_highlightPosition = target;
+        update();
+    }
+    updateAccessibility();
+}
+
+bool TwoOptionToggle::isSliding() const
+{
+    return m_slide->state() == QAbstractAnimation::Running;
+}
+
+QSize TwoOptionToggle::sizeHint() const
+{
+    return {TwoOptionTogglePaint::width, TwoOptionTogglePaint::height};
+}
+
+QSize TwoOptionToggle::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TwoOptionToggle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const TwoOptionToggleLook look{m_leadingTitle, m_trailingTitle, m_highlightPosition, hasFocus()};
+    TwoOptionTogglePaint::paint(painter, QRectF(rect()), look, palette());
+}
+
+void TwoOptionToggle::onClicked()
+{
+    m_slideNextChange = true;
+    if (m_action)
+        m_action();
+    // The host's update comes on this turn or the next one; a click that changed nothing must not
+    // make a later change from elsewhere slide.
+    QTimer::singleShot(0, this, [this] { m_slideNextChange = false; });
+}
+
+void TwoOptionToggle::updateAccessibility()
+{
+    Accessibility::setValue(this, m_isTrailingSelected ? m_trailingTitle : m_leadingTitle);
+    Accessibility::setHint(this,
+                           tr("Switches to %1").arg(m_isTrailingSelected ? m_leadingTitle : m_trailingTitle));
+}

@@ -1,0 +1,129 @@
+#include "views/settings/AdvancedSettingsView.h"
+
+#include "model/AppModel.h"
+#include "views/components/Accessibility.h"
+#include "views/components/FormSection.h"
+#include "views/components/PlainLabel.h"
+#include "views/components/ToggleSwitch.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : QDialog(parent), m_model(model)
+{
+    setWindowTitle(tr("Advanced Settings"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(fixedSize);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 14, 20, 14);
+    QLabel *title =
+        plainLabel(tr("Advanced Settings"), TextStyle::Title3, QFont::DemiBold, StyleColor::Primary, this);
+    Accessibility::setElement(title, title->text(), {}, QAccessible::Heading);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto *done = new QPushButton(tr("Done"), this);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    header->addWidget(done);
+    column->addLayout(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    setTextColor(divider, StyleColor::Separator);
+    column->addWidget(divider);
+
+    auto *form = new GroupedForm(this);
+    column->addWidget(form, 1);
+
+    auto *actions = new FormSection(tr("Actions"));
+    m_advancedActions = new ToggleSwitch(tr("Show “Move to Trash” in the right-click menu"));
+    connect(m_advancedActions, &QAbstractButton::clicked, this,
+            [this](bool checked) { m_model.setAdvancedActionsEnabled(checked); });
+    actions->addRow(
+        m_advancedActions, nullptr,
+        tr("Off by default. Lets the right-click menu move an app or file to the Trash. Disabling a "
+           "permission stays available regardless of this setting."));
+    form->addSection(actions);
+
+    // The fully trusted apps follow the actions, before the reset.
+
+    auto *resetSection = new FormSection(tr("Reset"));
+    m_resetButton = new QPushButton(tr("Reset Tessivo Data…"));
+    QPalette palette = m_resetButton->palette();
+    palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Red, palette));
+    m_resetButton->setPalette(palette);
+    Accessibility::setHint(m_resetButton,
+                           tr("Clears Tessivo's local permission notes, history, recognized apps, "
+                              "cache, and preferences"));
+    connect(m_resetButton, &QPushButton::clicked, this, &AdvancedSettingsView::confirmReset);
+    resetSection->addRow(
+        m_resetButton, nullptr,
+        tr("Returns Tessivo to a fresh-install state. macOS permissions and installed apps are "
+           "not changed."));
+    form->addSection(resetSection);
+
+    // Return belongs to "Done", whichever button last had the focus.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (button != done)
+            button->setAutoDefault(false);
+    }
+    refresh();
+}
+
+void AdvancedSettingsView::refresh()
+{
+    const QSignalBlocker blocker(m_advancedActions);
+    m_advancedActions->setChecked(m_model.advancedActionsEnabled());
+}
+
+QMessageBox *AdvancedSettingsView::resetConfirmation() const
+{
+    return m_confirmation;
+}
+
+void AdvancedSettingsView::confirmReset()
+{
+    if (m_confirmation)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Reset Tessivo Data?"), tr("Reset Tessivo Data?"),
+                                QMessageBox::NoButton, this);
+    // The question in bold above its explanation, as an alert's title.
+    if (auto *question = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        question->setFont(Style::font(TextStyle::Body, QFont::DemiBold));
+    box->setInformativeText(
+        tr("This clears permission notes and review statuses, recognized and trusted apps, "
+           "change history and baselines, cached scan results, and Tessivo preferences. It "
+           "does not change macOS permissions, delete apps, or delete unrelated files."));
+    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton *resetData = box->addButton(tr("Reset Data"), QMessageBox::DestructiveRole);
+    box->setEscapeButton(cancel);
+    // Return cancels: erasing everything takes a deliberate click.
+    box->setDefaultButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, resetData](QAbstractButton *clicked) {
+        if (clicked == resetData)
+            reset();
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void AdvancedSettingsView::reset()
+{
+    AppModel &model = m_model;
+    // The sheet goes first; the reset then brings the model back to a first launch.
+    accept();
+    model.resetLocalData();
+}

@@ -1,0 +1,84 @@
+#include "views/settings/InfoLink.h"
+
+#include "views/components/Style.h"
+#include "views/components/Symbols.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int spacing = 6;
+constexpr int verticalPadding = 2;
+constexpr qreal chevronOpacity = 0.5;
+
+/// The leading symbol is as tall as the title's capitals, like a label's icon.
+int symbolSide(const QFontMetrics &metrics)
+{
+    return metrics.ascent();
+}
+
+/// The chevron is drawn at the caption 2 size.
+int chevronSide()
+{
+    return QFontMetrics(Style::font(TextStyle::Caption2)).ascent();
+}
+
+} // namespace
+
+InfoLink::InfoLink(const QString &title, const QString &systemImage, std::function<void()> action,
+                   QWidget *parent)
+    : QAbstractButton(parent), m_systemImage(systemImage)
+{
+    setText(title);
+    setFont(Style::font(TextStyle::Body));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+QSize InfoLink::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int width =
+        symbolSide(metrics) + spacing + metrics.horizontalAdvance(text()) + spacing + chevronSide();
+    return {width + 2, metrics.height() + 2 * verticalPadding};
+}
+
+QSize InfoLink::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void InfoLink::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    QColor color = Style::color(isEnabled() ? StyleColor::Accent : StyleColor::Tertiary, palette());
+    if (isDown())
+        color = color.darker(130);
+
+    const qreal centre = height() / 2.0;
+    int x = 1;
+    const int side = symbolSide(metrics);
+    Symbols::paint(painter, QRectF(x, centre - side / 2.0, side, side), m_systemImage, color);
+    x += side + spacing;
+
+    const int textWidth = metrics.horizontalAdvance(text());
+    painter.setPen(color);
+    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        const int underline = (height() + metrics.ascent() - metrics.descent()) / 2 + 2;
+        painter.drawLine(x, underline, x + textWidth, underline);
+    }
+    x += textWidth + spacing;
+
+    const int chevron = chevronSide();
+    Symbols::paint(painter, QRectF(x, centre - chevron / 2.0, chevron, chevron), u"chevron.right"_s,
+                   Style::withOpacity(color, chevronOpacity));
+}

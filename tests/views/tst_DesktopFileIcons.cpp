@@ -1,0 +1,207 @@
+// This machine's file icons: bundles show their own .icns, everything else the desktop's icon for its type;
+// and the demo root's apps each carry an icon of their own.
+
+#include "FixtureRoot.h"
+#include "platform/Bundle.h"
+#include "platform/desktop/DesktopFileIcons.h"
+#include "views/components/AppIcon.h"
+#include "views/components/AppIconCache.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// An .icns file of one colour, written by Qt's image writer.
+QByteArray icns(const QColor &colour, int size = 128)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "icns");
+    if (!writer.write(image))
+        qFatal("cannot write an .icns: %s", qPrintable(writer.errorString()));
+    return buffer.data();
+}
+
+/// The colour in the middle of the icon's largest image.
+QColor middleColour(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(64).toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+const QColor red(0xE0, 0x49, 0x3C);
+const QColor blue(0x2F, 0x7F, 0xD8);
+
+} // namespace
+
+class tst_DesktopFileIcons : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void existsUnderTheRoot();
+    void bundleShowsItsOwnIcon_data();
+    void bundleShowsItsOwnIcon();
+    void iconNameLeadingElsewhereIsIgnored_data();
+    void iconNameLeadingElsewhereIsIgnored();
+    void otherItemsShowTheDesktopsIcon();
+    void demoRootAppsShowTheirOwnIcons();
+};
+
+void tst_DesktopFileIcons::existsUnderTheRoot()
+{
+    FixtureRoot fixture;
+    fixture.writeFile(u"/Users/tester/notes.txt"_s, "notes");
+    fixture.makeApp(u"/Applications/Parley.app"_s, u"com.parleyhq.mac"_s);
+    const DesktopFileIcons icons(fixture.root());
+    QVERIFY(icons.exists(u"/Users/tester/notes.txt"_s));
+    QVERIFY(icons.exists(u"/Applications/Parley.app"_s));
+    QVERIFY(!icons.exists(u"/Applications/Gone.app"_s));
+    // The machine's own folders are not the root's.
+    QVERIFY(!icons.exists(u"/etc/hostname"_s));
+}
+
+void tst_DesktopFileIcons::bundleShowsItsOwnIcon_data()
+{
+    QTest::addColumn<QVariantMap>("info");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QColor>("colour");
+    QTest::addRow("icon file without extension")
+        << QVariantMap{{u"CFBundleIconFile"_s, u"AppIcon"_s}} << QStringList{u"AppIcon.icns"_s} << red;
+    QTest::addRow("icon file with extension")
+        << QVariantMap{{u"CFBundleIconFile"_s, u"Main.icns"_s}} << QStringList{u"Main.icns"_s} << red;
+    QTest::addRow("icon name only") << QVariantMap{{u"CFBundleIconName"_s, u"AppIcon"_s}}
+                                    << QStringList{u"AppIcon.icns"_s} << red;
+    QTest::addRow("icon file first") << QVariantMap{{u"CFBundleIconFile"_s, u"AppIcon"_s},
+                                                    {u"CFBundleIconName"_s, u"Other"_s}}
+                                     << QStringList{u"AppIcon.icns"_s, u"Other.icns"_s} << red;
+    QTest::addRow("icon file missing, icon name there")
+        << QVariantMap{{u"CFBundleIconFile"_s, u"Missing"_s}, {u"CFBundleIconName"_s, u"Other"_s}}
+        << QStringList{u"Other.icns"_s} << blue;
+}
+
+void tst_DesktopFileIcons::bundleShowsItsOwnIcon()
+{
+    QFETCH(QVariantMap, info);
+    QFETCH(QStringList, files);
+    QFETCH(QColor, colour);
+    FixtureRoot fixture;
+    const QString app = u"/Applications/Framecast.app"_s;
+    fixture.makeApp(app, u"io.framecast.recorder"_s, info);
+    for (const QString &file : files)
+        fixture.writeFile(app + u"/Contents/Resources/"_s + file,
+                          icns(file.startsWith(u"Other") ? blue : red));
+
+    const DesktopFileIcons icons(fixture.root());
+    QCOMPARE(middleColour(icons.bundleIcon(app)), colour);
+    QCOMPARE(middleColour(icons.icon(app)), colour);
+}
+
+void tst_DesktopFileIcons::iconNameLeadingElsewhereIsIgnored_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("parent folder") << u"../Resources/AppIcon"_s;
+    QTest::addRow("absolute") << u"/Library/AppIcon.icns"_s;
+    QTest::addRow("dot dot") << u".."_s;
+    QTest::addRow("not an image") << u"Info.plist"_s;
+}
+
+void tst_DesktopFileIcons::iconNameLeadingElsewhereIsIgnored()
+{
+    QFETCH(QString, name);
+    FixtureRoot fixture;
+    const QString app = u"/Applications/Framecast.app"_s;
+    fixture.makeApp(app, u"io.framecast.recorder"_s, {{u"CFBundleIconFile"_s, name}});
+    fixture.writeFile(app + u"/Contents/Resources/AppIcon.icns"_s, icns(red));
+    fixture.writeFile(u"/Library/AppIcon.icns"_s, icns(red));
+    fixture.writeFile(app + u"/Contents/Resources/Info.plist"_s, "<plist/>");
+
+    const DesktopFileIcons icons(fixture.root());
+    QVERIFY(icons.bundleIcon(app).isNull());
+    // The bundle still shows an icon: the desktop's one for an application.
+    const QIcon shown = icons.icon(app);
+    QVERIFY(!shown.isNull());
+    QVERIFY(middleColour(shown) != red);
+}
+
+void tst_DesktopFileIcons::otherItemsShowTheDesktopsIcon()
+{
+    FixtureRoot fixture;
+    fixture.writeFile(u"/Users/tester/notes.txt"_s, "notes");
+    fixture.makeFolder(u"/Users/tester/Projects"_s);
+    // A folder whose Info.plist names an icon is a bundle; a plain folder with an .icns inside is not.
+    fixture.writeFile(u"/Users/tester/Projects/Resources/AppIcon.icns"_s, icns(red));
+    const DesktopFileIcons icons(fixture.root());
+    for (const QString &path : {u"/Users/tester/notes.txt"_s, u"/Users/tester/Projects"_s}) {
+        const QIcon icon = icons.icon(path);
+        QVERIFY2(!icon.isNull(), qPrintable(path));
+        QVERIFY(icons.bundleIcon(path).isNull());
+    }
+}
+
+void tst_DesktopFileIcons::demoRootAppsShowTheirOwnIcons()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString rootPath = dir.filePath(u"root"_s);
+    QProcess tool;
+    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {rootPath});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
+
+    const SystemRoot root(rootPath, u"/Users/demo"_s);
+    const DesktopFileIcons icons(root);
+    AppIconCache cache(icons);
+    QStringList withIcon;
+    QStringList without;
+    for (const QString &folder : {u"/Applications"_s, u"/Users/demo/Applications"_s}) {
+        const Result<QStringList> names = root.listFolder(folder);
+        QVERIFY(names);
+        for (const QString &name : *names) {
+            const QString app = SystemRoot::join(folder, name);
+            const auto bundle = Bundle::load(root, app);
+            QVERIFY(bundle);
+            if (!bundle->string(u"CFBundleIconFile"_s)) {
+                without.append(name);
+                continue;
+            }
+            const QIcon own = icons.bundleIcon(app);
+            QVERIFY2(!own.isNull(), qPrintable(app));
+            // Big enough for a 44-point header on a high-density screen.
+            const QList<QSize> sizes = own.availableSizes();
+            QVERIFY2(
+                std::any_of(sizes.cbegin(), sizes.cend(), [](QSize size) { return size.width() >= 128; }),
+                qPrintable(app));
+            // What an app row draws is that icon.
+            AppIcon icon(app);
+            QVERIFY(!icon.showsPlaceholder());
+            QCOMPARE(icon.icon()->pixmap(64).toImage(), own.pixmap(64).toImage());
+            withIcon.append(app);
+        }
+    }
+    QCOMPARE(withIcon.size(), 13);
+    QCOMPARE(without, (QStringList{u"Clipstack.app"_s, u"Quillpad.app"_s}));
+
+    // Each app's icon is its own.
+    QSet<QByteArray> pictures;
+    for (const QString &app : withIcon) {
+        const QImage image = icons.bundleIcon(app).pixmap(64).toImage();
+        pictures.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    }
+    QCOMPARE(pictures.size(), withIcon.size());
+
+    // A deleted app shows the placeholder.
+    AppIcon gone(u"/Applications/OldSync.app"_s);
+    QVERIFY(gone.showsPlaceholder());
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_DesktopFileIcons)
+#include "tst_DesktopFileIcons.moc"
