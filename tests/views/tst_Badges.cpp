@@ -124,8 +124,16 @@ void tst_Badges::selectedRiskBadgeIsWhite()
         QCOMPARE(capsuleTextColor(badge.spec()), QColor(Qt::white));
         QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.22));
     }
-    const StateBadge state(badgeState(GrantChangeKind::New, JournalStatus::Unknown), true);
-    QCOMPARE(capsuleTextColor(state.spec()), QColor(Qt::white));
+    // Green, orange, red, blue and the secondary grey alike.
+    for (const GrantBadgeState &state : {badgeState(GrantChangeKind::New, JournalStatus::Unknown),
+                                         badgeState(GrantChangeKind::Changed, JournalStatus::Unknown),
+                                         badgeState(GrantChangeKind::Disabled, JournalStatus::Unknown),
+                                         badgeState(std::nullopt, JournalStatus::ReviewLater),
+                                         badgeState(GrantChangeKind::AppRemoved, JournalStatus::Unknown)}) {
+        const StateBadge badge(state, true);
+        QCOMPARE(capsuleTextColor(badge.spec()), QColor(Qt::white));
+        QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.22));
+    }
 }
 
 void tst_Badges::riskBadgePaintsItsColour()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void existsUnderTheRoot();
     void bundleShowsItsOwnIcon_data();
     void bundleShowsItsOwnIcon();
+    void flatBundleKeepsItsIconAtTheTop();
     void iconNameLeadingElsewhereIsIgnored_data();
     void iconNameLeadingElsewhereIsIgnored();
     void otherItemsShowTheDesktopsIcon();
@@ -103,6 +104,19 @@ void tst_DesktopFileIcons::bundleShowsItsOwnIcon()
     const DesktopFileIcons icons(fixture.root());
     QCOMPARE(middleColour(icons.bundleIcon(app)), colour);
     QCOMPARE(middleColour(icons.icon(app)), colour);
+}
+
+void tst_DesktopFileIcons::flatBundleKeepsItsIconAtTheTop()
+{
+    FixtureRoot fixture;
+    const QString driver = u"/Library/SystemExtensions/padlink.dext"_s;
+    fixture.writePlist(driver + u"/Info.plist"_s,
+                       QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.padlink.driver"_s},
+                                   {u"CFBundleIconFile"_s, u"PadLink"_s}});
+    fixture.writeFile(driver + u"/PadLink.icns"_s, icns(blue));
+    fixture.writeFile(driver + u"/Resources/PadLink.icns"_s, icns(red));
+    const DesktopFileIcons icons(fixture.root());
+    QCOMPARE(middleColour(icons.icon(driver)), blue);
 }
 
 void tst_DesktopFileIcons::iconNameLeadingElsewhereIsIgnored_data()

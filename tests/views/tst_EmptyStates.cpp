@@ -1,6 +1,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/Symbols.h"
+#include "views/components/VisibleTexts.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FDAEmptyState.h"
 #include "views/support/ViewScene.h"
@@ -19,14 +20,6 @@ ScanResult scanWithoutFullDiskAccess()
     return scanOf({makeGrant(u"com.example.alpha"_s, u"/Applications/Alpha.app"_s, u"kTCCServiceCamera"_s)},
                   {ScanIssue{u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
                              u"Authorization denied while reading TCC.db."_s, std::nullopt}});
-}
-
-QStringList labelTexts(QWidget *root)
-{
-    QStringList texts;
-    for (QLabel *label : root->findChildren<QLabel *>())
-        texts << label->text();
-    return texts;
 }
 
 } // namespace
@@ -117,13 +110,12 @@ void tst_EmptyStates::fullDiskAccessTexts()
     FDAEmptyState *state = scene.visible<FDAEmptyState>();
     QVERIFY(state);
     QCOMPARE(
-        labelTexts(state),
+        VisibleTexts::texts(state),
         (QStringList{u"Nothing to show yet"_s,
                      u"Reading macOS permission records needs Full Disk Access. Granting it fills in Apps, "
                      "Permissions, Review, and Trusted. App Identity works without it."_s,
-                     u"After granting it, quit and reopen Tessivo."_s, u"Read-only"_s,
-                     u"Permission data stays on your Mac"_s, u"Revoke anytime"_s}));
-    QCOMPARE(state->openButton()->text(), u"Open Full Disk Access"_s);
+                     u"Open Full Disk Access"_s, u"After granting it, quit and reopen Tessivo."_s,
+                     u"Read-only"_s, u"Permission data stays on your Mac"_s, u"Revoke anytime"_s}));
     QVERIFY(state->openButton()->isVisible());
 
     QStringList symbols;

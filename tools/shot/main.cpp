@@ -1,27 +1,37 @@
 // tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
-// installed-app check, in one mode and on one page. Works on its own throwaway state: settings in memory (the welcome already seen), a
-// temporary data folder, no notifications, no update feed.
+// installed-app check, in one mode and on one page, with a search typed and a sheet raised on request;
+// and the window's texts as a list, for reading a page's exact words. Works on its own throwaway state:
+// settings in memory (the welcome already seen), a temporary data folder, no notifications, no update
+// feed.
 
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
 
 #include "model/AppModel.h"
-#include "platform/ProcessRunner.h"
 #include "platform/MachOCodeSigning.h"
+#include "platform/ProcessRunner.h"
 #include "platform/RegisteredApplications.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DBusUserNotifications.h"
 #include "platform/desktop/DesktopFileIcons.h"
-#include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "platform/desktop/DesktopWorkspace.h"
 #include "views/components/AppIconCache.h"
+#include "views/components/SearchField.h"
+#include "views/components/Style.h"
+#include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
+#include "views/help/LearnView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,6 +81,122 @@ bool waitForAppCheck(AppModel &model)
     return finished();
 }
 
+/// Lets posted work (refreshes, layouts, sheets being opened) run until the window has settled.
+void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+/// The search field nearest the top of the window's content, or null.
+SearchField *topSearchField(QWidget &window)
+{
+    SearchField *found = nullptr;
+    int foundY = 0;
+    for (SearchField *field : window.findChildren<SearchField *>()) {
+        if (!field->isVisible())
+            continue;
+        const int y = field->mapTo(&window, QPoint()).y();
+        if (!found || y < foundY) {
+            found = field;
+            foundY = y;
+        }
+    }
+    return found;
+}
+
+/// Types `text` into the page's search field key by key, as a user would; without a field on the page
+/// the search text is set on the model instead. False in that case.
+bool typeSearch(QWidget &window, AppModel &model, const QString &text)
+{
+    SearchField *field = topSearchField(window);
+    if (!field) {
+        model.setSearchText(text);
+        return false;
+    }
+    QLineEdit *edit = field->lineEdit();
+    edit->setFocus(Qt::MouseFocusReason);
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(edit, &release);
+    }
+    return true;
+}
+
+const QStringList sheetNames{u"onboarding"_s, u"coverage"_s, u"cleanupHelp"_s, u"advanced"_s,
+                             u"grantReview"_s};
+
+/// Raises the model's flag of the sheet `name` (or gives the grant-review sheet the first listed grant).
+/// An error text when that cannot be done.
+std::optional<QString> raiseSheet(AppModel &model, const QString &name)
+{
+    if (name == u"onboarding"_s) {
+        model.setIsShowingOnboarding(true);
+    } else if (name == u"coverage"_s) {
+        model.setIsShowingCoverage(true);
+    } else if (name == u"cleanupHelp"_s) {
+        model.setIsShowingCleanupHelp(true);
+    } else if (name == u"advanced"_s) {
+        model.setIsShowingAdvanced(true);
+    } else if (name == u"grantReview"_s) {
+        QList<Grant> grants = model.visibleGrants();
+        if (grants.isEmpty())
+            grants = model.result().grants;
+        if (grants.isEmpty())
+            return u"the root has no grant to review"_s;
+        model.setReviewingGrant(grants.first());
+    } else {
+        return u"the sheet is one of %1, not \"%2\""_s.arg(sheetNames.join(u", "_s), name);
+    }
+    return std::nullopt;
+}
+
+/// The window with the dialogs and sheets open over it drawn on top, each centred and with a thin frame
+/// (offscreen, a dialog's own position says nothing).
+QImage composedShot(QWidget &window)
+{
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    for (QWidget *open : VisibleTexts::openWindowsOver(&window)) {
+        const QPixmap sheet = open->grab();
+        const QPoint at(std::max(0, (image.width() - sheet.width()) / 2),
+                        std::max(0, (image.height() - sheet.height()) / 2));
+        painter.drawPixmap(at, sheet);
+        painter.setPen(Style::color(StyleColor::Secondary, window.palette()));
+        painter.drawRect(QRect(at, sheet.size()).adjusted(0, 0, -1, -1));
+    }
+    return image;
+}
+
+/// Opens the topic titled `title` of the Learn page on screen, as a click on its header would; false
+/// when there is no such topic.
+bool openLearnTopic(QWidget &window, const QString &title)
+{
+    for (LearnRow *row : window.findChildren<LearnRow *>()) {
+        if (row->isVisible() && row->topic().title == title) {
+            if (!row->isExpanded())
+                row->header()->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool writeTexts(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(lines.join(u'\n').toUtf8());
+    if (!lines.isEmpty())
+        file.write("\n");
+    return file.commit();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -88,9 +214,22 @@ int main(int argc, char *argv[])
                       u"global"_s});
     parser.addOption({u"mode"_s, u"overview, focused or full."_s, u"MODE"_s, u"overview"_s});
     parser.addOption({u"out"_s, u"The PNG file written."_s, u"FILE.png"_s});
-    parser.addOption({u"code-signing-anchors"_s, u"SHA-256 fingerprints of the root certificates that count as "
-                                                 "Apple's (default: Apple's roots)."_s,
+    parser.addOption(
+        {u"texts"_s,
+         u"Also writes the window's visible texts (and those of an open sheet), one a line in reading "
+         "order, then each accessibility element as \"label | value\"."_s,
+         u"FILE"_s});
+    parser.addOption(
+        {u"sheet"_s, u"Raises a sheet over the page: %1."_s.arg(sheetNames.join(u", "_s)), u"NAME"_s});
+    parser.addOption({u"search"_s, u"Types a search into the page's search field first."_s, u"TEXT"_s});
+    parser.addOption({u"learn-topic"_s, u"Opens the Learn page's topic with this title."_s, u"TITLE"_s});
+    parser.addOption({u"code-signing-anchors"_s,
+                      u"SHA-256 fingerprints of the root certificates that count as "
+                      "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"extension-grouping"_s,
+                      u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
+                      rawValue(ExtensionGrouping::byExtension)});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -101,8 +240,16 @@ int main(int argc, char *argv[])
         return fail(u"the mode is overview, focused or full, not \"%1\""_s.arg(mode));
     if (mode == u"focused"_s && *page == SidebarItem::global)
         return fail(u"a focused page is any page but global"_s);
-    if (!parser.isSet(u"out"_s))
-        return fail(u"--out FILE.png is required"_s);
+    if (!parser.isSet(u"out"_s) && !parser.isSet(u"texts"_s))
+        return fail(u"--out FILE.png or --texts FILE is required"_s);
+    if (parser.isSet(u"sheet"_s) && !sheetNames.contains(parser.value(u"sheet"_s)))
+        return fail(
+            u"the sheet is one of %1, not \"%2\""_s.arg(sheetNames.join(u", "_s), parser.value(u"sheet"_s)));
+    const std::optional<ExtensionGrouping> grouping =
+        extensionGroupingFromRawValue(parser.value(u"extension-grouping"_s));
+    if (!grouping)
+        return fail(u"the extension grouping is \"By Extension\" or \"By App\", not \"%1\""_s.arg(
+            parser.value(u"extension-grouping"_s)));
 
     const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
     if (!QFileInfo(root.rootDirectory()).isDir())
@@ -124,8 +271,8 @@ int main(int argc, char *argv[])
     DesktopWorkspace workspace(root, QDBusConnection(u"tessivo-shot-no-bus"_s));
     const DesktopFileIcons fileIcons(root);
     AppIconCache appIcons(fileIcons);
-    AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner, dataFolder.path(),
-                                      applicationLocator, codeSigning, workspace});
+    AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner,
+                                      dataFolder.path(), applicationLocator, codeSigning, workspace});
 
     MainWindow window(model, MainWindow::bundledTitle());
     window.show();
@@ -134,6 +281,7 @@ int main(int argc, char *argv[])
     if (!waitForAppCheck(model))
         return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
+    model.setExtensionGrouping(*grouping);
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);
@@ -144,10 +292,41 @@ int main(int argc, char *argv[])
         model.setViewMode(*page);
     }
     window.contentView()->refresh();
-    QCoreApplication::processEvents();
+    settle();
 
-    const QString out = parser.value(u"out"_s);
-    if (!window.grab().save(out, "PNG"))
-        return fail(u"cannot write %1"_s.arg(out));
+    if (parser.isSet(u"search"_s)) {
+        QApplication::setActiveWindow(&window);
+        if (!typeSearch(window, model, parser.value(u"search"_s)))
+            std::fprintf(stderr,
+                         "tessivo-shot: this page has no search field; the search was set on the model\n");
+        settle();
+    }
+    if (parser.isSet(u"learn-topic"_s)) {
+        const QString topic = parser.value(u"learn-topic"_s);
+        if (!openLearnTopic(window, topic))
+            return fail(u"the page shows no Learn topic \"%1\""_s.arg(topic));
+        settle();
+    }
+    if (parser.isSet(u"sheet"_s)) {
+        const QString sheet = parser.value(u"sheet"_s);
+        if (const std::optional<QString> error = raiseSheet(model, sheet))
+            return fail(*error);
+        window.contentView()->refresh();
+        settle();
+        if (VisibleTexts::openWindowsOver(&window).isEmpty())
+            std::fprintf(stderr, "tessivo-shot: no sheet is presented for \"%s\" over this page\n",
+                         qPrintable(sheet));
+    }
+
+    if (parser.isSet(u"out"_s)) {
+        const QString out = parser.value(u"out"_s);
+        if (!composedShot(window).save(out, "PNG"))
+            return fail(u"cannot write %1"_s.arg(out));
+    }
+    if (parser.isSet(u"texts"_s)) {
+        const QString texts = parser.value(u"texts"_s);
+        if (!writeTexts(texts, VisibleTexts::report(&window)))
+            return fail(u"cannot write %1"_s.arg(texts));
+    }
     return 0;
 }

@@ -28,14 +28,18 @@ bool DesktopFileIcons::exists(const QString &path) const
 QIcon DesktopFileIcons::bundleIcon(const QString &path) const
 {
     const auto bundle = Bundle::load(m_root, path);
-    if (!bundle)
-        return {};
+    return bundle ? ownIcon(*bundle) : QIcon();
+}
+
+QIcon DesktopFileIcons::ownIcon(const Bundle &bundle) const
+{
     // "Contents/Resources" beside the Info.plist of an app; the top folder of a flat bundle.
-    const QString plistFolder = QFileInfo(bundle->infoPlistPath()).path();
-    const QString resources =
-        plistFolder == bundle->path() ? plistFolder : SystemRoot::join(plistFolder, u"Resources"_s);
+    const QString plistFolder = QFileInfo(bundle.infoPlistPath()).path();
+    const QString resources = QFileInfo(plistFolder).fileName() == u"Contents"_s
+                                  ? SystemRoot::join(plistFolder, u"Resources"_s)
+                                  : plistFolder;
     for (const QString &key : {u"CFBundleIconFile"_s, u"CFBundleIconName"_s}) {
-        const std::optional<QString> name = bundle->string(key);
+        const std::optional<QString> name = bundle.string(key);
         if (!name || !isPlainFileName(*name))
             continue;
         const QString file = QFileInfo(*name).suffix().isEmpty() ? *name + u".icns"_s : *name;
@@ -51,10 +55,12 @@ QIcon DesktopFileIcons::icon(const QString &path) const
 {
     const QFileIconProvider provider;
     const QFileInfo local(m_root.localPath(path));
-    if (local.isDir() && Bundle::load(m_root, path)) {
-        if (QIcon own = bundleIcon(path); !own.isNull())
-            return own;
-        return QIcon::fromTheme(u"application-x-executable"_s, provider.icon(local));
+    if (local.isDir()) {
+        if (const auto bundle = Bundle::load(m_root, path)) {
+            if (QIcon own = ownIcon(*bundle); !own.isNull())
+                return own;
+            return QIcon::fromTheme(u"application-x-executable"_s, provider.icon(local));
+        }
     }
     return provider.icon(local);
 }

@@ -5,6 +5,8 @@
 
 #include <QIcon>
 
+class Bundle;
+
 /// This machine's file icons: an app or extension bundle shows its own icon (the image file its
 /// Info.plist names in its Resources folder, "CFBundleIconFile" before "CFBundleIconName", ".icns"
 /// added to a name without an extension); a bundle without a readable one shows the desktop's
@@ -24,5 +26,7 @@ public:
     [[nodiscard]] QIcon bundleIcon(const QString &path) const;
 
 private:
+    [[nodiscard]] QIcon ownIcon(const Bundle &bundle) const;
+
     SystemRoot m_root;
 };

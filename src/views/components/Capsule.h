@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/components/DrawnTexts.h"
 #include "views/components/Style.h"
 
 #include <QColor>
@@ -41,7 +42,7 @@ struct CapsuleSpec
 void paintCapsule(QPainter &painter, const QRectF &rect, const CapsuleSpec &spec);
 
 /// A widget that draws one capsule at its natural size. Its accessibility label is the text.
-class CapsuleLabel : public QWidget
+class CapsuleLabel : public QWidget, public DrawnTexts
 {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ public:
     [[nodiscard]] const CapsuleSpec &spec() const { return m_spec; }
     void setSpec(const CapsuleSpec &spec);
 
+    [[nodiscard]] QStringList drawnTexts() const override { return {m_spec.text}; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "views/components/DrawnTexts.h"
+
 #include <QString>
 #include <QWidget>
 
 /// The caption above a section of a detail pane: caption semibold, secondary colour, shown in upper
 /// case. The text itself keeps its case (accessibility reads it as given).
-class SectionLabel final : public QWidget
+class SectionLabel final : public QWidget, public DrawnTexts
 {
     Q_OBJECT
 public:
@@ -15,6 +17,7 @@ public:
     void setText(const QString &text);
     /// What is drawn: the text in upper case.
     [[nodiscard]] QString displayText() const;
+    [[nodiscard]] QStringList drawnTexts() const override { return {displayText()}; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

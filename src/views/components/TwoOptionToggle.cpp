@@ -9,10 +9,32 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <array>
+
 namespace {
 
 constexpr qreal titlePadding = 6;
 constexpr qreal focusRingWidth = 2;
+
+/// The two halves of the track inside a pill filling `rect`, leading first.
+std::array<QRectF, 2> halves(const QRectF &rect)
+{
+    using namespace TwoOptionTogglePaint;
+    const QRectF track = rect.adjusted(inset, inset, -inset, -inset);
+    const qreal half = track.width() / 2;
+    return {QRectF(track.left(), track.top(), half, track.height()),
+            QRectF(track.left() + half, track.top(), half, track.height())};
+}
+
+QFont titleFont()
+{
+    return Style::font(TextStyle::Subheadline, QFont::Medium);
+}
+
+QRectF titleArea(const QRectF &half)
+{
+    return half.adjusted(titlePadding, 0, -titlePadding, 0);
+}
 
 qreal positionFor(bool isTrailingSelected)
 {
@@ -32,11 +54,18 @@ QColor mixed(const QColor &from, const QColor &to, qreal amount)
 
 namespace TwoOptionTogglePaint {
 
+QStringList shownTitles(const QRectF &rect, const TwoOptionToggleLook &look)
+{
+    const QFontMetricsF metrics(titleFont());
+    const std::array<QRectF, 2> areas = halves(rect);
+    return {metrics.elidedText(look.leadingTitle, Qt::ElideRight, titleArea(areas[0]).width()),
+            metrics.elidedText(look.trailingTitle, Qt::ElideRight, titleArea(areas[1]).width())};
+}
+
 QRectF highlightRect(const QRectF &rect, qreal highlightPosition)
 {
-    const QRectF track = rect.adjusted(inset, inset, -inset, -inset);
-    const qreal half = track.width() / 2;
-    return {track.left() + highlightPosition * half, track.top(), half, track.height()};
+    const QRectF leading = halves(rect)[0];
+    return leading.translated(highlightPosition * leading.width(), 0);
 }
 
 void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &look, const QPalette &palette)
@@ -55,30 +84,16 @@ void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &loo
     painter.setBrush(Style::color(StyleColor::Accent, palette));
     painter.drawRoundedRect(highlight, highlightCornerRadius, highlightCornerRadius);
 
-    const QFont font = Style::font(TextStyle::Subheadline, QFont::Medium);
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    const QRectF track = rect.adjusted(inset, inset, -inset, -inset);
-    const qreal half = track.width() / 2;
+    painter.setFont(titleFont());
+    const std::array<QRectF, 2> areas = halves(rect);
+    const QStringList titles = shownTitles(rect, look);
     const QColor primary = Style::color(StyleColor::Primary, palette);
     const QColor white = Style::color(StyleColor::White, palette);
     // Each title turns white as the highlight covers its half.
-    const struct
-    {
-        const QString &title;
-        QRectF area;
-        qreal covered;
-    } halves[] = {
-        {look.leadingTitle, QRectF(track.left(), track.top(), half, track.height()),
-         1.0 - look.highlightPosition},
-        {look.trailingTitle, QRectF(track.left() + half, track.top(), half, track.height()),
-         look.highlightPosition},
-    };
-    for (const auto &segment : halves) {
-        const QRectF textArea = segment.area.adjusted(titlePadding, 0, -titlePadding, 0);
-        painter.setPen(mixed(primary, white, segment.covered));
-        painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine,
-                         metrics.elidedText(segment.title, Qt::ElideRight, textArea.width()));
+    const qreal covered[] = {1.0 - look.highlightPosition, look.highlightPosition};
+    for (int index = 0; index < 2; ++index) {
+        painter.setPen(mixed(primary, white, covered[index]));
+        painter.drawText(titleArea(areas[index]), Qt::AlignCenter | Qt::TextSingleLine, titles.at(index));
     }
 
     if (look.hasFocusRing) {
@@ -139,9 +154,24 @@ void TwoOptionToggle::setTrailingSelected(bool isTrailingSelected)
     updateAccessibility();
 }
 
+void TwoOptionToggle::setTitles(const QString &leadingTitle, const QString &trailingTitle)
+{
+    if (m_leadingTitle == leadingTitle && m_trailingTitle == trailingTitle)
+        return;
+    m_leadingTitle = leadingTitle;
+    m_trailingTitle = trailingTitle;
+    update();
+    updateAccessibility();
+}
+
 bool TwoOptionToggle::isSliding() const
 {
     return m_slide->state() == QAbstractAnimation::Running;
+}
+
+QStringList TwoOptionToggle::drawnTexts() const
+{
+    return TwoOptionTogglePaint::shownTitles(QRectF(rect()), {m_leadingTitle, m_trailingTitle, 0, false});
 }
 
 QSize TwoOptionToggle::sizeHint() const

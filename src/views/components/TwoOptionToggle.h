@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/components/DrawnTexts.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -30,6 +32,8 @@ constexpr qreal cornerRadius = 9;
 constexpr qreal highlightCornerRadius = 7.5;
 constexpr qreal backgroundOpacity = 0.16;
 
+/// The titles as drawn in a pill filling `rect`: each cut with "…" to fit its half.
+[[nodiscard]] QStringList shownTitles(const QRectF &rect, const TwoOptionToggleLook &look);
 /// The rectangle of the accent highlight inside a pill filling `rect`.
 [[nodiscard]] QRectF highlightRect(const QRectF &rect, qreal highlightPosition);
 /// Draws the pill filling `rect`: the tinted track, the accent highlight, the two titles (each cut to
@@ -46,7 +50,7 @@ void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &loo
 /// out); a change made any other way moves it at once. Accessibility: the host's label, the chosen
 /// title as the value and "Switches to <other title>" as the hint. Titles are shown as given. Main
 /// thread only.
-class TwoOptionToggle final : public QAbstractButton
+class TwoOptionToggle final : public QAbstractButton, public DrawnTexts
 {
     Q_OBJECT
 public:
@@ -58,6 +62,8 @@ public:
 
     [[nodiscard]] QString leadingTitle() const { return m_leadingTitle; }
     [[nodiscard]] QString trailingTitle() const { return m_trailingTitle; }
+    /// New titles (a count in a title changed, say), shown and announced at once.
+    void setTitles(const QString &leadingTitle, const QString &trailingTitle);
     [[nodiscard]] bool isTrailingSelected() const { return m_isTrailingSelected; }
     /// The host's choice. Slides the highlight when a click on the pill asked for the change, jumps
     /// otherwise. Never runs the action.
@@ -69,6 +75,7 @@ public:
     /// The slide, while it runs; for tests that check its timing.
     [[nodiscard]] const QVariantAnimation *slide() const { return m_slide; }
 
+    [[nodiscard]] QStringList drawnTexts() const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 

@@ -213,6 +213,11 @@ void GlobalCard::apply()
     quickHoverHelp(this, m_spec.detail, QuickHoverHelpPlacement::Below);
 }
 
+QStringList GlobalCard::drawnTexts() const
+{
+    return {globalCardDisplayTitle(m_spec.title), m_spec.status};
+}
+
 QSize GlobalCard::sizeHint() const
 {
     return globalCardSize(m_spec);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/components/DrawnTexts.h"
 #include "views/components/Style.h"
 
 #include <QAbstractButton>
@@ -68,7 +69,7 @@ void paintGlobalCard(QPainter &painter, const QRectF &rect, const GlobalCardSpec
 /// The large clickable card of the overview page: one plain button that emits `clicked`. Its
 /// accessibility label is the title and the status, its hint and hover help the detail. It never
 /// disables itself; a host may. Draws with the application's contrast setting.
-class GlobalCard final : public QAbstractButton
+class GlobalCard final : public QAbstractButton, public DrawnTexts
 {
     Q_OBJECT
 public:
@@ -81,6 +82,8 @@ public:
     /// "title, status", as assistive technology reads the card.
     [[nodiscard]] static QString accessibilityLabel(const QString &title, const QString &status);
 
+    /// The title as drawn and the status, each whole.
+    [[nodiscard]] QStringList drawnTexts() const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
