@@ -70,7 +70,8 @@ SecurityAppRow::SecurityAppRow(AppModel &model, const InstalledApp &app, bool ha
     Accessibility::setElement(m_textBlock, app.name);
     row->addWidget(m_textBlock, 1, Qt::AlignVCenter);
 
-    row->addSpacing(minimumGap - rowSpacing);
+    // The row's spacing stands on both sides of the spacer; the layout puts it once beside a fixed space.
+    row->addSpacing(minimumGap + rowSpacing);
     auto *slot = new QWidget(this);
     slot->setFixedWidth(actionSlotWidth);
     auto *slotLayout = new QHBoxLayout(slot);

@@ -286,6 +286,11 @@ void tst_IdentityComponents::rowStates()
     QVERIFY(Accessibility::isHidden(row->icon()));
     QCOMPARE(row->icon()->width(), 28);
 
+    // The texts take the width; the slot keeps the stack's spacing, a spacer of 8 and the spacing again.
+    QWidget *slot = row->actionButton()->parentWidget();
+    QCOMPARE(slot->x() - row->textBlock()->geometry().right() - 1, 9 + 8 + 9);
+    QCOMPARE(slot->geometry().right(), row->width() - 1);
+
     QCOMPARE(row->actionButton()->isVisible(), !button.isEmpty());
     if (!button.isEmpty()) {
         QCOMPARE(row->actionButton()->text(), button);
