@@ -79,6 +79,7 @@ private Q_SLOTS:
     void clickThatChangesNothingDoesNotArmALaterChange();
     void accessibility_data();
     void accessibility();
+    void newTitlesShowAndAnnounce();
     void chosenHalfIsAccentFilledWithWhiteTitle_data();
     void chosenHalfIsAccentFilledWithWhiteTitle();
 };
@@ -201,6 +202,20 @@ void tst_TwoOptionToggle::accessibility()
     QCOMPARE(Accessibility::label(host.toggle), u"Review mode"_s);
     QCOMPARE(Accessibility::value(host.toggle), value);
     QCOMPARE(Accessibility::hint(host.toggle), hint);
+}
+
+void tst_TwoOptionToggle::newTitlesShowAndAnnounce()
+{
+    Host host;
+    host.trailing = true;
+    host.update();
+    host.toggle->setTitles(u"Needs review 1"_s, u"Changes 4"_s);
+    QCOMPARE(host.toggle->drawnTexts(), (QStringList{u"Needs review 1"_s, u"Changes 4"_s}));
+    QCOMPARE(Accessibility::value(host.toggle), u"Changes 4"_s);
+    QCOMPARE(Accessibility::hint(host.toggle), u"Switches to Needs review 1"_s);
+    // The choice and the highlight stay.
+    QVERIFY(host.toggle->isTrailingSelected());
+    QCOMPARE(host.toggle->highlightPosition(), 1.0);
 }
 
 void tst_TwoOptionToggle::chosenHalfIsAccentFilledWithWhiteTitle_data()

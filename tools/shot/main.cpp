@@ -22,6 +22,7 @@
 #include "views/components/Style.h"
 #include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
+#include "views/help/LearnView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -171,6 +172,20 @@ QImage composedShot(QWidget &window)
     return image;
 }
 
+/// Opens the topic titled `title` of the Learn page on screen, as a click on its header would; false
+/// when there is no such topic.
+bool openLearnTopic(QWidget &window, const QString &title)
+{
+    for (LearnRow *row : window.findChildren<LearnRow *>()) {
+        if (row->isVisible() && row->topic().title == title) {
+            if (!row->isExpanded())
+                row->header()->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool writeTexts(const QString &path, const QStringList &lines)
 {
     QSaveFile file(path);
@@ -207,10 +222,14 @@ int main(int argc, char *argv[])
     parser.addOption(
         {u"sheet"_s, u"Raises a sheet over the page: %1."_s.arg(sheetNames.join(u", "_s)), u"NAME"_s});
     parser.addOption({u"search"_s, u"Types a search into the page's search field first."_s, u"TEXT"_s});
+    parser.addOption({u"learn-topic"_s, u"Opens the Learn page's topic with this title."_s, u"TITLE"_s});
     parser.addOption({u"code-signing-anchors"_s,
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"extension-grouping"_s,
+                      u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
+                      rawValue(ExtensionGrouping::byExtension)});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -226,6 +245,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(u"sheet"_s) && !sheetNames.contains(parser.value(u"sheet"_s)))
         return fail(
             u"the sheet is one of %1, not \"%2\""_s.arg(sheetNames.join(u", "_s), parser.value(u"sheet"_s)));
+    const std::optional<ExtensionGrouping> grouping =
+        extensionGroupingFromRawValue(parser.value(u"extension-grouping"_s));
+    if (!grouping)
+        return fail(u"the extension grouping is \"By Extension\" or \"By App\", not \"%1\""_s.arg(
+            parser.value(u"extension-grouping"_s)));
 
     const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
     if (!QFileInfo(root.rootDirectory()).isDir())
@@ -257,6 +281,7 @@ int main(int argc, char *argv[])
     if (!waitForAppCheck(model))
         return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
+    model.setExtensionGrouping(*grouping);
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);
@@ -274,6 +299,12 @@ int main(int argc, char *argv[])
         if (!typeSearch(window, model, parser.value(u"search"_s)))
             std::fprintf(stderr,
                          "tessivo-shot: this page has no search field; the search was set on the model\n");
+        settle();
+    }
+    if (parser.isSet(u"learn-topic"_s)) {
+        const QString topic = parser.value(u"learn-topic"_s);
+        if (!openLearnTopic(window, topic))
+            return fail(u"the page shows no Learn topic \"%1\""_s.arg(topic));
         settle();
     }
     if (parser.isSet(u"sheet"_s)) {

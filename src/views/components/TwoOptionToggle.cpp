@@ -154,6 +154,16 @@ void TwoOptionToggle::setTrailingSelected(bool isTrailingSelected)
     updateAccessibility();
 }
 
+void TwoOptionToggle::setTitles(const QString &leadingTitle, const QString &trailingTitle)
+{
+    if (m_leadingTitle == leadingTitle && m_trailingTitle == trailingTitle)
+        return;
+    m_leadingTitle = leadingTitle;
+    m_trailingTitle = trailingTitle;
+    update();
+    updateAccessibility();
+}
+
 bool TwoOptionToggle::isSliding() const
 {
     return m_slide->state() == QAbstractAnimation::Running;

@@ -62,6 +62,8 @@ public:
 
     [[nodiscard]] QString leadingTitle() const { return m_leadingTitle; }
     [[nodiscard]] QString trailingTitle() const { return m_trailingTitle; }
+    /// New titles (a count in a title changed, say), shown and announced at once.
+    void setTitles(const QString &leadingTitle, const QString &trailingTitle);
     [[nodiscard]] bool isTrailingSelected() const { return m_isTrailingSelected; }
     /// The host's choice. Slides the highlight when a click on the pill asked for the change, jumps
     /// otherwise. Never runs the action.

@@ -12,10 +12,13 @@
 #include "views/components/PlainLabel.h"
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
+#include "views/extensions/ExtensionDetailPane.h"
+#include "views/extensions/ExtensionListPane.h"
 #include "views/frame/FDAEmptyState.h"
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/identity/SecurityCheckupView.h"
 #include "views/settings/SettingsView.h"
 
 #include <QHBoxLayout>
@@ -245,7 +248,7 @@ QWidget *ContentArea::makePermissionsPage()
 
 QWidget *ContentArea::makeAppIdentityPage()
 {
-    return placeholder(SidebarItem::securityCheckup);
+    return new SecurityCheckupView(m_model, this);
 }
 
 QWidget *ContentArea::makeExtensionsPage()
@@ -259,7 +262,7 @@ QWidget *ContentArea::makeExtensionsPage()
         });
         return new QWidget(this);
     }
-    return placeholder(SidebarItem::extensions);
+    return new ListDetailSplit(new ExtensionListPane(m_model), new ExtensionDetailPane(m_model), this);
 }
 
 QWidget *ContentArea::makeReviewPage()
