@@ -65,6 +65,16 @@ QRect ToggleSwitch::labelRect() const
     return {0, 0, std::clamp(textWidth(), 0, std::max(available, 0)), height()};
 }
 
+QString ToggleSwitch::shownLabel() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, labelRect().width());
+}
+
+QStringList ToggleSwitch::drawnTexts() const
+{
+    return {shownLabel()};
+}
+
 QSize ToggleSwitch::sizeHint() const
 {
     return {textWidth() + labelSpacing + switchSize.width(),
@@ -81,8 +91,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect label = labelRect();
     painter.setPen(Style::color(isEnabled() ? StyleColor::Primary : StyleColor::Tertiary, palette()));
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
 
     const QRect track = switchRect();
     paintSwitch(painter, track, isChecked(), isEnabled(), palette());

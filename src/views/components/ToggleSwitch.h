@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/components/DrawnTexts.h"
+
 #include <QCheckBox>
 
 class QPainter;
@@ -13,7 +15,7 @@ void paintSwitch(QPainter &painter, const QRectF &rect, bool on, bool enabled, c
 /// A settings switch: its label on the leading side, the switch on the trailing side. It is a check box
 /// to the rest of the program (`toggled`, `clicked`, Space, the check box role for assistive technology);
 /// a click on the label or the switch flips it, a click on the space between them does not.
-class ToggleSwitch final : public QCheckBox
+class ToggleSwitch final : public QCheckBox, public DrawnTexts
 {
     Q_OBJECT
 public:
@@ -23,6 +25,9 @@ public:
 
     /// Where the switch is drawn, in the widget's coordinates.
     [[nodiscard]] QRect switchRect() const;
+
+    /// The label as drawn: shortened with an ellipsis when the row is too narrow for it.
+    [[nodiscard]] QStringList drawnTexts() const override;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -34,4 +39,5 @@ protected:
 private:
     [[nodiscard]] QRect labelRect() const;
     [[nodiscard]] int textWidth() const;
+    [[nodiscard]] QString shownLabel() const;
 };

@@ -2,11 +2,12 @@
 
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
+#include "views/components/Divider.h"
 #include "views/components/FormSection.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/ToggleSwitch.h"
+#include "views/help/SheetParts.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,9 +17,7 @@
 
 AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : QDialog(parent), m_model(model)
 {
-    setWindowTitle(tr("Advanced Settings"));
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(fixedSize);
+    SheetParts::prepare(this, tr("Advanced Settings"), fixedSize);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -31,17 +30,12 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
     Accessibility::setElement(title, title->text(), {}, QAccessible::Heading);
     header->addWidget(title);
     header->addStretch(1);
-    auto *done = new QPushButton(tr("Done"), this);
-    done->setDefault(true);
+    QPushButton *done = SheetParts::closingButton(tr("Done"), this);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     header->addWidget(done);
     column->addLayout(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    setTextColor(divider, StyleColor::Separator);
-    column->addWidget(divider);
+    column->addWidget(divider(Qt::Horizontal, this));
 
     auto *form = new GroupedForm(this);
     column->addWidget(form, 1);
@@ -56,10 +50,8 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
            "permission stays available regardless of this setting."));
     form->addSection(actions);
 
-    // The fully trusted apps follow the actions, before the reset.
-
     auto *resetSection = new FormSection(tr("Reset"));
-    m_resetButton = new QPushButton(tr("Reset Tessivo Data…"));
+    m_resetButton = SheetParts::button(tr("Reset Tessivo Data…"), nullptr);
     QPalette palette = m_resetButton->palette();
     palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Red, palette));
     m_resetButton->setPalette(palette);
@@ -72,12 +64,6 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
         tr("Returns Tessivo to a fresh-install state. macOS permissions and installed apps are "
            "not changed."));
     form->addSection(resetSection);
-
-    // Return belongs to "Done", whichever button last had the focus.
-    for (QPushButton *button : findChildren<QPushButton *>()) {
-        if (button != done)
-            button->setAutoDefault(false);
-    }
     refresh();
 }
 
@@ -85,6 +71,9 @@ void AdvancedSettingsView::refresh()
 {
     const QSignalBlocker blocker(m_advancedActions);
     m_advancedActions->setChecked(m_model.advancedActionsEnabled());
+    // Sections that read the model themselves follow it too.
+    for (FormSection *section : findChildren<FormSection *>())
+        refreshIfRefreshable(section);
 }
 
 QMessageBox *AdvancedSettingsView::resetConfirmation() const

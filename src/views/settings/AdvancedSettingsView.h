@@ -23,7 +23,7 @@ public:
 
     AdvancedSettingsView(AppModel &model, QWidget *parent);
 
-    /// Shows the model's move-to-Trash setting.
+    /// Shows the model's move-to-Trash setting and refreshes the sections that read the model.
     void refresh() override;
 
     /// The reset confirmation while it shows, else null.

@@ -7,6 +7,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/FormSection.h"
 #include "views/components/ToggleSwitch.h"
+#include "views/components/VisibleTexts.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/InfoLink.h"
 #include "views/settings/SettingsView.h"
@@ -19,9 +20,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -43,36 +43,6 @@ public:
     void setAutomaticallyChecksForUpdates(bool) override {}
     void checkForUpdates() override {}
 };
-
-/// Every text a user reads on `root`, by the height of their centres, then leading to trailing: labels,
-/// and the titles of buttons and switches.
-QStringList visibleTexts(QWidget *root)
-{
-    struct Placed
-    {
-        QPoint at;
-        QString text;
-    };
-    QList<Placed> placed;
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (!widget->isVisible())
-            continue;
-        QString text;
-        if (auto *label = qobject_cast<QLabel *>(widget))
-            text = label->text();
-        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
-            text = button->text();
-        if (!text.isEmpty())
-            placed.append({widget->mapTo(root, widget->rect().center()), text});
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
-        return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
-    });
-    QStringList texts;
-    for (const Placed &item : placed)
-        texts.append(item.text);
-    return texts;
-}
 
 /// The caption directly below `control` in its form row.
 QString captionBelow(QWidget *control)
@@ -103,6 +73,7 @@ private Q_SLOTS:
     void notificationSwitchAsksOnlyWhileUndecided();
     void testNotificationIsSentWithTheSwitchOff();
     void refreshWritesNothing();
+    void switchLabelAsDrawn();
     void updatesSectionFollowsTheMirrors();
     void updatesSwitchShowsWhatTheUpdaterKeeps();
     void updatesSectionBeforeTheFirstCopy();
@@ -156,7 +127,8 @@ void tst_SettingsView::sectionsInOrderWithTheirCaptions()
              u"Power-user toggles, plus the fully-trusted apps list."_s);
 
     // The About rows, in order, with the bundle's values (this program's own Info.plist).
-    const QStringList texts = visibleTexts(page);
+    scene.form()->verticalScrollBar()->setValue(scene.form()->verticalScrollBar()->maximum());
+    const QStringList texts = VisibleTexts::texts(page);
     const qsizetype about = texts.indexOf(u"About & Support"_s);
     QCOMPARE(texts.mid(about),
              (QStringList{u"About & Support"_s, u"Version"_s, u"1.0"_s, u"Build"_s, u"1"_s, u"Support"_s,
@@ -316,6 +288,21 @@ void tst_SettingsView::refreshWritesNothing()
     QVERIFY(scene.toggle(moveToTrashLabel)->isChecked());
 }
 
+void tst_SettingsView::switchLabelAsDrawn()
+{
+    ToggleSwitch toggle(notifyLabel);
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    QCOMPARE(toggle.drawnTexts(), QStringList{notifyLabel});
+    QCOMPARE(VisibleTexts::texts(&toggle), QStringList{notifyLabel});
+    // Too narrow for the label: it is shortened, and the switch keeps its size at the trailing edge.
+    toggle.resize(toggle.sizeHint().width() / 2, toggle.height());
+    const QString shown = toggle.drawnTexts().value(0);
+    QVERIFY2(shown.endsWith(u'…') && shown.size() < notifyLabel.size(), qPrintable(shown));
+    QCOMPARE(toggle.switchRect().size(), ToggleSwitch::switchSize);
+    QCOMPARE(toggle.switchRect().right(), toggle.width() - 1);
+}
+
 void tst_SettingsView::updatesSectionFollowsTheMirrors()
 {
     SettingsScene scene;
@@ -397,7 +384,7 @@ void tst_SettingsView::appStoreEditionChangesOnlyThePrivacyCaption()
         SettingsView page(*scene.model, {appStoreMode, !appStoreMode});
         page.resize(1000, 2000);
         page.show();
-        texts[appStoreMode] = visibleTexts(&page);
+        texts[appStoreMode] = VisibleTexts::texts(&page);
     }
     QVERIFY(texts[0].contains(direct));
     QCOMPARE(texts[0].size(), texts[1].size());
