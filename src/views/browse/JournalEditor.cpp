@@ -4,6 +4,7 @@
 #include "model/ShortDate.h"
 #include "views/components/Accessibility.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/PopoverFrame.h"
 #include "views/components/Style.h"
 
 #include <QBoxLayout>
@@ -11,12 +12,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +27,6 @@ constexpr int noteHeaderSpacing = 2;
 constexpr int noteHeaderTopPadding = 2;
 constexpr int noteCornerRadius = 6;
 constexpr int popoverPadding = 12;
-constexpr int popoverGap = 6;
 
 /// The rounded, bordered text background around the note field.
 class NoteBox final : public QFrame
@@ -52,14 +50,12 @@ protected:
 
 } // namespace
 
-/// The calendar that the review-date button opens beside itself. A click outside closes it, as a
-/// popover does; a click on the button that opened it only closes it (it does not open it again).
-class ReviewDatePopover final : public QFrame
+/// The calendar that the review-date button opens on its trailing side.
+class ReviewDatePopover final : public PopoverFrame
 {
 public:
-    ReviewDatePopover(QWidget *anchor, QWidget *parent) : QFrame(parent, Qt::Popup), m_anchor(anchor)
+    explicit ReviewDatePopover(QWidget *anchor) : PopoverFrame(anchor, Side::trailing)
     {
-        setFrameShape(QFrame::StyledPanel);
         m_calendar = new QCalendarWidget(this);
         m_calendar->setGridVisible(false);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -71,38 +67,7 @@ public:
 
     [[nodiscard]] QCalendarWidget *calendar() const { return m_calendar; }
 
-    /// Shows the popover on the trailing side of its button, or on the leading side when the screen
-    /// has no room there.
-    void present()
-    {
-        adjustSize();
-        const QRect button(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-        const QSize size = sizeHint();
-        QPoint topLeft(button.right() + popoverGap, button.center().y() - size.height() / 2);
-        if (const QScreen *screen = m_anchor->screen()) {
-            const QRect available = screen->availableGeometry();
-            if (topLeft.x() + size.width() > available.right() + 1)
-                topLeft.setX(button.left() - popoverGap - size.width());
-            topLeft.setY(std::clamp(topLeft.y(), available.top(),
-                                    std::max(available.top(), available.bottom() + 1 - size.height())));
-        }
-        move(topLeft);
-        show();
-        m_calendar->setFocus(Qt::PopupFocusReason);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const QPoint global = event->globalPosition().toPoint();
-        if (!rect().contains(event->position().toPoint()) &&
-            QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).contains(global))
-            setAttribute(Qt::WA_NoMouseReplay);
-        QFrame::mousePressEvent(event);
-    }
-
 private:
-    QWidget *m_anchor;
     QCalendarWidget *m_calendar = nullptr;
 };
 
@@ -132,7 +97,7 @@ JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *paren
     dateRow->addWidget(m_dateButton);
     connect(m_dateButton, &QPushButton::clicked, this, &JournalEditor::onDateButtonClicked);
 
-    m_popover = new ReviewDatePopover(m_dateButton, this);
+    m_popover = new ReviewDatePopover(m_dateButton);
     // Clicks and keys both pick a day; a click on the day already picked still saves it.
     connect(m_popover->calendar(), &QCalendarWidget::selectionChanged, this,
             [this] { onDayChosen(m_popover->calendar()->selectedDate()); });
@@ -192,7 +157,7 @@ QCalendarWidget *JournalEditor::calendar() const
 
 bool JournalEditor::isChoosingReviewDate() const
 {
-    return m_popover->isVisible();
+    return m_popover->isPresented();
 }
 
 QDateTime JournalEditor::shownReviewDate(const JournalEntry &entry)
@@ -222,9 +187,9 @@ void JournalEditor::refresh()
             const QSignalBlocker blocker(m_popover->calendar());
             m_popover->calendar()->setSelectedDate(date);
         }
-    } else if (m_popover->isVisible()) {
+    } else if (m_popover->isPresented()) {
         // Its button is gone.
-        m_popover->hide();
+        m_popover->dismiss();
     }
 
     const QString hint = noteHint(m_grant);
@@ -264,8 +229,8 @@ void JournalEditor::onStatusActivated(int index)
 
 void JournalEditor::onDateButtonClicked()
 {
-    if (m_popover->isVisible()) {
-        m_popover->hide();
+    if (m_popover->isPresented()) {
+        m_popover->dismiss();
         return;
     }
     const QDate date = shownReviewDate(m_model.entry(m_grant)).date();
@@ -274,6 +239,7 @@ void JournalEditor::onDateButtonClicked()
         m_popover->calendar()->setSelectedDate(date);
     }
     m_popover->present();
+    m_popover->calendar()->setFocus(Qt::PopupFocusReason);
 }
 
 void JournalEditor::onDayChosen(QDate day)
@@ -299,7 +265,7 @@ void JournalEditor::onNoteEdited()
 
 void JournalEditor::hideEvent(QHideEvent *event)
 {
-    m_popover->hide();
+    m_popover->dismiss();
     QWidget::hideEvent(event);
 }
 
