@@ -132,7 +132,7 @@ void AppDetailPane::buildHeader(QVBoxLayout *stack)
 
     m_showInFinder = makeSmallButton(tr("Show in Finder"), content);
     m_showInFinder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    tintButton(m_showInFinder, Style::color(StyleColor::Primary), u"folder"_s);
+    setButtonSymbol(m_showInFinder, u"folder"_s, Style::color(StyleColor::Primary));
     connect(m_showInFinder, &QPushButton::clicked, this, &AppDetailPane::onShowInFinder);
 
     auto *texts = new QVBoxLayout;
@@ -251,8 +251,9 @@ void AppDetailPane::showHeader(const AppGroup &group, bool fileExists)
         const QString text = trusted ? tr("Trusted") : tr("Mark Trusted");
         if (m_trustButton->text() != text) {
             m_trustButton->setText(text);
-            tintButton(m_trustButton, Style::color(trusted ? StyleColor::Green : StyleColor::Secondary),
-                       trusted ? u"checkmark.seal.fill"_s : u"seal"_s);
+            const StyleColor tint = trusted ? StyleColor::Green : StyleColor::Secondary;
+            setButtonTextColor(m_trustButton, tint);
+            setButtonSymbol(m_trustButton, trusted ? u"checkmark.seal.fill"_s : u"seal"_s, Style::color(tint));
             QuickHoverHelp::of(m_trustButton)->setText(trusted ? trustedHelp : markTrustedHelp);
         }
     }

@@ -106,20 +106,21 @@ void PermissionLinkRow::show(const Shown &shown)
     setDestinationName(shown.permission);
 
     if (!m_shown || m_shown->action != shown.action) {
+        const StyleColor tint = shown.action == Action::disable ? StyleColor::Red : StyleColor::Primary;
         switch (shown.action) {
         case Action::enableInSettings:
             m_button->setText(tr("Enable in Settings"));
-            tintButton(m_button, Style::color(StyleColor::Primary), u"arrow.up.forward.app"_s);
             break;
         case Action::removeInSettings:
             m_button->setText(tr("Remove in Settings"));
-            tintButton(m_button, Style::color(StyleColor::Primary), u"arrow.up.forward.app"_s);
             break;
         case Action::disable:
             m_button->setText(tr("Disable"));
-            tintButton(m_button, Style::color(StyleColor::Red), u"minus.circle"_s);
             break;
         }
+        setButtonTextColor(m_button, tint);
+        setButtonSymbol(m_button, shown.action == Action::disable ? u"minus.circle"_s : u"arrow.up.forward.app"_s,
+                        Style::color(tint));
     }
     m_shown = shown;
 }

@@ -46,20 +46,22 @@ QPushButton *plainButton(const QString &text, const QString &symbol, TextStyle s
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setFont(Style::font(style));
-    tintButton(button, Style::color(color, button->palette()), symbol);
+    setButtonTextColor(button, color);
+    if (!symbol.isEmpty())
+        setButtonSymbol(button, symbol, Style::color(color, button->palette()));
     return button;
 }
 
-void tintButton(QAbstractButton *button, const QColor &tint, const QString &symbol)
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color)
+{
+    const int size = QFontInfo(button->font()).pixelSize() + 2;
+    button->setIcon(QIcon(Symbols::pixmap(symbol, size, color, button->devicePixelRatioF())));
+    button->setIconSize(QSize(size, size));
+}
+
+void setButtonTextColor(QAbstractButton *button, StyleColor color)
 {
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, tint);
+    palette.setColor(QPalette::ButtonText, Style::color(color, palette));
     button->setPalette(palette);
-    if (symbol.isEmpty()) {
-        button->setIcon(QIcon());
-        return;
-    }
-    const int size = QFontInfo(button->font()).pixelSize() + 2;
-    button->setIcon(QIcon(Symbols::pixmap(symbol, size, tint, button->devicePixelRatioF())));
-    button->setIconSize(QSize(size, size));
 }

@@ -18,16 +18,18 @@ void makeProminent(QPushButton *button);
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
 
+/// Shows `symbol` before the button's title, a little larger than its font and tinted `color`.
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);
+
+/// Draws the button's title in `color` (a tinted button: "Disable" in red).
+void setButtonTextColor(QAbstractButton *button, StyleColor color);
+
 /// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
 /// `style`, without a border, with the pointing-hand cursor.
 [[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
                                       QWidget *parent = nullptr);
 
-/// A button in the plain style: `text` (and the symbol `symbol`, when given) in `color` and `style`, without
-/// a border.
+/// A button in the plain style: `text`, shown as it is, (and the symbol `symbol`, when given) in `color`
+/// and `style`, without a border.
 [[nodiscard]] QPushButton *plainButton(const QString &text, const QString &symbol, TextStyle style,
                                        StyleColor color, QWidget *parent = nullptr);
-
-/// Tints a bordered button: its text, and the symbol `symbol` before it (none when empty), in `tint`, at
-/// the size of the button's font. Called again, it replaces both.
-void tintButton(QAbstractButton *button, const QColor &tint, const QString &symbol = {});

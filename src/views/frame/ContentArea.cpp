@@ -4,6 +4,7 @@
 #include "model/GrantGroups.h"
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppListPane.h"
+#include "views/browse/DetailView.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
@@ -272,7 +273,9 @@ QWidget *ContentArea::makeReviewPage()
 
 QWidget *ContentArea::makeHighRiskPage()
 {
-    return placeholder(SidebarItem::highRisk);
+    // The grant detail beside a stand-in for the grant list, which selects through the model.
+    QWidget *list = placeholderPane(SidebarItems::title(SidebarItem::highRisk), SidebarItem::highRisk);
+    return new ListDetailSplit(list, new DetailView(m_model, std::nullopt), this);
 }
 
 QWidget *ContentArea::makeTrustedPage()
