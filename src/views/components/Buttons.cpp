@@ -2,9 +2,17 @@
 
 #include "views/components/Symbols.h"
 
+#include <QPainter>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Room added beside a button's symbol, on top of the few points the style leaves before the title.
+constexpr int symbolGap = 3;
+
+} // namespace
 
 QString literalButtonText(QString text)
 {
@@ -31,9 +39,26 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
     return button;
 }
 
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, int size, const QColor &color)
+{
+    // The symbol with blank room on its title's side, so the style's centring and size hint count it.
+    const qreal ratio = button->devicePixelRatioF();
+    const QSize padded(size + symbolGap, size);
+    QPixmap image(padded * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(button->isRightToLeft() ? symbolGap : 0, 0,
+                       Symbols::pixmap(symbol, size, color, ratio));
+    painter.end();
+    button->setIcon(QIcon(image));
+    button->setIconSize(padded);
+}
+
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(literalButtonText(text), parent);
+    button->setAccessibleName(text);
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
@@ -42,10 +67,7 @@ QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle st
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, accent);
     button->setPalette(palette);
-    if (!symbol.isEmpty()) {
-        const int size = Style::pixelSize(style) + 2;
-        button->setIcon(QIcon(Symbols::pixmap(symbol, size, accent, button->devicePixelRatioF())));
-        button->setIconSize(QSize(size, size));
-    }
+    if (!symbol.isEmpty())
+        setButtonSymbol(button, symbol, Style::pixelSize(style) + 2, accent);
     return button;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+class QColor;
 class QPushButton;
 class QWidget;
 
@@ -16,7 +18,12 @@ void makeProminent(QPushButton *button);
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
 
-/// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
-/// `style`, without a border, with the pointing-hand cursor.
+/// Shows the symbol `symbol`, `size` points high in `color`, before `button`'s title, as far from the
+/// title as a label keeps its symbol: the style's own gap leaves a symbol that fills its box flush
+/// against the text.
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, int size, const QColor &color);
+
+/// A button drawn as a link: `text`, shown as it is, (and the symbol `symbol`, when given) in the
+/// accent colour and `style`, without a border, with the pointing-hand cursor.
 [[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
                                       QWidget *parent = nullptr);
