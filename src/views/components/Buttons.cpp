@@ -2,6 +2,7 @@
 
 #include "views/components/Symbols.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QPushButton>
 
@@ -39,8 +40,23 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
     return button;
 }
 
-void setButtonSymbol(QAbstractButton *button, const QString &symbol, int size, const QColor &color)
+QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
+    auto *button = new QPushButton(literalButtonText(text), parent);
+    button->setAccessibleName(text);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Style::font(style));
+    setButtonTextColor(button, StyleColor::Accent);
+    if (!symbol.isEmpty())
+        setButtonSymbol(button, symbol, Style::color(StyleColor::Accent, button->palette()));
+    return button;
+}
+
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color)
+{
+    const int size = QFontInfo(button->font()).pixelSize() + 2;
     // The symbol with blank room on its title's side, so the style's centring and size hint count it.
     const qreal ratio = button->devicePixelRatioF();
     const QSize padded(size + symbolGap, size);
@@ -55,19 +71,9 @@ void setButtonSymbol(QAbstractButton *button, const QString &symbol, int size, c
     button->setIconSize(padded);
 }
 
-QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
+void setButtonTextColor(QAbstractButton *button, StyleColor color)
 {
-    auto *button = new QPushButton(literalButtonText(text), parent);
-    button->setAccessibleName(text);
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Style::font(style));
-    const QColor accent = Style::color(StyleColor::Accent, button->palette());
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, accent);
+    palette.setColor(QPalette::ButtonText, Style::color(color, palette));
     button->setPalette(palette);
-    if (!symbol.isEmpty())
-        setButtonSymbol(button, symbol, Style::pixelSize(style) + 2, accent);
-    return button;
 }

@@ -47,7 +47,7 @@ private:
 QPushButton *symbolButton(const QString &title, const QString &symbol, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
-    setButtonSymbol(button, symbol, Style::pixelSize(TextStyle::Body), Style::color(StyleColor::Primary));
+    setButtonSymbol(button, symbol, Style::color(StyleColor::Primary));
     button->setAutoDefault(false);
     return button;
 }

@@ -12,8 +12,7 @@ QPushButton *makeBackButton(QWidget *parent)
 {
     auto *button = new QPushButton(QCoreApplication::translate("BackButton", "Back"), parent);
     button->setFont(Style::font(TextStyle::Body, QFont::DemiBold));
-    setButtonSymbol(button, u"chevron.left"_s, Style::pixelSize(TextStyle::Body),
-                    Style::color(StyleColor::Primary));
+    setButtonSymbol(button, u"chevron.left"_s, Style::color(StyleColor::Primary));
     button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
     button->setAutoDefault(false);
     return button;
