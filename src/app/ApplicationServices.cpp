@@ -56,9 +56,9 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
     // App icons are fetched once per path for the rest of the run.
     m_fileIcons = std::make_unique<DesktopFileIcons>(m_root);
     m_appIcons = std::make_unique<AppIconCache>(*m_fileIcons);
-    m_model = std::make_unique<AppModel>(AppModel::Services{
-        *m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner, m_session.dataFolder,
-        *m_applicationLocator, *m_codeSigning, *m_workspace});
+    m_model = std::make_unique<AppModel>(
+        AppModel::Services{*m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner,
+                           m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
 }
 
 ApplicationServices::~ApplicationServices()

@@ -6,10 +6,12 @@
 class AppModel;
 class ContentView;
 class QAction;
+class QWindow;
 
 /// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first,
-/// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit". Closing it quits the
-/// application. Main thread only; `model` must outlive the window.
+/// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit" (Ctrl+Q). Closing it quits the
+/// application; Quit's shortcut works also while a sheet or dialog over the window has the focus. Main
+/// thread only; `model` must outlive the window.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -27,13 +29,17 @@ public:
     [[nodiscard]] ContentView *contentView() const { return m_content; }
     [[nodiscard]] QAction *settingsAction() const { return m_settings; }
     [[nodiscard]] QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+    [[nodiscard]] QAction *quitAction() const { return m_quit; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void offerQuitIn(QWindow *focusWindow);
+
     AppModel &m_model;
     ContentView *m_content = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_checkForUpdates = nullptr;
+    QAction *m_quit = nullptr;
 };
