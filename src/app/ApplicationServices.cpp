@@ -39,6 +39,11 @@ ApplicationSession ApplicationSession::ofProgram(const SystemRoot &root)
             DesktopSoftwareUpdater::configuredFeed()};
 }
 
+ApplicationSession ApplicationSession::detached(const QString &dataFolder)
+{
+    return {std::make_unique<MemoryUserDefaults>(), dataFolder, QDBusConnection(u"tessivo-no-bus"_s), QUrl()};
+}
+
 ApplicationServices::ApplicationServices(const StartOptions &options, ApplicationSession session)
     : m_session(std::move(session)), m_root(options.root), m_title(MainWindow::bundledTitle())
 {

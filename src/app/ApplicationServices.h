@@ -49,6 +49,9 @@ struct ApplicationSession
     /// The program's own on `root`: its settings store and data folder there, the session bus and the
     /// update feed this build was configured with.
     [[nodiscard]] static ApplicationSession ofProgram(const SystemRoot &root);
+    /// A throwaway one, for looking at the program without leaving a trace: settings in memory, the data
+    /// files in `dataFolder`, no session bus (no notifications, no file manager), no update feed.
+    [[nodiscard]] static ApplicationSession detached(const QString &dataFolder);
 };
 
 /// This machine's platform services and the one model on them, made once at start in the order the model

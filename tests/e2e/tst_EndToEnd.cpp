@@ -5,6 +5,7 @@
 
 #include "RunningProgram.h"
 
+#include "DemoRootMaker.h"
 #include "SessionBusStandIns.h"
 
 #include "catalog/ServiceCatalog.h"
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -209,19 +209,14 @@ void tst_EndToEnd::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
     QVERIFY(m_work.isValid());
-    m_rootPath = m_work.filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
-    QFile anchor(m_work.filePath(u"root.anchor"_s));
-    QVERIFY(anchor.open(QIODevice::ReadOnly));
+    const Result<MadeDemoRoot> made = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_work.path());
+    QVERIFY2(made, qPrintable(made ? QString() : made.error()));
+    m_rootPath = made->path;
 
     // The command line a user gives the program for the demo.
-    const Result<StartOptions> options = StartOptions::fromArguments(
-        {u"tessivo"_s, u"--system-root"_s, m_rootPath, u"--home"_s, home, u"--code-signing-anchors"_s,
-         QString::fromLatin1(anchor.readAll()).trimmed()});
+    const Result<StartOptions> options =
+        StartOptions::fromArguments({u"tessivo"_s, u"--system-root"_s, m_rootPath, u"--home"_s, home,
+                                     u"--code-signing-anchors"_s, made->anchor});
     QVERIFY2(options, qPrintable(options ? QString() : options.error()));
     m_options = *options;
 

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDBusConnection>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -247,10 +246,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dataFolder;
     if (!dataFolder.isValid())
         return fail(u"cannot make a temporary data folder: %1"_s.arg(dataFolder.errorString()));
-    auto defaults = std::make_unique<MemoryUserDefaults>();
-    defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
-    const ApplicationServices services(*options, {std::move(defaults), dataFolder.path(),
-                                                  QDBusConnection(u"tessivo-shot-no-bus"_s), QUrl()});
+    ApplicationSession session = ApplicationSession::detached(dataFolder.path());
+    session.userDefaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const ApplicationServices services(*options, std::move(session));
     AppModel &model = services.model();
 
     MainWindow window(model, services.title());
