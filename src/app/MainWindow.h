@@ -10,8 +10,9 @@ class QWindow;
 
 /// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first,
 /// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit" (Ctrl+Q). Closing it quits the
-/// application; Quit's shortcut works also while a sheet or dialog over the window has the focus. Main
-/// thread only; `model` must outlive the window.
+/// application; Quit's shortcut works also while a sheet or dialog over the window has the focus. A click
+/// on one of the model's notifications brings the window to the front. Main thread only; `model` must
+/// outlive the window.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     [[nodiscard]] QAction *settingsAction() const { return m_settings; }
     [[nodiscard]] QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
     [[nodiscard]] QAction *quitAction() const { return m_quit; }
+
+    /// Shows the window (restored when it is minimised), raises it above the others and makes it the
+    /// active window.
+    void bringToFront();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "model/ModelFixture.h"
+#include "model/NotificationManager.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FileSavePanel.h"
 #include "views/support/ViewScene.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void closingTheWindowQuits();
     void quitWorksOverEverySheet_data();
     void quitWorksOverEverySheet();
+    void notificationClickBringsTheWindowForward_data();
+    void notificationClickBringsTheWindowForward();
 };
 
 void tst_MainWindow::titleFromInfo_data()
@@ -190,6 +193,46 @@ void tst_MainWindow::quitWorksOverEverySheet()
     guard.start(10'000);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!window.isVisible());
+}
+
+void tst_MainWindow::notificationClickBringsTheWindowForward_data()
+{
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<bool>("grantPresent");
+    QTest::addRow("behind another window") << false << true;
+    QTest::addRow("minimized") << true << true;
+    QTest::addRow("behind, grant gone") << false << false;
+    QTest::addRow("minimized, grant gone") << true << false;
+}
+
+void tst_MainWindow::notificationClickBringsTheWindowForward()
+{
+    QFETCH(bool, minimized);
+    QFETCH(bool, grantPresent);
+    ModelFixture fixture;
+    fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const auto model = fixture.makeModel();
+    const Grant grant = makeGrant(u"com.example.chat"_s, std::nullopt, u"kTCCServiceCamera"_s);
+    model->applyScan(scanOf({grant}));
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    if (minimized) {
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+    }
+    QVERIFY(!window.isActiveWindow());
+
+    UserNotificationsDelegate *delegate = fixture.notifications.delegate();
+    QVERIFY(delegate);
+    delegate->didReceive({{u"grantKey"_s, grantPresent ? grant.journalKey() : u"gone"_s}}, [] {});
+    QTRY_VERIFY(window.isActiveWindow());
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)

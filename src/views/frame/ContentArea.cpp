@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "views/browse/DetailView.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/ListDetailSplit.h"
@@ -15,6 +16,7 @@
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/identity/SecurityCheckupView.h"
 #include "views/settings/SettingsView.h"
 
 #include <QHBoxLayout>
@@ -237,7 +239,7 @@ QWidget *ContentArea::makePermissionsPage()
 
 QWidget *ContentArea::makeAppIdentityPage()
 {
-    return placeholder(SidebarItem::securityCheckup);
+    return new SecurityCheckupView(m_model, this);
 }
 
 QWidget *ContentArea::makeExtensionsPage()
@@ -261,7 +263,9 @@ QWidget *ContentArea::makeReviewPage()
 
 QWidget *ContentArea::makeHighRiskPage()
 {
-    return placeholder(SidebarItem::highRisk);
+    // The grant detail beside a stand-in for the grant list, which selects through the model.
+    QWidget *list = placeholderPane(SidebarItems::title(SidebarItem::highRisk), SidebarItem::highRisk);
+    return new ListDetailSplit(list, new DetailView(m_model, std::nullopt), this);
 }
 
 QWidget *ContentArea::makeTrustedPage()
