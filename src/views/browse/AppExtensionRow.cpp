@@ -21,14 +21,14 @@ constexpr qreal pillFillOpacity = 0.16;
 
 CapsuleSpec statePillSpec(const QString &text, bool isEnabled)
 {
-    CapsuleSpec spec;
-    spec.text = text;
-    spec.tint = Style::color(isEnabled ? StyleColor::Green : StyleColor::Secondary);
-    spec.textStyle = TextStyle::Caption;
-    spec.weight = QFont::Medium;
-    spec.padding = QMargins(8, 3, 8, 3);
-    spec.fillOpacity = pillFillOpacity;
-    return spec;
+    return {.text = text,
+            .tint = Style::color(isEnabled ? StyleColor::Green : StyleColor::Secondary),
+            .symbol = {},
+            .textStyle = TextStyle::Caption,
+            .weight = QFont::Medium,
+            .padding = QMargins(8, 3, 8, 3),
+            .fillOpacity = pillFillOpacity,
+            .isSelected = false};
 }
 
 } // namespace

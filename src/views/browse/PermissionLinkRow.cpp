@@ -27,14 +27,14 @@ constexpr qreal automaticFillOpacity = 0.15;
 
 CapsuleSpec automaticPillSpec(const QString &text)
 {
-    CapsuleSpec spec;
-    spec.text = text;
-    spec.tint = Style::color(StyleColor::Secondary);
-    spec.textStyle = TextStyle::Caption2;
-    spec.weight = QFont::DemiBold;
-    spec.padding = QMargins(6, 2, 6, 2);
-    spec.fillOpacity = automaticFillOpacity;
-    return spec;
+    return {.text = text,
+            .tint = Style::color(StyleColor::Secondary),
+            .symbol = {},
+            .textStyle = TextStyle::Caption2,
+            .weight = QFont::DemiBold,
+            .padding = QMargins(6, 2, 6, 2),
+            .fillOpacity = automaticFillOpacity,
+            .isSelected = false};
 }
 
 } // namespace

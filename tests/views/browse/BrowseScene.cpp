@@ -4,6 +4,8 @@
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppListPane.h"
 
+#include <QTest>
+
 using namespace Qt::StringLiterals;
 
 Grant appGrant(const QString &name, const QString &service, qint64 riskRank, const QString &state,
@@ -47,4 +49,23 @@ bool AppsPage::clickRow(const QString &key, Qt::KeyboardModifiers modifiers) con
     if (rect.isEmpty())
         return false;
     return ViewDriver::click(rows->viewport(), rect.center(), Qt::LeftButton, modifiers);
+}
+
+ModelWindow::ModelWindow(const QStringList &apps, const std::function<void(ModelFixture &)> &prepare)
+{
+    for (const QString &name : apps)
+        fixture.root.makeApp(u"/Applications/"_s + name + u".app"_s, appKey(name));
+    if (prepare)
+        prepare(fixture);
+    model = fixture.makeModel();
+    window.resize(480, 800);
+}
+
+bool ModelWindow::scanned(const QList<Grant> &grants)
+{
+    AppModel &shown = *model;
+    if (!QTest::qWaitFor([&shown] { return shown.hasScanned() && shown.hasScannedApps(); }, 10'000))
+        return false;
+    shown.applyScan(scanOf(grants));
+    return true;
 }

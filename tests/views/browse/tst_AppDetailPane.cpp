@@ -29,47 +29,28 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString camera = u"kTCCServiceCamera"_s;
-const QString microphone = u"kTCCServiceMicrophone"_s;
-const QString screenCapture = u"kTCCServiceScreenCapture"_s;
-const QString accessibility = u"kTCCServiceAccessibility"_s;
-const QString photos = u"kTCCServicePhotos"_s;
 using Section = AppDetailPane::Section;
 
-/// A model on a fixture root holding the bundles of Parley and Present, and an app detail in a window
-/// that shows the group the test gives it.
-struct DetailScene
+/// The bundles of Parley and Present on the root, and an app detail in a window that shows the group the
+/// test gives it.
+struct DetailScene : ModelWindow
 {
-    ModelFixture fixture;
-    FakeAppIcons icons{fixture.root.root()};
-    std::unique_ptr<AppModel> model;
     std::optional<AppGroup> group;
-    QWidget window;
     AppDetailPane *pane = nullptr;
 
     explicit DetailScene(const std::function<void(ModelFixture &)> &prepare = {})
+        : ModelWindow({u"Parley"_s, u"Present"_s}, prepare)
     {
-        fixture.root.makeApp(u"/Applications/Parley.app"_s, appKey(u"Parley"_s));
-        fixture.root.makeApp(u"/Applications/Present.app"_s, appKey(u"Present"_s));
-        if (prepare)
-            prepare(fixture);
-        model = fixture.makeModel();
-        window.resize(480, 800);
     }
 
     /// Applies a scan of `grants` (whose paths the model then caches) and shows `shown`.
     [[nodiscard]] bool show(const QList<Grant> &grants, std::optional<AppGroup> shown)
     {
-        if (!QTest::qWaitFor([this] { return model->hasScanned() && !model->isScanningApps(); }, 10'000))
+        if (!scanned(grants))
             return false;
-        model->applyScan(scanOf(grants));
         group = std::move(shown);
-        if (!pane) {
-            pane = new AppDetailPane(*model, [this] { return group; }, &window);
-            (new QVBoxLayout(&window))->addWidget(pane);
-            window.show();
-            QApplication::setActiveWindow(&window);
-        }
+        if (!pane)
+            pane = add(new AppDetailPane(*model, [this] { return group; }));
         pane->refresh();
         return true;
     }

@@ -32,12 +32,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString camera = u"kTCCServiceCamera"_s;
-const QString microphone = u"kTCCServiceMicrophone"_s;
-const QString screenCapture = u"kTCCServiceScreenCapture"_s;
-const QString photos = u"kTCCServicePhotos"_s;
-const QString accessibility = u"kTCCServiceAccessibility"_s;
-
 /// Beta (high), Alpha (medium, two permissions), Gamma (low), and Delta, which holds only a denied one.
 QList<Grant> sampleGrants()
 {

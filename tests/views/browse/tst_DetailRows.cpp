@@ -34,40 +34,12 @@ Q_DECLARE_METATYPE(PermissionLinkRow::Action)
 
 namespace {
 
-const QString camera = u"kTCCServiceCamera"_s;
-const QString location = u"kTCCServiceLocation"_s;
 const QString appPath = u"/Applications/Parley.app"_s;
 
-/// A model on a fixture root holding Parley's bundle, and a window to put rows in.
-struct RowScene
+/// Parley's bundle on the root and a window for rows, 640 wide.
+struct RowScene : ModelWindow
 {
-    ModelFixture fixture;
-    FakeAppIcons icons{fixture.root.root()};
-    std::unique_ptr<AppModel> model;
-    QWidget window;
-    QVBoxLayout *column = new QVBoxLayout(&window);
-
-    RowScene()
-    {
-        fixture.root.makeApp(appPath, appKey(u"Parley"_s));
-        model = fixture.makeModel();
-        window.resize(640, 300);
-    }
-    [[nodiscard]] bool scanned(const QList<Grant> &grants)
-    {
-        if (!QTest::qWaitFor([this] { return model->hasScanned(); }, 10'000))
-            return false;
-        model->applyScan(scanOf(grants));
-        return true;
-    }
-
-    template <typename Row> Row *add(Row *row)
-    {
-        column->addWidget(row);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        return row;
-    }
+    RowScene() : ModelWindow({u"Parley"_s}) { window.resize(640, 300); }
 };
 
 Grant parley(const QString &service, qint64 rank, const QString &state = u"allowed"_s)
