@@ -5,6 +5,7 @@
 #include "views/components/Divider.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
+#include "views/components/RowHighlightDelegate.h"
 #include "views/components/SegmentedControl.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
@@ -14,10 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,30 +33,8 @@ constexpr int infoSymbolSize = 16;
 constexpr int rowHeight = 28;
 constexpr int listTopPadding = 4;
 constexpr int highlightInset = 8;
-constexpr int highlightRadius = 5;
 /// From the list's side to a row's content: the highlight's inset and the row's own padding.
 constexpr int rowSideMargin = highlightInset + 6;
-
-/// Draws the highlight behind the selected row, a rounded rectangle inset from the list's sides; the row
-/// widget draws everything else.
-class RowHighlightDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        if (!(option.state & QStyle::State_Selected))
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(option.palette.color(QPalette::Active, QPalette::Highlight));
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(highlightInset, 0, -highlightInset, 0),
-                                 highlightRadius, highlightRadius);
-        painter->restore();
-    }
-};
 
 QString idOf(const QListWidgetItem *item)
 {
@@ -125,7 +102,7 @@ ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(true);
     // No style sheet here: the rows' labels keep the colours they are given.
-    m_list->setItemDelegate(new RowHighlightDelegate(m_list));
+    m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
     listLayout->addWidget(m_list);
     m_body->addWidget(listFrame);
     column->addWidget(m_body, 1);

@@ -4,16 +4,14 @@
 #include "views/components/Accessibility.h"
 #include "views/components/Capsule.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/RowHighlightDelegate.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,7 +21,6 @@ constexpr int iconSize = 16;
 constexpr int rowHeight = 26;
 constexpr int headerIndent = 3;
 constexpr int headerBottomPadding = 4;
-constexpr qreal selectionRadius = 5;
 
 struct Section
 {
@@ -42,25 +39,6 @@ const QList<Section> &sections()
     };
     return all;
 }
-
-/// Draws the selection behind a page row; the row widgets on top draw everything else.
-class SidebarDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        if (!(option.state & QStyle::State_Selected))
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(option.rect), selectionRadius, selectionRadius);
-        painter->fillPath(shape, option.palette.color(QPalette::Active, QPalette::Highlight));
-        painter->restore();
-    }
-};
 
 /// A section's title, at the foot of its row.
 QWidget *sectionHeader(const QString &title, QWidget *parent)
@@ -144,7 +122,7 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_list->setIconSize(QSize(iconSize, iconSize));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setItemDelegate(new SidebarDelegate(m_list));
+    m_list->setItemDelegate(new RowHighlightDelegate(m_list));
     // A shade darker than the page, as a sidebar is, from edge to edge.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Style::color(StyleColor::WindowBackground, palette).darker(104));
