@@ -1,19 +1,10 @@
 // The Settings page in the application's window on the demo root, with this machine's platform services: the
 // test notification on a session bus, the settings and data files where the application keeps them.
 
-#include "app/MainWindow.h"
-#include "app/UserSettings.h"
-#include "model/AppModel.h"
-#include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/UserDefaults.h"
-#include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopSoftwareUpdater.h"
-#include "platform/desktop/DesktopWorkspace.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
+#include "views/support/DemoRootApplication.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -21,14 +12,13 @@
 
 #include <QDirIterator>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString home = u"/Users/demo"_s;
+const QString home = DemoRootApplication::home;
 
 /// Every file under `folder`, relative to it.
 QStringList filesUnder(const QString &folder)
@@ -41,52 +31,12 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
-/// The application as main() assembles it, on a demo root and a session bus.
-struct Application
+/// The application with its Settings page.
+struct Application : DemoRootApplication
 {
-    SystemRoot root;
-    std::unique_ptr<UserDefaults> defaults;
-    QDBusConnection bus;
-    DBusUserNotifications notifications;
-    DesktopSoftwareUpdater updater;
-    SystemProcessRunner processRunner;
-    MachOCodeSigning codeSigning;
-    RegisteredApplications applicationLocator;
-    DesktopWorkspace workspace;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<MainWindow> window;
+    using DemoRootApplication::DemoRootApplication;
 
-    Application(const QString &rootPath, const QString &anchor, const QDBusConnection &sessionBus)
-        : root(rootPath, home), defaults(userDefaultsFor(root)), bus(sessionBus),
-          notifications(bus, u"Tessivo"_s), updater(QUrl(), *defaults, [](const QString &) {}),
-          processRunner(root), codeSigning(root, {anchor}), applicationLocator(root), workspace(root, bus)
-    {
-    }
-
-    ~Application()
-    {
-        window.reset();
-        model.reset();
-    }
-
-    void start()
-    {
-        model = std::make_unique<AppModel>(AppModel::Services{*defaults, root, updater, notifications,
-                                                              processRunner, dataFolderFor(root),
-                                                              applicationLocator, codeSigning, workspace});
-        window = std::make_unique<MainWindow>(*model, MainWindow::bundledTitle());
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    [[nodiscard]] SettingsView *settingsPage() const
-    {
-        for (SettingsView *page : window->findChildren<SettingsView *>()) {
-            if (page->isVisible())
-                return page;
-        }
-        return nullptr;
-    }
+    [[nodiscard]] SettingsView *settingsPage() const { return visible<SettingsView>(); }
 };
 
 } // namespace
@@ -120,14 +70,8 @@ void tst_SettingsOnDemoRoot::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_rootPath = m_dir->filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
-    QFile anchor(m_dir->filePath(u"root.anchor"_s));
-    QVERIFY(anchor.open(QIODevice::ReadOnly));
-    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
+    const std::optional<QString> error = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath, m_anchor);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
 }
 
 void tst_SettingsOnDemoRoot::testNotificationReachesTheSessionBus()
