@@ -1,7 +1,7 @@
 // tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
-// installed-app check, in one mode and on one page, with a search typed and a sheet raised on request;
-// and the window's texts as a list, for reading a page's exact words. Works on its own throwaway state:
-// settings in memory (the welcome already seen), a temporary data folder, no notifications, no update
+// installed-app check, in one mode and on one page, with a search typed, a grant selected and a sheet raised
+// on request; and the window's texts as a list, for reading a page's exact words. Works on its own throwaway
+// state: settings in memory (the welcome already seen), a temporary data folder, no notifications, no update
 // feed.
 
 #include "app/ApplicationLook.h"
@@ -186,6 +186,19 @@ bool openLearnTopic(QWidget &window, const QString &title)
     return false;
 }
 
+/// Selects the first grant of the scan whose app is named `app` and whose permission is `permission` (the
+/// grant lists and their detail show it); false when the scan has none.
+bool selectGrant(AppModel &model, const QString &app, const QString &permission)
+{
+    for (const Grant &grant : model.result().grants) {
+        if (grant.app.bestDisplayName() == app && grant.permission == permission) {
+            model.setSelectedGrantID(grant.id());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool writeTexts(const QString &path, const QStringList &lines)
 {
     QSaveFile file(path);
@@ -229,6 +242,11 @@ int main(int argc, char *argv[])
                       u"APP-KEY"_s});
     parser.addOption({u"fully-trust"_s, u"Makes the app with this app key fully trusted first; repeatable."_s,
                       u"APP-KEY"_s});
+    parser.addOption(
+        {u"grant"_s,
+         u"Selects the grant of this app and permission (\"Framecast / Screen Recording\"), as a "
+         "click on its row does."_s,
+         u"APP / PERMISSION"_s});
     parser.addOption({u"code-signing-anchors"_s,
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
@@ -313,6 +331,16 @@ int main(int argc, char *argv[])
         if (!typeSearch(window, model, parser.value(u"search"_s)))
             std::fprintf(stderr,
                          "tessivo-shot: this page has no search field; the search was set on the model\n");
+        settle();
+    }
+    if (parser.isSet(u"grant"_s)) {
+        const QString grant = parser.value(u"grant"_s);
+        const qsizetype split = grant.lastIndexOf(u" / "_s);
+        if (split < 0)
+            return fail(u"the grant is given as \"APP / PERMISSION\", not \"%1\""_s.arg(grant));
+        if (!selectGrant(model, grant.left(split), grant.mid(split + 3)))
+            return fail(u"the scan has no grant \"%1\""_s.arg(grant));
+        window.contentView()->refresh();
         settle();
     }
     if (parser.isSet(u"learn-topic"_s)) {

@@ -2,6 +2,7 @@
 
 #include "views/components/Symbols.h"
 
+#include <QFontInfo>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -38,14 +39,22 @@ QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle st
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Style::font(style));
-    const QColor accent = Style::color(StyleColor::Accent, button->palette());
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, accent);
-    button->setPalette(palette);
-    if (!symbol.isEmpty()) {
-        const int size = Style::pixelSize(style) + 2;
-        button->setIcon(QIcon(Symbols::pixmap(symbol, size, accent, button->devicePixelRatioF())));
-        button->setIconSize(QSize(size, size));
-    }
+    setButtonTextColor(button, StyleColor::Accent);
+    if (!symbol.isEmpty())
+        setButtonSymbol(button, symbol, Style::color(StyleColor::Accent, button->palette()));
     return button;
+}
+
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color)
+{
+    const int size = QFontInfo(button->font()).pixelSize() + 2;
+    button->setIcon(QIcon(Symbols::pixmap(symbol, size, color, button->devicePixelRatioF())));
+    button->setIconSize(QSize(size, size));
+}
+
+void setButtonTextColor(QAbstractButton *button, StyleColor color)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Style::color(color, palette));
+    button->setPalette(palette);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+class QColor;
 class QPushButton;
 class QWidget;
 
@@ -15,6 +17,12 @@ void makeProminent(QPushButton *button);
 
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
+
+/// Shows `symbol` before the button's title, a little larger than its font and tinted `color`.
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);
+
+/// Draws the button's title in `color` (a tinted button: "Disable" in red).
+void setButtonTextColor(QAbstractButton *button, StyleColor color);
 
 /// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
 /// `style`, without a border, with the pointing-hand cursor.

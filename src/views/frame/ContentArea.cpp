@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "views/browse/DetailView.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/ListDetailSplit.h"
@@ -262,7 +263,9 @@ QWidget *ContentArea::makeReviewPage()
 
 QWidget *ContentArea::makeHighRiskPage()
 {
-    return placeholder(SidebarItem::highRisk);
+    // The grant detail beside a stand-in for the grant list, which selects through the model.
+    QWidget *list = placeholderPane(SidebarItems::title(SidebarItem::highRisk), SidebarItem::highRisk);
+    return new ListDetailSplit(list, new DetailView(m_model, std::nullopt), this);
 }
 
 QWidget *ContentArea::makeTrustedPage()

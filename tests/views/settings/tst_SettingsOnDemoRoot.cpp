@@ -4,7 +4,7 @@
 #include "views/components/ToggleSwitch.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
-#include "views/support/DemoRootApplication.h"
+#include "views/support/DemoApplication.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -12,13 +12,10 @@
 
 #include <QDirIterator>
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString home = DemoRootApplication::home;
 
 /// Every file under `folder`, relative to it.
 QStringList filesUnder(const QString &folder)
@@ -31,13 +28,11 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
-/// The application with its Settings page.
-struct Application : DemoRootApplication
+/// The Settings page on screen in the application's window, or null.
+SettingsView *settingsPage(const DemoApplication &app)
 {
-    using DemoRootApplication::DemoRootApplication;
-
-    [[nodiscard]] SettingsView *settingsPage() const { return visible<SettingsView>(); }
-};
+    return app.visible<SettingsView>();
+}
 
 } // namespace
 
@@ -53,9 +48,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_rootPath;
-    QString m_anchor;
+    std::unique_ptr<DemoRoot> m_root;
 };
 
 void tst_SettingsOnDemoRoot::initTestCase()
@@ -67,27 +60,25 @@ void tst_SettingsOnDemoRoot::initTestCase()
 
 void tst_SettingsOnDemoRoot::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_rootPath = m_dir->filePath(u"root"_s);
-    const std::optional<QString> error = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath, m_anchor);
-    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    m_root = std::make_unique<DemoRoot>();
+    QVERIFY(m_root->make());
 }
 
 void tst_SettingsOnDemoRoot::testNotificationReachesTheSessionBus()
 {
     NotificationServiceStandIn service;
     QDBusConnection server = service.serveOn(m_bus->address(), u"service"_s);
-    Application app(m_rootPath, m_anchor, QDBusConnection::connectToBus(m_bus->address(), u"tessivo"_s));
+    DemoApplication app(m_root->path, m_root->anchor,
+                        QDBusConnection::connectToBus(m_bus->address(), u"tessivo"_s));
     app.defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
     app.start();
     QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned(), 60'000);
 
     // "Settings…" from the menu, then the button, with new-grant notifications off.
     QTest::keyClick(app.window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    QTRY_VERIFY(app.settingsPage());
+    QTRY_VERIFY(settingsPage(app));
     QVERIFY(!app.model->notifyOnNewGrants());
-    QVERIFY(ViewDriver::clickInView(ViewDriver::button(app.settingsPage(), u"Send test notification"_s)));
+    QVERIFY(ViewDriver::clickInView(ViewDriver::button(settingsPage(app), u"Send test notification"_s)));
 
     QTRY_COMPARE(service.calls.size(), 1);
     QCOMPARE(service.calls[0].summary, u"New permission"_s);
@@ -99,11 +90,11 @@ void tst_SettingsOnDemoRoot::testNotificationReachesTheSessionBus()
 
 void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
 {
-    const QString homeFolder = m_rootPath + home;
+    const QString homeFolder = m_root->path + DemoRoot::home;
     const QStringList untouched = filesUnder(homeFolder);
     QVERIFY(!untouched.isEmpty());
 
-    Application app(m_rootPath, m_anchor, QDBusConnection(u"no bus"_s));
+    DemoApplication app(m_root->path, m_root->anchor);
     app.start();
     QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned() && app.model->hasScannedApps(), 60'000);
     // Its state of every kind: the welcome seen, a journal note, settings on, the baseline and the app cache.
@@ -115,9 +106,9 @@ void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
     QApplication::setActiveWindow(app.window.get());
     QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
     QTest::keyClick(app.window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    QTRY_VERIFY(app.settingsPage());
+    QTRY_VERIFY(settingsPage(app));
     ToggleSwitch *hideDeleted = nullptr;
-    for (ToggleSwitch *toggle : app.settingsPage()->findChildren<ToggleSwitch *>()) {
+    for (ToggleSwitch *toggle : settingsPage(app)->findChildren<ToggleSwitch *>()) {
         if (toggle->text() == u"Hide permission records for apps no longer installed"_s)
             hideDeleted = toggle;
     }
@@ -130,7 +121,7 @@ void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
                                 u"Library/Preferences/Tessivo.ini"_s})
         QVERIFY2(written.contains(file), qPrintable(file));
 
-    QVERIFY(ViewDriver::clickInView(ViewDriver::button(app.settingsPage(), u"Advanced Settings…"_s)));
+    QVERIFY(ViewDriver::clickInView(ViewDriver::button(settingsPage(app), u"Advanced Settings…"_s)));
     QTRY_VERIFY(qobject_cast<AdvancedSettingsView *>(ViewDriver::activeModal()));
     QWidget *sheet = ViewDriver::activeModal();
     // The reset's own app scan starts right after the erase: what is in the home then is what it left.
