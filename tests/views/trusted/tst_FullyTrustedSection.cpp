@@ -15,7 +15,7 @@
 #include "views/trusted/FullyTrustAppPicker.h"
 #include "views/trusted/FullyTrustedSection.h"
 
-#include "../settings/SettingsScene.h"
+#include "TrustScene.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,19 +28,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const auto camera = u"kTCCServiceCamera"_s;
 const auto microphone = u"kTCCServiceMicrophone"_s;
 
-struct App
-{
-    QString name;
-    QString id;
-    QString path;
-    bool onDisk = true;
-};
-
 // Offered: Notion, Slack, Zoom Meet. Never offered: a system app, a command-line tool, a deleted bundle.
-const QList<App> apps{
+const QList<TrustApp> apps{
     {u"Zoom Meet"_s, u"us.zoom.xos"_s, u"/Applications/zoom.us.app"_s},
     {u"Slack"_s, u"com.tinyspeck.slackmacgap"_s, u"/Applications/Slack.app"_s},
     {u"Notion"_s, u"notion.id"_s, u"/Users/tester/Applications/Notion.app"_s},
@@ -49,68 +40,36 @@ const QList<App> apps{
     {u"Ghost"_s, u"com.example.ghost"_s, u"/Applications/Ghost.app"_s, false},
 };
 
-const App &app(const QString &name)
+const TrustApp &app(const QString &name)
 {
-    for (const App &candidate : apps) {
+    for (const TrustApp &candidate : apps) {
         if (candidate.name == name)
             return candidate;
     }
     qFatal("no such app");
 }
 
-Grant grantOf(const App &app, const QString &service = camera, const QString &state = u"allowed"_s)
-{
-    Grant grant = makeGrant(app.id, app.path, service, state);
-    grant.app.displayName = app.name;
-    // A tool is named by its path.
-    if (!app.path.endsWith(u".app"_s)) {
-        grant.app.bundleIdentifier.reset();
-        grant.identityKind = u"path"_s;
-    }
-    return grant;
-}
-
 ScanResult scanOfApps()
 {
     QList<Grant> grants;
-    for (const App &candidate : apps)
+    for (const TrustApp &candidate : apps)
         grants.append(grantOf(candidate));
     return scanOf(grants);
 }
 
-/// The settings scene with the apps on disk and app icons drawn from the fixture root.
-struct Scene
+/// The trust scene of these apps, with the advanced sheet and its fully trusted section.
+struct Scene : TrustScene
 {
-    explicit Scene(const std::function<void(ModelFixture &)> &prepare = {})
-        : settings({}, nullptr, [&prepare](ModelFixture &fixture) {
-              for (const App &candidate : apps) {
-                  if (!candidate.onDisk)
-                      continue;
-                  if (candidate.path.endsWith(u".app"_s))
-                      fixture.root.makeApp(candidate.path, candidate.id);
-                  else
-                      fixture.root.writeFile(candidate.path, "#!/bin/sh\n");
-              }
-              if (prepare)
-                  prepare(fixture);
-          })
-    {
-    }
+    explicit Scene(const std::function<void(ModelFixture &)> &prepare = {}) : TrustScene(apps, prepare) {}
 
-    SettingsScene settings;
-    FakeAppIcons appIcons{settings.fixture.root.root()};
     QPointer<AdvancedSettingsView> sheet;
-
-    [[nodiscard]] AppModel &model() const { return *settings.model; }
 
     /// Shows `scan`, then the Settings page with its advanced sheet.
     [[nodiscard]] bool openSheet(const ScanResult &scan = scanOfApps())
     {
-        if (!settings.openSettings())
+        if (!show(scan))
             return false;
-        model().applyScan(scan);
-        settings.view->refresh();
-        sheet = settings.openAdvanced();
+        sheet = openAdvanced();
         return sheet != nullptr;
     }
     [[nodiscard]] FullyTrustedSection *section() const
@@ -126,27 +85,7 @@ struct Scene
             return nullptr;
         return section()->picker();
     }
-    void refresh() const
-    {
-        settings.view->refresh();
-        QCoreApplication::processEvents();
-    }
-
-    /// The settings store, read afresh.
-    [[nodiscard]] QStringList storedFullyTrusted() const
-    {
-        return store().stringList(AppModel::fullyTrustedAppsKey());
-    }
-    [[nodiscard]] QStringList storedTrustedApps() const
-    {
-        return QJsonDocument::fromJson(store().data(AppModel::trustedAppsKey())).object().keys();
-    }
-
-private:
-    [[nodiscard]] SettingsUserDefaults store() const
-    {
-        return SettingsUserDefaults(std::make_unique<QSettings>(settings.settingsFile(), QSettings::IniFormat));
-    }
+    [[nodiscard]] QStringList storedTrustedAppKeys() const { return storedTrustedApps().keys(); }
 };
 
 QStringList rowNames(const FullyTrustAppPicker *picker)
@@ -246,9 +185,9 @@ void tst_FullyTrustedSection::addingAnAppKeepsThePickerOpenAndStoresBothLists()
 {
     Scene scene;
     QVERIFY(scene.openSheet());
-    const App &slack = app(u"Slack"_s);
+    const TrustApp &slack = app(u"Slack"_s);
     scene.model().toggleTrust(slack.id);
-    QCOMPARE(scene.storedTrustedApps(), QStringList{slack.id});
+    QCOMPARE(scene.storedTrustedAppKeys(), QStringList{slack.id});
     FullyTrustAppPicker *picker = scene.openPicker();
     QVERIFY(picker);
     ViewDriver::type(picker->searchField(), u"a"_s);
@@ -263,7 +202,7 @@ void tst_FullyTrustedSection::addingAnAppKeepsThePickerOpenAndStoresBothLists()
     QCOMPARE(picker->searchField()->text(), u"a"_s);
     QCOMPARE(listedNames(scene.section()), QStringList{u"Slack"_s});
     QCOMPARE(scene.storedFullyTrusted(), QStringList{slack.id});
-    QCOMPARE(scene.storedTrustedApps(), QStringList());
+    QCOMPARE(scene.storedTrustedAppKeys(), QStringList());
     QVERIFY(scene.model().trustedApps().isEmpty());
     QVERIFY(scene.model().isTrusted(slack.id));
 
@@ -284,7 +223,7 @@ void tst_FullyTrustedSection::clickOnAStaleRowKeepsTheAppFullyTrusted()
     QVERIFY(scene.openSheet());
     FullyTrustAppPicker *picker = scene.openPicker();
     QVERIFY(picker);
-    const App &slack = app(u"Slack"_s);
+    const TrustApp &slack = app(u"Slack"_s);
     FullyTrustCandidateRow *row = rowNamed(picker, u"Slack"_s);
     // Made fully trusted elsewhere; the picker has not been drawn again yet, and the row takes a click.
     scene.model().makeFullyTrusted(slack.id);
@@ -351,8 +290,8 @@ void tst_FullyTrustedSection::removeTakesTheAppOutAndStoresTheShorterList()
 {
     Scene scene;
     QVERIFY(scene.openSheet());
-    const App &slack = app(u"Slack"_s);
-    const App &zoom = app(u"Zoom Meet"_s);
+    const TrustApp &slack = app(u"Slack"_s);
+    const TrustApp &zoom = app(u"Zoom Meet"_s);
     scene.model().makeFullyTrusted(slack.id);
     scene.model().makeFullyTrusted(zoom.id);
     scene.refresh();
@@ -417,7 +356,7 @@ void tst_FullyTrustedSection::appUnknownToTheScanShowsItsKey()
 
 void tst_FullyTrustedSection::iconComesFromAGrantedGrantWhenTheGroupHasNoPath()
 {
-    const App pathless{u"Pathless"_s, u"com.example.pathless"_s, u"/Applications/Pathless.app"_s};
+    const TrustApp pathless{u"Pathless"_s, u"com.example.pathless"_s, u"/Applications/Pathless.app"_s};
     Scene scene([&pathless](ModelFixture &fixture) { fixture.root.makeApp(pathless.path, pathless.id); });
     // The group takes its path from its first grant, which has none; a granted one carries it.
     Grant first = grantOf(pathless, microphone, u"denied"_s);
@@ -434,15 +373,15 @@ void tst_FullyTrustedSection::iconComesFromAGrantedGrantWhenTheGroupHasNoPath()
 
 void tst_FullyTrustedSection::rowsAreSortedByNameIgnoringCase()
 {
-    const QList<App> named{{u"beta"_s, u"a.beta"_s, u"/Applications/beta.app"_s},
+    const QList<TrustApp> named{{u"beta"_s, u"a.beta"_s, u"/Applications/beta.app"_s},
                            {u"Gamma"_s, u"b.gamma"_s, u"/Applications/Gamma.app"_s},
                            {u"Alpha"_s, u"c.alpha"_s, u"/Applications/Alpha.app"_s}};
     Scene scene;
     QList<Grant> grants;
-    for (const App &candidate : named)
+    for (const TrustApp &candidate : named)
         grants.append(grantOf(candidate));
     QVERIFY(scene.openSheet(scanOf(grants)));
-    for (const App &candidate : named) {
+    for (const TrustApp &candidate : named) {
         scene.model().makeFullyTrusted(candidate.id);
         scene.refresh();
     }

@@ -9,7 +9,7 @@
 #include "views/frame/ActionBar.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
-#include "views/support/DemoRootApplication.h"
+#include "views/support/DemoApplication.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 #include "views/trusted/FullyTrustAppPicker.h"
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -33,9 +32,9 @@ const auto notewise = u"com.notewise.mac"_s;
 const auto notifyLabel = u"Notify me when an app gains a permission"_s;
 
 /// The application with the pages and sheets this test goes through.
-struct Application : DemoRootApplication
+struct Application : DemoApplication
 {
-    using DemoRootApplication::DemoRootApplication;
+    using DemoApplication::DemoApplication;
 
     /// Starts it and waits for its first scan.
     [[nodiscard]] bool startAndScan()
@@ -73,7 +72,7 @@ struct Application : DemoRootApplication
     [[nodiscard]] QVariant stored(const QString &key) const
     {
         return SettingsUserDefaults(std::make_unique<QSettings>(
-                                        root.localPath(home + u"/Library/Preferences/Tessivo.ini"_s),
+                                        root.localPath(DemoRoot::home + u"/Library/Preferences/Tessivo.ini"_s),
                                         QSettings::IniFormat))
             .value(key);
     }
@@ -91,9 +90,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
-    QTemporaryDir m_dir;
-    QString m_rootPath;
-    QString m_anchor;
+    DemoRoot m_root;
 };
 
 void tst_TrustOnDemoRoot::initTestCase()
@@ -101,10 +98,7 @@ void tst_TrustOnDemoRoot::initTestCase()
     m_bus = std::make_unique<PrivateSessionBus>();
     if (m_bus->address().isEmpty())
         QSKIP("dbus-daemon is not available");
-    QVERIFY(m_dir.isValid());
-    m_rootPath = m_dir.filePath(u"root"_s);
-    const std::optional<QString> error = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath, m_anchor);
-    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QVERIFY(m_root.make());
 }
 
 void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounced()
@@ -112,7 +106,7 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
     NotificationServiceStandIn service;
     QDBusConnection server = service.serveOn(m_bus->address(), u"service"_s);
     {
-        Application app(m_rootPath, m_anchor, QDBusConnection::connectToBus(m_bus->address(), u"first"_s));
+        Application app(m_root.path, m_root.anchor, QDBusConnection::connectToBus(m_bus->address(), u"first"_s));
         app.defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
         QVERIFY(app.startAndScan());
 
@@ -147,14 +141,14 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
     QDBusConnection::disconnectFromBus(u"first"_s);
 
     // After a restart: the same trust, from the settings file alone.
-    Application app(m_rootPath, m_anchor, QDBusConnection::connectToBus(m_bus->address(), u"second"_s));
+    Application app(m_root.path, m_root.anchor, QDBusConnection::connectToBus(m_bus->address(), u"second"_s));
     QVERIFY(app.startAndScan());
     QCOMPARE(app.model->fullyTrustedAppKeys(), QSet<QString>{meetly});
     QVERIFY(app.model->notifyOnNewGrants());
     QVERIFY(service.calls.isEmpty());
 
     // Meetly, Notewise and Parley each gain the Desktop folder; only the two not fully trusted are announced.
-    const QString database = app.root.localPath(DemoRootApplication::home +
+    const QString database = app.root.localPath(DemoRoot::home +
                                                 u"/Library/Application Support/com.apple.TCC/TCC.db"_s);
     QString rows;
     for (const QString &client : {meetly, notewise, parley})
