@@ -1,23 +1,14 @@
 // tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
 // installed-app check, in one mode and on one page, with a search typed, a grant selected and a sheet raised
-// on request; and the window's texts as a list, for reading a page's exact words. Works on its own throwaway
-// state: settings in memory (the welcome already seen), a temporary data folder, no notifications, no update
-// feed.
+// on request; and the window's texts as a list, for reading a page's exact words. Runs the program's own
+// services on its own throwaway state: settings in memory (the welcome already seen), a temporary data
+// folder, no notifications, no update feed.
 
-#include "app/ApplicationLook.h"
+#include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 
 #include "model/AppModel.h"
-#include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
-#include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopFileIcons.h"
-#include "platform/desktop/DesktopSoftwareUpdater.h"
-#include "platform/desktop/DesktopWorkspace.h"
-#include "views/components/AppIconCache.h"
 #include "views/components/SearchField.h"
 #include "views/components/Style.h"
 #include "views/components/VisibleTexts.h"
@@ -26,8 +17,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDBusConnection>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -216,7 +205,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    applyApplicationLook(application);
+    prepareApplication(application);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Draws the Tessivo window to a PNG after the first scan."_s);
@@ -275,30 +264,18 @@ int main(int argc, char *argv[])
         return fail(u"the extension grouping is \"By Extension\" or \"By App\", not \"%1\""_s.arg(
             parser.value(u"extension-grouping"_s)));
 
-    const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
-    if (!QFileInfo(root.rootDirectory()).isDir())
-        return fail(u"the system root %1 is not a folder"_s.arg(root.rootDirectory()));
+    const Result<StartOptions> options = StartOptions::fromArguments(QCoreApplication::arguments());
+    if (!options)
+        return fail(options.error());
     QTemporaryDir dataFolder;
     if (!dataFolder.isValid())
         return fail(u"cannot make a temporary data folder: %1"_s.arg(dataFolder.errorString()));
+    ApplicationSession session = ApplicationSession::detached(dataFolder.path());
+    session.userDefaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const ApplicationServices services(*options, std::move(session));
+    AppModel &model = services.model();
 
-    MemoryUserDefaults defaults;
-    defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
-    DBusUserNotifications notifications(QDBusConnection(u"tessivo-shot-no-bus"_s), u"Tessivo"_s);
-    DesktopSoftwareUpdater updater(QUrl(), defaults, [](const QString &) {});
-    const SystemProcessRunner processRunner(root);
-    const Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(QCoreApplication::arguments());
-    if (!anchors)
-        return fail(anchors.error());
-    const MachOCodeSigning codeSigning(root, *anchors);
-    const RegisteredApplications applicationLocator(root);
-    DesktopWorkspace workspace(root, QDBusConnection(u"tessivo-shot-no-bus"_s));
-    const DesktopFileIcons fileIcons(root);
-    AppIconCache appIcons(fileIcons);
-    AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner,
-                                      dataFolder.path(), applicationLocator, codeSigning, workspace});
-
-    MainWindow window(model, MainWindow::bundledTitle());
+    MainWindow window(model, services.title());
     window.show();
     if (!waitForFirstScan(model))
         return fail(u"no permission scan was applied within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));

@@ -3,9 +3,17 @@
 #include "views/components/Symbols.h"
 
 #include <QFontInfo>
+#include <QPainter>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Room added beside a button's symbol, on top of the few points the style leaves before the title.
+constexpr int symbolGap = 3;
+
+} // namespace
 
 QString literalButtonText(QString text)
 {
@@ -34,7 +42,8 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
 
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(literalButtonText(text), parent);
+    button->setAccessibleName(text);
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
@@ -48,8 +57,18 @@ QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle st
 void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color)
 {
     const int size = QFontInfo(button->font()).pixelSize() + 2;
-    button->setIcon(QIcon(Symbols::pixmap(symbol, size, color, button->devicePixelRatioF())));
-    button->setIconSize(QSize(size, size));
+    // The symbol with blank room on its title's side, so the style's centring and size hint count it.
+    const qreal ratio = button->devicePixelRatioF();
+    const QSize padded(size + symbolGap, size);
+    QPixmap image(padded * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(button->isRightToLeft() ? symbolGap : 0, 0,
+                       Symbols::pixmap(symbol, size, color, ratio));
+    painter.end();
+    button->setIcon(QIcon(image));
+    button->setIconSize(padded);
 }
 
 void setButtonTextColor(QAbstractButton *button, StyleColor color)
