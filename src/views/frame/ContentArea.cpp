@@ -21,6 +21,7 @@
 #include "views/help/LearnView.h"
 #include "views/identity/SecurityCheckupView.h"
 #include "views/settings/SettingsView.h"
+#include "views/trusted/TrustedPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -280,7 +281,7 @@ QWidget *ContentArea::makeHighRiskPage()
 
 QWidget *ContentArea::makeTrustedPage()
 {
-    return placeholder(SidebarItem::trusted);
+    return new TrustedPane(m_model, this);
 }
 
 QWidget *ContentArea::makeLearnPage()
