@@ -47,7 +47,17 @@ struct Scene : TrustScene
 {
     Scene() : TrustScene({framecast, meetly, notewise, parley, keyvault}) {}
 
-    [[nodiscard]] bool start() const { return show(sampleScan()); }
+    /// Shows the sample scan with `trusted` trusted and `fullyTrusted` fully trusted.
+    [[nodiscard]] bool start(const QList<TrustApp> &trusted = {}, const QList<TrustApp> &fullyTrusted = {}) const
+    {
+        if (!show(sampleScan()))
+            return false;
+        for (const TrustApp &app : trusted)
+            model().toggleTrust(app.id);
+        for (const TrustApp &app : fullyTrusted)
+            model().makeFullyTrusted(app.id);
+        return true;
+    }
     [[nodiscard]] TrustedPane *trustedPane() const
     {
         for (TrustedPane *pane : settings.view->findChildren<TrustedPane *>()) {
@@ -77,17 +87,7 @@ struct Scene : TrustScene
     /// Right-clicks the row of `appKey` and chooses `item` in the menu that opens.
     [[nodiscard]] bool chooseInMenu(const QString &appKey, const QString &item) const
     {
-        if (!ViewDriver::click(list()->viewport(), list()->rowRect(appKey).center(), Qt::RightButton))
-            return false;
-        if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
-            return false;
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        for (QAction *action : menu->actions()) {
-            if (action->text() == item)
-                return ViewDriver::click(menu, menu->actionGeometry(action).center());
-        }
-        menu->close();
-        return false;
+        return ViewDriver::chooseInContextMenu(list()->viewport(), list()->rowRect(appKey).center(), item);
     }
 };
 
@@ -128,10 +128,7 @@ void tst_TrustedPane::withoutTrustedAppsOnlyTheEmptyText()
 void tst_TrustedPane::listsTrustedAndFullyTrustedAppsWithSealAndReviewCounts()
 {
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().toggleTrust(meetly.id);
-    scene.model().toggleTrust(parley.id);
-    scene.model().makeFullyTrusted(framecast.id);
+    QVERIFY(scene.start({meetly, parley}, {framecast}));
     // One of Meetly's permissions is due for review.
     scene.model().updateStatus(JournalStatus::RemoveSoon, grantOf(meetly, camera));
     TrustedPane *pane = scene.openTrusted();
@@ -155,9 +152,7 @@ void tst_TrustedPane::listsTrustedAndFullyTrustedAppsWithSealAndReviewCounts()
 void tst_TrustedPane::firstAppShowsUntilTheUserPicksOne()
 {
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().toggleTrust(meetly.id);
-    scene.model().toggleTrust(parley.id);
+    QVERIFY(scene.start({meetly, parley}));
     QVERIFY(scene.openTrusted());
     QCOMPARE(scene.list()->selectedKey(), meetly.id);
     QVERIFY(scene.detailShows(meetly));
@@ -187,10 +182,7 @@ void tst_TrustedPane::untrustedPickedAppStaysInTheDetail()
 {
     QFETCH(bool, throughMenu);
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().toggleTrust(meetly.id);
-    scene.model().toggleTrust(parley.id);
-    scene.model().makeFullyTrusted(framecast.id);
+    QVERIFY(scene.start({meetly, parley}, {framecast}));
     TrustedPane *pane = scene.openTrusted();
     QVERIFY(pane);
     QVERIFY(scene.pick(meetly.id));
@@ -216,9 +208,7 @@ void tst_TrustedPane::untrustedPickedAppStaysInTheDetail()
 void tst_TrustedPane::untrustedFirstAppHandsOverToTheNextOne()
 {
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().toggleTrust(meetly.id);
-    scene.model().toggleTrust(parley.id);
+    QVERIFY(scene.start({meetly, parley}));
     QVERIFY(scene.openTrusted());
     QCOMPARE(scene.list()->selectedKey(), meetly.id);
     QVERIFY(scene.chooseInMenu(meetly.id, u"Remove Trusted mark"_s));
@@ -237,8 +227,7 @@ void tst_TrustedPane::untrustedFirstAppHandsOverToTheNextOne()
 void tst_TrustedPane::fullyTrustedAppsMenuSaysSo()
 {
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().makeFullyTrusted(framecast.id);
+    QVERIFY(scene.start({}, {framecast}));
     QVERIFY(scene.openTrusted());
     const std::unique_ptr<QMenu> menu = scene.list()->buildMenu(framecast.id);
     QVERIFY(menu);
@@ -252,9 +241,7 @@ void tst_TrustedPane::fullyTrustedAppWithoutGrantedPermissionIsNotListed()
 {
     // Apps are listed from the app groups, which only apps holding a granted permission have.
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().makeFullyTrusted(keyvault.id);
-    scene.model().makeFullyTrusted(framecast.id);
+    QVERIFY(scene.start({}, {keyvault, framecast}));
     QVERIFY(scene.openTrusted());
     QCOMPARE(scene.list()->keys(), QStringList{framecast.id});
     QVERIFY(scene.model().isTrusted(keyvault.id));
@@ -263,8 +250,7 @@ void tst_TrustedPane::fullyTrustedAppWithoutGrantedPermissionIsNotListed()
 void tst_TrustedPane::columnsKeepTheirMinimumWidths()
 {
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().toggleTrust(meetly.id);
+    QVERIFY(scene.start({meetly}));
     TrustedPane *pane = scene.openTrusted();
     QVERIFY(pane);
     ListDetailSplit *split = pane->split();
@@ -287,9 +273,7 @@ void tst_TrustedPane::columnsKeepTheirMinimumWidths()
 void tst_TrustedPane::refreshWritesNothing()
 {
     Scene scene;
-    QVERIFY(scene.start());
-    scene.model().toggleTrust(meetly.id);
-    scene.model().makeFullyTrusted(framecast.id);
+    QVERIFY(scene.start({meetly}, {framecast}));
     QVERIFY(scene.openTrusted());
     scene.refresh();
     QSignalSpy changes(&scene.model(), &AppModel::changed);
