@@ -121,10 +121,14 @@ BrowseBenchScene::~BrowseBenchScene()
     m_model.reset();
 }
 
-void BrowseBenchScene::open(SidebarItem page)
+void BrowseBenchScene::open(SidebarItem page, bool fullView)
 {
-    m_model->setIsFullView(true);
-    m_model->setViewMode(page);
+    if (fullView) {
+        m_model->setIsFullView(true);
+        m_model->setViewMode(page);
+    } else {
+        m_model->openDestination(page, SidebarItem::global);
+    }
     settle();
 }
 

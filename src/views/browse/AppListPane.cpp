@@ -40,7 +40,12 @@ AppListPane::AppListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_list->setAccessibleName(tr("Apps"));
     Accessibility::setHint(m_list, tr("Use the arrow keys to choose an app. Its details appear on the right."));
     m_list->setMenuFill([this](QMenu &menu, const QString &appKey) {
-        fillAppContextMenu(menu, m_model, m_menuGrants.value(appKey));
+        // The menu of the app's first granted grant, as listed now (none for an app holding only denied ones).
+        for (const AppGroup &group : std::as_const(m_groups)) {
+            if (group.id == appKey)
+                fillAppContextMenu(menu, m_model,
+                                   group.granted.isEmpty() ? std::nullopt : std::optional(group.granted.first()));
+        }
     });
     connect(m_list, &AppGroupList::selectedByUser, this, &AppListPane::onSelectedByUser);
     connect(&model, &AppModel::scanApplied, this, [this] { m_scanApplied = true; });
@@ -74,11 +79,8 @@ void AppListPane::refresh()
 
     QList<AppGroupRow> rows;
     rows.reserve(m_groups.size());
-    m_menuGrants.clear();
-    for (const AppGroup &group : std::as_const(m_groups)) {
+    for (const AppGroup &group : std::as_const(m_groups))
         rows.append(AppGroupRow::of(group, m_model.isTrusted(group.id), m_model.permissionReviewCount(group.granted)));
-        m_menuGrants.insert(group.id, group.granted.isEmpty() ? std::nullopt : std::optional(group.granted.first()));
-    }
     m_list->setRows(rows);
     if (m_scanApplied) {
         // The scan may have seen apps go or come back; the rows' values alone do not tell.
