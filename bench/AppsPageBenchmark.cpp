@@ -72,8 +72,9 @@ struct AppsPage
 void report(benchmark::State &state, const AppsPage &page, qsizetype checksBefore)
 {
     state.counters["listed apps"] = double(page.list->list()->keys().size());
-    state.counters["icon file checks per run"] = benchmark::Counter(
-        double(page.scene.iconSource().existenceChecks.size() - checksBefore), benchmark::Counter::kAvgIterations);
+    state.counters["icon file checks per run"] =
+        benchmark::Counter(double(page.scene.iconSource().existenceChecks.size() - checksBefore),
+                           benchmark::Counter::kAvgIterations);
 }
 
 void keystrokeNarrowing(benchmark::State &state)

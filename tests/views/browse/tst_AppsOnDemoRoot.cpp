@@ -91,10 +91,11 @@ void tst_AppsOnDemoRoot::everyAppIsListedWithItsIcon()
     for (const AppGroupRow &row : rows)
         names.append(row.name);
     names.sort();
-    QCOMPARE(names, (QStringList{u"/usr/local/bin/nightly-backup"_s, u"/usr/local/bin/weatherd"_s, u"Clipstack"_s,
-                                 u"Driftwood Browser"_s, u"Framecast"_s, u"Hearthside Cards"_s, u"Keyvault"_s,
-                                 u"Loopback Synth"_s, u"Meetly"_s, u"Notewise"_s, u"Parley"_s, u"Photon Studio"_s,
-                                 u"Quillpad"_s, u"Shellbox"_s, u"Stratus Drive"_s, u"com.example.oldsync"_s}));
+    QCOMPARE(names,
+             (QStringList{u"/usr/local/bin/nightly-backup"_s, u"/usr/local/bin/weatherd"_s, u"Clipstack"_s,
+                          u"Driftwood Browser"_s, u"Framecast"_s, u"Hearthside Cards"_s, u"Keyvault"_s,
+                          u"Loopback Synth"_s, u"Meetly"_s, u"Notewise"_s, u"Parley"_s, u"Photon Studio"_s,
+                          u"Quillpad"_s, u"Shellbox"_s, u"Stratus Drive"_s, u"com.example.oldsync"_s}));
     // Every bundle that is there brings an icon; the gone app and the command-line tools draw the
     // placeholder.
     for (const AppGroupRow &row : rows) {
