@@ -1,6 +1,8 @@
 // The Apps page on 2,000 grants of 400 apps, offscreen: one keystroke in the search field until the list
 // and the detail have been repainted (narrowing the list to 20 apps, and widening it back to 400), and a
-// click on another app until its detail has been repainted. The model's share is measured alone as well.
+// click on another app until its detail has been repainted. The model's share is measured alone as well,
+// and so are the counts of the sidebar's badges and the review banner that every refresh of the workspace
+// makes.
 
 #include "BrowseBenchScene.h"
 
@@ -8,7 +10,9 @@
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppListPane.h"
+#include "views/components/PermissionReviewBanner.h"
 #include "views/components/SearchField.h"
+#include "views/frame/SidebarView.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QApplication>
@@ -159,10 +163,26 @@ void modelRowsOfTheList(benchmark::State &state)
     }
 }
 
+/// What every refresh of the full workspace counts besides the page: the sidebar's two badges and the
+/// review banner above the page.
+void modelSidebarAndBannerCounts(benchmark::State &state)
+{
+    BrowseBenchScene scene;
+    const AppModel &model = scene.model();
+    PermissionReviewBanner banner(scene.model());
+    for (auto _ : state) {
+        banner.refresh();
+        benchmark::DoNotOptimize(SidebarView::badgeCountFor(model, SidebarItem::needsAttention) +
+                                 SidebarView::badgeCountFor(model, SidebarItem::securityCheckup) +
+                                 banner.count());
+    }
+}
+
 } // namespace
 
 BENCHMARK(modelFilteredAppGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(modelRowsOfTheList)->Unit(benchmark::kMillisecond);
+BENCHMARK(modelSidebarAndBannerCounts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
