@@ -35,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -458,8 +457,8 @@ void tst_EndToEnd::dataResetRemovesTheFilesAndWelcomesAgain()
     QTRY_VERIFY(qobject_cast<AdvancedSettingsView *>(QApplication::activeModalWidget()));
     auto *sheet = qobject_cast<AdvancedSettingsView *>(QApplication::activeModalWidget());
     QVERIFY(DisplayInput::press(sheet, u"Reset Tessivo Data…"_s));
-    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-    auto *confirmation = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QTRY_VERIFY(qobject_cast<MessageDialog *>(QApplication::activeModalWidget()));
+    auto *confirmation = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
     // The reset starts its own app check right after the erase: what is on disk then is what it left.
     std::optional<QStringList> leftBehind;
     std::optional<QStringList> keysLeft;
