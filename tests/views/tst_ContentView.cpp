@@ -133,7 +133,11 @@ void tst_ContentView::modes()
         QWidget *shown = scene.visible<ContentArea>()->page();
         if (auto *split = qobject_cast<ListDetailSplit *>(shown))
             shown = split->list();
-        QCOMPARE(qobject_cast<PlaceholderPage *>(shown)->title(), pageTitle);
+        // A page still in the making names itself; a finished one is simply there.
+        if (auto *placeholder = qobject_cast<PlaceholderPage *>(shown))
+            QCOMPARE(placeholder->title(), pageTitle);
+        else
+            QVERIFY(shown && shown->isVisible());
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);

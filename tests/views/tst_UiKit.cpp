@@ -1,4 +1,5 @@
 #include "views/components/Accessibility.h"
+#include "views/components/ElidedLabel.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void plainLabelShowsMarkupAsText_data();
     void plainLabelShowsMarkupAsText();
     void textColourDoesNotCompound();
+    void elidedLabelFitsItsTextAtItsSizeHint_data();
+    void elidedLabelFitsItsTextAtItsSizeHint();
 };
 
 void tst_UiKit::textStyles_data()
@@ -277,6 +280,28 @@ void tst_UiKit::textColourDoesNotCompound()
     setTextColor(label.get(), StyleColor::Secondary);
     setTextColor(label.get(), StyleColor::Secondary);
     QCOMPARE(label->palette().color(QPalette::WindowText), Style::color(StyleColor::Secondary));
+}
+
+void tst_UiKit::elidedLabelFitsItsTextAtItsSizeHint_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextStyle>("style");
+    // Names whose width is not a whole number of pixels in the test font.
+    for (const QString &text : {u"Keyvault"_s, u"Shellbox"_s, u"Clipstack"_s, u"Framecast"_s}) {
+        QTest::addRow("%s, body", qPrintable(text)) << text << TextStyle::Body;
+        QTest::addRow("%s, caption", qPrintable(text)) << text << TextStyle::Caption;
+        QTest::addRow("%s, title 3", qPrintable(text)) << text << TextStyle::Title3;
+    }
+}
+
+void tst_UiKit::elidedLabelFitsItsTextAtItsSizeHint()
+{
+    QFETCH(QString, text);
+    QFETCH(TextStyle, style);
+    ElidedLabel label(text);
+    label.setFont(Style::font(style));
+    label.resize(label.sizeHint());
+    QCOMPARE(label.displayedText(), text);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)

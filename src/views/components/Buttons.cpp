@@ -26,6 +26,26 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
     return button;
 }
 
+QPushButton *borderedButton(const QString &text, const QString &symbol, std::optional<StyleColor> tint,
+                            QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setFont(Style::font(TextStyle::Body));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QColor color = button->palette().color(QPalette::ButtonText);
+    if (tint) {
+        color = Style::color(*tint, button->palette());
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, color);
+        button->setPalette(palette);
+    }
+    const int size = Style::pixelSize(TextStyle::Body);
+    button->setIcon(QIcon(Symbols::pixmap(symbol, size, color, button->devicePixelRatioF())));
+    button->setIconSize(QSize(size, size));
+    return button;
+}
+
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);

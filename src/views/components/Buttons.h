@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QPushButton;
 class QWidget;
 
@@ -12,6 +14,11 @@ void makeProminent(QPushButton *button);
 
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
+
+/// A bordered push button of the regular size, kept at its ideal size, with `symbol` before `text`; text
+/// and symbol in `tint` when one is given (a destructive action's red), else in the button's own colours.
+[[nodiscard]] QPushButton *borderedButton(const QString &text, const QString &symbol,
+                                          std::optional<StyleColor> tint = std::nullopt, QWidget *parent = nullptr);
 
 /// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
 /// `style`, without a border, with the pointing-hand cursor.

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 /// The text on its one line: line breaks become spaces, so what is measured is what is drawn.
@@ -38,8 +40,9 @@ QString ElidedLabel::displayedText() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(oneLine(m_text)), metrics.height()};
+    // Rounded up: a width rounded down to whole pixels is too narrow for the text, which is then shortened.
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(metrics.horizontalAdvance(oneLine(m_text)))), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -2,6 +2,8 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "views/browse/PermissionDetailPane.h"
+#include "views/browse/PermissionListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/ListDetailSplit.h"
@@ -228,9 +230,7 @@ QWidget *ContentArea::makeAppsPage()
 
 QWidget *ContentArea::makePermissionsPage()
 {
-    QWidget *list = placeholderPane(tr("Permissions list"), SidebarItem::permissions);
-    QWidget *detail = placeholderPane(tr("Permission detail"), SidebarItem::permissions);
-    return new ListDetailSplit(list, detail, this);
+    return new ListDetailSplit(new PermissionListPane(m_model), new PermissionDetailPane(m_model), this);
 }
 
 QWidget *ContentArea::makeAppIdentityPage()

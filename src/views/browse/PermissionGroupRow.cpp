@@ -1,0 +1,103 @@
+#include "views/browse/PermissionGroupRow.h"
+
+#include "model/AppModel.h"
+#include "views/components/Accessibility.h"
+#include "views/components/PermissionIconName.h"
+#include "views/components/PlainLabel.h"
+#include "views/components/RiskBadge.h"
+#include "views/components/RowTag.h"
+#include "views/components/Symbols.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int rowSpacing = 8;
+constexpr int rowPadding = 1;
+constexpr int symbolFrameWidth = 20;
+constexpr int symbolSide = 15;
+
+/// A label's text colour on a selected row: white, quieter for the secondary style.
+void setColor(QWidget *widget, StyleColor color, bool selected)
+{
+    if (!selected) {
+        setTextColor(widget, color);
+        return;
+    }
+    QPalette palette = widget->palette();
+    const QColor white = Style::withOpacity(Qt::white, color == StyleColor::Secondary ? 0.8 : 1.0);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, white);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+PermissionGroupRow::PermissionGroupRow(AppModel &model, const PermissionGroup &group, QWidget *parent)
+    : QWidget(parent), m_model(model), m_group(group)
+{
+    m_symbol = new SymbolView(permissionIconName(group.id), Style::color(StyleColor::Secondary), symbolSide, this);
+    m_symbol->setFixedSize(symbolFrameWidth, symbolSide);
+    m_name = plainLabel(group.displayName, this);
+    m_reviewTag = new RowTag({}, u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange), this);
+    m_count = plainLabel({}, TextStyle::Caption, StyleColor::Secondary, this);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, rowPadding, 0, rowPadding);
+    row->setSpacing(rowSpacing);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    row->addWidget(m_name, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_reviewTag, 0, Qt::AlignVCenter);
+    row->addWidget(m_count, 0, Qt::AlignVCenter);
+    applyColors();
+    refresh();
+}
+
+void PermissionGroupRow::setGroup(const PermissionGroup &group)
+{
+    m_group = group;
+    refresh();
+}
+
+void PermissionGroupRow::refresh()
+{
+    const qsizetype grantCount = m_group.grants.size();
+    const int reviewCount = m_model.permissionReviewCount(m_group.grants);
+    m_symbol->setName(permissionIconName(m_group.id));
+    m_name->setText(m_group.displayName);
+    m_reviewTag->setSpec(tagCapsule(QString::number(reviewCount) + u" to review"_s,
+                                    u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange)));
+    m_reviewTag->setVisible(reviewCount != 0);
+    m_count->setText(QString::number(grantCount));
+    Accessibility::setElement(this, m_group.displayName,
+                              accessibilityValue(m_group.riskBand, grantCount, reviewCount));
+}
+
+void PermissionGroupRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    applyColors();
+}
+
+void PermissionGroupRow::applyColors()
+{
+    m_symbol->setColor(m_selected ? Qt::white : Style::color(StyleColor::Secondary));
+    setColor(m_name, StyleColor::Primary, m_selected);
+    setColor(m_count, StyleColor::Secondary, m_selected);
+}
+
+QString PermissionGroupRow::accessibilityValue(RiskBand band, qsizetype grantCount, int reviewCount)
+{
+    QString value = riskBandLook(band).word + u" risk, "_s + QString::number(grantCount) + u" app"_s;
+    if (grantCount != 1)
+        value += u's';
+    if (reviewCount != 0)
+        value += u", "_s + QString::number(reviewCount) + u" need review"_s;
+    return value;
+}
