@@ -68,6 +68,7 @@ private Q_SLOTS:
     void textColourDoesNotCompound();
     void elidedLabelFitsItsTextAtItsSizeHint_data();
     void elidedLabelFitsItsTextAtItsSizeHint();
+    void textColourOnAListBackground();
 };
 
 void tst_UiKit::textStyles_data()
@@ -302,6 +303,18 @@ void tst_UiKit::elidedLabelFitsItsTextAtItsSizeHint()
     label.setFont(Style::font(style));
     label.resize(label.sizeHint());
     QCOMPARE(label.displayedText(), text);
+}
+
+void tst_UiKit::textColourOnAListBackground()
+{
+    // A row in a list sits on the list's background, where a label draws in the text role.
+    QWidget row;
+    row.setBackgroundRole(QPalette::Base);
+    QLabel *label = plainLabel(u"Detail"_s, TextStyle::Caption, StyleColor::Secondary, &row);
+    QCOMPARE(label->foregroundRole(), QPalette::Text);
+    QCOMPARE(label->palette().color(label->foregroundRole()), Style::color(StyleColor::Secondary));
+    setTextColor(label, QColor(Qt::white));
+    QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)
