@@ -20,20 +20,6 @@ constexpr int rowPadding = 1;
 constexpr int symbolFrameWidth = 20;
 constexpr int symbolSide = 15;
 
-/// A label's text colour on a selected row: white, quieter for the secondary style.
-void setColor(QWidget *widget, StyleColor color, bool selected)
-{
-    if (!selected) {
-        setTextColor(widget, color);
-        return;
-    }
-    QPalette palette = widget->palette();
-    const QColor white = Style::withOpacity(Qt::white, color == StyleColor::Secondary ? 0.8 : 1.0);
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::WindowText, white);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 PermissionGroupRow::PermissionGroupRow(AppModel &model, const PermissionGroup &group, QWidget *parent)
@@ -87,9 +73,12 @@ void PermissionGroupRow::setSelected(bool selected)
 
 void PermissionGroupRow::applyColors()
 {
-    m_symbol->setColor(m_selected ? Qt::white : Style::color(StyleColor::Secondary));
-    setColor(m_name, StyleColor::Primary, m_selected);
-    setColor(m_count, StyleColor::Secondary, m_selected);
+    // On the selected row every part is drawn in the selection's text colour.
+    const QColor selected = palette().color(QPalette::HighlightedText);
+    const QColor secondary = Style::color(StyleColor::Secondary);
+    m_symbol->setColor(m_selected ? selected : secondary);
+    setTextColor(m_name, m_selected ? selected : Style::color(StyleColor::Primary));
+    setTextColor(m_count, m_selected ? selected : secondary);
 }
 
 QString PermissionGroupRow::accessibilityValue(RiskBand band, qsizetype grantCount, int reviewCount)

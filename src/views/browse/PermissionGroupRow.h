@@ -27,7 +27,7 @@ public:
     void setGroup(const PermissionGroup &group);
     /// Counts the grants needing review again.
     void refresh() override;
-    /// Draws the texts and the symbol for a selected row of the list (white on the accent colour).
+    /// Draws the texts and the symbol of a selected row in the selection's text colour.
     void setSelected(bool selected);
 
     [[nodiscard]] RowTag *reviewTag() const { return m_reviewTag; }

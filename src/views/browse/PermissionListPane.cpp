@@ -7,6 +7,7 @@
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/RowHighlightDelegate.h"
 #include "views/components/Symbols.h"
 
 #include <QBoxLayout>
@@ -27,10 +28,12 @@ constexpr int footerHorizontalPadding = 12;
 constexpr int footerVerticalPadding = 10;
 constexpr int footerSpacing = 5;
 constexpr qreal footerBackgroundOpacity = 0.04;
-/// The list's own insets around a row, beside the row's padding.
-constexpr int rowHorizontalInset = 8;
-constexpr int rowVerticalInset = 3;
-constexpr int titleHeight = 26;
+/// The selection's inset from the list's sides, and the rows' from the selection's edges.
+constexpr int highlightInset = 8;
+constexpr int rowSideMargin = highlightInset + 6;
+constexpr int rowHeight = 28;
+constexpr int titleHeight = 28;
+constexpr int titleBottomMargin = 3;
 constexpr int noneHeight = 24;
 
 constexpr int keyRole = Qt::UserRole;
@@ -88,7 +91,8 @@ PermissionListPane::PermissionListPane(AppModel &model, QWidget *parent) : QWidg
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setUniformItemSizes(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
     m_list->setAccessibleName(tr("Permissions"));
     Accessibility::setHint(m_list, tr("Use the arrow keys to choose a permission. Its details appear on the right."));
     connect(m_list, &QListWidget::itemSelectionChanged, this, &PermissionListPane::onSelectionChanged);
@@ -208,12 +212,11 @@ void PermissionListPane::applyLines(const QList<Line> &lines, const QList<Permis
         if (item && itemKey(item) == key) {
             if (auto *row = qobject_cast<PermissionGroupRow *>(m_list->itemWidget(item))) {
                 row->setGroup(*group);
+                item->setData(Qt::AccessibleTextRole, group->displayName);
                 permissionContextMenu(row, m_model, group->id, std::nullopt);
             }
         } else {
-            m_list->insertItem(position, makeItem(line));
-            if (group)
-                placeRow(m_list->item(position), *group);
+            insertLine(position, line, group);
         }
         remaining.remove(key);
         ++position;
@@ -223,40 +226,33 @@ void PermissionListPane::applyLines(const QList<Line> &lines, const QList<Permis
     m_applyingSelection = wasApplying;
 }
 
-QListWidgetItem *PermissionListPane::makeItem(const Line &line)
+void PermissionListPane::insertLine(int position, const Line &line, const PermissionGroup *group)
 {
     auto *item = new QListWidgetItem;
     item->setData(keyRole, line.key());
-    switch (line.kind) {
-    case Line::Kind::title:
-        item->setFlags(Qt::NoItemFlags);
-        item->setText(sectionTitle(line.band));
-        item->setFont(Style::font(TextStyle::Subheadline, QFont::DemiBold));
-        item->setForeground(Style::color(StyleColor::Secondary, palette()));
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        item->setSizeHint(QSize(0, titleHeight));
-        return item;
-    case Line::Kind::none:
-        item->setFlags(Qt::NoItemFlags);
-        item->setText(tr("None"));
-        item->setFont(Style::font(TextStyle::Callout));
-        item->setForeground(Style::color(StyleColor::Tertiary, palette()));
-        item->setSizeHint(QSize(0, noneHeight));
-        return item;
-    case Line::Kind::group:
-        break;
+    if (line.kind == Line::Kind::group) {
+        item->setData(serviceRole, line.service);
+        item->setData(Qt::AccessibleTextRole, group->displayName);
+        item->setSizeHint(QSize(0, rowHeight));
+        m_list->insertItem(position, item);
+        auto *row = new PermissionGroupRow(m_model, *group);
+        row->setContentsMargins(rowSideMargin, 0, rowSideMargin, 0);
+        permissionContextMenu(row, m_model, group->id, std::nullopt);
+        m_list->setItemWidget(item, row);
+        return;
     }
-    item->setData(serviceRole, line.service);
-    return item;
-}
-
-void PermissionListPane::placeRow(QListWidgetItem *item, const PermissionGroup &group)
-{
-    auto *row = new PermissionGroupRow(m_model, group);
-    row->setContentsMargins(rowHorizontalInset, rowVerticalInset, rowHorizontalInset, rowVerticalInset);
-    permissionContextMenu(row, m_model, group.id, std::nullopt);
-    item->setSizeHint(row->sizeHint());
-    m_list->setItemWidget(item, row);
+    // Titles and "None" are drawn by labels of their own and cannot be chosen.
+    const bool title = line.kind == Line::Kind::title;
+    const QString text = title ? sectionTitle(line.band) : tr("None");
+    item->setFlags(Qt::NoItemFlags);
+    item->setData(Qt::AccessibleTextRole, text);
+    item->setSizeHint(QSize(0, title ? titleHeight : noneHeight));
+    m_list->insertItem(position, item);
+    QLabel *label = title ? plainLabel(text, TextStyle::Subheadline, QFont::DemiBold, StyleColor::Secondary)
+                          : plainLabel(text, TextStyle::Callout, StyleColor::Tertiary);
+    label->setAlignment(Qt::AlignLeft | (title ? Qt::AlignBottom : Qt::AlignVCenter));
+    label->setContentsMargins(rowSideMargin, 0, rowSideMargin, title ? titleBottomMargin : 0);
+    m_list->setItemWidget(item, label);
 }
 
 void PermissionListPane::applySelection(const std::optional<QString> &service)

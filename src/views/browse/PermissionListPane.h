@@ -12,7 +12,6 @@ class AppModel;
 class PermissionGroupRow;
 class QCheckBox;
 class QListWidget;
-class QListWidgetItem;
 
 /// The list column of the Permissions page: the "Hide trusted" filter, then the permissions that the
 /// visible apps hold (`AppModel::filteredPermissionGroups`), one row each, in four risk sections ("High
@@ -58,8 +57,8 @@ private:
     };
 
     [[nodiscard]] QList<Line> lines(const QList<PermissionGroup> &groups) const;
-    [[nodiscard]] QListWidgetItem *makeItem(const Line &line);
-    void placeRow(QListWidgetItem *item, const PermissionGroup &group);
+    /// Inserts the line at `position`, with its row drawn by a widget; `group` is the row's permission.
+    void insertLine(int position, const Line &line, const PermissionGroup *group);
     void applyLines(const QList<Line> &lines, const QList<PermissionGroup> &groups);
     void applySelection(const std::optional<QString> &service);
     void updateRowLooks();

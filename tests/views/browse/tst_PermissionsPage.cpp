@@ -90,6 +90,16 @@ struct Scene : ViewScene
     [[nodiscard]] PermissionListPane *list() const { return visible<PermissionListPane>(); }
     [[nodiscard]] PermissionDetailPane *detail() const { return visible<PermissionDetailPane>(); }
 
+    /// The list line's text: a permission's name, a section title, "None".
+    [[nodiscard]] QString lineText(QListWidgetItem *item) const
+    {
+        QWidget *shown = list()->list()->itemWidget(item);
+        if (auto *row = qobject_cast<PermissionGroupRow *>(shown))
+            return row->group().displayName;
+        auto *label = qobject_cast<QLabel *>(shown);
+        return label ? label->text() : QString();
+    }
+
     /// The list as read: section titles and "None" as they stand, permission rows as "- <name>", the
     /// selected one "* <name>".
     [[nodiscard]] QStringList listLines() const
@@ -98,10 +108,10 @@ struct Scene : ViewScene
         QListWidget *widget = list()->list();
         for (int index = 0; index < widget->count(); ++index) {
             QListWidgetItem *item = widget->item(index);
-            if (auto *row = qobject_cast<PermissionGroupRow *>(widget->itemWidget(item)))
-                lines.append((item->isSelected() ? u"* "_s : u"- "_s) + row->group().displayName);
+            if (qobject_cast<PermissionGroupRow *>(widget->itemWidget(item)))
+                lines.append((item->isSelected() ? u"* "_s : u"- "_s) + lineText(item));
             else
-                lines.append(item->text());
+                lines.append(lineText(item));
         }
         return lines;
     }
@@ -110,10 +120,8 @@ struct Scene : ViewScene
     {
         QListWidget *widget = list()->list();
         for (int index = 0; index < widget->count(); ++index) {
-            QListWidgetItem *candidate = widget->item(index);
-            auto *row = qobject_cast<PermissionGroupRow *>(widget->itemWidget(candidate));
-            if ((row ? row->group().displayName : candidate->text()) == text)
-                return candidate;
+            if (lineText(widget->item(index)) == text)
+                return widget->item(index);
         }
         return nullptr;
     }
@@ -355,10 +363,14 @@ void tst_PermissionsPage::clickingARowSelectsItsPermission()
     scene.refresh();
     QCOMPARE(scene.detail()->shownService(), std::optional<QString>(microphone));
     QCOMPARE(scene.listLines().at(4), u"* Microphone"_s);
-    // The selected row draws its texts in white on the selection's colour.
-    auto *row = qobject_cast<PermissionGroupRow *>(scene.list()->row(microphone));
-    QVERIFY(row);
-    QCOMPARE(row->findChild<QLabel *>()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The selected row draws its texts in the selection's text colour, the others do not.
+    const QColor selectedText = scene.list()->list()->palette().color(QPalette::HighlightedText);
+    for (const QString &service : {microphone, camera}) {
+        PermissionGroupRow *row = scene.list()->row(service);
+        QVERIFY(row);
+        const QLabel *name = row->findChild<QLabel *>();
+        QCOMPARE(name->palette().color(name->foregroundRole()) == selectedText, service == microphone);
+    }
 }
 
 void tst_PermissionsPage::clearedSelectionShowsTheFirstRowAgain()
