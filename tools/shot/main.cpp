@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 
 #include "model/AppModel.h"
+#include "model/GrantGroups.h"
 #include "platform/MachOCodeSigning.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RegisteredApplications.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +232,10 @@ int main(int argc, char *argv[])
     parser.addOption({u"extension-grouping"_s,
                       u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
                       rawValue(ExtensionGrouping::byExtension)});
+    parser.addOption({u"permission"_s,
+                      u"Selects this permission on the Permissions page: a TCC service such as "
+                      "kTCCServiceCamera."_s,
+                      u"SERVICE"_s});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -282,6 +288,15 @@ int main(int argc, char *argv[])
         return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
     model.setExtensionGrouping(*grouping);
+    if (parser.isSet(u"permission"_s)) {
+        const QString service = parser.value(u"permission"_s);
+        const QList<PermissionGroup> groups = model.permissionGroups();
+        if (std::none_of(groups.begin(), groups.end(),
+                         [&service](const PermissionGroup &group) { return group.id == service; }))
+            std::fprintf(stderr, "tessivo-shot: no app holds the permission %s on this root\n",
+                         qPrintable(service));
+        model.setSelectedPermissionService(service);
+    }
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);

@@ -59,8 +59,8 @@ void PermissionGroupRow::refresh()
                                     u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange)));
     m_reviewTag->setVisible(reviewCount != 0);
     m_count->setText(QString::number(grantCount));
-    Accessibility::setElement(this, m_group.displayName,
-                              accessibilityValue(m_group.riskBand, grantCount, reviewCount));
+    m_accessibleValue = accessibilityValue(m_group.riskBand, grantCount, reviewCount);
+    Accessibility::setElement(this, m_group.displayName, m_accessibleValue);
 }
 
 void PermissionGroupRow::setSelected(bool selected)

@@ -30,6 +30,8 @@ public:
     /// Draws the texts and the symbol of a selected row in the selection's text colour.
     void setSelected(bool selected);
 
+    /// The accessibility value as of the last refresh.
+    [[nodiscard]] QString accessibleValue() const { return m_accessibleValue; }
     [[nodiscard]] RowTag *reviewTag() const { return m_reviewTag; }
     [[nodiscard]] QLabel *countLabel() const { return m_count; }
 
@@ -41,6 +43,7 @@ private:
     AppModel &m_model;
     PermissionGroup m_group;
     bool m_selected = false;
+    QString m_accessibleValue;
     SymbolView *m_symbol = nullptr;
     QLabel *m_name = nullptr;
     RowTag *m_reviewTag = nullptr;

@@ -46,6 +46,14 @@ QString itemKey(const QListWidgetItem *item)
     return item->data(keyRole).toString();
 }
 
+/// Assistive technology reads a list's items, not the widgets drawn over them: the item carries the row's
+/// name and value.
+void describe(QListWidgetItem *item, const PermissionGroupRow &row)
+{
+    item->setData(Qt::AccessibleTextRole, row.group().displayName);
+    item->setData(Qt::AccessibleDescriptionRole, row.accessibleValue());
+}
+
 /// The coverage footer's background: the secondary colour, faintly.
 class FooterFrame final : public QWidget
 {
@@ -212,7 +220,7 @@ void PermissionListPane::applyLines(const QList<Line> &lines, const QList<Permis
         if (item && itemKey(item) == key) {
             if (auto *row = qobject_cast<PermissionGroupRow *>(m_list->itemWidget(item))) {
                 row->setGroup(*group);
-                item->setData(Qt::AccessibleTextRole, group->displayName);
+                describe(item, *row);
                 permissionContextMenu(row, m_model, group->id, std::nullopt);
             }
         } else {
@@ -232,10 +240,10 @@ void PermissionListPane::insertLine(int position, const Line &line, const Permis
     item->setData(keyRole, line.key());
     if (line.kind == Line::Kind::group) {
         item->setData(serviceRole, line.service);
-        item->setData(Qt::AccessibleTextRole, group->displayName);
         item->setSizeHint(QSize(0, rowHeight));
         m_list->insertItem(position, item);
         auto *row = new PermissionGroupRow(m_model, *group);
+        describe(item, *row);
         row->setContentsMargins(rowSideMargin, 0, rowSideMargin, 0);
         permissionContextMenu(row, m_model, group->id, std::nullopt);
         m_list->setItemWidget(item, row);

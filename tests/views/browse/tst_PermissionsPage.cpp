@@ -464,6 +464,10 @@ void tst_PermissionsPage::groupRowShowsReviewTagAndCount()
     QCOMPARE(row->reviewTag()->spec().text, u"2 to review"_s);
     QCOMPARE(row->reviewTag()->spec().symbol, u"exclamationmark.circle.fill"_s);
     QCOMPARE(Accessibility::value(row), u"High risk, 2 apps, 2 need review"_s);
+    // The list's item, which assistive technology reads, says the same.
+    QListWidgetItem *item = scene.item(u"Accessibility"_s);
+    QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), u"Accessibility"_s);
+    QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), u"High risk, 2 apps, 2 need review"_s);
     // The tag sits between the name and the count.
     QVERIFY(row->reviewTag()->geometry().right() < row->countLabel()->geometry().left());
 }
