@@ -223,18 +223,23 @@ QList<PermissionGroup> AppModel::filteredPermissionGroups() const
     return kept;
 }
 
-std::optional<PermissionGroup> AppModel::selectedPermissionGroup() const
+std::optional<PermissionGroup> selectedPermissionGroup(const QList<PermissionGroup> &groups,
+                                                       const std::optional<QString> &service)
 {
-    const QList<PermissionGroup> groups = filteredPermissionGroups();
     if (groups.isEmpty())
         return std::nullopt;
-    if (m_selectedPermissionService) {
+    if (service) {
         for (const PermissionGroup &group : groups) {
-            if (group.id == *m_selectedPermissionService)
+            if (group.id == *service)
                 return group;
         }
     }
     return groups.first();
+}
+
+std::optional<PermissionGroup> AppModel::selectedPermissionGroup() const
+{
+    return ::selectedPermissionGroup(filteredPermissionGroups(), m_selectedPermissionService);
 }
 
 QList<ExtensionGroup> AppModel::extensionGroups() const

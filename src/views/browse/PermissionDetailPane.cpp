@@ -3,9 +3,11 @@
 #include "model/AppModel.h"
 #include "views/browse/AppLinkRow.h"
 #include "views/browse/GrantContextMenu.h"
+#include "views/browse/PermissionGroupsCache.h"
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/EmptySelection.h"
+#include "views/components/LazyRowColumn.h"
 #include "views/components/PermissionIconName.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/RiskBadge.h"
@@ -32,7 +34,8 @@ constexpr int symbolSide = 22;
 
 } // namespace
 
-PermissionDetailPane::PermissionDetailPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+PermissionDetailPane::PermissionDetailPane(AppModel &model, PermissionGroupsCache &groups, QWidget *parent)
+    : QWidget(parent), m_model(model), m_groups(groups)
 {
     m_empty = new EmptySelection(u"Select a permission"_s, this);
 
@@ -60,8 +63,6 @@ PermissionDetailPane::PermissionDetailPane(AppModel &model, QWidget *parent) : Q
             m_model.openPermissionSettings(*m_service);
     });
     m_countLabel = new SectionLabel({}, content);
-    m_rowLayout = new QVBoxLayout;
-    m_rowLayout->setSpacing(spacing);
 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -70,13 +71,17 @@ PermissionDetailPane::PermissionDetailPane(AppModel &model, QWidget *parent) : Q
     column->addWidget(m_settings, 0, Qt::AlignLeft);
     column->addWidget(divider(Qt::Horizontal, content));
     column->addWidget(m_countLabel);
-    column->addLayout(m_rowLayout);
-    column->addStretch(1);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows are built as they come into view: a permission may be held by hundreds of apps.
+    m_rowColumn = new LazyRowColumn(
+        m_scroll, spacing, [this](int index) { return makeRow(index); },
+        [this](QWidget *row, int index) { updateRow(row, index); }, content);
+    column->addWidget(m_rowColumn);
+    column->addStretch(1);
     m_scroll->setWidget(content);
 
     m_stack = new QStackedLayout(this);
@@ -92,7 +97,7 @@ QString PermissionDetailPane::countText(qsizetype count)
 
 void PermissionDetailPane::refresh()
 {
-    const std::optional<PermissionGroup> group = m_model.selectedPermissionGroup();
+    const std::optional<PermissionGroup> group = m_groups.selected();
     if (!group) {
         m_service.reset();
         applyRows({});
@@ -119,53 +124,49 @@ void PermissionDetailPane::showGroup(const PermissionGroup &group)
 
 void PermissionDetailPane::applyRows(const QList<Grant> &grants)
 {
-    QStringList order;
-    order.reserve(grants.size());
-    QHash<QString, AppLinkRow *> rows;
-    rows.reserve(grants.size());
+    m_grants.clear();
+    m_grants.reserve(grants.size());
+    QStringList keys;
+    keys.reserve(grants.size());
     for (const Grant &grant : grants) {
         const QString id = grant.id();
-        if (rows.contains(id))
+        if (keys.contains(id))
             continue; // a scan lists a grant once; a repeat would only show the same row twice
-        AppLinkRow *row = m_rows.take(id);
-        if (row) {
-            row->setGrant(grant);
-        } else {
-            row = new AppLinkRow(m_model, grant, [this, id] { openApp(id); });
-        }
-        grantContextMenu(row, m_model, grant);
-        order.append(id);
-        rows.insert(id, row);
+        keys.append(id);
+        m_grants.append(grant);
     }
-    // What is left is no longer listed. Deleted later: the change may come from a click on the row.
-    for (AppLinkRow *gone : std::as_const(m_rows)) {
-        m_rowLayout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = rows;
-    if (order == m_order)
-        return;
-    for (int index = 0; index < order.size(); ++index) {
-        AppLinkRow *row = m_rows.value(order.at(index));
-        if (m_rowLayout->indexOf(row) == index)
-            continue;
-        m_rowLayout->removeWidget(row);
-        m_rowLayout->insertWidget(index, row);
-    }
-    m_order = order;
+    m_rowColumn->setKeys(keys);
+}
+
+QWidget *PermissionDetailPane::makeRow(int index)
+{
+    const Grant &grant = m_grants.at(index);
+    auto *row = new AppLinkRow(m_model, grant, [this, id = grant.id()] { openApp(id); });
+    grantContextMenu(row, m_model, grant);
+    return row;
+}
+
+void PermissionDetailPane::updateRow(QWidget *row, int index)
+{
+    auto *appRow = static_cast<AppLinkRow *>(row);
+    appRow->setGrant(m_grants.at(index));
+    grantContextMenu(appRow, m_model, m_grants.at(index));
 }
 
 QList<AppLinkRow *> PermissionDetailPane::rows() const
 {
-    QList<AppLinkRow *> shown;
-    for (const QString &id : m_order)
-        shown.append(m_rows.value(id));
-    return shown;
+    QList<AppLinkRow *> built;
+    for (QWidget *row : m_rowColumn->builtRows())
+        built.append(static_cast<AppLinkRow *>(row));
+    return built;
 }
 
 void PermissionDetailPane::openApp(const QString &grantId)
 {
-    if (const AppLinkRow *row = m_rows.value(grantId))
-        m_model.showApp(row->grant().app.bestIdentifier());
+    for (const Grant &grant : std::as_const(m_grants)) {
+        if (grant.id() == grantId) {
+            m_model.showApp(grant.app.bestIdentifier());
+            return;
+        }
+    }
 }

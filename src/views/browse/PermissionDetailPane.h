@@ -3,19 +3,19 @@
 #include "model/GrantGroups.h"
 #include "views/components/Refreshable.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <optional>
 
 class AppLinkRow;
 class AppModel;
+class PermissionGroupsCache;
 class EmptySelection;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
+class LazyRowColumn;
 class RiskBadge;
 class SectionLabel;
 class SymbolView;
@@ -25,14 +25,15 @@ class SymbolView;
 /// `AppLinkRow` per app that holds it (those the search left), each leading to the app on the Apps page
 /// and carrying the grant menu. "Select a permission" while the list is empty.
 ///
-/// A refresh updates everything in place: rows are kept by grant while their grant stays listed, so the
-/// scroll position, focus and hover survive. Only the rows' buttons, the settings button and a click
+/// A refresh updates everything in place: rows are built only while in view, and kept by grant while
+/// their grant stays listed, so the scroll position, focus and hover survive. Only the rows' buttons, the settings button and a click
 /// on a row write the model. The model must outlive the pane.
 class PermissionDetailPane final : public QWidget, public Refreshable
 {
     Q_OBJECT
 public:
-    explicit PermissionDetailPane(AppModel &model, QWidget *parent = nullptr);
+    /// `groups` is shared with the other column of the page and must outlive the pane.
+    PermissionDetailPane(AppModel &model, PermissionGroupsCache &groups, QWidget *parent = nullptr);
 
     void refresh() override;
 
@@ -42,7 +43,9 @@ public:
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
     [[nodiscard]] QPushButton *settingsButton() const { return m_settings; }
     [[nodiscard]] SectionLabel *countLabel() const { return m_countLabel; }
-    /// The rows shown, top to bottom.
+    /// The grants whose rows are listed, top to bottom.
+    [[nodiscard]] const QList<Grant> &grants() const { return m_grants; }
+    /// The rows built now, top to bottom: those in view and a few beyond.
     [[nodiscard]] QList<AppLinkRow *> rows() const;
 
     /// "1 app with this permission", "<n> apps with this permission".
@@ -51,9 +54,12 @@ public:
 private:
     void showGroup(const PermissionGroup &group);
     void applyRows(const QList<Grant> &grants);
+    [[nodiscard]] QWidget *makeRow(int index);
+    void updateRow(QWidget *row, int index);
     void openApp(const QString &grantId);
 
     AppModel &m_model;
+    PermissionGroupsCache &m_groups;
     std::optional<QString> m_service;
     QStackedLayout *m_stack = nullptr;
     EmptySelection *m_empty = nullptr;
@@ -64,8 +70,6 @@ private:
     RiskBadge *m_badge = nullptr;
     QPushButton *m_settings = nullptr;
     SectionLabel *m_countLabel = nullptr;
-    QVBoxLayout *m_rowLayout = nullptr;
-    /// The rows by grant id, and their order on screen.
-    QHash<QString, AppLinkRow *> m_rows;
-    QStringList m_order;
+    LazyRowColumn *m_rowColumn = nullptr;
+    QList<Grant> m_grants;
 };

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "views/browse/GrantContextMenu.h"
+#include "views/browse/PermissionGroupsCache.h"
 #include "views/browse/PermissionGroupRow.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
@@ -84,7 +85,8 @@ QString PermissionListPane::Line::key() const
     return u"group|"_s + service;
 }
 
-PermissionListPane::PermissionListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &groups, QWidget *parent)
+    : QWidget(parent), m_model(model), m_groups(groups)
 {
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
@@ -167,9 +169,9 @@ void PermissionListPane::refresh()
         const QSignalBlocker blocker(m_hideTrusted);
         m_hideTrusted->setChecked(m_model.hideTrustedApps());
     }
-    const QList<PermissionGroup> groups = m_model.filteredPermissionGroups();
+    const QList<PermissionGroup> &groups = m_groups.groups();
     applyLines(lines(groups), groups);
-    const std::optional<PermissionGroup> selected = m_model.selectedPermissionGroup();
+    const std::optional<PermissionGroup> selected = m_groups.selected();
     applySelection(selected ? std::optional<QString>(selected->id) : std::nullopt);
 }
 

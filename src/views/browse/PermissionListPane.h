@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppModel;
+class PermissionGroupsCache;
 class PermissionGroupRow;
 class QCheckBox;
 class QListWidget;
@@ -28,7 +29,8 @@ class PermissionListPane final : public QWidget, public Refreshable
 {
     Q_OBJECT
 public:
-    explicit PermissionListPane(AppModel &model, QWidget *parent = nullptr);
+    /// `groups` is shared with the other column of the page and must outlive the pane.
+    PermissionListPane(AppModel &model, PermissionGroupsCache &groups, QWidget *parent = nullptr);
 
     void refresh() override;
 
@@ -66,6 +68,7 @@ private:
     [[nodiscard]] QWidget *makeFooter();
 
     AppModel &m_model;
+    PermissionGroupsCache &m_groups;
     QCheckBox *m_hideTrusted = nullptr;
     QListWidget *m_list = nullptr;
     QWidget *m_footer = nullptr;

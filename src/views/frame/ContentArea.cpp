@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
 #include "views/browse/PermissionDetailPane.h"
+#include "views/browse/PermissionGroupsCache.h"
 #include "views/browse/PermissionListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
@@ -232,7 +233,12 @@ QWidget *ContentArea::makeAppsPage()
 
 QWidget *ContentArea::makePermissionsPage()
 {
-    return new ListDetailSplit(new PermissionListPane(m_model), new PermissionDetailPane(m_model), this);
+    // Both columns show the same groups, built once per change of the model.
+    auto *groups = new PermissionGroupsCache(m_model);
+    auto *page = new ListDetailSplit(new PermissionListPane(m_model, *groups),
+                                     new PermissionDetailPane(m_model, *groups), this);
+    groups->setParent(page);
+    return page;
 }
 
 QWidget *ContentArea::makeAppIdentityPage()

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -213,6 +214,7 @@ private Q_SLOTS:
     void removeInSettingsOpensSettingsWithoutNavigating();
 
     void refreshWritesNothingAndKeepsRows();
+    void manyAppsBuildOnlyTheRowsInView();
 };
 
 void tst_PermissionsPage::sections_data()
@@ -742,6 +744,41 @@ void tst_PermissionsPage::refreshWritesNothingAndKeepsRows()
     QCOMPARE(scene.appRowNames(), (QStringList{u"Alpha"_s, u"Beta"_s}));
     QTRY_VERIFY(scene.appRow(u"Alpha"_s)->isVisible());
     QVERIFY(scene.appRow(u"Alpha"_s)->geometry().top() < scene.appRow(u"Beta"_s)->geometry().top());
+}
+
+void tst_PermissionsPage::manyAppsBuildOnlyTheRowsInView()
+{
+    QList<Grant> grants;
+    for (int index = 0; index < 150; ++index)
+        grants.append(cameraOf(u"App%1"_s.arg(index, 3, 10, QChar(u'0'))));
+    Scene scene;
+    QVERIFY(scene.showPage(grants));
+    PermissionDetailPane *detail = scene.detail();
+    QCOMPARE(detail->grants().size(), 150);
+    QCOMPARE(detail->countLabel()->text(), u"150 apps with this permission"_s);
+    const QList<AppLinkRow *> built = detail->rows();
+    QVERIFY(!built.isEmpty());
+    QVERIFY(built.size() < 40);
+    QCOMPARE(built.first()->grant().app.bestDisplayName(), u"App000"_s);
+    // The rows stand one under the other, the column as long as all of them would be.
+    const int pitch = built.at(1)->y() - built.at(0)->y();
+    QVERIFY(pitch >= built.at(0)->height());
+    QCOMPARE(built.first()->parentWidget()->height(), 150 * pitch - (pitch - built.at(0)->height()));
+
+    // Scrolled to the end, the last rows are built and the first ones are gone.
+    QScrollBar *bar = detail->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const QList<AppLinkRow *> atEnd = detail->rows();
+    QVERIFY(atEnd.size() < 40);
+    QCOMPARE(atEnd.last()->grant().app.bestDisplayName(), u"App149"_s);
+    QVERIFY(atEnd.last()->isVisible());
+    QVERIFY(ViewDriver::isHittable(atEnd.last()));
+    QVERIFY(!built.contains(atEnd.last()));
+
+    // Clicking it opens its app.
+    QVERIFY(ViewDriver::click(atEnd.last()->chevron()));
+    QCOMPARE(scene.model->selectedAppKey(), std::optional<QString>(u"com.example.app149"_s));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_PermissionsPage)
