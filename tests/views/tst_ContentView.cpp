@@ -1,6 +1,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/QuickHoverHelp.h"
+#include "views/components/VisibleTexts.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
@@ -101,7 +102,7 @@ void tst_ContentView::modes_data()
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
-        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions list"_s;
+        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Hide trusted"_s;
     QTest::addRow("full workspace on the overview")
         << true << SidebarItem::global << ContentView::Mode::fullWorkspace << QString();
 }
@@ -133,11 +134,8 @@ void tst_ContentView::modes()
         QWidget *shown = scene.visible<ContentArea>()->page();
         if (auto *split = qobject_cast<ListDetailSplit *>(shown))
             shown = split->list();
-        // A page still in the making names itself; a finished one is simply there.
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(shown))
-            QCOMPARE(placeholder->title(), pageTitle);
-        else
-            QVERIFY(shown && shown->isVisible());
+        // The page shows its title, a placeholder as a real page.
+        QVERIFY2(VisibleTexts::texts(shown).contains(pageTitle), qPrintable(VisibleTexts::texts(shown).join(u'|')));
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);

@@ -18,6 +18,7 @@
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/identity/SecurityCheckupView.h"
 #include "views/settings/SettingsView.h"
 
 #include <QHBoxLayout>
@@ -243,7 +244,7 @@ QWidget *ContentArea::makePermissionsPage()
 
 QWidget *ContentArea::makeAppIdentityPage()
 {
-    return placeholder(SidebarItem::securityCheckup);
+    return new SecurityCheckupView(m_model, this);
 }
 
 QWidget *ContentArea::makeExtensionsPage()
