@@ -14,12 +14,12 @@
 #include "views/browse/PermissionListPane.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
+#include "views/support/DemoRoot.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -63,14 +63,7 @@ struct DemoScene
         model.reset();
     }
 
-    template <typename T> [[nodiscard]] T *visible() const
-    {
-        for (T *widget : view->findChildren<T *>()) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
+    template <typename T> [[nodiscard]] T *visible() const { return visibleIn<T>(view.get()); }
 
     void refresh() const
     {
@@ -115,11 +108,8 @@ void tst_PermissionsOnDemoRoot::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_rootPath = m_dir.filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
+    const std::optional<QString> error = ViewsTest::makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
 }
 
 void tst_PermissionsOnDemoRoot::everyPermissionUnderItsBand_data()

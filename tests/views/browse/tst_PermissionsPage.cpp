@@ -56,6 +56,22 @@ Grant cameraOf(const QString &name)
     return grantOf(name, camera, u"Camera"_s, 70);
 }
 
+/// Beta's Camera grant as recorded for an app known only by its path.
+Grant pathOnlyCamera()
+{
+    Grant grant = cameraOf(u"Beta"_s);
+    grant.app.bundleIdentifier.reset();
+    return grant;
+}
+
+/// A Camera grant of an app known by nothing: no name, no identifier, no path.
+Grant unknownAppCamera()
+{
+    Grant grant = cameraOf(u"Nobody"_s);
+    grant.app = AppIdentity{};
+    return grant;
+}
+
 /// Alpha and Beta are installed; Gone is not.
 const QStringList installedApps{u"Alpha"_s, u"Beta"_s};
 
@@ -556,8 +572,7 @@ void tst_PermissionsPage::appRowTags_data()
         << u"com.example.gone, trusted, not installed, needs review"_s << opensGone;
     QTest::addRow("no reset name") << grantOf(u"Alpha"_s, location, u"Location"_s, 55) << false << false
                                    << QStringList() << u"Remove in Settings"_s << u"com.example.alpha"_s << opens;
-    Grant pathClient = cameraOf(u"Beta"_s);
-    pathClient.app.bundleIdentifier.reset();
+    Grant pathClient = pathOnlyCamera();
     pathClient.client = u"/Applications/Beta.app"_s;
     pathClient.clientType = 1;
     QTest::addRow("no identity to reset") << pathClient << false << false << QStringList()
@@ -612,13 +627,10 @@ void tst_PermissionsPage::appRowIdentifierLine_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("identifier");
     QTest::addRow("bundle identifier") << cameraOf(u"Alpha"_s) << u"Alpha"_s << u"com.example.alpha"_s;
-    Grant pathOnly = cameraOf(u"Beta"_s);
-    pathOnly.app.bundleIdentifier.reset();
+    Grant pathOnly = pathOnlyCamera();
     pathOnly.app.displayName.reset();
     QTest::addRow("path only") << pathOnly << u"/Applications/Beta.app"_s << u"/Applications/Beta.app"_s;
-    Grant unknown = cameraOf(u"Nobody"_s);
-    unknown.app = AppIdentity{};
-    QTest::addRow("nothing known") << unknown << u"(unresolved)"_s << u"(unknown)"_s;
+    QTest::addRow("nothing known") << unknownAppCamera() << u"(unresolved)"_s << u"(unknown)"_s;
 }
 
 void tst_PermissionsPage::appRowIdentifierLine()
@@ -647,12 +659,8 @@ void tst_PermissionsPage::clickingAnAppRowOpensTheApp_data()
     QTest::addRow("blank space") << cameraOf(u"Alpha"_s) << u"blank"_s << u"com.example.alpha"_s;
     QTest::addRow("the name") << cameraOf(u"Alpha"_s) << u"name"_s << u"com.example.alpha"_s;
     QTest::addRow("the chevron") << cameraOf(u"Alpha"_s) << u"chevron"_s << u"com.example.alpha"_s;
-    Grant pathOnly = cameraOf(u"Beta"_s);
-    pathOnly.app.bundleIdentifier.reset();
-    QTest::addRow("an app known by its path") << pathOnly << u"blank"_s << u"/Applications/Beta.app"_s;
-    Grant unknown = cameraOf(u"Nobody"_s);
-    unknown.app = AppIdentity{};
-    QTest::addRow("an app known by nothing") << unknown << u"blank"_s << u"(unknown)"_s;
+    QTest::addRow("an app known by its path") << pathOnlyCamera() << u"blank"_s << u"/Applications/Beta.app"_s;
+    QTest::addRow("an app known by nothing") << unknownAppCamera() << u"blank"_s << u"(unknown)"_s;
 }
 
 void tst_PermissionsPage::clickingAnAppRowOpensTheApp()
