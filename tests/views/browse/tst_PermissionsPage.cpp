@@ -707,8 +707,14 @@ void tst_PermissionsPage::disableOnlyAsksForConfirmation()
     QVERIFY(scene.model->pendingAction());
     QCOMPARE(scene.model->pendingAction()->kind, PendingGrantAction::Kind::resetPermission);
     QCOMPARE(scene.model->pendingAction()->grant, grant);
-    // Nothing is reset until the user confirms.
+    // The confirmation asks; cancelled, the permission stays and so does the selection.
+    QWidget *dialog = ViewDriver::waitForModal();
+    QVERIFY(dialog);
+    QVERIFY(ViewDriver::press(dialog, u"Cancel"_s));
+    QTRY_VERIFY(!scene.model->pendingAction());
+    QCOMPARE(scene.model->selectedGrantID(), std::optional<QString>(grant.id()));
     QCOMPARE(scene.model->result().grants.size(), sampleGrants().size());
+    QVERIFY(scene.model->actionMessage() == std::nullopt);
 }
 
 void tst_PermissionsPage::removeInSettingsOpensSettingsWithoutNavigating()
