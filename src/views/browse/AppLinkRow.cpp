@@ -27,8 +27,9 @@ constexpr int tagSpacing = 6;
 } // namespace
 
 AppLinkRow::AppLinkRow(AppModel &model, const Grant &grant, std::function<void()> navigate, QWidget *parent)
-    : LinkRow(std::move(navigate), rowSpacing, rowPadding, parent), m_model(model), m_grant(grant)
+    : LinkRow(rowSpacing, rowPadding, parent), m_model(model), m_grant(grant)
 {
+    setNavigate(std::move(navigate));
     m_identity = new QWidget(this);
     m_icon = new AppIcon(grant.app.path, m_identity);
     m_icon->setFixedSize(iconSide, iconSide);
@@ -63,13 +64,14 @@ AppLinkRow::AppLinkRow(AppModel &model, const Grant &grant, std::function<void()
     identity->addLayout(texts, 1);
 
     m_disable = borderedButton(tr("Disable"), u"minus.circle"_s, StyleColor::Red, this);
-    m_removeInSettings = borderedButton(tr("Remove in Settings"), u"arrow.up.forward.app"_s, std::nullopt, this);
+    m_removeInSettings = borderedButton(tr("Remove in Settings"), u"arrow.up.forward.app"_s, StyleColor::Primary, this);
     connect(m_disable, &QPushButton::clicked, this, &AppLinkRow::onDisable);
     connect(m_removeInSettings, &QPushButton::clicked, this, &AppLinkRow::onRemoveInSettings);
 
-    content()->addWidget(m_identity, 1);
-    content()->addWidget(m_disable, 0, Qt::AlignVCenter);
-    content()->addWidget(m_removeInSettings, 0, Qt::AlignVCenter);
+    rowLayout()->addWidget(m_identity, 1);
+    rowLayout()->addWidget(m_disable, 0, Qt::AlignVCenter);
+    rowLayout()->addWidget(m_removeInSettings, 0, Qt::AlignVCenter);
+    addChevron();
     refresh();
 }
 

@@ -9,18 +9,12 @@
 
 using namespace Qt::StringLiterals;
 
-LinkRow::LinkRow(std::function<void()> navigate, int spacing, int verticalPadding, QWidget *parent)
-    : QWidget(parent), m_navigate(std::move(navigate))
+LinkRow::LinkRow(int spacing, int verticalPadding, QWidget *parent)
+    : QWidget(parent), m_verticalPadding(verticalPadding)
 {
-    // The padding is the widget's own margin, so the click area is exactly its contents rectangle.
-    setContentsMargins(0, verticalPadding, 0, verticalPadding);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    m_content = new QHBoxLayout;
-    m_content->setContentsMargins(0, 0, 0, 0);
-    m_content->setSpacing(spacing);
-    row->addLayout(m_content, 1);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    m_layout->setSpacing(spacing);
 
     m_chevron = new QToolButton(this);
     m_chevron->setAutoRaise(true);
@@ -30,14 +24,7 @@ LinkRow::LinkRow(std::function<void()> navigate, int spacing, int verticalPaddin
                                              devicePixelRatioF())));
     m_chevron->setIconSize(QSize(size, size));
     m_chevron->setStyleSheet(u"QToolButton { border: none; padding: 2px; background: transparent; }"_s);
-    row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     connect(m_chevron, &QToolButton::clicked, this, &LinkRow::navigate);
-}
-
-void LinkRow::navigate()
-{
-    if (m_navigate)
-        m_navigate();
 }
 
 void LinkRow::setDestinationName(const QString &name)
@@ -45,19 +32,29 @@ void LinkRow::setDestinationName(const QString &name)
     m_chevron->setAccessibleName(tr("Open %1").arg(name));
 }
 
+QRect LinkRow::clickArea() const
+{
+    return rect().adjusted(0, m_verticalPadding, 0, -m_verticalPadding);
+}
+
+void LinkRow::addChevron()
+{
+    m_layout->addWidget(m_chevron, 0, Qt::AlignVCenter);
+}
+
 void LinkRow::mousePressEvent(QMouseEvent *event)
 {
-    // Only clicks that no button took reach the row; those on the padding do not count.
-    m_pressed = event->button() == Qt::LeftButton && contentsRect().contains(event->position().toPoint());
-    event->setAccepted(m_pressed);
-    if (!m_pressed)
+    m_pressed = event->button() == Qt::LeftButton && clickArea().contains(event->position().toPoint());
+    if (m_pressed)
+        event->accept();
+    else
         QWidget::mousePressEvent(event);
 }
 
 void LinkRow::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool clicked = m_pressed && event->button() == Qt::LeftButton &&
-                         contentsRect().contains(event->position().toPoint());
+                         clickArea().contains(event->position().toPoint());
     m_pressed = false;
     if (!clicked) {
         QWidget::mouseReleaseEvent(event);
@@ -67,9 +64,8 @@ void LinkRow::mouseReleaseEvent(QMouseEvent *event)
     navigate();
 }
 
-void LinkRow::mouseDoubleClickEvent(QMouseEvent *event)
+void LinkRow::navigate()
 {
-    // The first click of the pair has navigated already; the second is not another one.
-    m_pressed = false;
-    event->accept();
+    if (m_navigate)
+        m_navigate();
 }

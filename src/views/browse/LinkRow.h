@@ -7,38 +7,44 @@
 class QHBoxLayout;
 class QToolButton;
 
-/// The frame of a row that leads somewhere else: the permission rows of an app's detail and the app rows
-/// of a permission's detail.
+/// The shape of the rows of a detail pane that lead to another page (a permission of an app, an app of
+/// a permission): the whole row is one click target that calls the host's navigate action, blank space
+/// included, while each button in it does only its own action; a trailing plain "chevron.right" button
+/// navigates as well and is labelled "Open <name>" for accessibility. The vertical padding lies outside
+/// the click target.
 ///
-/// The whole row, the gaps between its parts included, takes a single click and runs the navigate
-/// action; a click on one of the row's buttons runs only that button. A trailing plain "chevron.right"
-/// button runs the same action and is read as "Open <name>". The vertical padding lies outside the click
-/// area. The subclass puts its parts into `content()`, leading to trailing, before the chevron. Main
-/// thread only.
+/// A subclass adds its parts to `rowLayout()` and then calls `addChevron()`. The row carries the
+/// accessibility hint the subclass gives; the chevron and the buttons stay elements of their own.
 class LinkRow : public QWidget
 {
     Q_OBJECT
 public:
+    using Navigate = std::function<void()>;
+
     [[nodiscard]] QToolButton *chevron() const { return m_chevron; }
-    /// Runs the navigate action, as a click on the row does.
-    void navigate();
+    /// The action of a click on the row or its chevron; replaced on every call.
+    void setNavigate(Navigate navigate) { m_navigate = std::move(navigate); }
+    /// Names the page the row opens, for the chevron's accessibility label "Open <name>".
+    void setDestinationName(const QString &name);
+    /// The part of the row that takes clicks: all of it but the padding above and below.
+    [[nodiscard]] QRect clickArea() const;
 
 protected:
-    /// `spacing` between the row's parts; `verticalPadding` above and below, outside the click area.
-    LinkRow(std::function<void()> navigate, int spacing, int verticalPadding, QWidget *parent = nullptr);
+    LinkRow(int spacing, int verticalPadding, QWidget *parent);
 
-    /// Where the subclass lays out its parts; the chevron follows them.
-    [[nodiscard]] QHBoxLayout *content() const { return m_content; }
-    /// What the chevron opens, named for assistive technology ("Open <name>").
-    void setDestinationName(const QString &name);
+    [[nodiscard]] QHBoxLayout *rowLayout() const { return m_layout; }
+    /// Appends the chevron after the parts added so far.
+    void addChevron();
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    std::function<void()> m_navigate;
-    QHBoxLayout *m_content = nullptr;
+    void navigate();
+
+    QHBoxLayout *m_layout = nullptr;
     QToolButton *m_chevron = nullptr;
+    Navigate m_navigate;
+    int m_verticalPadding;
     bool m_pressed = false;
 };

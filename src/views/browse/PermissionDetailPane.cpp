@@ -57,7 +57,8 @@ PermissionDetailPane::PermissionDetailPane(AppModel &model, PermissionGroupsCach
     header->addLayout(titles, 1);
     header->addWidget(m_badge, 0, Qt::AlignTop);
 
-    m_settings = borderedButton(tr("Show in Privacy Settings"), u"arrow.up.forward.app"_s, std::nullopt, content);
+    m_settings = borderedButton(tr("Show in Privacy Settings"), u"arrow.up.forward.app"_s,
+                                StyleColor::Primary, content);
     connect(m_settings, &QPushButton::clicked, this, [this] {
         if (m_service)
             m_model.openPermissionSettings(*m_service);

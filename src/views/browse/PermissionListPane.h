@@ -34,7 +34,7 @@ public:
 
     void refresh() override;
 
-    [[nodiscard]] QCheckBox *hideTrustedBox() const { return m_hideTrusted; }
+    [[nodiscard]] QCheckBox *hideTrustedSwitch() const { return m_hideTrusted; }
     [[nodiscard]] QListWidget *list() const { return m_list; }
     /// The App Store edition's coverage footer; null in the direct-download edition.
     [[nodiscard]] QWidget *footer() const { return m_footer; }

@@ -1,27 +1,23 @@
 // The Permissions page on the demo root: every permission its apps hold is listed under its risk band, and
 // an app row of a permission leads to that app on the Apps page.
 
-#include "FakeCodeSigning.h"
-#include "model/FakeServices.h"
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/UserDefaults.h"
+#include "views/browse/AppDetailPane.h"
 #include "views/browse/AppLinkRow.h"
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionGroupRow.h"
 #include "views/browse/PermissionListPane.h"
-#include "views/frame/ContentArea.h"
+#include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
-#include "views/support/DemoRoot.h"
+#include "views/support/DemoApplication.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QScrollArea>
 
 #include <map>
 
@@ -29,45 +25,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString home = u"/Users/demo"_s;
-
-/// A model on the demo root with stand-ins for the desktop's services, and the window's content on it.
-struct DemoScene
+/// The application on the demo root, its first scan in, its window on the Permissions page.
+struct DemoScene : DemoApplication
 {
-    SystemRoot root;
-    MemoryUserDefaults defaults;
-    FakeSoftwareUpdater updater;
-    FakeUserNotifications notifications;
-    SystemProcessRunner processRunner{root};
-    RegisteredApplications locator{root};
-    FakeCodeSigning signing;
-    FakeWorkspace workspace;
-    QTemporaryDir dataFolder;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ContentView> view;
-
-    explicit DemoScene(const QString &rootPath) : root(rootPath, home)
+    explicit DemoScene(const DemoRoot &demo) : DemoApplication(demo.path, demo.anchor)
     {
-        defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
-        model = std::make_unique<AppModel>(AppModel::Services{defaults, root, updater, notifications, processRunner,
-                                                              dataFolder.path(), locator, signing, workspace});
-        view = std::make_unique<ContentView>(*model);
-        view->resize(1280, 820);
-        view->show();
-        QApplication::setActiveWindow(view.get());
+        defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+        start();
     }
 
-    ~DemoScene()
+    [[nodiscard]] bool openPermissions(bool fullView) const
     {
-        view.reset();
-        model.reset();
+        if (!QTest::qWaitFor([this] { return model->hasScanned(); }, 60'000))
+            return false;
+        if (fullView) {
+            model->setIsFullView(true);
+            model->setViewMode(SidebarItem::permissions);
+        } else {
+            model->openDestination(SidebarItem::permissions, SidebarItem::global);
+        }
+        refresh();
+        return visible<PermissionListPane>() != nullptr;
     }
-
-    template <typename T> [[nodiscard]] T *visible() const { return visibleIn<T>(view.get()); }
 
     void refresh() const
     {
-        view->refresh();
+        window->contentView()->refresh();
         QCoreApplication::processEvents();
     }
 
@@ -100,16 +83,12 @@ private Q_SLOTS:
     void appLinkLandsOnTheApp();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_rootPath;
+    DemoRoot m_demo;
 };
 
 void tst_PermissionsOnDemoRoot::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_rootPath = m_dir.filePath(u"root"_s);
-    const std::optional<QString> error = ViewsTest::makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
-    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QVERIFY(m_demo.make());
 }
 
 void tst_PermissionsOnDemoRoot::everyPermissionUnderItsBand_data()
@@ -122,13 +101,9 @@ void tst_PermissionsOnDemoRoot::everyPermissionUnderItsBand_data()
 void tst_PermissionsOnDemoRoot::everyPermissionUnderItsBand()
 {
     QFETCH(bool, showAll);
-    DemoScene scene(m_rootPath);
-    QTRY_VERIFY_WITH_TIMEOUT(scene.model->hasScanned(), 60'000);
+    DemoScene scene(m_demo);
     scene.model->setShowAllPermissions(showAll);
-    scene.model->setIsFullView(true);
-    scene.model->setViewMode(SidebarItem::permissions);
-    scene.refresh();
-    QVERIFY(scene.visible<PermissionListPane>());
+    QVERIFY(scene.openPermissions(true));
 
     // What the demo's databases and files hold, granted, as the page is asked to show it.
     std::map<QString, QStringList> expected;
@@ -155,12 +130,9 @@ void tst_PermissionsOnDemoRoot::everyPermissionUnderItsBand()
 
 void tst_PermissionsOnDemoRoot::appLinkLandsOnTheApp()
 {
-    DemoScene scene(m_rootPath);
-    QTRY_VERIFY_WITH_TIMEOUT(scene.model->hasScanned(), 60'000);
-    scene.model->openDestination(SidebarItem::permissions, SidebarItem::global);
-    scene.refresh();
+    DemoScene scene(m_demo);
+    QVERIFY(scene.openPermissions(false));
     PermissionListPane *list = scene.visible<PermissionListPane>();
-    QVERIFY(list);
 
     // Choose Camera in the list, then Parley among its apps, with the pointer.
     QListWidgetItem *cameraItem = nullptr;
@@ -189,9 +161,12 @@ void tst_PermissionsOnDemoRoot::appLinkLandsOnTheApp()
     QCOMPARE(scene.model->selectedAppKey(), std::optional<QString>(u"com.parleyhq.mac"_s));
     scene.refresh();
     QTRY_VERIFY(!scene.visible<PermissionDetailPane>());
-    const std::optional<AppGroup> shown = ContentArea::detailAppGroup(*scene.model);
-    QVERIFY(shown);
-    QCOMPARE(shown->name, u"Parley"_s);
+    // The Apps page shows Parley's detail.
+    AppDetailPane *app = scene.visible<AppDetailPane>();
+    QVERIFY(app);
+    QVERIFY(app->scrollArea()->isVisible());
+    const QStringList texts = VisibleTexts::texts(app);
+    QVERIFY2(texts.first() == u"Parley"_s && texts.contains(u"com.parleyhq.mac"_s), qPrintable(texts.join(u'|')));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_PermissionsOnDemoRoot)

@@ -1,24 +1,30 @@
 // The Permissions page in the window: the list with its risk sections and selection, the permission rows,
 // the detail with its app rows, and where their clicks lead.
 
+#include "BrowseScene.h"
+
 #include "model/GrantGroups.h"
 #include "views/browse/AppLinkRow.h"
+#include "views/browse/AppListPane.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionGroupRow.h"
 #include "views/browse/PermissionListPane.h"
+#include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
-#include "views/components/QuickHoverHelp.h"
-#include "views/components/RowTag.h"
-#include "views/components/SectionLabel.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EmptySelection.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/RowTag.h"
+#include "views/components/SearchField.h"
+#include "views/components/SectionLabel.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -33,21 +39,14 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString accessibility = u"kTCCServiceAccessibility"_s;
-const QString camera = u"kTCCServiceCamera"_s;
-const QString microphone = u"kTCCServiceMicrophone"_s;
-const QString location = u"kTCCServiceLocation"_s;
 const QString contacts = u"kTCCServiceAddressBook"_s;
 
 /// A grant of `service` held by the app `name` in /Applications, with the catalogue's name and rank given.
 Grant grantOf(const QString &name, const QString &service, const QString &permission, qint64 rank)
 {
-    Grant grant =
-        makeGrant(u"com.example."_s + name.toLower(), u"/Applications/"_s + name + u".app"_s, service);
-    grant.app.displayName = name;
+    Grant grant = appGrant(name, service, rank);
     grant.permission = permission;
     grant.explanation = permission + u" lets the app do things."_s;
-    grant.riskRank = rank;
     return grant;
 }
 
@@ -209,6 +208,7 @@ private Q_SLOTS:
     void clickingARowSelectsItsPermission();
     void clearedSelectionShowsTheFirstRowAgain();
     void hideTrustedIsTheSharedSetting();
+    void typingNarrowsTheListOnEveryKeystroke();
     void listRowMenuOffersOnlyPrivacySettings();
 
     void groupRowAccessibility_data();
@@ -410,7 +410,7 @@ void tst_PermissionsPage::hideTrustedIsTheSharedSetting()
     QVERIFY(scene.showPage(sampleGrants()));
     scene.model->toggleTrust(u"com.example.beta"_s);
     scene.refresh();
-    QCheckBox *box = scene.list()->hideTrustedBox();
+    QCheckBox *box = scene.list()->hideTrustedSwitch();
     QVERIFY(!box->isChecked());
     QVERIFY(ViewDriver::click(box));
     QVERIFY(scene.model->hideTrustedApps());
@@ -422,11 +422,50 @@ void tst_PermissionsPage::hideTrustedIsTheSharedSetting()
                                              u"Unrecognized"_s, u"None"_s}));
     QCOMPARE(scene.appRowNames(), QStringList{u"Alpha"_s});
 
-    // Set elsewhere (the Apps page), the box follows.
-    scene.model->setHideTrustedApps(false);
-    scene.refresh();
-    QVERIFY(!box->isChecked());
+    // The Apps page shows the same setting; turned off there, the box here follows.
+    scene.open(SidebarItem::apps);
+    AppListPane *apps = AppsPage{scene}.listPane();
+    QVERIFY(apps);
+    QVERIFY(apps->hideTrustedSwitch()->isChecked());
+    QVERIFY(ViewDriver::click(apps->hideTrustedSwitch()));
+    QVERIFY(!scene.model->hideTrustedApps());
+    scene.open(SidebarItem::permissions);
+    QVERIFY(!scene.list()->hideTrustedSwitch()->isChecked());
     QCOMPARE(scene.changesDuringRefresh(), 0);
+}
+
+void tst_PermissionsPage::typingNarrowsTheListOnEveryKeystroke()
+{
+    Scene scene;
+    QVERIFY(scene.showPage(sampleGrants()));
+    auto *column = scene.visible<SearchableListPane>();
+    QVERIFY(column && column->isAncestorOf(scene.list()));
+    QLineEdit *field = column->searchField()->lineEdit();
+    QVERIFY(ViewDriver::click(field));
+    // Every app's identifier holds an "m" ("com.example."), so the first key keeps everything.
+    const QList<std::pair<char, QStringList>> steps{
+        {'m', {u"High risk"_s, u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s, u"- Microphone"_s,
+               u"Lower risk"_s, u"- Contacts"_s}},
+        {'i', {u"Medium risk"_s, u"* Microphone"_s}},
+        {'x', {}},
+    };
+    QString typed;
+    for (const auto &[key, lines] : steps) {
+        QTest::keyClick(field, key);
+        typed += QLatin1Char(key);
+        QCOMPARE(scene.model->searchText(), typed);
+        scene.refresh();
+        QCOMPARE(scene.listLines(), lines);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->cursorPosition(), typed.size());
+    }
+    QCOMPARE(scene.detail()->emptySelection()->isVisible(), true);
+
+    // The Apps page searches with the same text.
+    scene.open(SidebarItem::apps);
+    auto *appsColumn = scene.visible<SearchableListPane>();
+    QVERIFY(appsColumn && appsColumn->isAncestorOf(AppsPage{scene}.listPane()));
+    QCOMPARE(appsColumn->searchField()->text(), u"mix"_s);
 }
 
 void tst_PermissionsPage::listRowMenuOffersOnlyPrivacySettings()
