@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedLayout>
 
 using namespace Qt::StringLiterals;
@@ -129,10 +130,13 @@ void PermissionDetailPane::applyRows(const QList<Grant> &grants)
     m_grants.reserve(grants.size());
     QStringList keys;
     keys.reserve(grants.size());
+    QSet<QString> listed;
+    listed.reserve(grants.size());
     for (const Grant &grant : grants) {
         const QString id = grant.id();
-        if (keys.contains(id))
+        if (listed.contains(id))
             continue; // a scan lists a grant once; a repeat would only show the same row twice
+        listed.insert(id);
         keys.append(id);
         m_grants.append(grant);
     }
@@ -142,7 +146,9 @@ void PermissionDetailPane::applyRows(const QList<Grant> &grants)
 QWidget *PermissionDetailPane::makeRow(int index)
 {
     const Grant &grant = m_grants.at(index);
-    auto *row = new AppLinkRow(m_model, grant, [this, id = grant.id()] { openApp(id); });
+    auto *row = new AppLinkRow(m_model, grant, {});
+    // The row shows other grants over time: it opens the app of the grant it shows when clicked.
+    row->setNavigate([this, row] { m_model.showApp(row->grant().app.bestIdentifier()); });
     grantContextMenu(row, m_model, grant);
     return row;
 }
@@ -160,14 +166,4 @@ QList<AppLinkRow *> PermissionDetailPane::rows() const
     for (QWidget *row : m_rowColumn->builtRows())
         built.append(static_cast<AppLinkRow *>(row));
     return built;
-}
-
-void PermissionDetailPane::openApp(const QString &grantId)
-{
-    for (const Grant &grant : std::as_const(m_grants)) {
-        if (grant.id() == grantId) {
-            m_model.showApp(grant.app.bestIdentifier());
-            return;
-        }
-    }
 }

@@ -56,7 +56,6 @@ private:
     void applyRows(const QList<Grant> &grants);
     [[nodiscard]] QWidget *makeRow(int index);
     void updateRow(QWidget *row, int index);
-    void openApp(const QString &grantId);
 
     AppModel &m_model;
     PermissionGroupsCache &m_groups;

@@ -32,9 +32,7 @@ void LazyRowColumn::setKeys(const QStringList &keys)
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         const auto index = indexOf.constFind(it.key());
         if (index == indexOf.constEnd()) {
-            // Deleted later: the change may come from a click on the row.
-            it.value()->hide();
-            it.value()->deleteLater();
+            retire(it.value());
             it = m_rows.erase(it);
             continue;
         }
@@ -92,8 +90,7 @@ void LazyRowColumn::placeRows()
                 ++it;
                 continue;
             }
-            it.value()->hide();
-            it.value()->deleteLater();
+            retire(it.value());
             it = m_rows.erase(it);
         }
         const int measured = m_rowHeight;
@@ -114,9 +111,22 @@ void LazyRowColumn::placeRows()
 QWidget *LazyRowColumn::buildRow(int index)
 {
     QWidget *&row = m_rows[m_keys.at(index)];
-    if (!row) {
+    if (row)
+        return row;
+    if (!m_spare.isEmpty()) {
+        row = m_spare.takeLast();
+        m_update(row, index);
+    } else {
         row = m_make(index);
         row->setParent(this);
     }
     return row;
+}
+
+void LazyRowColumn::retire(QWidget *row)
+{
+    // Kept for the next row that comes into view: updating a row costs far less than making one, and a
+    // row whose button is being clicked must not be deleted under the click.
+    row->hide();
+    m_spare.append(row);
 }

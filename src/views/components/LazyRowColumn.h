@@ -10,8 +10,8 @@ class QScrollArea;
 
 /// A column of equally tall rows inside a scroll area that builds only the rows in view (and a few
 /// beyond), so a list of hundreds costs what a screenful costs. The column is as tall as all its rows
-/// would be, so the scroll bar tells the whole length; rows are made as they scroll into view and
-/// deleted as they leave it.
+/// would be, so the scroll bar tells the whole length; a row that leaves the view is hidden and given,
+/// updated, to the next key that comes into view, and rows are made only while there are not enough.
 ///
 /// The host names the rows by key, in order (`setKeys`); a built row whose key stays is kept and brought
 /// up to date, so its focus and hover survive. The row height is the tallest size hint among the rows
@@ -22,7 +22,7 @@ class LazyRowColumn final : public QWidget
 public:
     /// Makes the row of the key at `index` (unparented).
     using Make = std::function<QWidget *(int index)>;
-    /// Brings a kept row up to date with the key now at `index`.
+    /// Brings a row up to date with the key now at `index`: a kept row, or one taken over from another key.
     using Update = std::function<void(QWidget *row, int index)>;
 
     /// `area` is the scroll area the column lies in; `spacing` is the gap between rows.
@@ -32,9 +32,9 @@ public:
     /// ones in view that are missing, deletes the others.
     void setKeys(const QStringList &keys);
     [[nodiscard]] const QStringList &keys() const { return m_keys; }
-    /// The rows built now, top to bottom.
+    /// The rows showing a key now, top to bottom.
     [[nodiscard]] QList<QWidget *> builtRows() const;
-    /// The built row of `key`; null when it is not built.
+    /// The row showing `key`; null when none does.
     [[nodiscard]] QWidget *row(const QString &key) const { return m_rows.value(key); }
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -48,6 +48,8 @@ private:
     void placeRows();
     /// The built row of the key at `index`, built now if it was not.
     QWidget *buildRow(int index);
+    /// Hides a row that no longer shows its key and keeps it for another.
+    void retire(QWidget *row);
     [[nodiscard]] int pitch() const { return m_rowHeight + m_spacing; }
 
     QScrollArea *m_area;
@@ -56,6 +58,7 @@ private:
     Update m_update;
     QStringList m_keys;
     QHash<QString, QWidget *> m_rows;
+    QList<QWidget *> m_spare; ///< hidden rows that show no key
     int m_rowHeight = 0;
     bool m_placing = false;
 };

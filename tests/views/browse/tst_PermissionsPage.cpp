@@ -827,7 +827,13 @@ void tst_PermissionsPage::manyAppsBuildOnlyTheRowsInView()
     QCOMPARE(atEnd.last()->grant().app.bestDisplayName(), u"App149"_s);
     QVERIFY(atEnd.last()->isVisible());
     QVERIFY(ViewDriver::isHittable(atEnd.last()));
-    QVERIFY(!built.contains(atEnd.last()));
+    QVERIFY(atEnd.first()->grant().app.bestDisplayName() != u"App000"_s);
+    // Rows out of view are not shown, and never more than were built for one view.
+    int shownRows = 0;
+    for (const AppLinkRow *row : detail->findChildren<AppLinkRow *>())
+        shownRows += row->isVisible() ? 1 : 0;
+    QCOMPARE(shownRows, atEnd.size());
+    QVERIFY(detail->findChildren<AppLinkRow *>().size() <= 2 * built.size());
 
     // Clicking it opens its app.
     QVERIFY(ViewDriver::click(atEnd.last()->chevron()));
