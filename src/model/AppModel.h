@@ -161,6 +161,9 @@ public:
 
     [[nodiscard]] SoftwareUpdateController *softwareUpdates() const { return m_softwareUpdates; }
     [[nodiscard]] NotificationManager *notifications() const { return m_notifications; }
+    /// The desktop services, for what a view does without the model's help: show a file in the file
+    /// manager, put text on the clipboard.
+    [[nodiscard]] Workspace &workspace() const { return m_workspace; }
 
     /// The last applied permission scan, granted and denied grants with its issues.
     [[nodiscard]] const ScanResult & result() const { return m_result; }

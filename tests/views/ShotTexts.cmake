@@ -1,5 +1,6 @@
-# Runs tessivo-shot on a fresh demo root: a search typed on the High risk page shows in the text list,
-# and an unknown sheet name is refused. Variables: MAKE_DEMO_ROOT, SHOT, WORK_DIR.
+# Runs tessivo-shot on a fresh demo root: a search typed on the High risk page shows in the text list, the
+# Extensions page shows the grouping asked for, and an unknown sheet name or grouping is refused.
+# Variables: MAKE_DEMO_ROOT, SHOT, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -26,6 +27,24 @@ foreach(expected "Back" "cam" "Search | cam")
 endforeach()
 if(NOT EXISTS ${WORK_DIR}/shot.png)
     message(FATAL_ERROR "no PNG was written")
+endif()
+
+execute_process(COMMAND ${SHOT} ${common} --page extensions --mode full --extension-grouping "By App"
+        --texts ${WORK_DIR}/extensions.txt
+    RESULT_VARIABLE shot ERROR_VARIABLE errors)
+if(NOT shot EQUAL 0)
+    message(FATAL_ERROR "tessivo-shot failed on the Extensions page (${shot}): ${errors}")
+endif()
+file(STRINGS ${WORK_DIR}/extensions.txt lines ENCODING UTF-8)
+foreach(expected "By App" "macOS" "1 EXTENSION")
+    if(NOT expected IN_LIST lines)
+        message(FATAL_ERROR "the Extensions page grouped by app lacks the line \"${expected}\":\n${lines}")
+    endif()
+endforeach()
+execute_process(COMMAND ${SHOT} ${common} --extension-grouping "By Kind" --texts ${WORK_DIR}/refused.txt
+    RESULT_VARIABLE refused OUTPUT_QUIET ERROR_QUIET)
+if(refused EQUAL 0 OR EXISTS ${WORK_DIR}/refused.txt)
+    message(FATAL_ERROR "an unknown extension grouping was not refused")
 endif()
 
 execute_process(COMMAND ${SHOT} ${common} --sheet nothing --texts ${WORK_DIR}/refused.txt

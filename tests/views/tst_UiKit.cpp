@@ -65,6 +65,7 @@ private Q_SLOTS:
     void plainLabelShowsMarkupAsText_data();
     void plainLabelShowsMarkupAsText();
     void textColourDoesNotCompound();
+    void textColourOnAListBackground();
 };
 
 void tst_UiKit::textStyles_data()
@@ -277,6 +278,18 @@ void tst_UiKit::textColourDoesNotCompound()
     setTextColor(label.get(), StyleColor::Secondary);
     setTextColor(label.get(), StyleColor::Secondary);
     QCOMPARE(label->palette().color(QPalette::WindowText), Style::color(StyleColor::Secondary));
+}
+
+void tst_UiKit::textColourOnAListBackground()
+{
+    // A row in a list sits on the list's background, where a label draws in the text role.
+    QWidget row;
+    row.setBackgroundRole(QPalette::Base);
+    QLabel *label = plainLabel(u"Detail"_s, TextStyle::Caption, StyleColor::Secondary, &row);
+    QCOMPARE(label->foregroundRole(), QPalette::Text);
+    QCOMPARE(label->palette().color(label->foregroundRole()), Style::color(StyleColor::Secondary));
+    setTextColor(label, QColor(Qt::white));
+    QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)

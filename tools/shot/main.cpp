@@ -227,6 +227,9 @@ int main(int argc, char *argv[])
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"extension-grouping"_s,
+                      u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
+                      rawValue(ExtensionGrouping::byExtension)});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -242,6 +245,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(u"sheet"_s) && !sheetNames.contains(parser.value(u"sheet"_s)))
         return fail(
             u"the sheet is one of %1, not \"%2\""_s.arg(sheetNames.join(u", "_s), parser.value(u"sheet"_s)));
+    const std::optional<ExtensionGrouping> grouping =
+        extensionGroupingFromRawValue(parser.value(u"extension-grouping"_s));
+    if (!grouping)
+        return fail(u"the extension grouping is \"By Extension\" or \"By App\", not \"%1\""_s.arg(
+            parser.value(u"extension-grouping"_s)));
 
     const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
     if (!QFileInfo(root.rootDirectory()).isDir())
@@ -273,6 +281,7 @@ int main(int argc, char *argv[])
     if (!waitForAppCheck(model))
         return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
+    model.setExtensionGrouping(*grouping);
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);

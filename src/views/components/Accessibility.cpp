@@ -1,6 +1,7 @@
 #include "views/components/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -10,6 +11,8 @@ constexpr char elementProperty[] = "tessivoAccessibleElement";
 constexpr char valueProperty[] = "tessivoAccessibleValue";
 constexpr char roleProperty[] = "tessivoAccessibleRole";
 constexpr char hiddenProperty[] = "tessivoAccessibleHidden";
+constexpr char selectedProperty[] = "tessivoAccessibleSelected";
+constexpr char rowWidgetsProperty[] = "tessivoAccessibleRowWidgets";
 
 /// The interface of a widget this helper describes: a single element with a value, or a hidden one.
 class ElementAccessible final : public QAccessibleWidget
@@ -32,6 +35,10 @@ public:
         QAccessible::State result = QAccessibleWidget::state();
         if (widget()->property(hiddenProperty).toBool())
             result.invisible = true;
+        if (const QVariant selected = widget()->property(selectedProperty); selected.isValid()) {
+            result.selectable = true;
+            result.selected = selected.toBool();
+        }
         return result;
     }
 
@@ -59,10 +66,48 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 };
 
+/// An item view read as a list of the widgets that show its rows, top to bottom.
+class RowWidgetsAccessible final : public QAccessibleWidget
+{
+public:
+    explicit RowWidgetsAccessible(QAbstractItemView *view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    int childCount() const override { return static_cast<int>(rows().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> shown = rows();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
+                                                  : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? static_cast<int>(rows().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+    }
+
+private:
+    [[nodiscard]] QList<QWidget *> rows() const
+    {
+        const auto *view = static_cast<const QAbstractItemView *>(widget());
+        QList<QWidget *> shown;
+        const QAbstractItemModel *model = view->model();
+        if (!model)
+            return shown;
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            if (QWidget *rowWidget = view->indexWidget(model->index(row, 0, view->rootIndex())))
+                shown.append(rowWidget);
+        }
+        return shown;
+    }
+};
+
 QAccessibleInterface *elementFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (object->property(rowWidgetsProperty).toBool()) {
+        if (auto *view = qobject_cast<QAbstractItemView *>(object))
+            return new RowWidgetsAccessible(view);
+    }
     if (!object->property(elementProperty).toBool() && !object->property(hiddenProperty).toBool())
         return nullptr;
     return new ElementAccessible(static_cast<QWidget *>(object));
@@ -77,13 +122,15 @@ void mark(QWidget *widget, const char *property)
         return true;
     }();
     Q_UNUSED(installed);
-    const bool wasMarked =
-        widget->property(elementProperty).toBool() || widget->property(hiddenProperty).toBool();
+    const bool wasMarked = widget->property(elementProperty).toBool() ||
+                           widget->property(hiddenProperty).toBool() ||
+                           widget->property(rowWidgetsProperty).toBool();
     widget->setProperty(property, true);
     if (wasMarked)
         return;
     if (QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
-        existing && !dynamic_cast<ElementAccessible *>(existing))
+        existing && !dynamic_cast<ElementAccessible *>(existing) &&
+        !dynamic_cast<RowWidgetsAccessible *>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
@@ -108,6 +155,25 @@ void setValue(QWidget *widget, const QString &value)
         QAccessibleValueChangeEvent event(widget, value);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void setSelected(QWidget *widget, bool selected)
+{
+    const QVariant before = widget->property(selectedProperty);
+    if (before.isValid() && before.toBool() == selected)
+        return;
+    widget->setProperty(selectedProperty, selected);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void readRowsFromIndexWidgets(QAbstractItemView *view)
+{
+    mark(view, rowWidgetsProperty);
 }
 
 void setHint(QWidget *widget, const QString &hint)
@@ -138,6 +204,12 @@ QString hint(QWidget *widget)
 {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
     return interface ? interface->text(QAccessible::Description) : QString();
+}
+
+bool isSelected(QWidget *widget)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    return interface && interface->state().selected;
 }
 
 bool isHidden(QWidget *widget)

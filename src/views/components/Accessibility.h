@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QString>
 
+class QAbstractItemView;
 class QWidget;
 
 /// What assistive technology reads of a widget. A widget given a label through `setElement` is one
@@ -15,6 +16,11 @@ void setElement(QWidget *widget, const QString &label, const QString &value = {}
                 QAccessible::Role role = QAccessible::StaticText);
 /// Changes the value of an element made by `setElement`.
 void setValue(QWidget *widget, const QString &value);
+/// Marks an element made by `setElement` as a selectable row, selected or not.
+void setSelected(QWidget *widget, bool selected);
+/// Makes an item view whose rows are each shown through a widget of their own (`setIndexWidget`) a list
+/// whose children are those widgets, in row order: each row is read as the element its widget makes.
+void readRowsFromIndexWidgets(QAbstractItemView *view);
 /// The hint (what the element does or means) that is read after the label.
 void setHint(QWidget *widget, const QString &hint);
 /// Hides a decorative widget, and everything in it, from assistive technology.
@@ -24,6 +30,7 @@ void hide(QWidget *widget);
 [[nodiscard]] QString label(QWidget *widget);
 [[nodiscard]] QString value(QWidget *widget);
 [[nodiscard]] QString hint(QWidget *widget);
+[[nodiscard]] bool isSelected(QWidget *widget);
 [[nodiscard]] bool isHidden(QWidget *widget);
 
 } // namespace Accessibility

@@ -6,6 +6,11 @@
 
 using namespace Qt::StringLiterals;
 
+QString literalButtonText(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
 void makeProminent(QPushButton *button)
 {
     const QColor accent = Style::color(StyleColor::Accent, button->palette());

@@ -7,6 +7,9 @@
 class QPushButton;
 class QWidget;
 
+/// `text` as a button or menu item shows it as it is: every ampersand doubled, so none marks a mnemonic.
+[[nodiscard]] QString literalButtonText(QString text);
+
 /// Draws `button` in the bordered prominent style: filled with the accent colour, white text.
 void makeProminent(QPushButton *button);
 

@@ -29,9 +29,16 @@ QLabel *plainLabel(const QString &text, TextStyle style, QFont::Weight weight, S
 void setTextColor(QWidget *widget, StyleColor color)
 {
     // From the application palette: the widget's own may already hold a tinted text colour.
-    const QColor value = Style::color(color, QGuiApplication::palette());
+    setTextColor(widget, Style::color(color, QGuiApplication::palette()));
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
     QPalette palette = widget->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::WindowText, value);
+    // A label on a list's background draws in the text role, elsewhere in the window-text role.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+    }
     widget->setPalette(palette);
 }

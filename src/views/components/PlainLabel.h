@@ -15,5 +15,6 @@ class QWidget;
                                  QWidget *parent = nullptr);
 [[nodiscard]] QLabel *plainLabel(const QString &text, TextStyle style, QFont::Weight weight, StyleColor color,
                                  QWidget *parent = nullptr);
-/// Sets the colour a label draws its text in.
+/// Sets the colour a label draws its text in, on any background.
 void setTextColor(QWidget *widget, StyleColor color);
+void setTextColor(QWidget *widget, const QColor &color);

@@ -9,6 +9,8 @@
 #include "views/components/PlainLabel.h"
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
+#include "views/extensions/ExtensionDetailPane.h"
+#include "views/extensions/ExtensionListPane.h"
 #include "views/frame/FDAEmptyState.h"
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
@@ -249,7 +251,7 @@ QWidget *ContentArea::makeExtensionsPage()
         });
         return new QWidget(this);
     }
-    return placeholder(SidebarItem::extensions);
+    return new ListDetailSplit(new ExtensionListPane(m_model), new ExtensionDetailPane(m_model), this);
 }
 
 QWidget *ContentArea::makeReviewPage()

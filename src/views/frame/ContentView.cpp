@@ -3,10 +3,12 @@
 #include "model/AppModel.h"
 #include "views/components/Divider.h"
 #include "views/frame/ActionBar.h"
+#include "views/frame/ActionDialogs.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FocusedNavigationBar.h"
 #include "views/frame/GlobalView.h"
 #include "views/frame/InitialScanView.h"
+#include "views/frame/IssueBar.h"
 #include "views/frame/SidebarView.h"
 #include "views/help/CleanupHelpView.h"
 #include "views/help/CoverageView.h"
@@ -81,6 +83,7 @@ constexpr std::array allSheets{ContentView::Sheet::onboarding, ContentView::Shee
 ContentView::ContentView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     m_layout = column(this);
+    m_actionDialogs = new ActionDialogs(model, this);
     showMode(modeFor(model));
     connect(&model, &AppModel::changed, this, &ContentView::scheduleRefresh);
     // Sheets need the window on screen; the first raised flags are presented on the first turn.
@@ -129,17 +132,21 @@ void ContentView::refresh()
     if (wanted != m_mode) {
         showMode(wanted);
     } else if (m_root) {
+        refreshIssueBar();
         for (auto *area : m_root->findChildren<ContentArea *>())
             area->refresh();
         for (auto *sidebar : m_root->findChildren<SidebarView *>())
             sidebar->refresh();
         for (auto *bar : m_root->findChildren<FocusedNavigationBar *>())
             bar->refresh();
+        for (auto *bar : m_root->findChildren<ActionBar *>())
+            bar->refresh();
         // The overview mode's page; the workspace's overview page is the content area's.
         for (auto *overview : m_root->findChildren<GlobalView *>(Qt::FindDirectChildrenOnly))
             overview->refresh();
     }
     presentSheets();
+    m_actionDialogs->refresh();
 }
 
 void ContentView::showMode(Mode mode)
@@ -152,6 +159,18 @@ void ContentView::showMode(Mode mode)
     }
     m_root = new QWidget(this);
     QVBoxLayout *stack = column(m_root);
+    // Above every mode but the reading screen: the full workspace lists the scan's issues there too; the
+    // overview and a focused page show only the journal and baseline errors, which none of their pages
+    // would show.
+    m_issueBar = nullptr;
+    if (mode != Mode::reading) {
+        m_issueBar = new IssueBar(m_model,
+                                  mode == Mode::fullWorkspace ? IssueBar::Content::everything
+                                                              : IssueBar::Content::fileErrors,
+                                  m_root);
+        stack->addWidget(m_issueBar);
+        m_issueBar->setVisible(IssueBar::isNeeded(m_model, m_issueBar->content()));
+    }
     switch (mode) {
     case Mode::reading:
         stack->addWidget(new InitialScanView(m_root), 1);
@@ -183,6 +202,14 @@ void ContentView::showMode(Mode mode)
     // On screen now, not on the layout's next turn: the new content's shortcuts work at once.
     if (isVisible())
         m_root->show();
+}
+
+void ContentView::refreshIssueBar()
+{
+    if (!m_issueBar)
+        return;
+    m_issueBar->setVisible(IssueBar::isNeeded(m_model, m_issueBar->content()));
+    m_issueBar->refresh();
 }
 
 void ContentView::presentSheets()

@@ -5,7 +5,9 @@
 
 #include <array>
 
+class ActionDialogs;
 class AppModel;
+class IssueBar;
 class QDialog;
 class QVBoxLayout;
 
@@ -15,7 +17,7 @@ class QVBoxLayout;
 ///
 /// Keeps no state of its own: it follows the model's `changed()` one event-loop turn later (a burst of
 /// writes, such as a Back press, gives one update) and rebuilds only what the change concerns. Writes the
-/// model only when the user closes a sheet. Main thread only.
+/// model only when the user closes a sheet or answers an action dialog. Main thread only.
 class ContentView final : public QWidget
 {
     Q_OBJECT
@@ -39,6 +41,11 @@ public:
     [[nodiscard]] Mode mode() const { return m_mode; }
     /// The presented sheet, or null.
     [[nodiscard]] QDialog *presentedSheet(Sheet sheet) const;
+    /// The confirmation of pending actions and the alert of action messages, for every mode.
+    [[nodiscard]] ActionDialogs *actionDialogs() const { return m_actionDialogs; }
+    /// The bar of scan issues and file errors at the top of the mode; null on the reading screen. Hidden
+    /// while it has nothing to say.
+    [[nodiscard]] IssueBar *issueBar() const { return m_issueBar; }
 
     /// Brings the view up to date with the model now instead of on the next event-loop turn.
     void refresh();
@@ -46,12 +53,15 @@ public:
 private:
     void scheduleRefresh();
     void showMode(Mode mode);
+    void refreshIssueBar();
     void presentSheets();
     void present(Sheet sheet, bool raised);
 
     AppModel &m_model;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_root = nullptr;
+    IssueBar *m_issueBar = nullptr;
+    ActionDialogs *m_actionDialogs = nullptr;
     Mode m_mode = Mode::reading;
     bool m_refreshScheduled = false;
     std::array<QPointer<QDialog>, 3> m_sheets;

@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
 #include "views/components/Accessibility.h"
+#include "views/components/Buttons.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
@@ -337,8 +338,7 @@ QWidget *GlobalView::makeLinks()
 
 QPushButton *GlobalView::makeLink(const QString &text, const QString &symbol, QWidget *parent)
 {
-    // "&" would start a mnemonic: doubled, the button shows it as it is.
-    auto *link = new QPushButton(QString(text).replace(u'&', u"&&"_s), parent);
+    auto *link = new QPushButton(literalButtonText(text), parent);
     link->setAccessibleName(text);
     link->setFlat(true);
     link->setAutoDefault(false);

@@ -15,12 +15,6 @@
 
 namespace {
 
-// Sheet buttons have no mnemonics: an ampersand in a title is shown as it is.
-QString literally(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 } // namespace
 
 namespace SheetParts {
@@ -74,7 +68,7 @@ QList<OnboardingPoint *> addPoints(QBoxLayout *layout, const QList<HelpPoint> &p
 
 QPushButton *closingButton(const QString &text, QWidget *parent)
 {
-    auto *closing = new QPushButton(literally(text), parent);
+    auto *closing = new QPushButton(literalButtonText(text), parent);
     closing->setDefault(true);
     makeProminent(closing);
     return closing;
@@ -82,7 +76,7 @@ QPushButton *closingButton(const QString &text, QWidget *parent)
 
 QPushButton *button(const QString &text, QWidget *parent)
 {
-    auto *other = new QPushButton(literally(text), parent);
+    auto *other = new QPushButton(literalButtonText(text), parent);
     // A focused auto-default button would take Return from the closing button.
     other->setAutoDefault(false);
     return other;

@@ -1,0 +1,97 @@
+#include "views/components/PopoverFrame.h"
+
+#include "views/components/Style.h"
+
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+PopoverFrame::PopoverFrame(QWidget *anchor) : QFrame(anchor, Qt::Popup), m_anchor(anchor)
+{
+    setAutoFillBackground(false);
+}
+
+QRect PopoverFrame::place(const QRect &anchor, const QSize &size, const QRect &screen)
+{
+    QRect frame(QPoint(anchor.left() + (anchor.width() - size.width()) / 2, anchor.bottom() + 1 + anchorGap),
+                size);
+    if (frame.bottom() > screen.bottom() && anchor.top() - anchorGap - size.height() >= screen.top())
+        frame.moveBottom(anchor.top() - 1 - anchorGap);
+    // Back inside the screen, the leading and top edges winning where it is larger than the screen.
+    if (frame.right() > screen.right())
+        frame.moveRight(screen.right());
+    if (frame.left() < screen.left())
+        frame.moveLeft(screen.left());
+    if (frame.bottom() > screen.bottom())
+        frame.moveBottom(screen.bottom());
+    if (frame.top() < screen.top())
+        frame.moveTop(screen.top());
+    return frame;
+}
+
+void PopoverFrame::present()
+{
+    if (!m_anchor)
+        return;
+    ensurePolished();
+    resize(contentSize());
+    const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QScreen *screen = m_anchor->screen();
+    const QRect usable = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), size());
+    setGeometry(place(anchorRect, size(), usable));
+    show();
+    raise();
+    activateWindow();
+}
+
+QSize PopoverFrame::contentSize() const
+{
+    // The width first (a fixed one wins), then the height that wrapping content needs at that width.
+    QSize size = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (layout() && layout()->hasHeightForWidth())
+        size.setHeight(qBound(minimumHeight(), layout()->totalHeightForWidth(size.width()), maximumHeight()));
+    return size;
+}
+
+void PopoverFrame::dismiss()
+{
+    if (isVisible())
+        close();
+}
+
+void PopoverFrame::mousePressEvent(QMouseEvent *event)
+{
+    // The click that closes the popover goes on to what it lands on, except the anchor: a toggling anchor
+    // would open the popover again at once.
+    const QPoint global = event->globalPosition().toPoint();
+    const bool onAnchor =
+        m_anchor && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).contains(global);
+    setAttribute(Qt::WA_NoMouseReplay, onAnchor);
+    QFrame::mousePressEvent(event);
+}
+
+void PopoverFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PopoverFrame::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
+
+void PopoverFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Style::color(StyleColor::WindowBackground, palette()));
+    painter.setPen(QPen(Style::withOpacity(palette().color(QPalette::WindowText), 0.22), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+
+/// A popover: a small panel that floats over the window just below the widget it belongs to (its
+/// anchor), like the platform's popovers of info buttons and pickers.
+///
+/// - Content: subclasses or hosts give it a layout holding their content. Its size is what the content asks
+///   for; fix the width (`setFixedWidth`) or the whole size (`setFixedSize`) where the panel has one, and
+///   wrapping texts take the height they need at that width.
+/// - Placement (`present()`): centred under the anchor, a few pixels below it, moved back inside the
+///   anchor's screen; when there is no room below, it opens above the anchor.
+/// - Closing: a click anywhere outside it, Escape, or `dismiss()`. A click on the anchor only closes it (the
+///   anchor does not get that click), so a button that toggles its popover closes it with a second click.
+///   Other outside clicks also reach what they land on.
+/// - `closed()` follows every close, however it came about: hosts set their "presented" state back there.
+///
+/// A child of its anchor (it dies with it) with the `Qt::Popup` window flag. Main thread only.
+class PopoverFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit PopoverFrame(QWidget *anchor);
+
+    [[nodiscard]] QWidget *anchor() const { return m_anchor; }
+    /// Sizes the popover to its content, places it by its anchor and shows it; a shown one is placed again.
+    void present();
+    /// Closes it; does nothing when it is closed.
+    void dismiss();
+    [[nodiscard]] bool isPresented() const { return isVisible(); }
+
+    /// Gap between the anchor's bottom edge and the popover.
+    static constexpr int anchorGap = 6;
+    /// Where a popover of `size` goes for an anchor at `anchor` on a screen whose usable area is `screen`
+    /// (all in global coordinates).
+    [[nodiscard]] static QRect place(const QRect &anchor, const QSize &size, const QRect &screen);
+
+Q_SIGNALS:
+    /// The popover has closed.
+    void closed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QSize contentSize() const;
+
+    QPointer<QWidget> m_anchor;
+};

@@ -1,0 +1,79 @@
+#include "views/components/SegmentedControl.h"
+
+#include "views/components/Buttons.h"
+#include "views/components/Style.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int trackPadding = 2;
+
+QString rgba(const QColor &color)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
+}
+
+} // namespace
+
+SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setObjectName(u"segmentedControl"_s);
+    const QPalette colors = palette();
+    // A sunken track with the chosen segment raised on it, as the platform draws it.
+    setStyleSheet(u"#segmentedControl { background: %1; border-radius: 6px; }"
+                  "#segmentedControl QToolButton { border: 1px solid transparent; border-radius: 5px;"
+                  " padding: 1px 10px; color: %2; background: transparent; }"
+                  "#segmentedControl QToolButton:checked { background: %3; border-color: %4; }"_s.arg(
+                      rgba(Style::color(StyleColor::Separator, colors)),
+                      rgba(Style::color(StyleColor::Primary, colors)),
+                      rgba(Style::color(StyleColor::ControlBackground, colors)),
+                      rgba(Style::withOpacity(colors.color(QPalette::WindowText), 0.16))));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(trackPadding, trackPadding, trackPadding, trackPadding);
+    row->setSpacing(0);
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    for (int index = 0; index < titles.size(); ++index) {
+        auto *button = new QToolButton(this);
+        button->setText(literalButtonText(titles.at(index)));
+        button->setCheckable(true);
+        button->setFont(Style::font(TextStyle::Body));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFocusPolicy(Qt::TabFocus);
+        m_group->addButton(button, index);
+        row->addWidget(button);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+}
+
+int SegmentedControl::count() const
+{
+    return static_cast<int>(m_group->buttons().size());
+}
+
+int SegmentedControl::currentIndex() const
+{
+    return m_group->checkedId();
+}
+
+void SegmentedControl::setCurrentIndex(int index)
+{
+    if (QAbstractButton *button = m_group->button(index); button && !button->isChecked())
+        button->setChecked(true);
+}
+
+QAbstractButton *SegmentedControl::segment(int index) const
+{
+    return m_group->button(index);
+}

@@ -1,0 +1,247 @@
+#include "views/extensions/ExtensionListPane.h"
+
+#include "model/AppModel.h"
+#include "model/GrantGroups.h"
+#include "views/components/Divider.h"
+#include "views/components/PlainLabel.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/RowHighlightDelegate.h"
+#include "views/components/SegmentedControl.h"
+#include "views/components/Style.h"
+#include "views/components/Symbols.h"
+#include "views/extensions/ExtensionGroupRow.h"
+#include "views/extensions/ExtensionsInfoPopover.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int idRole = Qt::UserRole + 1;
+constexpr int headerSpacing = 10;
+constexpr int headerHorizontalPadding = 12;
+constexpr int headerVerticalPadding = 8;
+constexpr int emptySpacing = 8;
+constexpr int infoSymbolSize = 16;
+constexpr int rowHeight = 28;
+constexpr int listTopPadding = 4;
+constexpr int highlightInset = 8;
+/// From the list's side to a row's content: the highlight's inset and the row's own padding.
+constexpr int rowSideMargin = highlightInset + 6;
+
+QString idOf(const QListWidgetItem *item)
+{
+    return item->data(idRole).toString();
+}
+
+} // namespace
+
+ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(headerHorizontalPadding, headerVerticalPadding, headerHorizontalPadding,
+                               headerVerticalPadding);
+    header->setSpacing(headerSpacing);
+    // The segments show the groupings' raw values as they are.
+    QStringList titles;
+    for (const ExtensionGrouping grouping : allExtensionGroupings())
+        titles << rawValue(grouping);
+    m_picker = new SegmentedControl(titles, this);
+    header->addWidget(m_picker);
+    header->addStretch(1);
+    m_count = plainLabel(QString(), TextStyle::Caption, StyleColor::Secondary, this);
+    header->addWidget(m_count);
+    m_infoButton = new QToolButton(this);
+    m_infoButton->setAutoRaise(true);
+    m_infoButton->setIcon(QIcon(Symbols::pixmap(u"info.circle"_s, infoSymbolSize,
+                                                Style::color(StyleColor::Secondary), devicePixelRatioF())));
+    m_infoButton->setIconSize(QSize(infoSymbolSize, infoSymbolSize));
+    m_infoButton->setAccessibleName(tr("About this list"));
+    m_infoButton->setCursor(Qt::PointingHandCursor);
+    quickHoverHelp(m_infoButton, tr("About this list and its limits"), QuickHoverHelpPlacement::Below);
+    header->addWidget(m_infoButton);
+    column->addLayout(header);
+    column->addWidget(divider(Qt::Horizontal, this));
+
+    m_body = new QStackedWidget(this);
+    m_empty = new QWidget(m_body);
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(emptySpacing);
+    empty->addStretch(1);
+    auto *emptySymbol = new SymbolView(u"puzzlepiece.extension"_s, Style::color(StyleColor::Secondary),
+                                       Style::pixelSize(TextStyle::LargeTitle), m_empty);
+    empty->addWidget(emptySymbol, 0, Qt::AlignHCenter);
+    m_emptyText = plainLabel(QString(), TextStyle::Body, StyleColor::Secondary, m_empty);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    empty->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    m_body->addWidget(m_empty);
+
+    // The list on the list background, a little below the divider.
+    auto *listFrame = new QWidget(m_body);
+    listFrame->setBackgroundRole(QPalette::Base);
+    listFrame->setAutoFillBackground(true);
+    auto *listLayout = new QVBoxLayout(listFrame);
+    listLayout->setContentsMargins(0, listTopPadding, 0, 0);
+    m_list = new QListWidget(listFrame);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(true);
+    // No style sheet here: the rows' labels keep the colours they are given.
+    m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
+    listLayout->addWidget(m_list);
+    m_body->addWidget(listFrame);
+    column->addWidget(m_body, 1);
+
+    connect(m_picker, &SegmentedControl::activated, this, &ExtensionListPane::onGroupingPicked);
+    connect(m_infoButton, &QToolButton::clicked, this, &ExtensionListPane::toggleInfo);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &ExtensionListPane::onRowSelectionChanged);
+    refresh();
+}
+
+void ExtensionListPane::refresh()
+{
+    m_picker->setCurrentIndex(static_cast<int>(allExtensionGroupings().indexOf(m_model.extensionGrouping())));
+    m_count->setText(QString::number(m_model.extensions().size()));
+    if (m_model.extensions().isEmpty()) {
+        m_emptyText->setText(m_model.hasScanned() ? tr("No app extensions found.") : tr("Scanning…"));
+        m_body->setCurrentWidget(m_empty);
+        return;
+    }
+    m_body->setCurrentWidget(m_list->parentWidget());
+    showRows();
+    showSelection();
+}
+
+ExtensionGroupRow *ExtensionListPane::row(int index) const
+{
+    QListWidgetItem *item = m_list->item(index);
+    return item ? qobject_cast<ExtensionGroupRow *>(m_list->itemWidget(item)) : nullptr;
+}
+
+std::optional<QString> ExtensionListPane::highlightedGroupID() const
+{
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty() || m_body->currentWidget() == m_empty)
+        return std::nullopt;
+    return idOf(selected.first());
+}
+
+void ExtensionListPane::onGroupingPicked(int index)
+{
+    const ExtensionGrouping grouping = allExtensionGroupings().value(index, ExtensionGrouping::byExtension);
+    if (grouping == m_model.extensionGrouping())
+        return;
+    // Only the list resets the choice: the empty state leaves it alone.
+    const bool listShown = m_body->currentWidget() != m_empty;
+    m_model.setExtensionGrouping(grouping);
+    if (listShown)
+        m_model.setSelectedExtensionGroupID(std::nullopt);
+}
+
+void ExtensionListPane::onRowSelectionChanged()
+{
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    m_model.setSelectedExtensionGroupID(selected.isEmpty() ? std::nullopt
+                                                           : std::optional<QString>(idOf(selected.first())));
+    // A deselected list highlights the first row again at once.
+    showSelection();
+}
+
+void ExtensionListPane::toggleInfo()
+{
+    if (m_showInfo) {
+        m_infoPopover->dismiss();
+        return;
+    }
+    if (!m_infoPopover) {
+        m_infoPopover = new ExtensionsInfoPopover(m_infoButton);
+        connect(m_infoPopover, &PopoverFrame::closed, this, [this] { m_showInfo = false; });
+    }
+    m_showInfo = true;
+    m_infoPopover->present();
+}
+
+void ExtensionListPane::showRows()
+{
+    const QList<ExtensionGroup> groups = m_model.extensionGroups();
+    QStringList ids;
+    ids.reserve(groups.size());
+    for (const ExtensionGroup &group : groups)
+        ids << group.id;
+
+    const QSignalBlocker blocker(m_list);
+    // Rows are kept by group id: gone ones are removed, new ones inserted, the others updated in place. A
+    // changed order of the remaining rows (a renamed app) builds the list anew.
+    QStringList kept;
+    for (int index = m_list->count() - 1; index >= 0; --index) {
+        if (!ids.contains(idOf(m_list->item(index))))
+            delete m_list->takeItem(index);
+    }
+    for (int index = 0; index < m_list->count(); ++index)
+        kept << idOf(m_list->item(index));
+    QStringList keptInNewOrder;
+    for (const QString &id : ids) {
+        if (kept.contains(id))
+            keptInNewOrder << id;
+    }
+    if (kept != keptInNewOrder)
+        m_list->clear();
+
+    for (int index = 0; index < groups.size(); ++index) {
+        QListWidgetItem *item = m_list->item(index);
+        if (item && idOf(item) == groups.at(index).id) {
+            row(index)->setGroup(groups.at(index));
+            item->setData(Qt::AccessibleTextRole, groups.at(index).title);
+        } else {
+            insertRow(index, groups.at(index));
+        }
+    }
+}
+
+void ExtensionListPane::insertRow(int index, const ExtensionGroup &group)
+{
+    auto *item = new QListWidgetItem;
+    item->setData(idRole, group.id);
+    // The row widget draws the item; assistive technology reads the item's own text.
+    item->setData(Qt::AccessibleTextRole, group.title);
+    item->setSizeHint(QSize(0, rowHeight));
+    m_list->insertItem(index, item);
+    auto *row = new ExtensionGroupRow(group);
+    row->setContentsMargins(rowSideMargin, 0, rowSideMargin, 0);
+    m_list->setItemWidget(item, row);
+}
+
+void ExtensionListPane::showSelection()
+{
+    const QSignalBlocker blocker(m_list);
+    const std::optional<ExtensionGroup> selected = m_model.selectedExtensionGroup();
+    QListWidgetItem *wanted = nullptr;
+    for (int index = 0; selected && index < m_list->count(); ++index) {
+        if (idOf(m_list->item(index)) == selected->id)
+            wanted = m_list->item(index);
+    }
+    if (wanted) {
+        m_list->setCurrentItem(wanted, QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_list->clearSelection();
+    }
+    for (int index = 0; index < m_list->count(); ++index) {
+        if (ExtensionGroupRow *groupRow = row(index))
+            groupRow->setHighlighted(m_list->item(index)->isSelected());
+    }
+}

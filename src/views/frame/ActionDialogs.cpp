@@ -1,0 +1,169 @@
+#include "views/frame/ActionDialogs.h"
+
+#include "model/AppModel.h"
+#include "views/frame/MessageDialog.h"
+
+#include <QApplication>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isReset(const PendingGrantAction &action)
+{
+    return action.kind == PendingGrantAction::Kind::resetPermission;
+}
+
+} // namespace
+
+ActionDialogs::ActionDialogs(AppModel &model, QWidget *host) : QObject(host), m_model(model), m_host(host) {}
+
+ActionDialogs::~ActionDialogs()
+{
+    // The dialogs are the host's children and go with it; they must not answer a model that may be gone.
+    for (const QPointer<MessageDialog> &dialog : {m_confirmation, m_alert}) {
+        if (dialog)
+            dialog->disconnect(this);
+    }
+}
+
+MessageDialog *ActionDialogs::confirmation() const
+{
+    return m_confirmation;
+}
+
+MessageDialog *ActionDialogs::alert() const
+{
+    return m_alert;
+}
+
+QString ActionDialogs::confirmationTitle(const PendingGrantAction &action)
+{
+    return isReset(action) ? u"Disable this permission?"_s : u"Move to Trash?"_s;
+}
+
+QString ActionDialogs::confirmationMessage(const PendingGrantAction &action)
+{
+    const QString app = action.grant.app.bestDisplayName();
+    if (isReset(action)) {
+        return u"This revokes "_s + action.grant.permission + u" for "_s + app +
+               u" using macOS's supported reset. The app will be asked again next time it needs it."_s;
+    }
+    return u"This moves "_s + app + u" to Trash. It does not directly edit TCC permission records."_s;
+}
+
+QString ActionDialogs::confirmButtonTitle(const PendingGrantAction &action)
+{
+    return isReset(action) ? u"Disable"_s : u"Move to Trash"_s;
+}
+
+void ActionDialogs::refresh()
+{
+    const std::optional<PendingGrantAction> &pending = m_model.pendingAction();
+    if (!pending)
+        closeDialog(m_confirmation);
+    else if (m_confirmation || !m_alert)
+        showConfirmation(*pending);
+
+    const std::optional<QString> &message = m_model.actionMessage();
+    if (!message)
+        closeDialog(m_alert);
+    else if (m_alert)
+        m_alert->setMessage(*message);
+    else if (!m_confirmation)
+        showAlert(*message);
+}
+
+void ActionDialogs::showConfirmation(const PendingGrantAction &action)
+{
+    const QString id = action.id();
+    if (m_confirmation && m_confirmation->property("actionId").toString() == id)
+        return;
+    if (!m_confirmation) {
+        m_confirmation = new MessageDialog(m_host);
+        m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_confirmation, &QDialog::finished, this, [this] {
+            // Dismissed in any way: nothing is pending any more (a confirmation has cleared it already).
+            if (m_model.pendingAction())
+                m_model.setPendingAction(std::nullopt);
+            QMetaObject::invokeMethod(this, &ActionDialogs::refresh, Qt::QueuedConnection);
+        });
+    } else {
+        m_confirmation->clearButtons();
+    }
+    // The dialog always asks about the action pending now.
+    m_confirmation->setProperty("actionId", id);
+    m_confirmation->setTitle(confirmationTitle(action));
+    m_confirmation->setMessage(confirmationMessage(action));
+    m_confirmation->addButton(confirmButtonTitle(action), MessageDialog::ButtonRole::Destructive,
+                              [this] { confirm(); });
+    m_confirmation->addButton(tr("Cancel"), MessageDialog::ButtonRole::Cancel,
+                              [this] { m_model.setPendingAction(std::nullopt); });
+    if (!m_confirmation->isVisible())
+        m_confirmation->open();
+}
+
+void ActionDialogs::showAlert(const QString &message)
+{
+    m_alert = new MessageDialog(m_host);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert->setTitle(tr("Tessivo"));
+    m_alert->setMessage(message);
+    m_alert->addButton(tr("OK"), MessageDialog::ButtonRole::Confirm,
+                       [this] { m_model.setActionMessage(std::nullopt); });
+    connect(m_alert, &QDialog::finished, this, [this] {
+        if (m_model.actionMessage())
+            m_model.setActionMessage(std::nullopt);
+        QMetaObject::invokeMethod(this, &ActionDialogs::refresh, Qt::QueuedConnection);
+    });
+    m_alert->open();
+}
+
+void ActionDialogs::confirm()
+{
+    const std::optional<PendingGrantAction> pending = m_model.pendingAction();
+    if (!pending)
+        return;
+    // Cleared before anything is done, so the action cannot run twice.
+    m_model.setPendingAction(std::nullopt);
+    const Grant &grant = pending->grant;
+    if (!isReset(*pending)) {
+        m_model.moveToTrash(grant);
+        return;
+    }
+
+    const QString app = grant.app.bestDisplayName();
+    if (!m_model.canResetPermission(grant)) {
+        m_model.setActionMessage(
+            u"This permission can't be disabled automatically. Open Privacy Settings and remove it there."_s);
+        return;
+    }
+    // The reset tool runs on this thread, and the window waits for it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AppModel::ResetResult result = m_model.resetResult(grant);
+    QApplication::restoreOverrideCursor();
+    if (result.ok) {
+        m_model.setActionMessage(grant.permission + u" was disabled for "_s + app + u"."_s);
+        m_model.refresh(false);
+        return;
+    }
+    QString message =
+        u"Couldn't disable "_s + grant.permission + u" for "_s + app +
+        u". macOS wouldn't let Tessivo reset it, often because the app is no longer installed or "
+        "the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
+    if (!result.error.isEmpty())
+        message += u"\n\n("_s + result.error + u")"_s;
+    m_model.setActionMessage(message);
+}
+
+void ActionDialogs::closeDialog(QPointer<MessageDialog> &dialog)
+{
+    if (!dialog)
+        return;
+    // Closed because the model no longer asks for it: nothing to write back.
+    MessageDialog *closing = dialog;
+    dialog = nullptr;
+    closing->disconnect(this);
+    closing->close();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "views/components/Refreshable.h"
+
+#include <QObject>
+#include <QPointer>
+
+struct PendingGrantAction;
+class AppModel;
+class MessageDialog;
+class QWidget;
+
+/// The confirmation of the model's pending grant action and the alert of its action message, for the
+/// whole window: the window's content makes one, and they show in every mode.
+///
+/// While `AppModel::pendingAction` is set a confirmation asks about it; confirming clears it first and
+/// then carries it out (a reset runs the reset tool and waits for it, then reports and rescans; a move to
+/// the Trash is the model's). Cancelling or dismissing it only clears it. While `AppModel::actionMessage`
+/// holds a text an alert shows it; OK or any dismissal clears it. One of the two is open at a time: the
+/// alert waits for the confirmation to close. Main thread only.
+class ActionDialogs final : public QObject, public Refreshable
+{
+    Q_OBJECT
+public:
+    /// The dialogs are window-modal on `host`'s window.
+    ActionDialogs(AppModel &model, QWidget *host);
+    ~ActionDialogs() override;
+
+    /// Opens, updates or closes the dialogs to match the model; never writes it.
+    void refresh() override;
+
+    /// The open confirmation, or null.
+    [[nodiscard]] MessageDialog *confirmation() const;
+    /// The open alert, or null.
+    [[nodiscard]] MessageDialog *alert() const;
+
+    [[nodiscard]] static QString confirmationTitle(const PendingGrantAction &action);
+    [[nodiscard]] static QString confirmationMessage(const PendingGrantAction &action);
+    [[nodiscard]] static QString confirmButtonTitle(const PendingGrantAction &action);
+
+private:
+    void showConfirmation(const PendingGrantAction &action);
+    void showAlert(const QString &message);
+    void confirm();
+    void closeDialog(QPointer<MessageDialog> &dialog);
+
+    AppModel &m_model;
+    QWidget *m_host;
+    QPointer<MessageDialog> m_confirmation;
+    QPointer<MessageDialog> m_alert;
+};

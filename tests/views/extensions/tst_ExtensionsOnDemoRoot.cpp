@@ -1,0 +1,206 @@
+// The Extensions page on the demo root, with this machine's platform services: in both groupings, the rows
+// of all its groups together show every extension that tessivo-dump finds there, each once.
+
+#include "model/AppModel.h"
+#include "platform/MachOCodeSigning.h"
+#include "platform/ProcessRunner.h"
+#include "platform/RegisteredApplications.h"
+#include "platform/UserDefaults.h"
+#include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
+#include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "platform/desktop/DesktopWorkspace.h"
+#include "views/components/AppIconCache.h"
+#include "views/components/ElidedLabel.h"
+#include "views/components/SectionLabel.h"
+#include "views/components/SegmentedControl.h"
+#include "views/extensions/ExtensionDetailPane.h"
+#include "views/extensions/ExtensionGroupRow.h"
+#include "views/extensions/ExtensionListPane.h"
+#include "views/extensions/ExtensionRow.h"
+#include "views/frame/ContentView.h"
+#include "views/support/ViewScene.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString home = u"/Users/demo"_s;
+
+/// What tessivo-dump prints of one extension that the page shows.
+struct DumpedExtension
+{
+    QString id;
+    QString displayName;
+    QString typeLabel;
+    QString extensionBundleID;
+    bool hasApp = false;
+};
+
+/// The application's model and window content on a demo root, without a session bus.
+struct DemoApplication
+{
+    SystemRoot root;
+    MemoryUserDefaults defaults;
+    QTemporaryDir dataFolder;
+    QDBusConnection noBus{u"tessivo-test-no-bus"_s};
+    DBusUserNotifications notifications{noBus, u"Tessivo"_s};
+    DesktopSoftwareUpdater updater{QUrl(), defaults, [](const QString &) {}};
+    SystemProcessRunner processRunner{root};
+    MachOCodeSigning codeSigning;
+    RegisteredApplications applicationLocator{root};
+    DesktopWorkspace workspace{root, noBus};
+    DesktopFileIcons fileIcons{root};
+    AppIconCache icons{fileIcons};
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ContentView> view;
+
+    DemoApplication(const QString &rootPath, const QString &anchor)
+        : root(rootPath, home), codeSigning(root, {anchor})
+    {
+        defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+        model = std::make_unique<AppModel>(AppModel::Services{defaults, root, updater, notifications,
+                                                              processRunner, dataFolder.path(),
+                                                              applicationLocator, codeSigning, workspace});
+        view = std::make_unique<ContentView>(*model);
+        view->resize(1280, 820);
+        view->show();
+    }
+    ~DemoApplication()
+    {
+        view.reset();
+        model.reset();
+    }
+
+    template <typename T> [[nodiscard]] T *visible() const
+    {
+        for (T *widget : view->findChildren<T *>()) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+    void refresh() const
+    {
+        view->refresh();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class tst_ExtensionsOnDemoRoot : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyDumpedExtensionIsListedOnce_data();
+    void everyDumpedExtensionIsListedOnce();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_rootPath;
+    QString m_anchor;
+    QList<DumpedExtension> m_dumped;
+};
+
+void tst_ExtensionsOnDemoRoot::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_rootPath = m_dir.filePath(u"root"_s);
+    QProcess tool;
+    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
+    QVERIFY(tool.waitForFinished(120'000));
+    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+             tool.readAllStandardError().constData());
+    QFile anchor(m_dir.filePath(u"root.anchor"_s));
+    QVERIFY(anchor.open(QIODevice::ReadOnly));
+    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
+
+    QProcess dump;
+    dump.start(QString::fromUtf8(TESSIVO_DUMP),
+               {u"--system-root"_s, m_rootPath, u"--home"_s, home, u"extensions"_s});
+    QVERIFY(dump.waitForFinished(120'000));
+    QCOMPARE(dump.exitCode(), 0);
+    const QJsonArray entries = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        m_dumped.append({entry.value(u"id"_s).toString(), entry.value(u"displayName"_s).toString(),
+                         entry.value(u"typeLabel"_s).toString(),
+                         entry.value(u"extensionBundleID"_s).toString(), entry.contains(u"parentAppPath"_s)});
+    }
+    // The demo root has extensions of every source, some owned by no app.
+    QVERIFY(m_dumped.size() >= 10);
+    QVERIFY(
+        std::any_of(m_dumped.cbegin(), m_dumped.cend(), [](const DumpedExtension &e) { return !e.hasApp; }));
+}
+
+void tst_ExtensionsOnDemoRoot::everyDumpedExtensionIsListedOnce_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addRow("by extension") << static_cast<int>(ExtensionGrouping::byExtension);
+    QTest::addRow("by app") << static_cast<int>(ExtensionGrouping::byApp);
+}
+
+void tst_ExtensionsOnDemoRoot::everyDumpedExtensionIsListedOnce()
+{
+    QFETCH(int, grouping);
+    const auto wanted = static_cast<ExtensionGrouping>(grouping);
+    DemoApplication app(m_rootPath, m_anchor);
+    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned(), 60'000);
+    app.model->setIsFullView(true);
+    app.model->setViewMode(SidebarItem::extensions);
+    app.refresh();
+    ExtensionListPane *list = app.visible<ExtensionListPane>();
+    QVERIFY(list);
+    QCOMPARE(list->countLabel()->text(), QString::number(m_dumped.size()));
+    if (wanted != app.model->extensionGrouping()) {
+        QVERIFY(ViewDriver::click(list->groupingPicker()->segment(static_cast<int>(wanted))));
+        app.refresh();
+    }
+    QCOMPARE(app.model->extensionGrouping(), wanted);
+
+    // Every group, picked in turn: its rows are what the detail lists.
+    QHash<QString, QPair<QString, QString>> shown; // id to (title, subtitle)
+    QListWidget *rows = list->list();
+    for (int index = 0; index < rows->count(); ++index) {
+        QVERIFY(ViewDriver::click(rows->viewport(), rows->visualItemRect(rows->item(index)).center()));
+        app.refresh();
+        ExtensionDetailPane *detail = app.visible<ExtensionDetailPane>();
+        QCOMPARE(detail->titleLabel()->text(), list->row(index)->group().title);
+        const QList<ExtensionRow *> entries = detail->rows();
+        QCOMPARE(QString::number(entries.size()), list->row(index)->count()->text());
+        QCOMPARE(detail->caption()->text().section(u' ', 0, 0).toInt(), entries.size());
+        for (ExtensionRow *row : entries) {
+            QVERIFY2(!shown.contains(row->extension().id), qPrintable(row->extension().id));
+            QVERIFY(row->isVisible());
+            shown.insert(row->extension().id, {row->title()->text(), row->subtitle()->text()});
+        }
+    }
+    QCOMPARE(shown.size(), m_dumped.size());
+    for (const DumpedExtension &ext : std::as_const(m_dumped)) {
+        QVERIFY2(shown.contains(ext.id), qPrintable(ext.id));
+        QString title = ext.displayName;
+        QString subtitle = ext.extensionBundleID;
+        if (wanted == ExtensionGrouping::byApp && ext.hasApp)
+            title = ext.typeLabel;
+        else if (wanted == ExtensionGrouping::byApp)
+            subtitle = ext.typeLabel + u" \u00B7 "_s + ext.extensionBundleID;
+        QCOMPARE(shown.value(ext.id), qMakePair(title, subtitle));
+    }
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_ExtensionsOnDemoRoot)
+
+#include "tst_ExtensionsOnDemoRoot.moc"

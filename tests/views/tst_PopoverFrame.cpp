@@ -1,0 +1,113 @@
+#include "views/components/PopoverFrame.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+class tst_PopoverFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void place_data();
+    void place();
+    void sizeFollowsContent_data();
+    void sizeFollowsContent();
+    void closedFollowsEveryClose();
+};
+
+void tst_PopoverFrame::place_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("expected");
+    const int gap = PopoverFrame::anchorGap;
+    // Anchor 20×20 at (490, 100) on a 1000×800 screen.
+    QTest::addRow("centred below") << QRect(490, 100, 20, 20) << QSize(360, 200)
+                                   << QRect(320, 120 + gap, 360, 200);
+    QTest::addRow("kept inside the right edge")
+        << QRect(960, 100, 20, 20) << QSize(360, 200) << QRect(640, 120 + gap, 360, 200);
+    QTest::addRow("kept inside the left edge")
+        << QRect(10, 100, 20, 20) << QSize(360, 200) << QRect(0, 120 + gap, 360, 200);
+    QTest::addRow("above when there is no room below")
+        << QRect(490, 700, 20, 20) << QSize(360, 200) << QRect(320, 700 - gap - 200, 360, 200);
+    QTest::addRow("taller than the room either side")
+        << QRect(490, 300, 20, 20) << QSize(360, 700) << QRect(320, 100, 360, 700);
+}
+
+void tst_PopoverFrame::place()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(QRect, expected);
+    QCOMPARE(PopoverFrame::place(anchor, size, QRect(0, 0, 1000, 800)), expected);
+}
+
+void tst_PopoverFrame::sizeFollowsContent_data()
+{
+    QTest::addColumn<bool>("fixedSize");
+    QTest::addRow("fixed width, wrapped text") << false;
+    QTest::addRow("fixed size") << true;
+}
+
+void tst_PopoverFrame::sizeFollowsContent()
+{
+    QFETCH(bool, fixedSize);
+    QWidget window;
+    window.resize(600, 400);
+    auto *anchor = new QPushButton(u"Anchor"_s, &window);
+    anchor->move(250, 20);
+    window.show();
+    PopoverFrame popover(anchor);
+    if (fixedSize)
+        popover.setFixedSize(320, 360);
+    else
+        popover.setFixedWidth(240);
+    auto *column = new QVBoxLayout(&popover);
+    auto *label = new QLabel(
+        QString(u"A paragraph long enough to wrap onto several lines at this width. "_s).repeated(4),
+        &popover);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    popover.present();
+    QVERIFY(popover.isPresented());
+    if (fixedSize) {
+        QCOMPARE(popover.size(), QSize(320, 360));
+    } else {
+        QCOMPARE(popover.width(), 240);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    }
+    QVERIFY(popover.geometry().top() > anchor->mapToGlobal(QPoint(0, anchor->height())).y());
+}
+
+void tst_PopoverFrame::closedFollowsEveryClose()
+{
+    QWidget window;
+    auto *anchor = new QPushButton(u"Anchor"_s, &window);
+    window.show();
+    PopoverFrame popover(anchor);
+    popover.setFixedSize(100, 100);
+    QSignalSpy closed(&popover, &PopoverFrame::closed);
+    popover.dismiss();
+    QCOMPARE(closed.size(), 0);
+    popover.present();
+    popover.dismiss();
+    QCOMPARE(closed.size(), 1);
+    popover.present();
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    QCOMPARE(closed.size(), 2);
+    QVERIFY(!popover.isPresented());
+    // Escape with a modifier is not a close.
+    popover.present();
+    QTest::keyClick(&popover, Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(popover.isPresented());
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_PopoverFrame)
+
+#include "tst_PopoverFrame.moc"
