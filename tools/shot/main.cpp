@@ -1,8 +1,8 @@
 // tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
 // installed-app check, in one mode and on one page, with a search typed and a sheet raised on request;
 // and the window's texts as a list, for reading a page's exact words. Works on its own throwaway state:
-// settings in memory (the welcome already seen), a temporary data folder, no notifications, no update
-// feed.
+// settings in memory (the welcome already seen), a temporary data folder unless one is given (to show
+// changes against a baseline an earlier run wrote), no notifications, no update feed.
 
 #include "app/ApplicationLook.h"
 #include "app/MainWindow.h"
@@ -227,6 +227,11 @@ int main(int argc, char *argv[])
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"data-folder"_s,
+                      u"Folder of the program's own files (the journal, the reviewed baseline, the app "
+                      "cache), read and written as the application does (default: a new empty folder, "
+                      "removed afterwards)."_s,
+                      u"DIR"_s});
     parser.addOption({u"extension-grouping"_s,
                       u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
                       rawValue(ExtensionGrouping::byExtension)});
@@ -254,9 +259,11 @@ int main(int argc, char *argv[])
     const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
     if (!QFileInfo(root.rootDirectory()).isDir())
         return fail(u"the system root %1 is not a folder"_s.arg(root.rootDirectory()));
-    QTemporaryDir dataFolder;
-    if (!dataFolder.isValid())
-        return fail(u"cannot make a temporary data folder: %1"_s.arg(dataFolder.errorString()));
+    QTemporaryDir temporaryDataFolder;
+    if (!parser.isSet(u"data-folder"_s) && !temporaryDataFolder.isValid())
+        return fail(u"cannot make a temporary data folder: %1"_s.arg(temporaryDataFolder.errorString()));
+    const QString dataFolder =
+        parser.isSet(u"data-folder"_s) ? parser.value(u"data-folder"_s) : temporaryDataFolder.path();
 
     MemoryUserDefaults defaults;
     defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
@@ -272,7 +279,7 @@ int main(int argc, char *argv[])
     const DesktopFileIcons fileIcons(root);
     AppIconCache appIcons(fileIcons);
     AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner,
-                                      dataFolder.path(), applicationLocator, codeSigning, workspace});
+                                      dataFolder, applicationLocator, codeSigning, workspace});
 
     MainWindow window(model, MainWindow::bundledTitle());
     window.show();

@@ -15,6 +15,8 @@
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/settings/SettingsView.h"
 
 #include <QHBoxLayout>
@@ -256,12 +258,15 @@ QWidget *ContentArea::makeExtensionsPage()
 
 QWidget *ContentArea::makeReviewPage()
 {
-    return placeholder(SidebarItem::needsAttention);
+    return new ReviewWorkspaceView(m_model, this);
 }
 
 QWidget *ContentArea::makeHighRiskPage()
 {
-    return placeholder(SidebarItem::highRisk);
+    // The area's search row above it searches the list; the list itself has no review action.
+    return new UtilityGrantView(
+        m_model, [](const AppModel &model) { return model.highRiskGrants(); },
+        tr("No high-risk permissions are granted."), false, std::nullopt, this);
 }
 
 QWidget *ContentArea::makeTrustedPage()

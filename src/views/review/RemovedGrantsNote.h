@@ -8,12 +8,14 @@
 #include <QSet>
 
 class AppModel;
+class ElidedLabel;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class RemovedGrantRow;
+class SymbolView;
 
 /// The note above the Changes list on the permissions that the reviewed baseline holds and the current
 /// scan no longer has (`AppModel::removedGrants`): one line with their count, "Mark All Reviewed" and an
@@ -61,7 +63,7 @@ private:
     bool m_expanded = false;
     QSet<QString> m_removedKeys; ///< the keys of the rows the last refresh showed
     QAbstractButton *m_disclosure = nullptr;
-    QWidget *m_chevron = nullptr;
+    SymbolView *m_chevron = nullptr;
     QLabel *m_summary = nullptr;
     QPushButton *m_markAll = nullptr;
     QScrollArea *m_list = nullptr;
@@ -81,12 +83,12 @@ public:
     void setEntry(const GrantSnapshotEntry &entry);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] QWidget *identifierLabel() const;
+    [[nodiscard]] ElidedLabel *identifierLabel() const { return m_identifier; }
     [[nodiscard]] QPushButton *markButton() const { return m_mark; }
 
 private:
     GrantSnapshotEntry m_entry;
     QLabel *m_title = nullptr;
-    class ElidedLabel *m_identifier = nullptr;
+    ElidedLabel *m_identifier = nullptr;
     QPushButton *m_mark = nullptr;
 };

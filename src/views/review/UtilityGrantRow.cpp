@@ -84,10 +84,33 @@ void UtilityGrantRow::refresh()
         m_icon->refresh();
     m_name->setText(m_grant.app.bestDisplayName());
     m_permission->setText(m_grant.permission);
-    m_risk->setBand(m_grant.riskBand());
+    if (m_risk->band() != m_grant.riskBand()) {
+        m_risk->setBand(m_grant.riskBand());
+        applyColors();
+    }
     if (m_badge->state() != state)
         m_badge->setState(state);
     Accessibility::setElement(this, accessibilityLabel(m_grant), accessibilityValue(m_grant, state));
+}
+
+void UtilityGrantRow::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    applyColors();
+}
+
+void UtilityGrantRow::applyColors()
+{
+    const QColor selected = palette().color(QPalette::Active, QPalette::HighlightedText);
+    const auto color = [&](StyleColor normal) { return m_highlighted ? selected : Style::color(normal); };
+    setTextColor(m_name, color(StyleColor::Primary));
+    setTextColor(m_permission, color(StyleColor::Secondary));
+    setTextColor(m_dot, color(StyleColor::Tertiary));
+    const StyleColor riskColor = riskBandLook(m_grant.riskBand()).inlineColor;
+    // The red, orange and purple words stand out on the highlight; the secondary one follows the text.
+    setTextColor(m_risk, riskColor == StyleColor::Secondary ? color(riskColor) : Style::color(riskColor));
 }
 
 QString UtilityGrantRow::accessibilityLabel(const Grant &grant)

@@ -29,6 +29,10 @@ public:
     /// Shows `grant` (the same or an updated record of one list position), read afresh from the model.
     void setGrant(const Grant &grant);
     void refresh() override;
+    /// Draws the texts for a highlighted list row (the selection's text colour) or a plain one. The badge
+    /// and a coloured risk word keep their colours.
+    void setHighlighted(bool highlighted);
+    [[nodiscard]] bool isHighlighted() const { return m_highlighted; }
 
     [[nodiscard]] StateBadge *stateBadge() const { return m_badge; }
     [[nodiscard]] AppIcon *icon() const { return m_icon; }
@@ -40,6 +44,8 @@ public:
     [[nodiscard]] static QString accessibilityValue(const Grant &grant, const GrantBadgeState &state);
 
 private:
+    void applyColors();
+
     AppModel &m_model;
     Grant m_grant;
     AppIcon *m_icon = nullptr;
@@ -48,4 +54,5 @@ private:
     QLabel *m_dot = nullptr;
     InlineRiskLabel *m_risk = nullptr;
     StateBadge *m_badge = nullptr;
+    bool m_highlighted = false;
 };
