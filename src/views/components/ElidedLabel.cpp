@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QPainter>
 
 namespace {
@@ -38,8 +39,10 @@ QString ElidedLabel::displayedText() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(oneLine(m_text)), metrics.height()};
+    // The exact width rounded up: a width rounded to the nearest pixel can be a fraction short, and
+    // the text would then be shortened at its own size.
+    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(oneLine(m_text)));
+    return {width, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
