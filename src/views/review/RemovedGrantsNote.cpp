@@ -197,7 +197,10 @@ void RemovedGrantsNote::paintEvent(QPaintEvent *)
 RemovedGrantRow::RemovedGrantRow(AppModel &model, const GrantSnapshotEntry &entry, QWidget *parent)
     : QWidget(parent), m_entry(entry)
 {
-    m_title = plainLabel(QString(), TextStyle::Subheadline, StyleColor::Primary, this);
+    // One line each, so a long name or path never pushes the button out of the note.
+    m_title = new ElidedLabel({}, Qt::ElideRight, this);
+    m_title->setFont(Style::font(TextStyle::Subheadline));
+    setTextColor(m_title, StyleColor::Primary);
     m_identifier = new ElidedLabel({}, Qt::ElideMiddle, this);
     m_identifier->setFont(Style::font(TextStyle::Caption));
     setTextColor(m_identifier, StyleColor::Secondary);
@@ -224,8 +227,6 @@ RemovedGrantRow::RemovedGrantRow(AppModel &model, const GrantSnapshotEntry &entr
 void RemovedGrantRow::setEntry(const GrantSnapshotEntry &entry)
 {
     m_entry = entry;
-    const QString title = tr("%1 for %2").arg(entry.permission, entry.appName);
-    if (m_title->text() != title)
-        m_title->setText(title);
+    m_title->setText(tr("%1 for %2").arg(entry.permission, entry.appName));
     m_identifier->setText(entry.identifier);
 }

@@ -82,13 +82,13 @@ public:
     [[nodiscard]] const GrantSnapshotEntry &entry() const { return m_entry; }
     void setEntry(const GrantSnapshotEntry &entry);
 
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] ElidedLabel *titleLabel() const { return m_title; }
     [[nodiscard]] ElidedLabel *identifierLabel() const { return m_identifier; }
     [[nodiscard]] QPushButton *markButton() const { return m_mark; }
 
 private:
     GrantSnapshotEntry m_entry;
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
     ElidedLabel *m_identifier = nullptr;
     QPushButton *m_mark = nullptr;
 };

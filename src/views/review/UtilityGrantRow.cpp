@@ -23,6 +23,8 @@ constexpr int detailSpacing = 5;
 UtilityGrantRow::UtilityGrantRow(AppModel &model, const Grant &grant, QWidget *parent)
     : QWidget(parent), m_model(model), m_grant(grant)
 {
+    // Its labels draw in the colours they are given on a list's background and inside a button too.
+    setBackgroundRole(QPalette::Window);
     m_icon = new AppIcon(grant.app.path, this);
     m_icon->setFixedSize(iconSide, iconSide);
 
