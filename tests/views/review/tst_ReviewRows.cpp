@@ -254,7 +254,7 @@ void tst_ReviewRows::bannerCountsRowsAndOpensTheCleanupHelp()
     QVERIFY(banner);
     QCOMPARE(banner->count(), 3);
     QVERIFY(banner->messageLabel()->text().startsWith(u"3 permissions belong"_s));
-    QVERIFY(banner->y() < grantList(scene)->split()->y());
+    QVERIFY(banner->mapTo(grantList(scene), QPoint()).y() < grantList(scene)->split()->y());
 
     QVERIFY(ViewDriver::click(banner->removeButton()));
     QVERIFY(scene.model->isShowingCleanupHelp());

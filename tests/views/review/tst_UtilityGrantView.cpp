@@ -211,7 +211,7 @@ void tst_UtilityGrantView::selectionBarWithNothingTicked()
 
     UtilityGrantView *list = grantList(scene);
     QVERIFY(list->selectionBar()->isVisible());
-    QVERIFY(list->selectionBar()->y() > list->searchField()->y());
+    QVERIFY(list->selectionBar()->mapTo(list, QPoint()).y() > list->searchField()->mapTo(list, QPoint()).y());
     QCOMPARE(statusText(scene), status);
     QCOMPARE(list->selectAllButton()->text(), u"Select All"_s);
     QPushButton *mark = list->markReviewedButton();
@@ -391,7 +391,7 @@ void tst_UtilityGrantView::searchThatMatchesNothingKeepsTheField()
     QCOMPARE(list->emptySelection()->text(), ReviewWorkspaceView::needsReviewEmptyText());
     QVERIFY(!list->split()->isVisible());
     QVERIFY(list->searchField()->isVisible());
-    QVERIFY(list->searchField()->y() < list->emptySelection()->y());
+    QVERIFY(list->searchField()->mapTo(list, QPoint()).y() < list->emptySelection()->mapTo(list, QPoint()).y());
     QCOMPARE(list->searchField()->text(), u"zz"_s);
     QVERIFY(!list->selectionBar()->isVisible());
     QCOMPARE(scene.visible<ReviewWorkspaceView>()->modePicker()->toggle()->leadingTitle(), u"Needs review 3"_s);
