@@ -55,6 +55,10 @@ private:
     SystemRoot m_root;
 };
 
+/// Runs SQL on the database at a local path (any system root's), creating it when it does not exist.
+/// Failures abort the test program, as the fixture's own do.
+void execSqlOnFile(const QString &localPath, const QString &sql);
+
 /// One row of the TCC `access` table, as SQL values; Automation targets go in `target`.
 struct TccRow
 {
