@@ -110,9 +110,7 @@ void UtilityGrantRow::applyColors()
     setTextColor(m_name, color(StyleColor::Primary));
     setTextColor(m_permission, color(StyleColor::Secondary));
     setTextColor(m_dot, color(StyleColor::Tertiary));
-    const StyleColor riskColor = riskBandLook(m_grant.riskBand()).inlineColor;
-    // The red, orange and purple words stand out on the highlight; the secondary one follows the text.
-    setTextColor(m_risk, riskColor == StyleColor::Secondary ? color(riskColor) : Style::color(riskColor));
+    setTextColor(m_risk, color(riskBandLook(m_grant.riskBand()).inlineColor));
 }
 
 QString UtilityGrantRow::accessibilityLabel(const Grant &grant)

@@ -30,7 +30,7 @@ public:
     void setGrant(const Grant &grant);
     void refresh() override;
     /// Draws the texts for a highlighted list row (the selection's text colour) or a plain one. The badge
-    /// and a coloured risk word keep their colours.
+    /// keeps its colours.
     void setHighlighted(bool highlighted);
     [[nodiscard]] bool isHighlighted() const { return m_highlighted; }
 

@@ -384,7 +384,10 @@ void UtilityGrantView::showTicks()
     for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts) {
         const bool ticked = m_reviewSelection.contains(parts->row->grant().journalKey());
         parts->check->setName(ticked ? u"checkmark.square.fill"_s : u"square"_s);
-        parts->check->setColor(Style::color(ticked ? StyleColor::Accent : StyleColor::Secondary));
+        // On the highlighted row the box takes the selection's text colour, as the row's texts do.
+        parts->check->setColor(parts->row->isHighlighted()
+                                   ? m_list->palette().color(QPalette::Active, QPalette::HighlightedText)
+                                   : Style::color(ticked ? StyleColor::Accent : StyleColor::Secondary));
         Accessibility::setElement(parts->button, UtilityGrantRow::accessibilityLabel(parts->row->grant()),
                                   ticked ? tr("Selected") : tr("Not selected"), QAccessible::ListItem);
     }

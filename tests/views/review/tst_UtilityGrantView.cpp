@@ -132,7 +132,6 @@ void tst_UtilityGrantView::clickTicksAndHighlights()
     QVERIFY(ViewDriver::click(row, QPoint(row->width() - 3, row->height() / 2)));
     QCOMPARE(scene.model->selectedGrantID(), betaGrant.id());
     QVERIFY(isTicked(scene, betaGrant));
-    QCOMPARE(list->checkBox(betaGrant.id())->color(), Style::color(StyleColor::Accent));
     QCOMPARE(Accessibility::value(row), u"Selected"_s);
     QCOMPARE(statusText(scene), u"1 selected"_s);
     scene.refresh();
@@ -142,8 +141,11 @@ void tst_UtilityGrantView::clickTicksAndHighlights()
     // Clicking it again unticks it and keeps it highlighted.
     QVERIFY(ViewDriver::click(row));
     QVERIFY(!isTicked(scene, betaGrant));
-    QCOMPARE(list->checkBox(betaGrant.id())->color(), Style::color(StyleColor::Secondary));
     scene.refresh();
+    // On the highlight the box is drawn in the selection's text colour; elsewhere in grey.
+    QCOMPARE(list->checkBox(betaGrant.id())->color(),
+             list->list()->palette().color(QPalette::Active, QPalette::HighlightedText));
+    QCOMPARE(list->checkBox(alphaGrant.id())->color(), Style::color(StyleColor::Secondary));
     QCOMPARE(scene.model->selectedGrantID(), betaGrant.id());
     QCOMPARE(highlightedRow(scene), betaGrant.id());
     QCOMPARE(statusText(scene), u"Select permissions"_s);
@@ -154,6 +156,7 @@ void tst_UtilityGrantView::clickTicksAndHighlights()
     scene.refresh();
     QCOMPARE(highlightedRow(scene), gammaGrant.id());
     QCOMPARE(list->reviewSelection(), (QSet<QString>{alphaGrant.journalKey(), gammaGrant.journalKey()}));
+    QCOMPARE(list->checkBox(alphaGrant.id())->color(), Style::color(StyleColor::Accent));
 }
 
 void tst_UtilityGrantView::twoRowsOfOneKeyTickTogether()
