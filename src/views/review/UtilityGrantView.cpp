@@ -7,10 +7,10 @@
 #include "views/components/Divider.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/ListDetailSplit.h"
+#include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/RowButton.h"
-#include "views/components/RowHighlightDelegate.h"
 #include "views/components/SearchField.h"
 #include "views/components/Symbols.h"
 #include "views/frame/PlaceholderPage.h"
@@ -29,7 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int idRole = Qt::UserRole + 1;
 constexpr int searchHorizontalPadding = 12;
 constexpr int searchVerticalPadding = 8;
 constexpr int barSpacing = 8;
@@ -48,11 +47,6 @@ QVBoxLayout *column(QWidget *widget)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
-}
-
-QString idOf(const QListWidgetItem *item)
-{
-    return item->data(idRole).toString();
 }
 
 } // namespace
@@ -122,19 +116,8 @@ UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QS
         connect(m_selectAll, &QPushButton::clicked, this, &UtilityGrantView::onSelectAll);
         connect(m_markReviewed, &QPushButton::clicked, this, &UtilityGrantView::onMarkReviewed);
     }
-    auto *listFrame = new QWidget(listColumn);
-    listFrame->setBackgroundRole(QPalette::Base);
-    listFrame->setAutoFillBackground(true);
-    QVBoxLayout *listLayout = column(listFrame);
-    listLayout->setContentsMargins(0, listTopPadding, 0, 0);
-    m_list = new QListWidget(listFrame);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
+    QWidget *listFrame = ListRows::makeList(listColumn, listTopPadding, highlightInset, m_list);
     Accessibility::readRowsFromIndexWidgets(m_list);
-    listLayout->addWidget(m_list);
     m_listColumn->addWidget(listFrame, 1);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &UtilityGrantView::onListSelectionChanged);
 
@@ -206,10 +189,7 @@ SymbolView *UtilityGrantView::checkBox(const QString &grantID) const
 
 QStringList UtilityGrantView::rowIDs() const
 {
-    QStringList ids;
-    for (int index = 0; index < m_list->count(); ++index)
-        ids << idOf(m_list->item(index));
-    return ids;
+    return ListRows::ids(*m_list);
 }
 
 void UtilityGrantView::refreshBanner()
@@ -285,45 +265,28 @@ void UtilityGrantView::showRows()
     for (const Grant &grant : std::as_const(m_grants))
         ids << grant.id();
 
-    const QSignalBlocker blocker(m_list);
-    // Rows are kept by grant id: gone ones are removed, new ones inserted, the others updated in place.
     // A changed order of the remaining rows builds the list anew.
-    const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    for (int index = m_list->count() - 1; index >= 0; --index) {
-        const QString id = idOf(m_list->item(index));
-        if (!wanted.contains(id)) {
-            delete m_list->takeItem(index);
-            m_rows.remove(id);
-        }
-    }
-    QStringList kept = rowIDs();
-    QStringList keptInNewOrder;
-    for (const QString &id : std::as_const(ids)) {
-        if (m_rows.contains(id))
-            keptInNewOrder << id;
-    }
-    if (kept != keptInNewOrder) {
-        m_list->clear();
-        m_rows.clear();
-    }
-
-    for (int index = 0; index < m_grants.size(); ++index) {
-        const Grant &grant = m_grants.at(index);
-        QListWidgetItem *item = m_list->item(index);
-        if (item && idOf(item) == grant.id()) {
+    ListRows::sync(
+        *m_list, ids,
+        [this](int index) {
+            const Grant &grant = m_grants.at(index);
             const RowParts &parts = m_rows.value(grant.id());
             parts.row->setGrant(grant);
             grantContextMenu(parts.button ? static_cast<QWidget *>(parts.button) : parts.row, m_model, grant);
-            continue;
-        }
-        item = new QListWidgetItem;
-        item->setData(idRole, grant.id());
-        m_list->insertItem(index, item);
-        const RowParts parts = makeRow(grant);
-        item->setSizeHint(QSize(0, parts.widget->sizeHint().height()));
-        m_list->setItemWidget(item, parts.widget);
-        m_rows.insert(grant.id(), parts);
-    }
+        },
+        [this](int index) {
+            const Grant &grant = m_grants.at(index);
+            auto *item = new QListWidgetItem;
+            item->setData(ListRows::idRole, grant.id());
+            m_list->insertItem(index, item);
+            const RowParts parts = makeRow(grant);
+            item->setSizeHint(QSize(0, parts.widget->sizeHint().height()));
+            m_list->setItemWidget(item, parts.widget);
+            m_rows.insert(grant.id(), parts);
+        });
+    // The parts of rows that went with their items.
+    const QSet<QString> shown(ids.cbegin(), ids.cend());
+    m_rows.removeIf([&shown](const auto &row) { return !shown.contains(row.key()); });
 }
 
 UtilityGrantView::RowParts UtilityGrantView::makeRow(const Grant &grant)
@@ -361,7 +324,7 @@ void UtilityGrantView::showHighlight()
     const std::optional<QString> &selected = m_model.selectedGrantID();
     QListWidgetItem *wanted = nullptr;
     for (int index = 0; selected && index < m_list->count(); ++index) {
-        if (idOf(m_list->item(index)) == *selected)
+        if (ListRows::idOf(m_list->item(index)) == *selected)
             wanted = m_list->item(index);
     }
     if (wanted) {
@@ -371,7 +334,7 @@ void UtilityGrantView::showHighlight()
         m_list->clearSelection();
     }
     for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts) {
-        const bool highlighted = wanted && idOf(wanted) == parts.key();
+        const bool highlighted = wanted && ListRows::idOf(wanted) == parts.key();
         parts->row->setHighlighted(highlighted);
         Accessibility::setSelected(parts->widget, highlighted);
     }
@@ -429,7 +392,7 @@ void UtilityGrantView::onRowClicked(const QString &grantID)
 void UtilityGrantView::onListSelectionChanged()
 {
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt : std::optional<QString>(idOf(selected.first())));
+    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt : std::optional<QString>(ListRows::idOf(selected.first())));
 }
 
 void UtilityGrantView::onSelectAll()

@@ -22,6 +22,8 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include "DemoRootTool.h"
+
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,14 +121,9 @@ void tst_ExtensionsOnDemoRoot::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_rootPath = m_dir.filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
-    QFile anchor(m_dir.filePath(u"root.anchor"_s));
-    QVERIFY(anchor.open(QIODevice::ReadOnly));
-    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
+    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
+    QVERIFY2(demo.ok(), qPrintable(demo.error));
+    m_anchor = demo.anchor;
 
     QProcess dump;
     dump.start(QString::fromUtf8(TESSIVO_DUMP),

@@ -31,6 +31,11 @@ inline Grant grantOf(const QString &name, const QString &service, qint64 rank = 
     return grant;
 }
 
+/// Three apps holding a permission each, at rising risk: medium, medium, high.
+inline const Grant alphaGrant = grantOf(QStringLiteral("Alpha"), camera, 60);
+inline const Grant betaGrant = grantOf(QStringLiteral("Beta"), microphone, 70);
+inline const Grant gammaGrant = grantOf(QStringLiteral("Gamma"), screenCapture, 90);
+
 /// The same permission as the user's database records it: another grant id, the same journal key.
 inline Grant inUserDatabase(Grant grant, const FixtureRoot &root)
 {

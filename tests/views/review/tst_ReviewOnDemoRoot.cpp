@@ -23,6 +23,7 @@
 #include "views/support/ViewsTestMain.h"
 
 #include "model/FakeServices.h"
+#include "DemoRootTool.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 
@@ -31,7 +32,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -143,14 +143,9 @@ void tst_ReviewOnDemoRoot::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_rootPath = m_dir.filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
-    QFile anchor(m_dir.filePath(u"root.anchor"_s));
-    QVERIFY(anchor.open(QIODevice::ReadOnly));
-    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
+    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
+    QVERIFY2(demo.ok(), qPrintable(demo.error));
+    m_anchor = demo.anchor;
 }
 
 void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()

@@ -22,9 +22,6 @@ using namespace ReviewTestData;
 
 namespace {
 
-const Grant alphaGrant = grantOf(u"Alpha"_s, camera, 60);
-const Grant betaGrant = grantOf(u"Beta"_s, microphone, 70);
-const Grant gammaGrant = grantOf(u"Gamma"_s, screenCapture, 90);
 const Grant deltaGrant = grantOf(u"Delta"_s, accessibility, 85);
 
 /// Alpha and Beta need review; since the baseline Gamma is new and Delta is gone.

@@ -30,10 +30,6 @@ using namespace ReviewTestData;
 
 namespace {
 
-const Grant alphaGrant = grantOf(u"Alpha"_s, camera, 60);
-const Grant betaGrant = grantOf(u"Beta"_s, microphone, 70);
-const Grant gammaGrant = grantOf(u"Gamma"_s, screenCapture, 90);
-
 /// The Needs review mode listing `grants`, each marked "remove soon".
 bool showNeedsReview(ViewScene &scene, const QList<Grant> &grants)
 {
@@ -517,14 +513,7 @@ void tst_UtilityGrantView::splitColumnLimits()
     ListDetailSplit *split = grantList(scene)->split();
     QCOMPARE(split->list()->width(), UtilityGrantView::listIdealWidth);
     QSplitterHandle *handle = split->handle(1);
-    QWindow *window = scene.view->windowHandle();
-    const auto drag = [&](int by) {
-        const QPoint start = handle->mapTo(scene.view.get(), handle->rect().center());
-        QTest::mousePress(window, Qt::LeftButton, {}, start);
-        QTest::mouseMove(window, start + QPoint(by / 2, 0));
-        QTest::mouseMove(window, start + QPoint(by, 0));
-        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(by, 0));
-    };
+    const auto drag = [handle](int by) { ViewDriver::drag(handle, QPoint(by, 0)); };
     drag(-2000);
     QCOMPARE(split->list()->width(), UtilityGrantView::listMinimumWidth);
     drag(+2000);

@@ -18,10 +18,10 @@
 #include "views/support/ViewsTestMain.h"
 
 #include "SessionBusStandIns.h"
+#include "DemoRootTool.h"
 
 #include <QDirIterator>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -120,14 +120,9 @@ void tst_SettingsOnDemoRoot::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_rootPath = m_dir->filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
-    QFile anchor(m_dir->filePath(u"root.anchor"_s));
-    QVERIFY(anchor.open(QIODevice::ReadOnly));
-    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
+    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
+    QVERIFY2(demo.ok(), qPrintable(demo.error));
+    m_anchor = demo.anchor;
 }
 
 void tst_SettingsOnDemoRoot::testNotificationReachesTheSessionBus()

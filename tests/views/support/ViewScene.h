@@ -68,6 +68,9 @@ namespace ViewDriver {
 [[nodiscard]] bool click(QWidget *widget, QPoint position = {}, Qt::MouseButton button = Qt::LeftButton,
                          Qt::KeyboardModifiers modifiers = {});
 [[nodiscard]] bool doubleClick(QWidget *widget, QPoint position = {});
+/// Presses the left button on the centre of `widget`, moves the pointer by `by` in two steps and lets go,
+/// through its window (dragging a splitter's handle, say).
+void drag(QWidget *widget, QPoint by);
 /// Scrolls `widget` into view in the scroll area it lies in (if any), then clicks it as `click` does.
 [[nodiscard]] bool clickInView(QWidget *widget, QPoint position = {});
 /// Whether a click at `position` of `widget` would reach it (or one of its children).
