@@ -34,7 +34,9 @@ void exerciseSignature(const ByteSource &source, const MachOSlice *slice, const 
     static const auto requirement = CodeRequirement::compile(QStringLiteral(
         "anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] exists and certificate "
         "leaf[field.1.2.840.113635.100.6.1.13] exists"));
-    (void)requirement->isSatisfiedBy(read->chain, {SignatureCertificates::fingerprint(read->chain.last())});
+    const bool anchored = SignatureCertificates::isAnchored(
+        read->chain, {SignatureCertificates::fingerprint(read->chain.last())});
+    (void)requirement->isSatisfiedBy(VerifiedChain{read->chain, anchored});
     (void)verified;
 }
 } // namespace

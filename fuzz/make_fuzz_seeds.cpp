@@ -1,21 +1,32 @@
-// Writes signed Mach-O files into the folder named by the first argument, as a starting corpus
-// for the code-signature fuzzer.
+// Writes a starting corpus for one fuzz target into a folder: small valid inputs of each kind, made
+// by the same code that writes or signs them elsewhere (the stores, libplist, the test signer).
+#include "FuzzSupport.h"
+
 #include "MachOSigner.h"
 #include "TestSigningAuthority.h"
 
+#include "core/InstalledAppScanStore.h"
+#include "core/JournalStore.h"
+#include "core/NotificationPrefsReader.h"
+#include "core/ScanSnapshotStore.h"
+#include "platform/Plist.h"
+
+#include <QDateTime>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
-int main(int argc, char **argv)
+namespace {
+
+using Seeds = QList<std::pair<QString, QByteArray>>;
+
+Seeds codeSignatureSeeds()
 {
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: make_fuzz_seeds FOLDER\n";
-        return 2;
-    }
     using MachOSigner::Architecture;
-    const QString folder = QString::fromLocal8Bit(argv[1]);
     const TestSigningAuthority authority;
     MachOSigner::Options adhoc;
     adhoc.identifier = u"com.example.seed"_s;
@@ -27,22 +38,196 @@ int main(int argc, char **argv)
     sha256.hashTypes = {CodeHashType::Sha256};
     // Small code so that the fuzzer spends its time on the structures, not on hashing.
     const QByteArray code(600, 'c');
-
-    const QList<std::pair<QString, QByteArray>> seeds{
+    return {
         {u"unsigned"_s, MachOSigner::executable(Architecture::Arm64, code)},
         {u"adhoc64"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), adhoc)},
         {u"adhoc32"_s, MachOSigner::sign(MachOSigner::executable(Architecture::I386, code), adhoc)},
-        {u"developerid"_s,
-         MachOSigner::sign(MachOSigner::executable(Architecture::X86_64, code), developerId)},
+        {u"developerid"_s, MachOSigner::sign(MachOSigner::executable(Architecture::X86_64, code), developerId)},
         {u"sha256"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), sha256)},
         {u"universal"_s,
          MachOSigner::sign(MachOSigner::universal({MachOSigner::executable(Architecture::X86_64, code),
                                                    MachOSigner::executable(Architecture::Arm64, code)}),
                            adhoc)},
     };
-    for (const auto &[name, content] : seeds) {
+}
+
+// Each shape the readers take, in both formats.
+Seeds propertyListSeeds()
+{
+    const QVariantMap clients{
+        {u"com.example.maps"_s, QVariantMap{{u"BundleId"_s, u"com.example.maps"_s},
+                                             {u"Authorized"_s, true},
+                                             {u"Registered"_s, u"2024-01-01"_s}}},
+        {u"/usr/local/bin/tool"_s, QVariantMap{{u"Executable"_s, u"/usr/local/bin/tool"_s}, {u"Authorization"_s, 4}}},
+        {u"com.example.keyonly"_s, QVariantMap{{u"Authorized"_s, u"yes"_s}, {u"Authorization"_s, 2}}},
+        {u"not a client"_s, 7},
+    };
+    const QVariantMap notificationPrefs{
+        {u"apps"_s,
+         QVariantList{
+             QVariantMap{{u"bundle-id"_s, u"com.example.chat"_s},
+                         {u"flags"_s, NotificationFlags::allowed | NotificationFlags::alerts | NotificationFlags::badge}},
+             QVariantMap{{u"bundle-id"_s, u"_SYSTEM_CENTER_:com.apple.x"_s}, {u"flags"_s, NotificationFlags::allowed}},
+             QVariantMap{{u"bundle-id"_s, u"com.example.real"_s}, {u"flags"_s, 33554448.0}},
+         }},
+    };
+    const QVariantMap info{
+        {u"CFBundleIdentifier"_s, u"com.example.fuzz"_s},
+        {u"CFBundleExecutable"_s, u"Fuzz"_s},
+        {u"CFBundleName"_s, u"Fuzz"_s},
+        {u"CFBundleDisplayName"_s, u"Fuzz Extension"_s},
+        {u"NSExtension"_s, QVariantMap{{u"NSExtensionPointIdentifier"_s, u"com.apple.share-services"_s}}},
+        {u"EXAppExtensionAttributes"_s, QVariantMap{{u"EXExtensionPointIdentifier"_s, u"com.apple.fskit.fsmodule"_s}}},
+        {u"NSDockTilePlugIn"_s, u"Tile.docktileplugin"_s},
+        {u"TQAppStoreMode"_s, true},
+    };
+    const QVariantMap quickActions{
+        {u"FinderActive"_s, QVariantMap{{u"APPEXTENSION-com.example.Resize"_s, false},
+                                         {u"com.apple.finder.TrimQuickAction"_s, true}}},
+        {u"FinderOrdering"_s, QVariantMap{{u"com.example.OnlyOrdered"_s, 1}}},
+    };
+    const QVariantMap everyType{
+        {u"date"_s, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)},
+        {u"data"_s, QByteArray("\x00\x01\x02", 3)},
+        {u"real"_s, -2.5},
+        {u"negative"_s, qint64(-1)},
+        {u"big"_s, qint64(1) << 62},
+        {u"nested"_s, QVariantList{QVariantList{QVariantMap{{u"x"_s, QVariantList{}}}}, u""_s}},
+    };
+    Seeds seeds;
+    const QList<std::pair<QString, QVariant>> values{
+        {u"clients"_s, clients}, {u"ncprefs"_s, notificationPrefs}, {u"info"_s, info},
+        {u"quickactions"_s, quickActions}, {u"types"_s, everyType}, {u"array"_s, QVariantList{clients}},
+    };
+    for (const auto &[name, value] : values) {
+        seeds.append({name + u".xml"_s, Plist::toXml(value)});
+        seeds.append({name + u".bin"_s, Plist::toBinary(value)});
+    }
+    return seeds;
+}
+
+Seeds pluginkitSeeds()
+{
+    return {
+        {u"listing"_s,
+         "+    com.example.Share(1.2)\t6E8F1C2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B\t2024-01-01 00:00:00 +0000\t"
+         "/Applications/Host.app/Contents/PlugIns/Share.appex\n"
+         "-    com.example.Sync(2.0)\t7E8F1C2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B\t2024-01-02 10:00:00 +0000\t"
+         "/Applications/Host.app/Contents/PlugIns/Sync.appex\n"
+         "     com.example.Files(1.0)\t8E8F1C2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B\t2024-01-03 10:00:00 +0000\t"
+         "/Users/fuzz/Applications/Tool.app/Contents/PlugIns/Files.appex\n"
+         "!    com.apple.quicklook.Preview(1)\t9E8F1C2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B\t2024-01-04 10:00:00 +0000\t"
+         "/Library/QuickLook/Preview.appex\n"},
+        {u"short"_s, "+    com.example.Short(1)\tUUID\t/Applications/Short.app/Contents/PlugIns/Short.appex\n"},
+        {u"bundle"_s, "+    com.example.Bundle(1)\tUUID\tdate\t/Library/Bundles/Thing.bundle\r\n\n"},
+    };
+}
+
+Seeds systemExtensionSeeds()
+{
+    return {
+        {u"listing"_s,
+         "2 extension(s)\n"
+         "--- com.apple.system_extension.network_extension\n"
+         "enabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"
+         "*\t*\tABCDE12345\tcom.example.vpn (1.0/1)\tExample VPN\t[activated enabled]\n"
+         "\t\tABCDE12345\tcom.example.filter (2.0/3)\t\t[terminated waiting to uninstall on reboot]\n"
+         "--- com.apple.system_extension.cmio\n"
+         "enabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"
+         "*\t*\tFGHIJ67890\tcom.example.camera (3.1/7)\tVirtual Camera\t[activated enabled]\n"
+         "--- com.apple.system_extension.driver_extension\n"
+         "*\t\tKLMNO11111\tcom.example.driver\tDriver\t[activated disabled]\n"
+         "--- com.apple.system_extension.unknown\n"
+         "*\t*\tPQRST22222\tcom.example.other (1/1)\tOther\t[activated enabled]\n"},
+        {u"empty"_s, "0 extension(s)\n"},
+    };
+}
+
+// What the stores themselves write, read back from a scratch folder.
+QByteArray written(const std::function<void(const QString &folder)> &save, const QString &fileName)
+{
+    QTemporaryDir dir;
+    save(dir.path());
+    QFile file(dir.filePath(fileName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Seeds journalSeeds()
+{
+    const ScanResult scan = FuzzSupport::scanOfOneGrant();
+    const QByteArray entries = written(
+        [&](const QString &folder) {
+            JournalStore store(folder, SystemRoot());
+            Grant other = scan.grants.first();
+            other.service = u"kTCCServiceAppleEvents"_s;
+            other.automationTarget = AppIdentity{u"Mail"_s, u"com.apple.mail"_s, std::nullopt};
+            store.upsertEntry(scan.grants.first(), u"Video calls ✓"_s, JournalStatus::ReviewLater,
+                              QDateTime::fromSecsSinceEpoch(1710000000, Qt::UTC));
+            store.upsertEntry(other, u"line one\nline two"_s, JournalStatus::Expected, std::nullopt);
+        },
+        u"Journal.json"_s);
+    return {{u"entries"_s, entries}, {u"empty"_s, "[]"}};
+}
+
+Seeds lastScanSeeds()
+{
+    ScanResult scan = FuzzSupport::scanOfOneGrant();
+    Grant gone = scan.grants.first();
+    gone.client = u"com.example.gone"_s;
+    gone.app.path.reset();
+    scan.grants.append(gone);
+    const QByteArray baseline = written(
+        [&](const QString &folder) { ScanSnapshotStore(folder, SystemRoot()).saveBaseline(scan); },
+        u"LastScan.json"_s);
+    return {{u"baseline"_s, baseline}};
+}
+
+Seeds installedAppsSeeds()
+{
+    using Trust = CodeSignature::Trust;
+    const QList<InstalledApp> apps{
+        {u"Signed"_s, u"com.example.signed"_s, u"/Applications/Signed.app"_s,
+         CodeSignature{Trust::developerID, u"Example"_s, u"team:TEAM123456|identifier:com.example.signed"_s,
+                       std::nullopt, std::nullopt}},
+        {u"Plain"_s, std::nullopt, u"/Applications/Plain.app"_s,
+         CodeSignature{Trust::unsigned_, std::nullopt, u"executable:00ff"_s, std::nullopt, std::nullopt}},
+        {u"Gone"_s, u"com.example.gone"_s, u"/Applications/Gone.app"_s,
+         CodeSignature{Trust::unreadable, std::nullopt, std::nullopt, CodeSignature::CheckFailure::couldNotOpen,
+                       u"No code exists at this path."_s}},
+    };
+    const QByteArray cache = written(
+        [&](const QString &folder) {
+            InstalledAppScanStore store(folder + u"/InstalledApps.json"_s, SystemRoot());
+            (void)store.save(apps);
+        },
+        u"InstalledApps.json"_s);
+    return {{u"apps"_s, cache}};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QHash<QString, std::function<Seeds()>> targets{
+        {u"code_signature"_s, codeSignatureSeeds},
+        {u"property_list"_s, propertyListSeeds},
+        {u"pluginkit_output"_s, pluginkitSeeds},
+        {u"systemextensions_output"_s, systemExtensionSeeds},
+        {u"journal"_s, journalSeeds},
+        {u"last_scan"_s, lastScanSeeds},
+        {u"installed_apps"_s, installedAppsSeeds},
+    };
+    const QString target = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!targets.contains(target)) {
+        QStringList names = targets.keys();
+        names.sort();
+        QTextStream(stderr) << "usage: make_fuzz_seeds TARGET FOLDER   (TARGET: " << names.join(u", "_s) << ")\n";
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    for (const auto &[name, content] : targets.value(target)()) {
         QFile file(folder + u'/' + name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        if (content.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
             return 1;
     }
     return 0;

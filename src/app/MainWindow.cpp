@@ -2,6 +2,7 @@
 
 #include "model/AppConfig.h"
 #include "model/AppModel.h"
+#include "model/NotificationManager.h"
 #include "model/SoftwareUpdateController.h"
 #include "views/frame/ContentView.h"
 
@@ -41,6 +42,19 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     resize(defaultContentSize + QSize(0, menuBar()->sizeHint().height()));
+
+    // A click on a "New permission" notification selects its grant (the model's part) and comes to
+    // the front, also when that grant is gone.
+    connect(model.notifications(), &NotificationManager::activationRequested, this,
+            &MainWindow::bringToFront);
+}
+
+void MainWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 QString MainWindow::titleFromInfo(const QVariantMap &info)

@@ -9,7 +9,8 @@ class QAction;
 
 /// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first,
 /// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit". Closing it quits the
-/// application. Main thread only; `model` must outlive the window.
+/// application; a click on one of the model's notifications brings it to the front. Main thread only;
+/// `model` must outlive the window.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ public:
     [[nodiscard]] ContentView *contentView() const { return m_content; }
     [[nodiscard]] QAction *settingsAction() const { return m_settings; }
     [[nodiscard]] QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+
+    /// Shows the window (restored when it is minimised), raises it above the others and makes it the
+    /// active window.
+    void bringToFront();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -100,7 +100,10 @@ size_t qHash(const InstalledAppScanSnapshot &snapshot, size_t seed)
     return qHashMulti(seed, snapshot.version, snapshot.scannedAt, snapshot.apps);
 }
 
-InstalledAppScanStore::InstalledAppScanStore(QString fileURL) : m_fileURL(std::move(fileURL)) {}
+InstalledAppScanStore::InstalledAppScanStore(QString fileURL, const SystemRoot &root)
+    : m_fileURL(std::move(fileURL)), m_root(root)
+{
+}
 
 QString InstalledAppScanStore::defaultFileURL(const QString &applicationSupportFolder,
                                               const QString &applicationDirectoryName)
@@ -111,10 +114,11 @@ QString InstalledAppScanStore::defaultFileURL(const QString &applicationSupportF
 Result<std::optional<InstalledAppScanSnapshot>> InstalledAppScanStore::load() const
 {
     const QMutexLocker locker(&m_mutex);
-    if (!QFileInfo::exists(m_fileURL))
+    const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL);
+    if (!file)
         return std::optional<InstalledAppScanSnapshot>();
     QByteArray data;
-    if (const Result<void> read = asResult([&] { data = StoreFile::read(m_fileURL); }); !read)
+    if (const Result<void> read = asResult([&] { data = StoreFile::read(*file); }); !read)
         return failure(read.error());
     return decode(data);
 }
@@ -140,12 +144,15 @@ Result<bool> InstalledAppScanStore::saveIfCurrent(const QList<InstalledApp> &app
 Result<void> InstalledAppScanStore::reset()
 {
     const QMutexLocker locker(&m_mutex);
-    return asResult([&] { StoreFile::remove(m_fileURL); });
+    return asResult([&] {
+        if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
+            StoreFile::remove(*file);
+    });
 }
 
 Result<void> InstalledAppScanStore::write(const QList<InstalledApp> &apps)
 {
     const QByteArray data = encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(),
                                                             InstalledAppScanSnapshot::currentVersion));
-    return asResult([&] { StoreFile::writeAtomically(m_fileURL, data); });
+    return asResult([&] { StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), data); });
 }

@@ -3,6 +3,7 @@
 #include "InstalledApp.h"
 
 #include "platform/Result.h"
+#include "platform/SystemRoot.h"
 
 #include <QDateTime>
 #include <QList>
@@ -38,8 +39,9 @@ size_t qHash(const InstalledAppScanSnapshot &snapshot, size_t seed = 0);
 class InstalledAppScanStore final
 {
 public:
-    /// `fileURL` is a local path; nothing on disk is touched.
-    explicit InstalledAppScanStore(QString fileURL);
+    /// `fileURL` is a local path; a link at the file is followed inside `root`. Nothing on disk is
+    /// touched.
+    InstalledAppScanStore(QString fileURL, const SystemRoot &root);
     InstalledAppScanStore(const InstalledAppScanStore &) = delete;
     InstalledAppScanStore &operator=(const InstalledAppScanStore &) = delete;
 
@@ -66,5 +68,6 @@ private:
     [[nodiscard]] Result<void> write(const QList<InstalledApp> &apps);
 
     const QString m_fileURL;
+    const SystemRoot m_root;
     mutable QMutex m_mutex;
 };

@@ -59,8 +59,9 @@ JournalEntry entryFromJson(const QJsonValue &value, const QString &path, qsizety
 
 } // namespace
 
-JournalStore::JournalStore(const QString &folderPath, Clock now)
+JournalStore::JournalStore(const QString &folderPath, const SystemRoot &root, Clock now)
     : m_fileURL(folderPath + u'/' + fileName)
+    , m_root(root)
     , m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
 }
@@ -70,18 +71,18 @@ QString JournalStore::defaultFileURL(const SystemRoot &root, const QString &appl
     return StoreFile::applicationFolder(root, applicationDirectoryName) + u'/' + fileName;
 }
 
-QHash<QString, JournalEntry> JournalStore::decode(const QByteArray &bytes) const
+QHash<QString, JournalEntry> JournalStore::decode(const QByteArray &bytes, const QString &path)
 {
-    const QJsonDocument document = StoreFile::parse(bytes, m_fileURL);
+    const QJsonDocument document = StoreFile::parse(bytes, path);
     if (!document.isArray()) {
-        throw StoreFile::decodingError(m_fileURL, StoreError::WrongType,
+        throw StoreFile::decodingError(path, StoreError::WrongType,
                                        tr("the content is not a list of entries"));
     }
     const QJsonArray array = document.array();
     QHash<QString, JournalEntry> entries;
     entries.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        JournalEntry entry = entryFromJson(array.at(i), m_fileURL, i);
+        JournalEntry entry = entryFromJson(array.at(i), path, i);
         const QString key = entry.key;
         entries.insert(key, std::move(entry)); // a later entry with the same key wins
     }
@@ -108,26 +109,27 @@ QByteArray JournalStore::encode() const
 
 void JournalStore::load()
 {
-    if (!StoreFile::itemExists(m_fileURL)) {
+    const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL);
+    if (!file) {
         m_entries.clear();
         m_unreadableFileInPlace = false;
         return;
     }
     QHash<QString, JournalEntry> entries;
     try {
-        entries = decode(StoreFile::read(m_fileURL));
+        entries = decode(StoreFile::read(*file), m_fileURL);
     } catch (const StoreError &loadError) {
-        throw keepUnreadableFile(loadError);
+        throw keepUnreadableFile(loadError, *file);
     }
     m_entries = std::move(entries);
     m_unreadableFileInPlace = false;
 }
 
-StoreError JournalStore::keepUnreadableFile(const StoreError &loadError)
+StoreError JournalStore::keepUnreadableFile(const StoreError &loadError, const QString &file)
 {
     // The next save would replace the file and every note in it: move it out of the way now.
     try {
-        const QString aside = StoreFile::setAside(m_fileURL, u"unreadable"_s, m_now());
+        const QString aside = StoreFile::setAside(file, u"unreadable"_s, m_now());
         m_unreadableFileInPlace = false;
         return loadError.withNote(tr("The file was kept as \"%1\".").arg(aside.section(u'/', -1)));
     } catch (const StoreError &asideError) {
@@ -140,11 +142,11 @@ StoreError JournalStore::keepUnreadableFile(const StoreError &loadError)
 void JournalStore::save()
 {
     if (m_unreadableFileInPlace) {
-        if (StoreFile::itemExists(m_fileURL))
-            StoreFile::setAside(m_fileURL, u"unreadable"_s, m_now()); // throws rather than overwrite
+        if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
+            StoreFile::setAside(*file, u"unreadable"_s, m_now()); // throws rather than overwrite
         m_unreadableFileInPlace = false;
     }
-    StoreFile::writeAtomically(m_fileURL, encode());
+    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode());
 }
 
 std::optional<JournalEntry> JournalStore::entry(const Grant &grant) const
@@ -171,6 +173,7 @@ JournalEntry JournalStore::upsertEntry(const Grant &grant, const QString &note, 
 void JournalStore::reset()
 {
     m_entries.clear();
-    StoreFile::remove(m_fileURL);
+    if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
+        StoreFile::remove(*file);
     m_unreadableFileInPlace = false;
 }

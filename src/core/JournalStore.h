@@ -3,6 +3,8 @@
 #include "JournalEntry.h"
 #include "StoreError.h"
 
+#include "platform/SystemRoot.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -11,7 +13,6 @@
 #include <optional>
 
 struct Grant;
-class SystemRoot;
 
 /// The journal: the user's notes, statuses and review dates per grant, in memory and in
 /// Journal.json, which is rewritten whole after every change.
@@ -32,9 +33,9 @@ public:
 
     static constexpr QStringView fileName = u"Journal.json";
 
-    /// A store with no entries for Journal.json in `folderPath` (a local path); reads nothing.
-    /// `now` gives the current time (the system clock when empty).
-    explicit JournalStore(const QString &folderPath, Clock now = {});
+    /// A store with no entries for Journal.json in `folderPath` (a local path); reads nothing. A link
+    /// at the file is followed inside `root`. `now` gives the current time (the system clock when empty).
+    JournalStore(const QString &folderPath, const SystemRoot &root, Clock now = {});
 
     /// Journal.json in the application's folder under the user's Application Support folder.
     [[nodiscard]] static QString defaultFileURL(const SystemRoot &root, const QString &applicationDirectoryName);
@@ -48,6 +49,9 @@ public:
     void load();
     /// Writes every entry, creating the folder with its parents.
     void save();
+    /// The entries of a Journal.json's content (the file at `path`, named in errors): one bad entry
+    /// rejects the whole content; of two entries with one key the later wins. Throws the decoding error.
+    [[nodiscard]] static QHash<QString, JournalEntry> decode(const QByteArray &bytes, const QString &path);
     [[nodiscard]] std::optional<JournalEntry> entry(const Grant &grant) const;
     /// Stores the grant's entry (keeping an earlier `createdAt`, `updatedAt` now; no review date
     /// removes an earlier one) and saves. When the save throws, the entry stays in memory and
@@ -58,12 +62,12 @@ public:
     void reset();
 
 private:
-    [[nodiscard]] QHash<QString, JournalEntry> decode(const QByteArray &bytes) const;
     [[nodiscard]] QByteArray encode() const;
     /// Renames the file that failed to load; returns the load error with what became of the file.
-    [[nodiscard]] StoreError keepUnreadableFile(const StoreError &loadError);
+    [[nodiscard]] StoreError keepUnreadableFile(const StoreError &loadError, const QString &file);
 
     QString m_fileURL;
+    SystemRoot m_root;
     Clock m_now;
     QHash<QString, JournalEntry> m_entries;
     /// Set when an unreadable file could not be renamed: it must not be written over.

@@ -2,9 +2,9 @@
 
 #include "platform/Iso8601.h"
 #include "platform/Plist.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,19 +27,22 @@ tl::unexpected<SourceReadError> sourceFailure(SourceReadError::Kind kind, QStrin
 SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QString &logicalPath)
 {
     using Kind = SourceReadError::Kind;
-    const QString local = root.localPath(logicalPath);
-    const QFileInfo info(local);
-    if (!info.exists())
-        return sourceFailure(Kind::FileNotFound, u"“%1” does not exist."_s.arg(logicalPath));
-    if (info.isDir())
-        return sourceFailure(Kind::FileUnreadable, u"“%1” is a folder."_s.arg(logicalPath));
-
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Qt reports every failed open alike; the access test separates a permission problem.
-        if (!info.isReadable())
+    // The failed open's own error tells a missing file from one that cannot be reached: an existence
+    // test fails for both when a folder on the way may not be entered.
+    QFile file(root.localPath(logicalPath));
+    if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(file); !opened) {
+        switch (opened.error().kind) {
+        case RegularFile::OpenFailure::Kind::NotFound:
+            return sourceFailure(Kind::FileNotFound, u"“%1” does not exist."_s.arg(logicalPath));
+        case RegularFile::OpenFailure::Kind::NotPermitted:
             return sourceFailure(Kind::FileNotReadable, u"“%1” may not be read."_s.arg(logicalPath));
-        return sourceFailure(Kind::FileUnreadable, file.errorString());
+        case RegularFile::OpenFailure::Kind::Folder:
+            return sourceFailure(Kind::FileUnreadable, u"“%1” is a folder."_s.arg(logicalPath));
+        case RegularFile::OpenFailure::Kind::NotRegular:
+        case RegularFile::OpenFailure::Kind::Other:
+            break;
+        }
+        return sourceFailure(Kind::FileUnreadable, opened.error().message);
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -19,7 +19,7 @@ struct SourceReadError
 {
     enum class Kind {
         FileNotFound,    ///< nothing exists at the path
-        FileNotReadable, ///< the file exists but may not be read
+        FileNotReadable, ///< the file, or a folder on the way to it, may not be read or entered
         FileUnreadable,  ///< any other failure to read it, a folder at the path included
         NotPropertyList, ///< the content is no property list
     };

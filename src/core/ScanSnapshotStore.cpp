@@ -173,19 +173,22 @@ QString ScanSnapshotStore::defaultFileURL(const SystemRoot &root, const QString 
 
 std::optional<ScanSnapshot> ScanSnapshotStore::load() const
 {
-    if (!StoreFile::itemExists(m_fileURL))
+    const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL);
+    if (!file)
         return std::nullopt;
-    return snapshotFromJson(StoreFile::read(m_fileURL), m_fileURL);
+    return snapshotFromJson(StoreFile::read(*file), m_fileURL);
 }
 
 void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
 {
-    StoreFile::writeAtomically(m_fileURL, StoreFile::encode(QJsonDocument(toJson(snapshot))));
+    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL),
+                               StoreFile::encode(QJsonDocument(toJson(snapshot))));
 }
 
 void ScanSnapshotStore::reset()
 {
-    StoreFile::remove(m_fileURL);
+    if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
+        StoreFile::remove(*file);
 }
 
 GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant, const AppPresence &appPresent) const

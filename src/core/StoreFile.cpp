@@ -75,6 +75,34 @@ bool itemExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+namespace {
+std::optional<QString> resolve(const SystemRoot &root, const QString &path)
+{
+    const std::optional<QString> logical = root.logicalPath(path);
+    return logical ? root.resolvedLocalPath(*logical) : std::optional<QString>(path);
+}
+} // namespace
+
+std::optional<QString> existingFile(const SystemRoot &root, const QString &path)
+{
+    std::optional<QString> resolved = resolve(root, path);
+    // QFileInfo follows what links remain (on "/" all of them): one that leads nowhere is no file.
+    if (!resolved || !QFileInfo::exists(*resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+QString fileToWrite(const SystemRoot &root, const QString &path)
+{
+    std::optional<QString> resolved = resolve(root, path);
+    if (!resolved) {
+        throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
+                         tr("The file \"%1\" could not be written: %2.")
+                             .arg(fileName(path), tr("its links lead round in a circle")));
+    }
+    return *resolved;
+}
+
 QByteArray read(const QString &path)
 {
     // Only a regular file: a FIFO in its place would hold the caller until someone writes to it.

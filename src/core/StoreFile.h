@@ -20,8 +20,16 @@ namespace StoreFile {
 /// The application's own folder: "<home>/Library/Application Support/<name>" mapped under the root.
 [[nodiscard]] QString applicationFolder(const SystemRoot &root, const QString &applicationDirectoryName);
 
-/// Whether anything (file, folder, link) is at the path.
+/// Whether anything (file, folder, link) is at the path itself; a link is not followed.
 [[nodiscard]] bool itemExists(const QString &path);
+/// Where the store file at the local path `path` really lies, when something is there: links along
+/// the path are followed inside `root` (an absolute target is a path below the root, so nothing
+/// leads out of it); a path outside the root is taken as the system finds it. Absent when nothing is
+/// there: a link to nothing, or a chain of links that never ends, is no file.
+[[nodiscard]] std::optional<QString> existingFile(const SystemRoot &root, const QString &path);
+/// Where to write the store file at `path`, links followed as `existingFile` does; a chain of links
+/// that never ends is thrown as a file error.
+[[nodiscard]] QString fileToWrite(const SystemRoot &root, const QString &path);
 /// The whole content of a file.
 [[nodiscard]] QByteArray read(const QString &path);
 /// Creates the containing folder with its parents, then replaces the file with `bytes` atomically:

@@ -50,10 +50,10 @@ AppModel::AppModel(const Services &services, QObject *parent)
                                              services.applicationLocator);
     m_notifications = new NotificationManager(services.userNotifications, this);
     m_extensionScanner = std::make_unique<ExtensionScanner>(services.systemRoot, services.processRunner);
-    m_journalStore = std::make_unique<JournalStore>(services.dataFolder);
+    m_journalStore = std::make_unique<JournalStore>(services.dataFolder, services.systemRoot);
     m_snapshotStore = std::make_unique<ScanSnapshotStore>(services.dataFolder, services.systemRoot);
     m_installedAppScanStore = std::make_unique<InstalledAppScanStore>(
-        QDir(services.dataFolder).filePath(installedAppsFileName));
+        QDir(services.dataFolder).filePath(installedAppsFileName), services.systemRoot);
 
     // Read straight from the user defaults: the setters would write them back.
     m_notifyOnNewGrants = m_userDefaults.boolValue(notifyOnNewGrantsKey());

@@ -24,24 +24,6 @@ const QString systemSettingsApp = u"/System/Applications/System Settings.app"_s;
 const QString settingsScheme = u"x-apple.systempreferences:"_s;
 const QString privacyPanePrefix = u"x-apple.systempreferences:com.apple.preference.security?"_s;
 
-/// Each word's first letter upper case, the rest lower case ("allowed" gives "Allowed").
-QString capitalizedWords(const QString &text)
-{
-    const QLocale locale;
-    QString result;
-    bool wordStart = true;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            result += c;
-            wordStart = true;
-            continue;
-        }
-        result += wordStart ? locale.toUpper(QString(c)) : locale.toLower(QString(c));
-        wordStart = false;
-    }
-    return result;
-}
-
 } // namespace
 
 std::optional<QString> AppModel::resetIdentity(const Grant &grant) const

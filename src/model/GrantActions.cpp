@@ -1,6 +1,7 @@
 #include "GrantActions.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -62,4 +63,21 @@ QString privacySettingsAnchor(const QString &service)
         {u"kTCCServiceSystemPolicyDeveloperFiles"_s, u"Privacy_DeveloperFiles"_s},
     };
     return anchors.value(service, u"Privacy"_s);
+}
+
+QString capitalizedWords(const QString &text)
+{
+    const QLocale locale;
+    QString result;
+    bool wordStart = true;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            result += c;
+            wordStart = true;
+            continue;
+        }
+        result += wordStart ? locale.toUpper(QString(c)) : locale.toLower(QString(c));
+        wordStart = false;
+    }
+    return result;
 }

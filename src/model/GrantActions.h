@@ -15,3 +15,8 @@
 
 /// The Privacy & Security anchor of a service's pane; "Privacy" for a service without one.
 [[nodiscard]] QString privacySettingsAnchor(const QString &service);
+
+/// A grant's state as the detail and the support details show it: each word's first letter upper case,
+/// the rest lower case ("allowed" gives "Allowed", "unknown(5)" gives "Unknown(5)"); words are separated
+/// by white space.
+[[nodiscard]] QString capitalizedWords(const QString &text);

@@ -38,9 +38,9 @@ std::optional<qint64> wholeNumber(const QString &piece)
     return value;
 }
 
-/// The locale's long date format without the weekday and with the month abbreviated: the three
-/// fields of a medium date in the locale's own order and punctuation.
-QString monthDayYearFormat(const QLocale &locale)
+/// The locale's long date format without the weekday, the month abbreviated when asked: the three
+/// fields of a medium (or long) date in the locale's own order and punctuation.
+QString monthDayYearFormat(const QLocale &locale, bool abbreviatedMonth)
 {
     struct Token
     {
@@ -90,7 +90,7 @@ QString monthDayYearFormat(const QLocale &locale)
     }
     QString result;
     for (const Token &token : std::as_const(tokens))
-        result += token.field && token.text == u"MMMM"_s ? u"MMM"_s : token.text;
+        result += abbreviatedMonth && token.field && token.text == u"MMMM"_s ? u"MMM"_s : token.text;
     return result.trimmed();
 }
 
@@ -120,5 +120,15 @@ QString shortDate(const std::optional<QString> &text, const QLocale &locale)
     const QDate date = QDate(int(*year), 1, 1).addMonths(int(*month - 1)).addDays(*day - 1);
     if (!date.isValid())
         return *prefix;
-    return locale.toString(date, monthDayYearFormat(locale));
+    return abbreviatedDate(date, locale);
+}
+
+QString abbreviatedDate(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, monthDayYearFormat(locale, true));
+}
+
+QString longDate(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, monthDayYearFormat(locale, false));
 }

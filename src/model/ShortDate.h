@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QDate;
 class QLocale;
 
 /// A stored date text ("2025-03-07 10:11:12") as a short date of the current locale ("Mar 7, 2025"
@@ -16,3 +17,9 @@ class QLocale;
 [[nodiscard]] QString shortDate(const std::optional<QString> &text);
 /// The same in a given locale.
 [[nodiscard]] QString shortDate(const std::optional<QString> &text, const QLocale &locale);
+
+/// A date as `locale` writes it with the abbreviated month, the day and the year, without the
+/// weekday ("Mar 7, 2025" in U.S. English); the form `shortDate` gives.
+[[nodiscard]] QString abbreviatedDate(const QDate &date, const QLocale &locale);
+/// The locale's long date without the weekday ("March 7, 2025" in U.S. English).
+[[nodiscard]] QString longDate(const QDate &date, const QLocale &locale);

@@ -50,22 +50,22 @@ std::optional<CodeRequirement> CodeRequirement::compile(const QString &text)
     }
 }
 
-bool CodeRequirement::isSatisfiedBy(const QList<QByteArray> &chain, const QStringList &anchors) const
+bool CodeRequirement::isSatisfiedBy(const VerifiedChain &chain) const
 {
+    const QList<QByteArray> &certificates = chain.certificates;
     for (const Clause &clause : m_clauses) {
         bool holds = false;
         switch (clause.kind) {
         case Clause::Kind::AnchorApple:
-            holds =
-                SignatureCertificates::isAnchored(chain, anchors) &&
-                SignatureCertificates::hasExtension(chain.first(), QLatin1String(appleSoftwareSigningOid));
+            holds = chain.anchored && SignatureCertificates::hasExtension(
+                                          certificates.first(), QLatin1String(appleSoftwareSigningOid));
             break;
         case Clause::Kind::AnchorAppleGeneric:
-            holds = SignatureCertificates::isAnchored(chain, anchors);
+            holds = chain.anchored;
             break;
         case Clause::Kind::CertificateField:
-            holds = clause.certificate < chain.size() &&
-                    SignatureCertificates::hasExtension(chain.at(clause.certificate), clause.oid);
+            holds = clause.certificate < certificates.size() &&
+                    SignatureCertificates::hasExtension(certificates.at(clause.certificate), clause.oid);
             break;
         }
         if (!holds)

@@ -7,6 +7,14 @@
 
 #include <optional>
 
+/// A signer's chain as a verified CMS signature carries it (DER, leaf first), with whether it
+/// verifies up to one of the anchors, judged once for every requirement tested against it.
+struct VerifiedChain
+{
+    QList<QByteArray> certificates;
+    bool anchored = false;
+};
+
 /// A code-signing requirement in the small part of the requirement language the signature check
 /// uses: clauses "anchor apple", "anchor apple generic", "certificate N[field.OID] exists" and
 /// "certificate leaf[field.OID] exists", joined with "and". Certificate 0 is the leaf, 1 its issuer.
@@ -19,9 +27,8 @@ public:
     /// Absent for any text outside that language.
     [[nodiscard]] static std::optional<CodeRequirement> compile(const QString &text);
 
-    /// Whether a signature whose chain is `chain` (DER, leaf first) satisfies every clause, with
-    /// `anchors` the SHA-256 fingerprints of the root certificates that count as Apple's.
-    [[nodiscard]] bool isSatisfiedBy(const QList<QByteArray> &chain, const QStringList &anchors) const;
+    /// Whether a signature whose chain is `chain` satisfies every clause.
+    [[nodiscard]] bool isSatisfiedBy(const VerifiedChain &chain) const;
 
 private:
     struct Clause

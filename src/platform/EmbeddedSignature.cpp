@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +165,38 @@ SigningResult<CodeDirectory> parseCodeDirectory(quint32 slot, const QByteArray &
         return broken(u"A CodeDirectory's page count does not fit its code limit."_s);
     return directory;
 }
+
+/// Hashes code pages with one digest context for all of them.
+class PageDigest
+{
+public:
+    explicit PageDigest(CodeHashType type)
+        : m_context(EVP_MD_CTX_new()),
+          // Fetched once: initialising with the built-in method would look the implementation up for
+          // every page.
+          m_fetched(EVP_MD_fetch(nullptr, EVP_MD_get0_name(messageDigest(type)), nullptr)),
+          m_digest(m_fetched ? m_fetched.get() : messageDigest(type)), m_size(expectedHashSize(type))
+    {
+    }
+    /// Whether the digest of `length` bytes at `data` begins with the `m_size` bytes at `expected`;
+    /// none when the digest cannot be computed.
+    std::optional<bool> matches(const char *data, quint64 length, const char *expected)
+    {
+        unsigned char result[EVP_MAX_MD_SIZE];
+        unsigned int resultLength = 0;
+        if (!m_context || EVP_DigestInit_ex(m_context.get(), m_digest, nullptr) != 1 ||
+            EVP_DigestUpdate(m_context.get(), data, size_t(length)) != 1 ||
+            EVP_DigestFinal_ex(m_context.get(), result, &resultLength) != 1 || int(resultLength) < m_size)
+            return std::nullopt;
+        return std::memcmp(result, expected, size_t(m_size)) == 0;
+    }
+
+private:
+    EvpMdCtxPtr m_context;
+    std::unique_ptr<EVP_MD, OpenSslDeleter<EVP_MD_free>> m_fetched;
+    const EVP_MD *m_digest;
+    int m_size;
+};
 
 bool isAllZero(const QByteArray &data)
 {
@@ -333,15 +366,47 @@ SigningResult<void> verifyCodeDirectory(const ByteSource &source, const MachOSli
 
     const quint64 pageSize =
         directory.pageSizeLog2 == 0 ? directory.codeLimit : quint64(1) << directory.pageSizeLog2;
-    for (quint32 page = 0; page < directory.codeSlotCount; ++page) {
-        const quint64 start = quint64(page) * pageSize;
-        const quint64 length = std::min(pageSize, directory.codeLimit - start);
-        const std::optional<QByteArray> actual =
-            digest(source, slice.offset + qint64(start), qint64(length), directory.hashType);
-        if (!actual)
-            return signingFailure(CodeSigningStatus::badObjectFormat, u"The code cannot be read."_s);
-        if (*actual != directory.codeSlotHash(page))
-            return broken(u"The code has been modified since it was signed."_s);
+    const auto unreadable = [] {
+        return signingFailure(CodeSigningStatus::badObjectFormat, u"The code cannot be read."_s);
+    };
+    const auto modified = [] { return broken(u"The code has been modified since it was signed."_s); };
+    if (directory.codeSlotCount == 0)
+        return {};
+    if (pageSize > quint64(digestChunkSize)) {
+        // Pages larger than a chunk are hashed as a stream, so memory stays bounded.
+        for (quint32 page = 0; page < directory.codeSlotCount; ++page) {
+            const quint64 start = quint64(page) * pageSize;
+            const quint64 length = std::min(pageSize, directory.codeLimit - start);
+            const std::optional<QByteArray> actual =
+                digest(source, slice.offset + qint64(start), qint64(length), directory.hashType);
+            if (!actual)
+                return unreadable();
+            if (*actual != directory.codeSlotHash(page))
+                return modified();
+        }
+        return {};
+    }
+
+    // Many pages per read, each hashed from memory with one reused context: the per-page cost stays
+    // small beside the hashing itself.
+    PageDigest pageDigest(directory.hashType);
+    const quint64 pagesPerChunk = quint64(digestChunkSize) / pageSize;
+    for (quint64 first = 0; first < directory.codeSlotCount; first += pagesPerChunk) {
+        const quint64 start = first * pageSize;
+        const quint64 length = std::min(pagesPerChunk * pageSize, directory.codeLimit - start);
+        const std::optional<QByteArray> chunk = source.read(slice.offset + qint64(start), qint64(length));
+        if (!chunk)
+            return unreadable();
+        for (quint64 offset = 0; offset < length; offset += pageSize) {
+            const auto page = quint32(first + offset / pageSize);
+            const std::optional<bool> matches = pageDigest.matches(
+                chunk->constData() + offset, std::min(pageSize, length - offset),
+                directory.blob.constData() + directory.hashOffset + quint64(page) * directory.hashSize);
+            if (!matches)
+                return unreadable();
+            if (!*matches)
+                return modified();
+        }
     }
     return {};
 }

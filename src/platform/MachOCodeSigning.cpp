@@ -12,9 +12,18 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+/// What validating the code found: the status, and the chain of every slice when it is valid.
+struct Validation
+{
+    CodeSigning::Status status = 0;
+    QList<VerifiedChain> chains;
+};
 
 class MachOStaticCode final : public CodeSigning::StaticCode
 {
@@ -23,8 +32,17 @@ public:
         : executablePath(std::move(executable)), infoPlistPath(std::move(infoPlist))
     {
     }
+
+    /// Validates the code on first use only: the pages are hashed and the CMS signatures verified
+    /// once per static code object, however many requirements are tested against it afterwards.
+    const Validation &validation(const QStringList &anchors) const;
+
     const QString executablePath;               ///< local path
     const std::optional<QString> infoPlistPath; ///< local path; absent for code outside a bundle
+
+private:
+    mutable std::once_flag m_validated;
+    mutable Validation m_validation;
 };
 
 class CompiledRequirement final : public CodeSigning::Requirement
@@ -66,6 +84,47 @@ SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const M
         return signingFailure(CodeSigningStatus::signatureFailed,
                               u"The signature does not vouch for the CodeDirectory in use."_s);
     return cms->chain;
+}
+
+Validation validate(const QString &executablePath, const std::optional<QString> &infoPlistPath,
+                    const QStringList &anchors)
+{
+    const FileByteSource executable(executablePath);
+    if (!executable.isOpen())
+        return {CodeSigningStatus::staticCodeNotFound, {}};
+    const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(executable);
+    if (!slices)
+        return {slices.error().status, {}};
+    std::optional<FileByteSource> infoPlist;
+    if (infoPlistPath)
+        infoPlist.emplace(*infoPlistPath);
+
+    for (const MachOSlice &slice : *slices) {
+        if (!slice.signatureOffset)
+            return {CodeSigningStatus::unsignedCode, {}};
+    }
+    Validation validation;
+    for (const MachOSlice &slice : *slices) {
+        const SigningResult<QList<QByteArray>> chain =
+            validateSlice(executable, slice, infoPlist ? &*infoPlist : nullptr);
+        if (!chain)
+            return {chain.error().status, {}};
+        // The slices of one universal file normally share their signer: judge each chain once.
+        const auto same =
+            std::find_if(validation.chains.cbegin(), validation.chains.cend(),
+                         [&](const VerifiedChain &known) { return known.certificates == *chain; });
+        const bool anchored = same != validation.chains.cend()
+                                  ? same->anchored
+                                  : SignatureCertificates::isAnchored(*chain, anchors);
+        validation.chains.append(VerifiedChain{*chain, anchored});
+    }
+    return validation;
+}
+
+const Validation &MachOStaticCode::validation(const QStringList &anchors) const
+{
+    std::call_once(m_validated, [&] { m_validation = validate(executablePath, infoPlistPath, anchors); });
+    return m_validation;
 }
 
 const QHash<CodeSigning::Status, QString> &messages()
@@ -169,27 +228,14 @@ CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
     if (!staticCode || (requirement && !compiled))
         return CodeSigningStatus::invalidObjectReference;
 
-    const FileByteSource executable(staticCode->executablePath);
-    if (!executable.isOpen())
-        return CodeSigningStatus::staticCodeNotFound;
-    const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(executable);
-    if (!slices)
-        return slices.error().status;
-    std::optional<FileByteSource> infoPlist;
-    if (staticCode->infoPlistPath)
-        infoPlist.emplace(*staticCode->infoPlistPath);
-
-    for (const MachOSlice &slice : *slices) {
-        if (!slice.signatureOffset)
-            return CodeSigningStatus::unsignedCode;
-    }
-    for (const MachOSlice &slice : *slices) {
-        const SigningResult<QList<QByteArray>> chain =
-            validateSlice(executable, slice, infoPlist ? &*infoPlist : nullptr);
-        if (!chain)
-            return chain.error().status;
-        if (compiled && !compiled->requirement.isSatisfiedBy(*chain, m_anchors))
-            return CodeSigningStatus::requirementFailed;
+    const Validation &validation = staticCode->validation(m_anchors);
+    if (validation.status != 0)
+        return validation.status;
+    if (compiled) {
+        for (const VerifiedChain &chain : validation.chains) {
+            if (!compiled->requirement.isSatisfiedBy(chain))
+                return CodeSigningStatus::requirementFailed;
+        }
     }
     return 0;
 }

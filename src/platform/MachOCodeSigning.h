@@ -14,7 +14,10 @@
 /// sealed resources are not validated, nor the Info.plist slot of a file outside a bundle. Every
 /// slice of a universal file must pass. Requirements see the chain as the signature carries it;
 /// "anchor apple generic" means it verifies up to one of the anchor roots, which the signature must
-/// carry (real ones do). Holds no mutable state, so any number of threads may use one instance.
+/// carry (real ones do). A static code object validates its code once, on its first validity test,
+/// and tests every requirement against the chains that validation verified, so a check reads and
+/// hashes the executable once. The adapter holds no mutable state and a static code object guards
+/// its own, so any number of threads may use them.
 class MachOCodeSigning final : public CodeSigning
 {
 public:

@@ -1,12 +1,15 @@
 #include "Plist.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QSet>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +30,139 @@ const QDateTime &referenceDate()
 
 // Deeply nested input must not exhaust the stack.
 constexpr int maxDepth = 512;
+
+// The binary format, as far as finding dictionary keys needs it: a 32-byte trailer at the end, an
+// offset table naming where each object starts, and objects that begin with a marker byte whose high
+// half is the type and whose low half is the count (15: the count follows as an integer object).
+constexpr QByteArrayView binaryMagic("bplist");
+constexpr qsizetype binaryTrailerSize = 32;
+constexpr quint8 dictionaryType = 0xd;
+constexpr quint8 asciiStringType = 0x5;
+constexpr quint8 utf16StringType = 0x6;
+constexpr quint8 integerType = 0x1;
+
+/// Reads big-endian numbers and object headers from a binary property list; every read is checked
+/// against the data's end.
+class BinaryReader
+{
+public:
+    struct Object
+    {
+        quint8 type = 0;
+        quint64 count = 0;
+        qint64 content = 0; ///< where the object's content starts
+    };
+
+    explicit BinaryReader(QByteArrayView data) : m_data(data) {}
+
+    [[nodiscard]] std::optional<quint64> number(qint64 offset, int size) const
+    {
+        if (size < 1 || size > 8 || offset < 0 || offset > m_data.size() - size)
+            return std::nullopt;
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | quint8(m_data[offset + i]);
+        return value;
+    }
+
+    [[nodiscard]] std::optional<Object> object(qint64 offset) const
+    {
+        const std::optional<quint64> marker = number(offset, 1);
+        if (!marker)
+            return std::nullopt;
+        Object object{quint8(*marker >> 4), *marker & 0xf, offset + 1};
+        if (object.count == 0xf) {
+            const std::optional<quint64> sizeMarker = number(object.content, 1);
+            if (!sizeMarker || (*sizeMarker >> 4) != integerType || (*sizeMarker & 0xf) > 3)
+                return std::nullopt;
+            const int size = 1 << (*sizeMarker & 0xf);
+            const std::optional<quint64> extended = number(object.content + 1, size);
+            if (!extended)
+                return std::nullopt;
+            object.count = *extended;
+            object.content += 1 + size;
+        }
+        return object;
+    }
+
+    /// Whether `count` units of `unitSize` bytes at `offset` lie inside the data and one is zero.
+    [[nodiscard]] bool holdsZeroUnit(qint64 offset, quint64 count, int unitSize) const
+    {
+        if (offset < 0 || count > quint64(m_data.size() - offset) / quint64(unitSize))
+            return false;
+        for (quint64 unit = 0; unit < count; ++unit) {
+            if (number(offset + qint64(unit) * unitSize, unitSize) == 0u)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QByteArrayView m_data;
+};
+
+// Why a binary property list must not reach the library: a dictionary key with a NUL character in it
+// (the library aborts the program when it is asked for such a key). A well-formed file holds each
+// dictionary and key once, so the search costs at most the data's size; a file that needs more
+// repeats them on purpose and is refused too. Anything else is left for the library to judge.
+std::optional<QString> binaryKeyProblem(QByteArrayView data)
+{
+    if (!data.startsWith(binaryMagic) || data.size() < binaryMagic.size() + binaryTrailerSize)
+        return std::nullopt;
+    const BinaryReader reader(data);
+    const qint64 trailer = data.size() - binaryTrailerSize;
+    const int offsetSize = int(reader.number(trailer + 6, 1).value_or(0));
+    const int referenceSize = int(reader.number(trailer + 7, 1).value_or(0));
+    const quint64 objectCount = reader.number(trailer + 8, 8).value_or(0);
+    const quint64 tableOffset = reader.number(trailer + 24, 8).value_or(0);
+    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 ||
+        tableOffset > quint64(trailer) || objectCount > (quint64(trailer) - tableOffset) / quint64(offsetSize))
+        return std::nullopt;
+    const auto objectAt = [&](quint64 index) -> std::optional<BinaryReader::Object> {
+        if (index >= objectCount)
+            return std::nullopt;
+        const std::optional<quint64> offset =
+            reader.number(qint64(tableOffset + index * quint64(offsetSize)), offsetSize);
+        if (!offset || *offset >= quint64(trailer))
+            return std::nullopt;
+        return reader.object(qint64(*offset));
+    };
+
+    const QString repeated = u"The property list repeats its dictionaries or keys beyond reason."_s;
+    qint64 budget = data.size();
+    QSet<qint64> dictionaries;
+    QSet<qint64> keys;
+    for (quint64 index = 0; index < objectCount; ++index) {
+        const std::optional<BinaryReader::Object> dictionary = objectAt(index);
+        if (!dictionary || dictionary->type != dictionaryType || dictionaries.contains(dictionary->content))
+            continue;
+        dictionaries.insert(dictionary->content);
+        for (quint64 key = 0; key < dictionary->count; ++key) {
+            const std::optional<quint64> reference =
+                reader.number(dictionary->content + qint64(key) * referenceSize, referenceSize);
+            if (!reference)
+                break;
+            if (--budget < 0)
+                return repeated;
+            const std::optional<BinaryReader::Object> string = objectAt(*reference);
+            if (!string || keys.contains(string->content))
+                continue;
+            keys.insert(string->content);
+            if (string->type != asciiStringType && string->type != utf16StringType)
+                continue;
+            const int unitSize = string->type == asciiStringType ? 1 : 2;
+            if (string->content > data.size() ||
+                string->count > quint64(data.size() - string->content) / quint64(unitSize))
+                continue;
+            budget -= qint64(string->count) * unitSize;
+            if (budget < 0)
+                return repeated;
+            if (reader.holdsZeroUnit(string->content, string->count, unitSize))
+                return u"The property list has a dictionary key with a NUL character in it."_s;
+        }
+    }
+    return std::nullopt;
+}
 
 Result<QVariant> toVariant(plist_t node, int depth)
 {
@@ -158,6 +294,8 @@ Result<QVariant> parse(const QByteArray &data)
         return failure(u"The file is empty."_s);
     if (data.size() > std::numeric_limits<int32_t>::max())
         return failure(u"The file is too large to be a property list."_s);
+    if (const std::optional<QString> problem = binaryKeyProblem(data))
+        return failure(*problem);
     plist_t raw = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &raw);
     const PlistPtr root(raw);

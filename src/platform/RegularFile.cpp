@@ -12,29 +12,65 @@ using namespace Qt::StringLiterals;
 
 namespace RegularFile {
 
-Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes)
+namespace {
+
+tl::unexpected<OpenFailure> systemFailure(int error)
+{
+    OpenFailure::Kind kind = OpenFailure::Kind::Other;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        kind = OpenFailure::Kind::NotFound;
+        break;
+    case EACCES:
+    case EPERM:
+        kind = OpenFailure::Kind::NotPermitted;
+        break;
+    default:
+        break;
+    }
+    return tl::unexpected(OpenFailure{kind, qt_error_string(error)});
+}
+
+} // namespace
+
+tl::expected<void, OpenFailure> open(QFile &file, QIODevice::OpenMode extraModes)
 {
     // Opened without blocking and tested on the open descriptor, so nothing swapped in between a
     // type test and the open can make the caller wait for a writer.
     const int descriptor =
         ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return failure(qt_error_string(errno));
+        return systemFailure(errno);
     struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
         ::close(descriptor);
-        return failure(u"Not a regular file"_s);
+        return systemFailure(error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return tl::unexpected(OpenFailure{S_ISDIR(status.st_mode) ? OpenFailure::Kind::Folder
+                                                                  : OpenFailure::Kind::NotRegular,
+                                          u"Not a regular file"_s});
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(descriptor);
-        return failure(qt_error_string(error));
+        return systemFailure(error);
     }
     if (!file.open(descriptor, QIODevice::ReadOnly | extraModes, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        return failure(file.errorString());
+        return tl::unexpected(OpenFailure{OpenFailure::Kind::Other, file.errorString()});
     }
+    return {};
+}
+
+Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes)
+{
+    if (const tl::expected<void, OpenFailure> opened = open(file, extraModes); !opened)
+        return failure(opened.error().message);
     return {};
 }
 

@@ -3,14 +3,34 @@
 #include "Result.h"
 
 #include <QIODevice>
+#include <QString>
+
+#include <tl/expected.hpp>
 
 class QFile;
 
 namespace RegularFile {
 
+/// Why a file could not be opened, told apart by the system's error of the call that failed.
+struct OpenFailure
+{
+    enum class Kind {
+        NotFound,     ///< nothing at the path, or a part of it is no folder
+        NotPermitted, ///< the file, or a folder on the way to it, may not be read or entered
+        Folder,       ///< a folder is at the path
+        NotRegular,   ///< a FIFO, device or socket is at the path
+        Other,
+    };
+    Kind kind = Kind::Other;
+    QString message; ///< the system's reason, or "Not a regular file"
+};
+
 /// Opens `file` (its name set, not yet open) for reading when it names a regular file, links followed.
-/// Never waits the way a plain open of a FIFO or device does. Fails, with the system's reason or
-/// "Not a regular file", for anything else. `extraModes` are added to ReadOnly (Unbuffered, say).
+/// Never waits the way a plain open of a FIFO or device does. `extraModes` are added to ReadOnly
+/// (Unbuffered, say).
+[[nodiscard]] tl::expected<void, OpenFailure> open(QFile &file, QIODevice::OpenMode extraModes = {});
+
+/// As `open`, with only the reason's text on failure.
 [[nodiscard]] Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes = {});
 
 } // namespace RegularFile

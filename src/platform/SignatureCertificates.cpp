@@ -10,12 +10,43 @@
 #include <vector>
 
 #include <openssl/objects.h>
+#include <openssl/x509v3.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 // The signed attribute with the cdhashes of every CodeDirectory, as a property list.
 constexpr char cdHashesAttributeOid[] = "1.2.840.113635.100.9.1";
+// Apple's certificate markers ("Developer ID Application", "Mac App Store", ...) all lie below this arc.
+constexpr char appleMarkerArc[] = "1.2.840.113635.100.6.";
+
+// Whether the certificate's critical extensions are all ones OpenSSL handles or Apple's markers,
+// which Apple marks critical on its leaves and which the requirements read themselves.
+bool criticalExtensionsAreKnown(X509 *certificate)
+{
+    for (int index = 0; index < X509_get_ext_count(certificate); ++index) {
+        X509_EXTENSION *extension = X509_get_ext(certificate, index);
+        if (!X509_EXTENSION_get_critical(extension) || X509_supported_extension(extension))
+            continue;
+        char oid[128];
+        const int length = OBJ_obj2txt(oid, sizeof oid, X509_EXTENSION_get_object(extension), 1);
+        if (length <= 0 || length >= int(sizeof oid) || !QByteArrayView(oid).startsWith(appleMarkerArc))
+            return false;
+    }
+    return true;
+}
+
+int acceptAppleMarkers(int ok, X509_STORE_CTX *context)
+{
+    if (!ok && X509_STORE_CTX_get_error(context) == X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION) {
+        X509 *certificate = X509_STORE_CTX_get_current_cert(context);
+        if (certificate && criticalExtensionsAreKnown(certificate)) {
+            X509_STORE_CTX_set_error(context, X509_V_OK);
+            return 1;
+        }
+    }
+    return ok;
+}
 
 CmsPtr parseCms(const QByteArray &cms)
 {
@@ -178,6 +209,7 @@ bool isAnchored(const QList<QByteArray> &chain, const QStringList &anchors)
     if (!context ||
         X509_STORE_CTX_init(context.get(), store.get(), certificates.front().get(), untrusted.get()) != 1)
         return false;
+    X509_STORE_CTX_set_verify_cb(context.get(), acceptAppleMarkers);
     return X509_verify_cert(context.get()) == 1;
 }
 

@@ -33,6 +33,8 @@ namespace SignatureCertificates {
 /// The SHA-256 of the DER data as 64 lowercase hexadecimal digits.
 [[nodiscard]] QString fingerprint(const QByteArray &der);
 /// Whether `chain` (leaf first) verifies up to a certificate whose fingerprint is in `anchors`.
-/// Validity dates are not checked: a signature stays valid after its certificates expire.
+/// Validity dates are not checked: a signature stays valid after its certificates expire. Apple's
+/// marker extensions (below 1.2.840.113635.100.6) count as known where they are critical; any other
+/// critical extension OpenSSL does not handle fails the chain.
 [[nodiscard]] bool isAnchored(const QList<QByteArray> &chain, const QStringList &anchors);
 } // namespace SignatureCertificates

@@ -152,12 +152,17 @@ QStringList SystemRoot::withoutRootOptions(const QStringList &arguments)
 
 QString SystemRoot::localPath(const QString &logicalPath) const
 {
+    // An endless chain of links reaches nothing; a path inside the root that cannot exist says so.
+    return resolvedLocalPath(logicalPath).value_or(m_root + u"/.tessivo-unresolvable-link/"_s);
+}
+
+std::optional<QString> SystemRoot::resolvedLocalPath(const QString &logicalPath) const
+{
     if (isIdentity())
         return QDir::cleanPath(logicalPath.startsWith(u'/') ? logicalPath : u'/' + logicalPath);
     const std::optional<QString> resolved = resolveInside(m_root, logicalPath);
-    // An endless chain of links reaches nothing; a path inside the root that cannot exist says so.
     if (!resolved)
-        return m_root + u"/.tessivo-unresolvable-link/"_s;
+        return std::nullopt;
     return *resolved == u"/"_s ? m_root : m_root + *resolved;
 }
 

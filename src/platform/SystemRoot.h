@@ -39,6 +39,9 @@ public:
     /// The local path of a logical path, with links resolved inside the root. A relative path is
     /// taken from the logical "/".
     [[nodiscard]] QString localPath(const QString &logicalPath) const;
+    /// As `localPath`, but absent when a chain of links never ends (where `localPath` gives a path
+    /// inside the root that cannot exist).
+    [[nodiscard]] std::optional<QString> resolvedLocalPath(const QString &logicalPath) const;
     /// The logical path of a local path below the root; absent when it is outside the root.
     [[nodiscard]] std::optional<QString> logicalPath(const QString &localPath) const;
     /// The logical path with "." and ".." removed and every link resolved inside the root.

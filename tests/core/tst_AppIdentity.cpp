@@ -42,6 +42,7 @@ enum class Signer {
     DeveloperIdShortName,   // a common name shorter than the Developer ID prefix
     AppStore,
     TestFlight,
+    UnknownCritical, // a Developer ID leaf with a critical extension nobody knows
     AnchoredOther, // under the anchor, but neither marked nor TestFlight
     Other,         // under a root that is not the anchor
     OtherWithoutName,
@@ -102,6 +103,8 @@ QList<AppCase> appCases()
         {u"AppStore"_s, Signer::AppStore, team, Damage::None, Trust::appStore, cut("Mac App Store"), Fingerprint::Team},
         {u"TestFlight"_s, Signer::TestFlight, team, Damage::None, Trust::testFlight, cut("TestFlight Beta"),
          Fingerprint::Team},
+        {u"UnknownCriticalExtension"_s, Signer::UnknownCritical, team, Damage::None,
+         Trust::otherSigned, cut("Developer ID Application: Example Developer"), Fingerprint::Team},
         {u"AnchoredOther"_s, Signer::AnchoredOther, team, Damage::None, Trust::otherSigned,
          cut("TestFlight Beta Distribution Copy"), Fingerprint::Team},
         {u"Other"_s, Signer::Other, std::nullopt, Damage::None, Trust::otherSigned, cut("Other Developer"),
@@ -163,7 +166,9 @@ void tst_AppIdentity::initTestCase()
         {Signer::DeveloperIdParentheses, m_authority->developerId(u"Example (Beta) Developer"_s, team)},
         {Signer::DeveloperIdShortName, m_authority->developerIdWithCommonName(u"Developer ID Application:"_s)},
         {Signer::AppStore, m_authority->appStore()},
-        {Signer::TestFlight, m_authority->anchoredLeaf(u"TestFlight Beta Distribution"_s)},
+        {Signer::TestFlight, m_authority->testFlight()},
+        {Signer::UnknownCritical,
+         m_authority->developerIdWithExtensions({{u"1.3.6.1.4.1.55555.1"_s, true}}, {})},
         {Signer::AnchoredOther, m_authority->anchoredLeaf(u"TestFlight Beta Distribution Copy"_s)},
         {Signer::Other, m_authority->otherSigner(u"Other Developer (OTHER12345)"_s)},
         {Signer::OtherWithoutName, m_authority->otherSigner(QString())},

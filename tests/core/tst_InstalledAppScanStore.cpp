@@ -90,14 +90,14 @@ void tst_InstalledAppScanStore::defaultFileURL()
 {
     QCOMPARE(InstalledAppScanStore::defaultFileURL(u"/home/u/Library/Application Support"_s, u"Tessivo Full"_s),
              u"/home/u/Library/Application Support/Tessivo Full/InstalledApps.json"_s);
-    const InstalledAppScanStore store(m_file);
+    const InstalledAppScanStore store(m_file, SystemRoot());
     QCOMPARE(store.fileURL(), m_file);
     QVERIFY(!QFileInfo::exists(QFileInfo(m_file).absolutePath()));
 }
 
 void tst_InstalledAppScanStore::noFile()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     const auto loaded = store.load();
     QVERIFY(loaded);
     QCOMPARE(loaded->has_value(), false);
@@ -105,7 +105,7 @@ void tst_InstalledAppScanStore::noFile()
 
 void tst_InstalledAppScanStore::roundTrip()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     const QDateTime before = wholeSeconds(QDateTime::currentDateTimeUtc());
     QVERIFY(store.save(sampleApps()));
     const QDateTime after = QDateTime::currentDateTimeUtc();
@@ -121,7 +121,7 @@ void tst_InstalledAppScanStore::roundTrip()
 
 void tst_InstalledAppScanStore::fileForm()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     QVERIFY(store.save(sampleApps()));
     QFile file(m_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -145,7 +145,7 @@ void tst_InstalledAppScanStore::fileForm()
 
 void tst_InstalledAppScanStore::emptyList()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     QVERIFY(store.save({}));
     QFile file(m_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -157,7 +157,7 @@ void tst_InstalledAppScanStore::emptyList()
 
 void tst_InstalledAppScanStore::secondSaveReplaces()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     writeRaw(validFile(3));
     QVERIFY(store.save(sampleApps().mid(0, 1)));
     const auto loaded = store.load();
@@ -179,7 +179,7 @@ void tst_InstalledAppScanStore::otherVersionIsIgnored()
 {
     QFETCH(QByteArray, data);
     writeRaw(data);
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     const auto loaded = store.load();
     QVERIFY(loaded);
     QCOMPARE(loaded->has_value(), false);
@@ -213,7 +213,7 @@ void tst_InstalledAppScanStore::unreadableFiles()
 {
     QFETCH(QByteArray, data);
     writeRaw(data);
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     const auto loaded = store.load();
     QVERIFY(!loaded);
     QVERIFY(!loaded.error().isEmpty());
@@ -224,7 +224,7 @@ void tst_InstalledAppScanStore::fifoIsNotWaitedOn()
     // Opening a FIFO for reading would wait for a writer, holding the application's start.
     QVERIFY(QDir().mkpath(QFileInfo(m_file).absolutePath()));
     QCOMPARE(::mkfifo(QFile::encodeName(m_file).constData(), 0600), 0);
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     const auto loaded = store.load();
     QVERIFY(!loaded);
     QCOMPARE(loaded.error(), u"The file \"InstalledApps.json\" could not be opened: Not a regular file."_s);
@@ -240,13 +240,13 @@ void tst_InstalledAppScanStore::failedSaveKeepsOldFile()
     QFile blocker(m_dir->filePath(u"Blocked"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    InstalledAppScanStore blockedStore(blocked);
+    InstalledAppScanStore blockedStore(blocked, SystemRoot());
     const auto saved = blockedStore.save(sampleApps());
     QVERIFY(!saved);
     QVERIFY(!saved.error().isEmpty());
 
     // A folder in place of the file: the old content survives a failed replace.
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     QVERIFY(QFile::remove(m_file));
     QVERIFY(QDir().mkpath(m_file + u"/keep"_s));
     QVERIFY(!store.save(sampleApps()));
@@ -256,7 +256,7 @@ void tst_InstalledAppScanStore::failedSaveKeepsOldFile()
 
 void tst_InstalledAppScanStore::resetRemovesOnlyTheFile()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     QVERIFY(store.save(sampleApps()));
     QVERIFY(store.reset());
     QVERIFY(!QFileInfo::exists(m_file));
@@ -268,7 +268,7 @@ void tst_InstalledAppScanStore::resetRemovesOnlyTheFile()
 
 void tst_InstalledAppScanStore::staleScanDoesNotWrite()
 {
-    InstalledAppScanStore store(m_file);
+    InstalledAppScanStore store(m_file, SystemRoot());
     std::atomic<int> generation = 1;
     const int captured = generation.load();
     const auto isCurrent = [&] { return generation.load() == captured; };

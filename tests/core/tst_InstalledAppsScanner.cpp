@@ -3,6 +3,7 @@
 
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
+#include "UnprivilegedRights.h"
 
 #include <QCryptographicHash>
 #include <QMutex>
@@ -119,27 +120,6 @@ public:
 private:
     QList<InstalledApp> m_result;
     std::unique_ptr<QThread> m_thread;
-};
-
-/// Makes the process use an unprivileged user's rights while it lives, so folder permissions hold
-/// even when the tests run as root.
-class UnprivilegedRights
-{
-public:
-    UnprivilegedRights()
-    {
-        if (::geteuid() == 0)
-            m_switched = ::seteuid(65534) == 0;
-    }
-    ~UnprivilegedRights()
-    {
-        if (m_switched)
-            (void)::seteuid(0);
-    }
-    [[nodiscard]] bool holds() const { return ::geteuid() != 0; }
-
-private:
-    bool m_switched = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
+#include "StoreLinks.h"
 
 #include "core/JournalStore.h"
 #include "core/Records.h"
@@ -45,7 +46,7 @@ struct Setup
     QTemporaryDir dir;
     QString folder = dir.path() + u"/Library/Application Support/Tessivo Full"_s;
     QDateTime now = utc(u"2024-03-01T12:00:00.250Z"_s);
-    JournalStore store{folder, [this] { return now; }};
+    JournalStore store{folder, SystemRoot(), [this] { return now; }};
 };
 
 const QByteArray validEntry = R"([{"createdAt": "2024-01-01T00:00:00Z", "key": "K", "note": "kept",
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void fileThatCannotBeSetAsideIsNotOverwritten();
     void failedSaveKeepsEntryInMemory();
     void reset();
+    void linkAtTheFile_data();
+    void linkAtTheFile();
     void isReviewDue_data();
     void isReviewDue();
 };
@@ -139,7 +142,7 @@ void tst_JournalStore::upsertKeepsCreatedAtAndReplacesTheRest()
     QCOMPARE(setup.store.entry(grantOf(u"kTCCServiceCamera"_s, u"other"_s)), std::nullopt);
 
     // What reached the file: the fraction of a second of createdAt is dropped, the review date gone.
-    JournalStore reread(setup.folder);
+    JournalStore reread(setup.folder, SystemRoot());
     reread.load();
     QCOMPARE(reread.entries().value(camera.journalKey()),
              (JournalEntry{camera.journalKey(), u"second"_s, JournalStatus::Expected,
@@ -183,7 +186,7 @@ void tst_JournalStore::roundTripIsByteStable()
     setup.store.upsertEntry(grantOf(u"kTCCServiceCamera"_s, u"a"_s), u""_s, JournalStatus::Expected, std::nullopt);
     const QByteArray written = readLocalFile(setup.store.fileURL());
 
-    JournalStore second(setup.folder);
+    JournalStore second(setup.folder, SystemRoot());
     second.load();
     QCOMPARE(second.entries().size(), 2);
     second.save();
@@ -340,7 +343,7 @@ void tst_JournalStore::fileThatCannotBeSetAsideIsNotOverwritten()
     while (folder.size() + 201 + 13 < fileLength)
         folder += u'/' + QString(200, u'a');
     folder += u'/' + QString(fileLength - 13 - folder.size() - 1, u'b');
-    JournalStore store(folder, [] { return utc(u"2024-03-01T12:00:00Z"_s); });
+    JournalStore store(folder, SystemRoot(), [] { return utc(u"2024-03-01T12:00:00Z"_s); });
     QCOMPARE(store.fileURL().size(), fileLength);
     writeLocalFile(store.fileURL(), "not json");
     // Qt reports each failed rename (load, upsert, save) on its own too.
@@ -364,7 +367,7 @@ void tst_JournalStore::fileThatCannotBeSetAsideIsNotOverwritten()
     // Once the file is gone (the user moved it, or a reset removed it) saving works again.
     QVERIFY(QFile::rename(store.fileURL(), folder + u"/kept"_s));
     store.save();
-    JournalStore reread(folder);
+    JournalStore reread(folder, SystemRoot());
     reread.load();
     QCOMPARE(reread.entries(), store.entries());
 }
@@ -374,7 +377,7 @@ void tst_JournalStore::failedSaveKeepsEntryInMemory()
     Setup setup;
     // A file where the folder should be: the folder cannot be created.
     writeLocalFile(setup.dir.path() + u"/blocked"_s, "file");
-    JournalStore blocked(setup.dir.path() + u"/blocked/Tessivo Full"_s);
+    JournalStore blocked(setup.dir.path() + u"/blocked/Tessivo Full"_s, SystemRoot());
     const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
     try {
         blocked.upsertEntry(camera, u"note"_s, JournalStatus::Expected, std::nullopt);
@@ -387,7 +390,7 @@ void tst_JournalStore::failedSaveKeepsEntryInMemory()
 
     QVERIFY(QFile::remove(setup.dir.path() + u"/blocked"_s));
     blocked.save();
-    JournalStore reread(setup.dir.path() + u"/blocked/Tessivo Full"_s);
+    JournalStore reread(setup.dir.path() + u"/blocked/Tessivo Full"_s, SystemRoot());
     reread.load();
     QCOMPARE(reread.entry(camera)->note, u"note"_s);
 }
@@ -403,6 +406,43 @@ void tst_JournalStore::reset()
     setup.store.reset();
     QVERIFY(setup.store.entries().isEmpty());
     QVERIFY(!QFileInfo::exists(setup.store.fileURL()));
+}
+
+void tst_JournalStore::linkAtTheFile_data()
+{
+    StoreLinks::addRows();
+}
+
+void tst_JournalStore::linkAtTheFile()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, targetHoldsFile);
+    QFETCH(QString, writtenAt);
+    FixtureRoot fixture;
+    const QString logicalFolder = fixture.home() + u"/Library/Application Support/Tessivo Full"_s;
+    const StoreLinks::Outside outside(logicalFolder, validEntry);
+    const QString logicalTarget = outside.place(target);
+    if (targetHoldsFile)
+        fixture.writeFile(logicalTarget, validEntry);
+    fixture.makeLink(logicalFolder + u"/Journal.json"_s, logicalTarget);
+    JournalStore store(fixture.local(logicalFolder), fixture.root(),
+                       [] { return utc(u"2024-03-01T12:00:00Z"_s); });
+
+    // A link to nothing is an empty journal, not an unreadable one; the file outside the root is
+    // never read or written.
+    store.load();
+    QCOMPARE(store.entries().keys(), targetHoldsFile ? QStringList{u"K"_s} : QStringList{});
+    const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
+    store.upsertEntry(camera, u"note"_s, JournalStatus::Expected, std::nullopt);
+    if (!targetHoldsFile)
+        QVERIFY(QFileInfo(fixture.local(outside.place(writtenAt))).isFile());
+    JournalStore reread(fixture.local(logicalFolder), fixture.root());
+    reread.load();
+    QCOMPARE(reread.entries().size(), targetHoldsFile ? 2 : 1);
+    QVERIFY(QFileInfo(store.fileURL()).isSymLink());
+    QCOMPARE(QDir(fixture.local(logicalFolder)).entryList(QDir::Files | QDir::System).filter(u"unreadable"_s),
+             QStringList());
+    QCOMPARE(outside.content(), validEntry);
 }
 
 void tst_JournalStore::isReviewDue_data()

@@ -59,9 +59,9 @@ void tst_LocalDataResetter::resetRemovesEveryFileAndKey()
         defaults.setValue(key, true);
     defaults.setValue(u"unrelated"_s, 1);
 
-    JournalStore journal(folder.path());
+    JournalStore journal(folder.path(), root.root());
     ScanSnapshotStore snapshots(folder.path(), root.root());
-    InstalledAppScanStore apps(folder.filePath(u"InstalledApps.json"_s));
+    InstalledAppScanStore apps(folder.filePath(u"InstalledApps.json"_s), root.root());
     TessivoLocalDataResetter resetter(journal, snapshots, apps, TessivoPreferenceKey::all());
     resetter.reset(defaults);
 
@@ -78,9 +78,9 @@ void tst_LocalDataResetter::resetWithNothingStoredSucceeds()
     FixtureRoot root;
     QTemporaryDir folder;
     MemoryUserDefaults defaults;
-    JournalStore journal(folder.filePath(u"absent"_s));
+    JournalStore journal(folder.filePath(u"absent"_s), root.root());
     ScanSnapshotStore snapshots(folder.filePath(u"absent"_s), root.root());
-    InstalledAppScanStore apps(folder.filePath(u"absent/InstalledApps.json"_s));
+    InstalledAppScanStore apps(folder.filePath(u"absent/InstalledApps.json"_s), root.root());
     TessivoLocalDataResetter resetter(journal, snapshots, apps, TessivoPreferenceKey::all());
     resetter.reset(defaults);
     QVERIFY(!QDir(folder.filePath(u"absent"_s)).exists());
@@ -116,9 +116,9 @@ void tst_LocalDataResetter::unremovableStoresAreReportedInStepOrder()
     for (const QString &key : TessivoPreferenceKey::all())
         defaults.setValue(key, true);
 
-    JournalStore journal(folder.path());
+    JournalStore journal(folder.path(), root.root());
     ScanSnapshotStore snapshots(folder.path(), root.root());
-    InstalledAppScanStore apps(folder.filePath(u"InstalledApps.json"_s));
+    InstalledAppScanStore apps(folder.filePath(u"InstalledApps.json"_s), root.root());
     TessivoLocalDataResetter resetter(journal, snapshots, apps, TessivoPreferenceKey::all());
     try {
         resetter.reset(defaults);

@@ -1,5 +1,6 @@
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
+#include "StoreLinks.h"
 
 #include "core/Records.h"
 #include "core/ScanSnapshotStore.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonParseError>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void acknowledgeWithoutUsableBaselineTakesWholeScan();
     void saveBaselineTakesWholeScan();
     void failedFirstSaveIsReported();
+    void linkAtTheFile_data();
+    void linkAtTheFile();
 };
 
 void tst_ScanSnapshotStore::changeKinds_data()
@@ -522,4 +526,39 @@ void tst_ScanSnapshotStore::failedFirstSaveIsReported()
 }
 
 QTEST_GUILESS_MAIN(tst_ScanSnapshotStore)
+void tst_ScanSnapshotStore::linkAtTheFile_data()
+{
+    StoreLinks::addRows();
+}
+
+void tst_ScanSnapshotStore::linkAtTheFile()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, targetHoldsFile);
+    QFETCH(QString, writtenAt);
+    Setup setup;
+    const QString logicalFolder = setup.fixture.home() + u"/Library/Application Support/Tessivo Full"_s;
+    const StoreLinks::Outside outside(logicalFolder, validFile);
+    const QString logicalFile = logicalFolder + u"/LastScan.json"_s;
+    const QString logicalTarget = outside.place(target);
+    if (targetHoldsFile)
+        setup.fixture.writeFile(logicalTarget, validFile);
+    setup.fixture.makeLink(logicalFile, logicalTarget);
+
+    // A link to nothing is no baseline: the first comparison takes the scan. Only a file reached inside
+    // the root counts; the one outside is never read or written.
+    const Grant grant = setup.grant(u"a"_s, u"allowed"_s);
+    const ScanChanges changes = setup.store.compareWithBaseline(scanOf({grant}));
+    if (targetHoldsFile) {
+        QCOMPARE(changes.baselineScannedAt, baselineTime);
+        QCOMPARE(changes.markers.value(grant.journalKey()), GrantChangeKind::New);
+    } else {
+        QCOMPARE(changes, (ScanChanges{{}, {}, setup.now}));
+        QCOMPARE(setup.store.load()->grants, (QList<GrantSnapshotEntry>{row(grant, u"allowed"_s, true)}));
+        QVERIFY(QFileInfo(setup.fixture.local(outside.place(writtenAt))).isFile());
+    }
+    QVERIFY(QFileInfo(setup.store.fileURL()).isSymLink());
+    QCOMPARE(outside.content(), validFile);
+}
+
 #include "tst_ScanSnapshotStore.moc"

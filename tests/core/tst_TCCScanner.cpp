@@ -1,5 +1,6 @@
 #include "FixtureRoot.h"
 #include "TccLayouts.h"
+#include "UnprivilegedRights.h"
 
 #include "core/TCCScanner.h"
 #include "platform/Iso8601.h"
@@ -104,6 +105,12 @@ const QString locationProtectedSuggestion = u"This locationd file looks protecte
 const QString locationAbsentSuggestion = u"Location is read from locationd (no special access needed where the "
                                          "file exists); it may not be present on this macOS version."_s;
 
+// rw-r--r-- and rwxr-xr-x, for files and folders everyone may read.
+const QFileDevice::Permissions readable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+const QFileDevice::Permissions enterable =
+    readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
 } // namespace
 
 class tst_TCCScanner : public QObject
@@ -133,6 +140,8 @@ private Q_SLOTS:
     void location_data();
     void location();
     void unreadableLocation();
+    void locationBehindPermissions_data();
+    void locationBehindPermissions();
     void notificationsNeverFail();
     void sourcesAreNotChanged();
     void concurrentScansRunOneAfterTheOther();
@@ -610,14 +619,57 @@ void tst_TCCScanner::unreadableLocation()
     QCOMPARE(lastGarbage.scan().issues, (QList<ScanIssue>{{missing, u"Location data couldn't be read."_s,
                                                           locationAbsentSuggestion}}));
 
-    if (::geteuid() == 0)
-        QSKIP("Running as root: every file may be read.");
-    const QString protectedFile = u"/var/db/locationd/protected.plist"_s;
-    fixture.writePlist(protectedFile, QVariantMap{});
-    QVERIFY(QFile::setPermissions(fixture.local(protectedFile), QFileDevice::WriteOwner));
-    TCCScanner notReadable(options({}, {protectedFile}), fixture.root(), locator);
-    QCOMPARE(notReadable.scan().issues, (QList<ScanIssue>{{protectedFile, u"Location data couldn't be read."_s,
-                                                          locationProtectedSuggestion}}));
+}
+
+void tst_TCCScanner::locationBehindPermissions_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QFileDevice::Permissions>("filePermissions");
+    QTest::addColumn<QFileDevice::Permissions>("folderPermissions");
+    QTest::addColumn<QList<ScanIssue>>("issues");
+    const QFileDevice::Permissions none;
+    const ScanIssue missing{locationPath, u"Location data isn't present on this Mac."_s,
+                            locationAbsentSuggestion};
+    const ScanIssue unreadable{locationPath, u"Location data couldn't be read."_s,
+                               locationProtectedSuggestion};
+    QTest::addRow("readable file") << true << readable << enterable << QList<ScanIssue>{};
+    QTest::addRow("missing file") << false << readable << enterable << QList<ScanIssue>{missing};
+    QTest::addRow("file that may not be read") << true << none << enterable << QList<ScanIssue>{unreadable};
+    QTest::addRow("folder that may not be entered")
+        << true << readable << readable << QList<ScanIssue>{unreadable};
+    // Whether anything is there cannot be known from outside the folder: it is a failure to read.
+    QTest::addRow("missing file in a folder that may not be entered")
+        << false << readable << readable << QList<ScanIssue>{unreadable};
+}
+
+void tst_TCCScanner::locationBehindPermissions()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QFileDevice::Permissions, filePermissions);
+    QFETCH(QFileDevice::Permissions, folderPermissions);
+    QFETCH(QList<ScanIssue>, issues);
+    FixtureRoot fixture;
+    const QString folder = u"/var/db/locationd"_s;
+    fixture.makeFolder(folder);
+    if (fileExists) {
+        fixture.writePlist(locationPath,
+                           QVariantMap{{u"com.example.maps"_s, QVariantMap{{u"Authorized"_s, true}}}});
+        QVERIFY(QFile::setPermissions(fixture.local(locationPath), filePermissions));
+    }
+    QVERIFY(QFile::setPermissions(fixture.local(u"/"_s), enterable));
+    QVERIFY(QFile::setPermissions(fixture.local(folder), folderPermissions));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({}, {locationPath}), fixture.root(), locator);
+    ScanResult result;
+    {
+        const UnprivilegedRights rights;
+        if (!rights.holds())
+            QSKIP("cannot give up root rights here");
+        result = scanner.scan();
+    }
+    QVERIFY(QFile::setPermissions(fixture.local(folder), enterable));
+    QCOMPARE(result.issues, issues);
+    QCOMPARE(result.grants.size(), issues.isEmpty() ? 1 : 0);
 }
 
 void tst_TCCScanner::notificationsNeverFail()

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void shortDate_data();
     void shortDate();
     void shortDateFollowsTheLocale();
+    void longDateHasNoWeekday_data();
+    void longDateHasNoWeekday();
     void enumerationRawValues();
     void pendingActionIds();
 };
@@ -159,6 +161,22 @@ void tst_EditionAndPages::shortDateFollowsTheLocale()
              qPrintable(german));
     QVERIFY2(!german.contains(u"Freitag"_s), qPrintable(german));
     QCOMPARE(::shortDate(u"2025-03-07"_s), u"Mar 7, 2025"_s); // the test runs in U.S. English
+}
+
+void tst_EditionAndPages::longDateHasNoWeekday_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addRow("U.S. English") << QLocale(QLocale::English, QLocale::UnitedStates) << u"March 7, 2025"_s;
+    QTest::addRow("German") << QLocale(QLocale::German, QLocale::Germany) << u"7. März 2025"_s;
+}
+
+void tst_EditionAndPages::longDateHasNoWeekday()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, date);
+    QCOMPARE(::longDate(QDate(2025, 3, 7), locale), date);
+    QCOMPARE(::abbreviatedDate(QDate(2025, 3, 7), locale), ::shortDate(u"2025-03-07"_s, locale));
 }
 
 void tst_EditionAndPages::enumerationRawValues()

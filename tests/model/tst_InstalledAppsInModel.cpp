@@ -131,7 +131,7 @@ void tst_InstalledAppsInModel::cacheIsRestoredWithoutDeletedApps()
     const QString kept = m_fixture->root.makeApp(appPath(u"Kept"_s), u"com.example.kept"_s);
     // Outside the scanned folders, so only the cache knows it.
     const QString elsewhere = m_fixture->root.makeApp(u"/Volumes/Disk/Elsewhere.app"_s, u"com.example.else"_s);
-    InstalledAppScanStore store(cacheFile());
+    InstalledAppScanStore store(cacheFile(), SystemRoot());
     QVERIFY(store.save({cachedApp(elsewhere), cachedApp(appPath(u"Deleted"_s)), cachedApp(kept)}));
 
     m_gate->hold(kept);
@@ -284,7 +284,7 @@ void tst_InstalledAppsInModel::resetDuringAnAppScanKeepsTheOldScanFromWritingThe
     m_gate->open(gone);
     model.reset(); // waits for the older scan to finish
     QVERIFY(apps.isEmpty());
-    const auto cached = InstalledAppScanStore(cacheFile()).load();
+    const auto cached = InstalledAppScanStore(cacheFile(), SystemRoot()).load();
     QVERIFY(cached && *cached);
     QCOMPARE(pathsOf((*cached)->apps), QStringList{stays});
 }

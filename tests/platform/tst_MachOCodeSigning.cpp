@@ -78,6 +78,7 @@ qsizetype signatureCommand(const QByteArray &file)
 Q_DECLARE_METATYPE(Signer)
 Q_DECLARE_METATYPE(Layout)
 Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(CertificateMarker)
 
 class tst_MachOCodeSigning : public QObject
 {
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void createRequirement();
     void requirements_data();
     void requirements();
+    void criticalExtensions_data();
+    void criticalExtensions();
     void appleRootsAreTheDefaultAnchors();
     void anchorsOption_data();
     void anchorsOption();
@@ -137,7 +140,7 @@ SigningIdentity tst_MachOCodeSigning::identity(Signer signer) const
     case Signer::AppStore:
         return m_authority->appStore();
     case Signer::TestFlight:
-        return m_authority->anchoredLeaf(u"TestFlight Beta Distribution"_s);
+        return m_authority->testFlight();
     case Signer::Apple:
         return m_authority->apple();
     case Signer::Other:
@@ -414,6 +417,56 @@ void tst_MachOCodeSigning::requirements()
         const CodeSigning::Status expected = holds.at(index) ? 0 : CodeSigningStatus::requirementFailed;
         QCOMPARE(validity(path, texts.at(index)), expected);
     }
+}
+
+void tst_MachOCodeSigning::criticalExtensions_data()
+{
+    QTest::addColumn<QList<CertificateMarker>>("leafExtras");
+    QTest::addColumn<QList<CertificateMarker>>("intermediateExtras");
+    QTest::addColumn<bool>("anchored");
+    const auto critical = [](const char *oid) {
+        return QList<CertificateMarker>{{QLatin1String(oid), true}};
+    };
+    const QList<CertificateMarker> none;
+    // The Developer ID leaf already carries its own marker as a critical extension.
+    QTest::addRow("Apple's markers only") << none << none << true;
+    QTest::addRow("another Apple marker, critical, on the leaf")
+        << critical("1.2.840.113635.100.6.1.99") << none << true;
+    QTest::addRow("Apple marker, critical, on the intermediate")
+        << none << critical("1.2.840.113635.100.6.2.99") << true;
+    QTest::addRow("unknown extension, not critical")
+        << QList<CertificateMarker>{{u"1.3.6.1.4.1.55555.1"_s, false}} << none << true;
+    QTest::addRow("unknown extension, critical, on the leaf")
+        << critical("1.3.6.1.4.1.55555.1") << none << false;
+    QTest::addRow("unknown extension, critical, on the intermediate")
+        << none << critical("1.3.6.1.4.1.55555.1") << false;
+    QTest::addRow("Apple arc look-alike, critical") << critical("1.2.840.113635.100.60.1") << none << false;
+    QTest::addRow("another Apple arc, critical") << critical("1.2.840.113635.100.7.1") << none << false;
+    QTest::addRow("the marker arc itself, critical") << critical("1.2.840.113635.100.6") << none << false;
+    QTest::addRow("Apple marker and unknown extension, both critical")
+        << critical("1.2.840.113635.100.6.1.99") + critical("1.3.6.1.4.1.55555.1") << none << false;
+}
+
+void tst_MachOCodeSigning::criticalExtensions()
+{
+    QFETCH(QList<CertificateMarker>, leafExtras);
+    QFETCH(QList<CertificateMarker>, intermediateExtras);
+    QFETCH(bool, anchored);
+    const QString path = u"/usr/local/bin/critical"_s + tagName();
+    MachOSigner::Options options;
+    options.identifier = u"com.example.critical"_s;
+    options.identity = m_authority->developerIdWithExtensions(leafExtras, intermediateExtras);
+    m_fixture.writeFile(
+        path, MachOSigner::sign(MachOSigner::executable(MachOSigner::Architecture::Arm64), options));
+
+    // The signature itself holds either way; only the chain's trust depends on the extensions.
+    QCOMPARE(validity(path), 0);
+    const CodeSigning::Status expected = anchored ? 0 : CodeSigningStatus::requirementFailed;
+    QCOMPARE(validity(path, u"anchor apple generic"_s), expected);
+    QCOMPARE(validity(path,
+                      u"anchor apple generic and certificate 1[field.1.2.840.113635.100.6.2.6] exists and "
+                      u"certificate leaf[field.1.2.840.113635.100.6.1.13] exists"_s),
+             expected);
 }
 
 void tst_MachOCodeSigning::appleRootsAreTheDefaultAnchors()

@@ -28,20 +28,30 @@ void addExtension(X509 *certificate, X509 *issuer, int nid, const char *value)
     require(extension && X509_add_ext(certificate, extension.get(), -1) == 1, "cannot add extension");
 }
 
-void addMarker(X509 *certificate, const QString &oid)
+void addMarker(X509 *certificate, const CertificateMarker &marker)
 {
-    Asn1ObjectPtr object(OBJ_txt2obj(oid.toLatin1().constData(), 1));
+    Asn1ObjectPtr object(OBJ_txt2obj(marker.oid.toLatin1().constData(), 1));
     Asn1OctetStringPtr value(ASN1_OCTET_STRING_new());
     static constexpr unsigned char asn1Null[] = {0x05, 0x00};
     require(object && value && ASN1_OCTET_STRING_set(value.get(), asn1Null, sizeof asn1Null) == 1,
             "cannot make marker");
-    X509ExtensionPtr extension(X509_EXTENSION_create_by_OBJ(nullptr, object.get(), 0, value.get()));
+    X509ExtensionPtr extension(
+        X509_EXTENSION_create_by_OBJ(nullptr, object.get(), marker.critical ? 1 : 0, value.get()));
     require(extension && X509_add_ext(certificate, extension.get(), -1) == 1, "cannot add marker");
+}
+CertificateMarker critical(const char *oid)
+{
+    return {QLatin1String(oid), true};
+}
+
+CertificateMarker nonCritical(const char *oid)
+{
+    return {QLatin1String(oid), false};
 }
 } // namespace
 
 TestCertificate TestSigningAuthority::issue(const TestCertificate *issuer, const QString &commonName,
-                                            const QStringList &markerOids, bool isAuthority,
+                                            const QList<CertificateMarker> &markers, bool isAuthority,
                                             const QString &organizationalUnit)
 {
     EvpPkeyPtr key(EVP_EC_gen("P-256"));
@@ -78,9 +88,9 @@ TestCertificate TestSigningAuthority::issue(const TestCertificate *issuer, const
     if (issuer)
         addExtension(certificate.get(), signer, NID_authority_key_identifier, "keyid:always");
     if (!isAuthority)
-        addExtension(certificate.get(), signer, NID_ext_key_usage, "codeSigning");
-    for (const QString &oid : markerOids)
-        addMarker(certificate.get(), oid);
+        addExtension(certificate.get(), signer, NID_ext_key_usage, "critical,codeSigning");
+    for (const CertificateMarker &marker : markers)
+        addMarker(certificate.get(), marker);
     require(X509_sign(certificate.get(), issuer ? issuerKey.get() : key.get(), EVP_sha256()) > 0,
             "cannot sign");
 
@@ -92,9 +102,9 @@ TestCertificate TestSigningAuthority::issue(const TestCertificate *issuer, const
 TestSigningAuthority::TestSigningAuthority()
     : m_root(issue(nullptr, u"Tessivo Test Root CA"_s, {}, true)),
       m_developerIdAuthority(issue(&m_root, u"Developer ID Certification Authority"_s,
-                                   {QLatin1String(developerIdIntermediateOid)}, true)),
-      m_relationsAuthority(
-          issue(&m_root, u"Worldwide Developer Relations Certification Authority"_s, {}, true)),
+                                   {nonCritical(developerIdIntermediateOid)}, true)),
+      m_relationsAuthority(issue(&m_root, u"Worldwide Developer Relations Certification Authority"_s,
+                                 {nonCritical(relationsIntermediateOid)}, true)),
       m_appleCodeSigningAuthority(issue(&m_root, u"Code Signing Certification Authority"_s, {}, true)),
       m_otherRoot(issue(nullptr, u"Other Root CA"_s, {}, true))
 {
@@ -105,24 +115,54 @@ QString TestSigningAuthority::rootFingerprint() const
     return QString::fromLatin1(QCryptographicHash::hash(m_root.der, QCryptographicHash::Sha256).toHex());
 }
 
+namespace {
+QList<CertificateMarker> developerIdLeafMarkers()
+{
+    return {critical(TestSigningAuthority::developerIdLeafOid),
+            nonCritical(TestSigningAuthority::developerIdDateOid)};
+}
+} // namespace
+
 SigningIdentity TestSigningAuthority::developerId(const QString &name, const QString &team) const
 {
     return {issue(&m_developerIdAuthority, u"Developer ID Application: %1 (%2)"_s.arg(name, team),
-                  {QLatin1String(developerIdLeafOid)}, false, team),
+                  developerIdLeafMarkers(), false, team),
             {m_developerIdAuthority.der, m_root.der}};
 }
 
 SigningIdentity TestSigningAuthority::developerIdWithCommonName(const QString &commonName) const
 {
-    return {issue(&m_developerIdAuthority, commonName, {QLatin1String(developerIdLeafOid)}, false),
+    return {issue(&m_developerIdAuthority, commonName, developerIdLeafMarkers(), false),
             {m_developerIdAuthority.der, m_root.der}};
+}
+
+SigningIdentity
+TestSigningAuthority::developerIdWithExtensions(const QList<CertificateMarker> &leafExtras,
+                                                const QList<CertificateMarker> &intermediateExtras) const
+{
+    TestCertificate intermediate = m_developerIdAuthority;
+    if (!intermediateExtras.isEmpty()) {
+        intermediate = issue(
+            &m_root, u"Developer ID Certification Authority"_s,
+            QList<CertificateMarker>{nonCritical(developerIdIntermediateOid)} + intermediateExtras, true);
+    }
+    return {issue(&intermediate, u"Developer ID Application: Example Developer (TEAM123456)"_s,
+                  developerIdLeafMarkers() + leafExtras, false, u"TEAM123456"_s),
+            {intermediate.der, m_root.der}};
 }
 
 SigningIdentity TestSigningAuthority::appStore() const
 {
     return {issue(&m_relationsAuthority, u"Apple Mac OS Application Signing"_s,
-                  {QLatin1String(macAppStoreLeafOid)}, false),
+                  {critical(macAppStoreLeafOid)}, false),
             {m_relationsAuthority.der, m_root.der}};
+}
+
+SigningIdentity TestSigningAuthority::testFlight() const
+{
+    return {
+        issue(&m_relationsAuthority, u"TestFlight Beta Distribution"_s, {critical(testFlightLeafOid)}, false),
+        {m_relationsAuthority.der, m_root.der}};
 }
 
 SigningIdentity TestSigningAuthority::anchoredLeaf(const QString &commonName) const
@@ -132,8 +172,8 @@ SigningIdentity TestSigningAuthority::anchoredLeaf(const QString &commonName) co
 
 SigningIdentity TestSigningAuthority::apple() const
 {
-    return {issue(&m_appleCodeSigningAuthority, u"Software Signing"_s,
-                  {QLatin1String(appleSoftwareSigningOid)}, false),
+    return {issue(&m_appleCodeSigningAuthority, u"Software Signing"_s, {critical(appleSoftwareSigningOid)},
+                  false),
             {m_appleCodeSigningAuthority.der, m_root.der}};
 }
 

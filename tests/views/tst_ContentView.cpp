@@ -1,6 +1,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/QuickHoverHelp.h"
+#include "views/components/VisibleTexts.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
@@ -133,7 +134,8 @@ void tst_ContentView::modes()
         QWidget *shown = scene.visible<ContentArea>()->page();
         if (auto *split = qobject_cast<ListDetailSplit *>(shown))
             shown = split->list();
-        QCOMPARE(qobject_cast<PlaceholderPage *>(shown)->title(), pageTitle);
+        // The page shows its title, a placeholder as a real page.
+        QVERIFY2(VisibleTexts::texts(shown).contains(pageTitle), qPrintable(VisibleTexts::texts(shown).join(u'|')));
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);

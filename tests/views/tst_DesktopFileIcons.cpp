@@ -1,7 +1,6 @@
 // This machine's file icons: bundles show their own .icns, everything else the desktop's icon for its type;
 // and the demo root's apps each carry an icon of their own.
 
-#include "DemoRootTool.h"
 #include "FixtureRoot.h"
 #include "platform/Bundle.h"
 #include "platform/desktop/DesktopFileIcons.h"
@@ -12,6 +11,7 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -166,8 +166,10 @@ void tst_DesktopFileIcons::demoRootAppsShowTheirOwnIcons()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString rootPath = dir.filePath(u"root"_s);
-    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), rootPath);
-    QVERIFY2(demo.ok(), qPrintable(demo.error));
+    QProcess tool;
+    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {rootPath});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
 
     const SystemRoot root(rootPath, u"/Users/demo"_s);
     const DesktopFileIcons icons(root);

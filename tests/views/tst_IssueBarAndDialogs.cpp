@@ -11,13 +11,13 @@
 #include "views/support/ViewsTestMain.h"
 
 #include "TccLayouts.h"
-#include "DemoRootTool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMutex>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -750,8 +750,10 @@ void tst_IssueBarAndDialogs::demoRootResetInTheWindow()
 {
     QTemporaryDir folder;
     const QString rootPath = folder.filePath(u"root"_s);
-    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), rootPath);
-    QVERIFY2(demo.ok(), qPrintable(demo.error));
+    QProcess maker;
+    maker.start(QString::fromUtf8(MAKE_DEMO_ROOT), {rootPath});
+    QVERIFY(maker.waitForFinished(120000));
+    QCOMPARE(maker.exitCode(), 0);
 
     // The demo's user, with the process runner recording what it runs.
     const SystemRoot root(rootPath, u"/Users/demo"_s);

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "model/ModelFixture.h"
+#include "model/NotificationManager.h"
 #include "views/frame/ContentView.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void settingsOpensFocusedSettings();
     void checkForUpdatesFollowsCanCheck();
     void closingTheWindowQuits();
+    void notificationClickBringsTheWindowForward_data();
+    void notificationClickBringsTheWindowForward();
 };
 
 void tst_MainWindow::titleFromInfo_data()
@@ -144,4 +147,44 @@ void tst_MainWindow::closingTheWindowQuits()
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)
+void tst_MainWindow::notificationClickBringsTheWindowForward_data()
+{
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<bool>("grantPresent");
+    QTest::addRow("behind another window") << false << true;
+    QTest::addRow("minimized") << true << true;
+    QTest::addRow("behind, grant gone") << false << false;
+    QTest::addRow("minimized, grant gone") << true << false;
+}
+
+void tst_MainWindow::notificationClickBringsTheWindowForward()
+{
+    QFETCH(bool, minimized);
+    QFETCH(bool, grantPresent);
+    ModelFixture fixture;
+    fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const auto model = fixture.makeModel();
+    const Grant grant = makeGrant(u"com.example.chat"_s, std::nullopt, u"kTCCServiceCamera"_s);
+    model->applyScan(scanOf({grant}));
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    if (minimized) {
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+    }
+    QVERIFY(!window.isActiveWindow());
+
+    UserNotificationsDelegate *delegate = fixture.notifications.delegate();
+    QVERIFY(delegate);
+    delegate->didReceive({{u"grantKey"_s, grantPresent ? grant.journalKey() : u"gone"_s}}, [] {});
+    QTRY_VERIFY(window.isActiveWindow());
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+}
+
 #include "tst_MainWindow.moc"

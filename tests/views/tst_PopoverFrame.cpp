@@ -9,6 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(PopoverFrame::Side)
+
 class tst_PopoverFrame : public QObject
 {
     Q_OBJECT
@@ -25,27 +27,37 @@ void tst_PopoverFrame::place_data()
 {
     QTest::addColumn<QRect>("anchor");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<PopoverFrame::Side>("side");
     QTest::addColumn<QRect>("expected");
     const int gap = PopoverFrame::anchorGap;
+    const auto below = PopoverFrame::Side::below;
+    const auto trailing = PopoverFrame::Side::trailing;
     // Anchor 20×20 at (490, 100) on a 1000×800 screen.
-    QTest::addRow("centred below") << QRect(490, 100, 20, 20) << QSize(360, 200)
+    QTest::addRow("centred below") << QRect(490, 100, 20, 20) << QSize(360, 200) << below
                                    << QRect(320, 120 + gap, 360, 200);
     QTest::addRow("kept inside the right edge")
-        << QRect(960, 100, 20, 20) << QSize(360, 200) << QRect(640, 120 + gap, 360, 200);
+        << QRect(960, 100, 20, 20) << QSize(360, 200) << below << QRect(640, 120 + gap, 360, 200);
     QTest::addRow("kept inside the left edge")
-        << QRect(10, 100, 20, 20) << QSize(360, 200) << QRect(0, 120 + gap, 360, 200);
+        << QRect(10, 100, 20, 20) << QSize(360, 200) << below << QRect(0, 120 + gap, 360, 200);
     QTest::addRow("above when there is no room below")
-        << QRect(490, 700, 20, 20) << QSize(360, 200) << QRect(320, 700 - gap - 200, 360, 200);
+        << QRect(490, 700, 20, 20) << QSize(360, 200) << below << QRect(320, 700 - gap - 200, 360, 200);
     QTest::addRow("taller than the room either side")
-        << QRect(490, 300, 20, 20) << QSize(360, 700) << QRect(320, 100, 360, 700);
+        << QRect(490, 300, 20, 20) << QSize(360, 700) << below << QRect(320, 100, 360, 700);
+    QTest::addRow("trailing, centred beside")
+        << QRect(490, 300, 20, 20) << QSize(300, 200) << trailing << QRect(510 + gap, 210, 300, 200);
+    QTest::addRow("trailing, leading side when no room on the trailing one")
+        << QRect(800, 300, 20, 20) << QSize(300, 200) << trailing << QRect(800 - gap - 300, 210, 300, 200);
+    QTest::addRow("trailing, kept inside the top edge")
+        << QRect(490, 40, 20, 20) << QSize(300, 200) << trailing << QRect(510 + gap, 0, 300, 200);
 }
 
 void tst_PopoverFrame::place()
 {
     QFETCH(QRect, anchor);
     QFETCH(QSize, size);
+    QFETCH(PopoverFrame::Side, side);
     QFETCH(QRect, expected);
-    QCOMPARE(PopoverFrame::place(anchor, size, QRect(0, 0, 1000, 800)), expected);
+    QCOMPARE(PopoverFrame::place(anchor, size, QRect(0, 0, 1000, 800), side), expected);
 }
 
 void tst_PopoverFrame::sizeFollowsContent_data()

@@ -5,6 +5,7 @@
 #include "views/frame/ActionDialogs.h"
 #include "views/frame/MessageDialog.h"
 #include "views/frame/SidebarView.h"
+#include "views/support/ButtonInk.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void markReviewedAsksWithTheCount_data();
     void markReviewedAsksWithTheCount();
     void markReviewedBlockedExplainsWhy();
+    void symbolsStandClearOfTheirTitles();
     void refreshingNeverWritesTheModel();
 };
 
@@ -584,6 +586,19 @@ void tst_SidebarAndActionBar::markReviewedBlockedExplainsWhy()
     QVERIFY(bar->markReviewedButton()->isEnabled());
     QCOMPARE(help->text(),
              u"Save this scan as your review baseline. Review > Changes starts fresh from here."_s);
+}
+
+void tst_SidebarAndActionBar::symbolsStandClearOfTheirTitles()
+{
+    ViewScene scene;
+    QVERIFY(scene.show(scanOf(grants())));
+    scene.open(SidebarItem::apps);
+    const ActionBar *bar = scene.visible<ActionBar>();
+    // As far from their titles as the Refresh symbol is from its own: never flush against the text.
+    for (QPushButton *button : {bar->backButton(), bar->exportButton(), bar->markReviewedButton()}) {
+        const int gap = ButtonInk::symbolTitleGap(button);
+        QVERIFY2(gap >= 6, qPrintable(button->text() + u" leaves "_s + QString::number(gap)));
+    }
 }
 
 void tst_SidebarAndActionBar::refreshingNeverWritesTheModel()

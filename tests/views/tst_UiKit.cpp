@@ -69,6 +69,8 @@ private Q_SLOTS:
     void textColourOnAListBackground();
     void elidedLabelAtItsSizeHintShowsItAll_data();
     void elidedLabelAtItsSizeHintShowsItAll();
+    void elidedLabelOnTwoLines_data();
+    void elidedLabelOnTwoLines();
 };
 
 void tst_UiKit::textStyles_data()
@@ -293,6 +295,52 @@ void tst_UiKit::textColourOnAListBackground()
     QCOMPARE(label->palette().color(label->foregroundRole()), Style::color(StyleColor::Secondary));
     setTextColor(label, QColor(Qt::white));
     QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
+}
+
+void tst_UiKit::elidedLabelOnTwoLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("shortened");
+    const QString sentence = u"Tessivo couldn't inspect this app's identity. It may be outside the readable "
+                             u"Applications folders, damaged, or use a nonstandard bundle."_s;
+    QTest::addRow("fits on one line") << u"Short text"_s << 300 << 1 << false;
+    QTest::addRow("wraps onto two") << sentence << 640 << 2 << false;
+    QTest::addRow("shortened in the middle") << sentence << 180 << 2 << true;
+    QTest::addRow("one long word") << QString(u"x"_s).repeated(200) << 120 << 2 << true;
+    QTest::addRow("line feeds break lines") << u"first\nsecond"_s << 300 << 2 << false;
+}
+
+void tst_UiKit::elidedLabelOnTwoLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(bool, shortened);
+    ElidedLabel label(text, Qt::ElideMiddle);
+    label.setMaximumLineCount(2);
+    QVERIFY(label.hasHeightForWidth());
+    label.resize(width, label.heightForWidth(width));
+    const QStringList shown = label.displayedLines();
+    QCOMPARE(shown.size(), lines);
+    QCOMPARE(label.drawnTexts(), shown);
+    for (const QString &line : shown)
+        QVERIFY2(label.fontMetrics().horizontalAdvance(line) <= width, qPrintable(line));
+    const QString joined = shown.join(QString());
+    QCOMPARE(joined.contains(u'…'), shortened);
+    QCOMPARE(label.heightForWidth(width),
+             label.fontMetrics().height() + (lines - 1) * label.fontMetrics().lineSpacing());
+    if (shortened) {
+        // The start and the end stay; the middle goes.
+        QCOMPARE(joined.front(), text.front());
+        QCOMPARE(joined.back(), text.back());
+    }
+    // The whole text is kept for assistive technology, and one line is the default.
+    QCOMPARE(Accessibility::label(&label), text);
+    label.setMaximumLineCount(1);
+    QVERIFY(!label.hasHeightForWidth());
+    QCOMPARE(label.displayedLines().size(), 1);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)

@@ -75,7 +75,7 @@ void DemoSigner::signBundle(const QString &localBundlePath, const QString &execu
         options.teamIdentifier = team;
         break;
     case DemoSigning::TestFlight:
-        options.identity = authority.anchoredLeaf(u"TestFlight Beta Distribution"_s);
+        options.identity = authority.testFlight();
         options.teamIdentifier = team;
         break;
     case DemoSigning::Other:

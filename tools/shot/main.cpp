@@ -1,7 +1,7 @@
 // tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
-// installed-app check, in one mode and on one page, with a search typed and a sheet raised on request;
-// and the window's texts as a list, for reading a page's exact words. Works on its own throwaway state:
-// settings in memory (the welcome already seen), a temporary data folder unless one is given (to show
+// installed-app check, in one mode and on one page, with a search typed, a grant selected and a sheet raised
+// on request; and the window's texts as a list, for reading a page's exact words. Works on its own throwaway
+// state: settings in memory (the welcome already seen), a temporary data folder unless one is given (to show
 // changes against a baseline an earlier run wrote), no notifications, no update feed.
 
 #include "app/ApplicationLook.h"
@@ -186,6 +186,19 @@ bool openLearnTopic(QWidget &window, const QString &title)
     return false;
 }
 
+/// Selects the first grant of the scan whose app is named `app` and whose permission is `permission` (the
+/// grant lists and their detail show it); false when the scan has none.
+bool selectGrant(AppModel &model, const QString &app, const QString &permission)
+{
+    for (const Grant &grant : model.result().grants) {
+        if (grant.app.bestDisplayName() == app && grant.permission == permission) {
+            model.setSelectedGrantID(grant.id());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool writeTexts(const QString &path, const QStringList &lines)
 {
     QSaveFile file(path);
@@ -223,6 +236,11 @@ int main(int argc, char *argv[])
         {u"sheet"_s, u"Raises a sheet over the page: %1."_s.arg(sheetNames.join(u", "_s)), u"NAME"_s});
     parser.addOption({u"search"_s, u"Types a search into the page's search field first."_s, u"TEXT"_s});
     parser.addOption({u"learn-topic"_s, u"Opens the Learn page's topic with this title."_s, u"TITLE"_s});
+    parser.addOption(
+        {u"grant"_s,
+         u"Selects the grant of this app and permission (\"Framecast / Screen Recording\"), as a "
+         "click on its row does."_s,
+         u"APP / PERMISSION"_s});
     parser.addOption({u"code-signing-anchors"_s,
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
@@ -306,6 +324,16 @@ int main(int argc, char *argv[])
         if (!typeSearch(window, model, parser.value(u"search"_s)))
             std::fprintf(stderr,
                          "tessivo-shot: this page has no search field; the search was set on the model\n");
+        settle();
+    }
+    if (parser.isSet(u"grant"_s)) {
+        const QString grant = parser.value(u"grant"_s);
+        const qsizetype split = grant.lastIndexOf(u" / "_s);
+        if (split < 0)
+            return fail(u"the grant is given as \"APP / PERMISSION\", not \"%1\""_s.arg(grant));
+        if (!selectGrant(model, grant.left(split), grant.mid(split + 3)))
+            return fail(u"the scan has no grant \"%1\""_s.arg(grant));
+        window.contentView()->refresh();
         settle();
     }
     if (parser.isSet(u"learn-topic"_s)) {

@@ -191,6 +191,11 @@ void permissionContextMenu(QWidget *row, AppModel &model, const QString &service
     });
 }
 
+void rowContextMenu(QWidget *row, std::function<void(QMenu &)> fill)
+{
+    RowContextMenu::apply(row, std::move(fill));
+}
+
 std::unique_ptr<QMenu> buildContextMenu(QWidget *row)
 {
     const RowContextMenu *menu = RowContextMenu::of(row);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,8 @@ void grantContextMenu(QWidget *row, AppModel &model, const Grant &grant);
 void appContextMenu(QWidget *row, AppModel &model, const std::optional<Grant> &grant);
 void permissionContextMenu(QWidget *row, AppModel &model, const QString &service,
                            const std::optional<Grant> &grant);
+/// Gives `row` the menu that `fill` adds its items to, in the same way: built afresh on each opening.
+void rowContextMenu(QWidget *row, std::function<void(QMenu &)> fill);
 
 /// The menu `row` would open now (unparented, not shown); null when the row has none. An empty menu is
 /// never opened.

@@ -14,6 +14,8 @@ constexpr char hiddenProperty[] = "tessivoAccessibleHidden";
 constexpr char selectedProperty[] = "tessivoAccessibleSelected";
 constexpr char rowWidgetsProperty[] = "tessivoAccessibleRowWidgets";
 
+bool reducedMotion = false;
+
 /// The interface of a widget this helper describes: a single element with a value, or a hidden one.
 class ElementAccessible final : public QAccessibleWidget
 {
@@ -216,6 +218,16 @@ bool isHidden(QWidget *widget)
 {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
     return !interface || interface->state().invisible;
+}
+
+bool reduceMotion()
+{
+    return reducedMotion;
+}
+
+void setReduceMotion(bool reduce)
+{
+    reducedMotion = reduce;
 }
 
 } // namespace Accessibility

@@ -33,4 +33,9 @@ void hide(QWidget *widget);
 [[nodiscard]] bool isSelected(QWidget *widget);
 [[nodiscard]] bool isHidden(QWidget *widget);
 
+/// The system's Reduce Motion setting, which views read when they are about to animate: off until the
+/// application sets it.
+[[nodiscard]] bool reduceMotion();
+void setReduceMotion(bool reduce);
+
 } // namespace Accessibility

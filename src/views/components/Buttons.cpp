@@ -2,9 +2,18 @@
 
 #include "views/components/Symbols.h"
 
+#include <QFontInfo>
+#include <QPainter>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Room added beside a button's symbol, on top of the few points the style leaves before the title.
+constexpr int symbolGap = 3;
+
+} // namespace
 
 QString literalButtonText(QString text)
 {
@@ -34,19 +43,38 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
 
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(literalButtonText(text), parent);
+    button->setAccessibleName(text);
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Style::font(style));
-    const QColor accent = Style::color(StyleColor::Accent, button->palette());
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, accent);
-    button->setPalette(palette);
-    if (!symbol.isEmpty()) {
-        const int size = Style::pixelSize(style) + 2;
-        button->setIcon(QIcon(Symbols::pixmap(symbol, size, accent, button->devicePixelRatioF())));
-        button->setIconSize(QSize(size, size));
-    }
+    setButtonTextColor(button, StyleColor::Accent);
+    if (!symbol.isEmpty())
+        setButtonSymbol(button, symbol, Style::color(StyleColor::Accent, button->palette()));
     return button;
+}
+
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color)
+{
+    const int size = QFontInfo(button->font()).pixelSize() + 2;
+    // The symbol with blank room on its title's side, so the style's centring and size hint count it.
+    const qreal ratio = button->devicePixelRatioF();
+    const QSize padded(size + symbolGap, size);
+    QPixmap image(padded * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(button->isRightToLeft() ? symbolGap : 0, 0,
+                       Symbols::pixmap(symbol, size, color, ratio));
+    painter.end();
+    button->setIcon(QIcon(image));
+    button->setIconSize(padded);
+}
+
+void setButtonTextColor(QAbstractButton *button, StyleColor color)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Style::color(color, palette));
+    button->setPalette(palette);
 }

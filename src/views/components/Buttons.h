@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+class QColor;
 class QPushButton;
 class QWidget;
 
@@ -16,7 +18,15 @@ void makeProminent(QPushButton *button, StyleColor tint = StyleColor::Accent);
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
 
-/// A button drawn as a link: `text` (and the symbol `symbol`, when given) in the accent colour and
-/// `style`, without a border, with the pointing-hand cursor.
+/// Shows `symbol` before the button's title, a little larger than its font and tinted `color`, as far
+/// from the title as a label keeps its symbol: the style's own gap leaves a symbol that fills its box
+/// flush against the text.
+void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);
+
+/// Draws the button's title in `color` (a tinted button: "Disable" in red).
+void setButtonTextColor(QAbstractButton *button, StyleColor color);
+
+/// A button drawn as a link: `text`, shown as it is, (and the symbol `symbol`, when given) in the
+/// accent colour and `style`, without a border, with the pointing-hand cursor.
 [[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
                                       QWidget *parent = nullptr);

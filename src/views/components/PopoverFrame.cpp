@@ -8,17 +8,28 @@
 #include <QPainter>
 #include <QScreen>
 
-PopoverFrame::PopoverFrame(QWidget *anchor) : QFrame(anchor, Qt::Popup), m_anchor(anchor)
+PopoverFrame::PopoverFrame(QWidget *anchor, Side side)
+    : QFrame(anchor, Qt::Popup), m_anchor(anchor), m_side(side)
 {
     setAutoFillBackground(false);
 }
 
-QRect PopoverFrame::place(const QRect &anchor, const QSize &size, const QRect &screen)
+QRect PopoverFrame::place(const QRect &anchor, const QSize &size, const QRect &screen, Side side)
 {
-    QRect frame(QPoint(anchor.left() + (anchor.width() - size.width()) / 2, anchor.bottom() + 1 + anchorGap),
-                size);
-    if (frame.bottom() > screen.bottom() && anchor.top() - anchorGap - size.height() >= screen.top())
-        frame.moveBottom(anchor.top() - 1 - anchorGap);
+    QRect frame;
+    if (side == Side::below) {
+        frame = QRect(
+            QPoint(anchor.left() + (anchor.width() - size.width()) / 2, anchor.bottom() + 1 + anchorGap),
+            size);
+        if (frame.bottom() > screen.bottom() && anchor.top() - anchorGap - size.height() >= screen.top())
+            frame.moveBottom(anchor.top() - 1 - anchorGap);
+    } else {
+        frame = QRect(
+            QPoint(anchor.right() + 1 + anchorGap, anchor.top() + (anchor.height() - size.height()) / 2),
+            size);
+        if (frame.right() > screen.right() && anchor.left() - anchorGap - size.width() >= screen.left())
+            frame.moveRight(anchor.left() - 1 - anchorGap);
+    }
     // Back inside the screen, the leading and top edges winning where it is larger than the screen.
     if (frame.right() > screen.right())
         frame.moveRight(screen.right());
@@ -40,7 +51,7 @@ void PopoverFrame::present()
     const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     const QScreen *screen = m_anchor->screen();
     const QRect usable = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), size());
-    setGeometry(place(anchorRect, size(), usable));
+    setGeometry(place(anchorRect, size(), usable, m_side));
     show();
     raise();
     activateWindow();

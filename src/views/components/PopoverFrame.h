@@ -11,7 +11,9 @@
 ///   for; fix the width (`setFixedWidth`) or the whole size (`setFixedSize`) where the panel has one, and
 ///   wrapping texts take the height they need at that width.
 /// - Placement (`present()`): centred under the anchor, a few pixels below it, moved back inside the
-///   anchor's screen; when there is no room below, it opens above the anchor.
+///   anchor's screen; when there is no room below, it opens above the anchor. A trailing popover (a
+///   popover whose arrow is on the anchor's trailing edge) sits beside the anchor instead, vertically
+///   centred on it, and opens on the leading side when there is no room on the trailing one.
 /// - Closing: a click anywhere outside it, Escape, or `dismiss()`. A click on the anchor only closes it (the
 ///   anchor does not get that click), so a button that toggles its popover closes it with a second click.
 ///   Other outside clicks also reach what they land on.
@@ -22,7 +24,13 @@ class PopoverFrame : public QFrame
 {
     Q_OBJECT
 public:
-    explicit PopoverFrame(QWidget *anchor);
+    /// Which side of its anchor the popover opens on.
+    enum class Side {
+        below,
+        trailing,
+    };
+
+    explicit PopoverFrame(QWidget *anchor, Side side = Side::below);
 
     [[nodiscard]] QWidget *anchor() const { return m_anchor; }
     /// Sizes the popover to its content, places it by its anchor and shows it; a shown one is placed again.
@@ -31,11 +39,12 @@ public:
     void dismiss();
     [[nodiscard]] bool isPresented() const { return isVisible(); }
 
-    /// Gap between the anchor's bottom edge and the popover.
+    /// Gap between the anchor's edge and the popover.
     static constexpr int anchorGap = 6;
     /// Where a popover of `size` goes for an anchor at `anchor` on a screen whose usable area is `screen`
     /// (all in global coordinates).
-    [[nodiscard]] static QRect place(const QRect &anchor, const QSize &size, const QRect &screen);
+    [[nodiscard]] static QRect place(const QRect &anchor, const QSize &size, const QRect &screen,
+                                     Side side = Side::below);
 
 Q_SIGNALS:
     /// The popover has closed.
@@ -51,4 +60,5 @@ private:
     [[nodiscard]] QSize contentSize() const;
 
     QPointer<QWidget> m_anchor;
+    Side m_side;
 };

@@ -1,6 +1,7 @@
 #include "views/components/Style.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
 
@@ -75,6 +76,14 @@ QFont font(TextStyle style, QFont::Weight weight)
     QFont result = QGuiApplication::font();
     result.setPixelSize(pixelSize(style));
     result.setWeight(weight);
+    return result;
+}
+
+QFont monospacedFont(TextStyle style)
+{
+    QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    result.setPixelSize(pixelSize(style));
+    result.setWeight(defaultWeight(style));
     return result;
 }
 

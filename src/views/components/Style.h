@@ -53,6 +53,8 @@ namespace Style {
 /// The application font at the style's pixel size and weight (the style's default weight when none is given).
 [[nodiscard]] QFont font(TextStyle style);
 [[nodiscard]] QFont font(TextStyle style, QFont::Weight weight);
+/// The system's fixed-pitch font at the style's pixel size and default weight (the monospaced design).
+[[nodiscard]] QFont monospacedFont(TextStyle style);
 
 /// The colour for `palette`; the fixed named colours take their dark-mode values on a dark window.
 [[nodiscard]] QColor color(StyleColor color, const QPalette &palette);

@@ -29,7 +29,6 @@ constexpr int padding = 18;
 constexpr int headerSpacing = 12;
 constexpr int headerTextSpacing = 4;
 constexpr int headerIconSide = 30;
-constexpr int buttonSymbolSize = 14;
 
 } // namespace
 
@@ -66,8 +65,7 @@ ExtensionDetailPane::ExtensionDetailPane(AppModel &model, QWidget *parent) : QWi
     column->addLayout(m_header);
 
     m_manage = new QPushButton(literalButtonText(tr("Manage in Login Items & Extensions")), content);
-    m_manage->setIcon(QIcon(Symbols::pixmap(u"arrow.up.forward.app"_s, buttonSymbolSize,
-                                            Style::color(StyleColor::Primary), devicePixelRatioF())));
+    setButtonSymbol(m_manage, u"arrow.up.forward.app"_s, Style::color(StyleColor::Primary));
     column->addWidget(m_manage, 0, Qt::AlignLeft);
     column->addWidget(divider(Qt::Horizontal, content));
     m_caption = new SectionLabel(QString(), content);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
 #include "views/components/BusyIndicator.h"
+#include "views/components/Buttons.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
@@ -46,10 +47,7 @@ private:
 QPushButton *symbolButton(const QString &title, const QString &symbol, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
-    const int size = Style::pixelSize(TextStyle::Body);
-    button->setIcon(
-        QIcon(Symbols::pixmap(symbol, size, Style::color(StyleColor::Primary), button->devicePixelRatioF())));
-    button->setIconSize(QSize(size, size));
+    setButtonSymbol(button, symbol, Style::color(StyleColor::Primary));
     button->setAutoDefault(false);
     return button;
 }

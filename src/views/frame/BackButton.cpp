@@ -1,7 +1,7 @@
 #include "views/frame/BackButton.h"
 
+#include "views/components/Buttons.h"
 #include "views/components/Style.h"
-#include "views/components/Symbols.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -12,10 +12,7 @@ QPushButton *makeBackButton(QWidget *parent)
 {
     auto *button = new QPushButton(QCoreApplication::translate("BackButton", "Back"), parent);
     button->setFont(Style::font(TextStyle::Body, QFont::DemiBold));
-    const int iconSize = Style::pixelSize(TextStyle::Body);
-    button->setIcon(QIcon(Symbols::pixmap(u"chevron.left"_s, iconSize, Style::color(StyleColor::Primary),
-                                          button->devicePixelRatioF())));
-    button->setIconSize(QSize(iconSize, iconSize));
+    setButtonSymbol(button, u"chevron.left"_s, Style::color(StyleColor::Primary));
     button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
     button->setAutoDefault(false);
     return button;

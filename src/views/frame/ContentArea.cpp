@@ -15,6 +15,7 @@
 #include "views/frame/GlobalView.h"
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
+#include "views/identity/SecurityCheckupView.h"
 #include "views/review/ReviewWorkspaceView.h"
 #include "views/review/UtilityGrantView.h"
 #include "views/settings/SettingsView.h"
@@ -239,7 +240,7 @@ QWidget *ContentArea::makePermissionsPage()
 
 QWidget *ContentArea::makeAppIdentityPage()
 {
-    return placeholder(SidebarItem::securityCheckup);
+    return new SecurityCheckupView(m_model, this);
 }
 
 QWidget *ContentArea::makeExtensionsPage()

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -25,7 +24,6 @@ namespace {
 
 constexpr int maximumColumnWidth = 640;
 constexpr int verdictSymbolSize = 30;
-constexpr int linkIconGap = 4;
 
 const QString separator = u" \u00B7 "_s;
 
@@ -323,10 +321,11 @@ QWidget *GlobalView::makeLinks()
     auto *row = new QHBoxLayout(links);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(28);
-    m_fullViewLink = makeLink(tr("Open Full View"), u"sidebar.left"_s, links);
+    m_fullViewLink = linkButton(tr("Open Full View"), u"sidebar.left"_s, TextStyle::Callout, links);
     quickHoverHelp(m_fullViewLink, u"Open the full audit workspace"_s, QuickHoverHelpPlacement::Below);
-    m_coverageLink = makeLink(tr("What it can see & how it stays private"), u"checkmark.shield"_s, links);
-    m_settingsLink = makeLink(tr("Settings"), u"gearshape"_s, links);
+    m_coverageLink = linkButton(tr("What it can see & how it stays private"), u"checkmark.shield"_s,
+                                TextStyle::Callout, links);
+    m_settingsLink = linkButton(tr("Settings"), u"gearshape"_s, TextStyle::Callout, links);
     for (QPushButton *link : {m_fullViewLink, m_coverageLink, m_settingsLink})
         row->addWidget(link, 0, Qt::AlignVCenter);
     connect(m_fullViewLink, &QPushButton::clicked, this, &GlobalView::onOpenFullView);
@@ -334,32 +333,6 @@ QWidget *GlobalView::makeLinks()
     connect(m_settingsLink, &QPushButton::clicked, this,
             [this] { m_model.openDestination(SidebarItem::settings, SidebarItem::global); });
     return links;
-}
-
-QPushButton *GlobalView::makeLink(const QString &text, const QString &symbol, QWidget *parent)
-{
-    auto *link = new QPushButton(literalButtonText(text), parent);
-    link->setAccessibleName(text);
-    link->setFlat(true);
-    link->setAutoDefault(false);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setFont(Style::font(TextStyle::Callout));
-    const QColor accent = Style::color(StyleColor::Accent);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::ButtonText, accent);
-    link->setPalette(palette);
-    // The symbol with the gap a label leaves before its text.
-    const int iconSize = Style::pixelSize(TextStyle::Callout);
-    const qreal ratio = link->devicePixelRatioF();
-    QPixmap icon(QSize(iconSize + linkIconGap, iconSize) * ratio);
-    icon.setDevicePixelRatio(ratio);
-    icon.fill(Qt::transparent);
-    QPainter painter(&icon);
-    painter.drawPixmap(0, 0, Symbols::pixmap(symbol, iconSize, accent, ratio));
-    painter.end();
-    link->setIcon(QIcon(icon));
-    link->setIconSize(QSize(iconSize + linkIconGap, iconSize));
-    return link;
 }
 
 void GlobalView::refresh()

@@ -97,7 +97,6 @@ private:
     [[nodiscard]] QWidget *makeVerdict();
     [[nodiscard]] QWidget *makeCards();
     [[nodiscard]] QWidget *makeLinks();
-    [[nodiscard]] static QPushButton *makeLink(const QString &text, const QString &symbol, QWidget *parent);
     void onOpenFullView();
 
     AppModel &m_model;

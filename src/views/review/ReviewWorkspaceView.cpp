@@ -1,6 +1,7 @@
 #include "views/review/ReviewWorkspaceView.h"
 
 #include "model/AppModel.h"
+#include "views/browse/DetailView.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Divider.h"
 #include "views/components/PlainLabel.h"

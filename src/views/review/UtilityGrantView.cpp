@@ -1,6 +1,7 @@
 #include "views/review/UtilityGrantView.h"
 
 #include "model/AppModel.h"
+#include "views/browse/DetailView.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
@@ -13,7 +14,6 @@
 #include "views/components/RowButton.h"
 #include "views/components/SearchField.h"
 #include "views/components/Symbols.h"
-#include "views/frame/PlaceholderPage.h"
 #include "views/review/DeletedAppsBanner.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/review/UtilityGrantRow.h"
@@ -121,8 +121,7 @@ UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QS
     m_listColumn->addWidget(listFrame, 1);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &UtilityGrantView::onListSelectionChanged);
 
-    // TODO(grant detail): the detail pane of the highlighted grant.
-    m_detail = new PlaceholderPage(tr("Grant detail"), u"doc.text.magnifyingglass"_s);
+    m_detail = new DetailView(model, reviewAction);
 
     m_split = new ListDetailSplit(listColumn, m_detail,
                                   ListDetailSplit::Columns{listMinimumWidth, listIdealWidth, listMaximumWidth,
@@ -162,7 +161,7 @@ void UtilityGrantView::refresh()
     showRows();
     showHighlight();
     showTicks();
-    refreshIfRefreshable(m_detail);
+    m_detail->refresh();
 }
 
 QString UtilityGrantView::selectionStatus(qsizetype ticked, UtilityReviewAction action)

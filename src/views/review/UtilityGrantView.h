@@ -2,7 +2,6 @@
 
 #include "core/Records.h"
 #include "views/components/Refreshable.h"
-#include "views/review/UtilityReviewAction.h"
 
 #include <QHash>
 #include <QList>
@@ -14,6 +13,7 @@
 
 class AppModel;
 class DeletedAppsBanner;
+class DetailView;
 class EmptySelection;
 class ListDetailSplit;
 class QAbstractButton;
@@ -27,6 +27,7 @@ class RemovedGrantsNote;
 class SearchField;
 class SymbolView;
 class UtilityGrantRow;
+enum class UtilityReviewAction;
 
 /// The grant list of the Review page (both modes) and of the High risk page, with the highlighted
 /// grant's detail beside it. The host says which grants are listed, in which order (`GrantSource`, read
@@ -88,7 +89,7 @@ public:
     [[nodiscard]] QPushButton *selectAllButton() const { return m_selectAll; }
     [[nodiscard]] QPushButton *markReviewedButton() const { return m_markReviewed; }
     [[nodiscard]] QListWidget *list() const { return m_list; }
-    [[nodiscard]] QWidget *detail() const { return m_detail; }
+    [[nodiscard]] DetailView *detail() const { return m_detail; }
 
     /// The row of the grant with `grantID`, and what the list shows it in; null when it is not listed.
     [[nodiscard]] UtilityGrantRow *row(const QString &grantID) const;
@@ -149,6 +150,6 @@ private:
     QPushButton *m_selectAll = nullptr;
     QPushButton *m_markReviewed = nullptr;
     QListWidget *m_list = nullptr;
-    QWidget *m_detail = nullptr;
+    DetailView *m_detail = nullptr;
     QHash<QString, RowParts> m_rows;
 };

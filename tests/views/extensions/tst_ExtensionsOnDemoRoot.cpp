@@ -1,5 +1,6 @@
 // The Extensions page on the demo root, with this machine's platform services: in both groupings, the rows
-// of all its groups together show every extension that tessivo-dump finds there, each once.
+// of all its groups together show every extension that tessivo-dump finds there, each once; a copied
+// identifier is all the clipboard holds.
 
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
@@ -22,14 +23,16 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
-#include "DemoRootTool.h"
-
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void initTestCase();
     void everyDumpedExtensionIsListedOnce_data();
     void everyDumpedExtensionIsListedOnce();
+    void copyReplacesTheClipboard();
 
 private:
     QTemporaryDir m_dir;
@@ -121,9 +125,14 @@ void tst_ExtensionsOnDemoRoot::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_rootPath = m_dir.filePath(u"root"_s);
-    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
-    QVERIFY2(demo.ok(), qPrintable(demo.error));
-    m_anchor = demo.anchor;
+    QProcess tool;
+    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
+    QVERIFY(tool.waitForFinished(120'000));
+    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+             tool.readAllStandardError().constData());
+    QFile anchor(m_dir.filePath(u"root.anchor"_s));
+    QVERIFY(anchor.open(QIODevice::ReadOnly));
+    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
 
     QProcess dump;
     dump.start(QString::fromUtf8(TESSIVO_DUMP),
@@ -196,6 +205,31 @@ void tst_ExtensionsOnDemoRoot::everyDumpedExtensionIsListedOnce()
             subtitle = ext.typeLabel + u" \u00B7 "_s + ext.extensionBundleID;
         QCOMPARE(shown.value(ext.id), qMakePair(title, subtitle));
     }
+}
+
+void tst_ExtensionsOnDemoRoot::copyReplacesTheClipboard()
+{
+    DemoApplication app(m_rootPath, m_anchor);
+    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned(), 60'000);
+    app.model->setIsFullView(true);
+    app.model->setViewMode(SidebarItem::extensions);
+    app.refresh();
+    ExtensionDetailPane *detail = app.visible<ExtensionDetailPane>();
+    QVERIFY(detail && !detail->rows().isEmpty());
+    ExtensionRow *row = detail->rows().first();
+
+    // Something richer than text on the clipboard before: after the copy, only the identifier is there.
+    auto *before = new QMimeData;
+    before->setHtml(u"<b>earlier</b>"_s);
+    before->setText(u"earlier"_s);
+    QGuiApplication::clipboard()->setMimeData(before);
+    std::unique_ptr<QMenu> menu(row->makeContextMenu(nullptr));
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.constLast()->text(), u"Copy Extension Identifier"_s);
+    actions.constLast()->trigger();
+    const QMimeData *after = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(after->text(), row->extension().extensionBundleID);
+    QVERIFY(!after->hasHtml());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ExtensionsOnDemoRoot)

@@ -2,14 +2,7 @@
 // permission databases and the apps changed as a user's Mac changes, and the changes reviewed in a second
 // run, with the files where the application keeps them.
 
-#include "app/MainWindow.h"
-#include "app/UserSettings.h"
 #include "model/AppModel.h"
-#include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/UserDefaults.h"
-#include "views/components/Accessibility.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/StateBadge.h"
@@ -19,11 +12,10 @@
 #include "views/review/ReviewWorkspaceView.h"
 #include "views/review/UtilityGrantRow.h"
 #include "views/review/UtilityGrantView.h"
+#include "views/support/DemoApplication.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
-#include "model/FakeServices.h"
-#include "DemoRootTool.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 
@@ -33,76 +25,36 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString home = u"/Users/demo"_s;
-
-/// The application as main() assembles it on a root, with stand-ins only for notifications, updates and
-/// the desktop; settings and data files where the application keeps them in that root.
-struct Application
+/// Launches the application on the root and waits for its first permission scan and app check.
+std::unique_ptr<DemoApplication> launch(const DemoRoot &demo)
 {
-    SystemRoot root;
-    std::unique_ptr<UserDefaults> defaults;
-    FakeUserNotifications notifications;
-    FakeSoftwareUpdater updater;
-    SystemProcessRunner processRunner;
-    MachOCodeSigning codeSigning;
-    RegisteredApplications applicationLocator;
-    FakeWorkspace workspace;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<MainWindow> window;
-
-    Application(const QString &rootPath, const QString &anchor)
-        : root(rootPath, home), defaults(userDefaultsFor(root)), processRunner(root), codeSigning(root, {anchor}),
-          applicationLocator(root)
-    {
-        defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
-        model = std::make_unique<AppModel>(AppModel::Services{*defaults, root, updater, notifications,
-                                                              processRunner, dataFolderFor(root),
-                                                              applicationLocator, codeSigning, workspace});
-        window = std::make_unique<MainWindow>(*model, MainWindow::bundledTitle());
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    ~Application()
-    {
-        window.reset();
-        model.reset();
-    }
-
-    [[nodiscard]] bool waitForScans() const
-    {
-        return QTest::qWaitFor([this] { return model->hasScanned() && !model->isScanningApps(); }, 60'000);
-    }
-
-    /// The Review page's Changes mode in the full workspace, as the sidebar opens it.
-    void openChanges() const
-    {
-        model->setIsFullView(true);
-        model->setViewMode(SidebarItem::recentChanges);
-        refresh();
-    }
-
-    void refresh() const
-    {
-        window->contentView()->refresh();
-        QCoreApplication::processEvents();
-    }
-
-    template <typename T> [[nodiscard]] T *visible() const
-    {
-        for (T *widget : window->findChildren<T *>()) {
-            if (widget->isVisible())
-                return widget;
-        }
+    auto app = std::make_unique<DemoApplication>(demo.path, demo.anchor);
+    app->defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+    app->start();
+    const AppModel &model = *app->model;
+    if (!QTest::qWaitFor([&model] { return model.hasScanned() && !model.isScanningApps(); }, 60'000))
         return nullptr;
-    }
-};
+    return app;
+}
+
+void refresh(const DemoApplication &app)
+{
+    app.window->contentView()->refresh();
+    QCoreApplication::processEvents();
+}
+
+/// The Review page's Changes mode in the full workspace, as the sidebar opens it.
+void openChanges(const DemoApplication &app)
+{
+    app.model->setIsFullView(true);
+    app.model->setViewMode(SidebarItem::recentChanges);
+    refresh(app);
+}
 
 /// What a row shows: "<app>, <permission>" and its badge.
 QStringList rowsShown(const UtilityGrantView *list)
@@ -134,50 +86,45 @@ private Q_SLOTS:
     void changesSinceTheBaselineAreListedAndReviewed();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_rootPath;
-    QString m_anchor;
+    DemoRoot m_demo;
 };
 
 void tst_ReviewOnDemoRoot::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_rootPath = m_dir.filePath(u"root"_s);
-    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
-    QVERIFY2(demo.ok(), qPrintable(demo.error));
-    m_anchor = demo.anchor;
+    QVERIFY(m_demo.make());
 }
 
 void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
 {
-    const QString dataFolder = m_rootPath + home + u"/Library/Application Support/Tessivo Full"_s;
+    const QString dataFolder = m_demo.path + DemoRoot::home + u"/Library/Application Support/Tessivo Full"_s;
     const QString baselineFile = dataFolder + u"/LastScan.json"_s;
 
     // The first run takes the baseline; nothing has changed yet.
     {
-        Application first(m_rootPath, m_anchor);
-        QVERIFY(first.waitForScans());
+        const std::unique_ptr<DemoApplication> first = launch(m_demo);
+        QVERIFY(first);
         QVERIFY(QFileInfo::exists(baselineFile));
-        first.openChanges();
-        QCOMPARE(first.visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);
-        QVERIFY(first.visible<UtilityGrantView>()->emptySelection()->isVisible());
+        openChanges(*first);
+        QCOMPARE(first->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);
+        QVERIFY(first->visible<UtilityGrantView>()->emptySelection()->isVisible());
     }
 
     // Meanwhile: Framecast gains the camera, Parley's microphone is turned off, Notewise's calendar access
     // is gone, and Meetly is deleted.
-    const QString userDatabase = m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
+    const QString userDatabase =
+        m_demo.path + DemoRoot::home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
     execSqlOnFile(userDatabase, u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
                                 u"auth_version) VALUES ('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1);"
                                 u"UPDATE access SET auth_value = 0 WHERE service = 'kTCCServiceMicrophone' AND "
                                 u"client = 'com.parleyhq.mac';"
                                 u"DELETE FROM access WHERE service = 'kTCCServiceCalendar' AND "
                                 u"client = 'com.notewise.mac';"_s);
-    QVERIFY(QDir(m_rootPath + u"/Applications/Meetly.app"_s).removeRecursively());
+    QVERIFY(QDir(m_demo.path + u"/Applications/Meetly.app"_s).removeRecursively());
 
-    Application second(m_rootPath, m_anchor);
-    QVERIFY(second.waitForScans());
-    second.openChanges();
-    UtilityGrantView *list = second.visible<UtilityGrantView>();
+    std::unique_ptr<DemoApplication> second = launch(m_demo);
+    QVERIFY(second);
+    openChanges(*second);
+    UtilityGrantView *list = second->visible<UtilityGrantView>();
     QVERIFY(list);
     const QStringList rows = rowsShown(list);
     QVERIFY2(rows.contains(u"Framecast, Camera | New"_s), qPrintable(rows.join(u"\n"_s)));
@@ -188,32 +135,32 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     }
     // The turned-off permission is no longer granted: it is marked, not listed.
     const auto parleyMicrophone = std::find_if(
-        second.model->result().grants.cbegin(), second.model->result().grants.cend(), [](const Grant &grant) {
+        second->model->result().grants.cbegin(), second->model->result().grants.cend(), [](const Grant &grant) {
             return grant.client == u"com.parleyhq.mac"_s && grant.service == u"kTCCServiceMicrophone"_s;
         });
-    QVERIFY(parleyMicrophone != second.model->result().grants.cend());
-    QCOMPARE(second.model->changeMarkers().value(parleyMicrophone->journalKey()), GrantChangeKind::Disabled);
+    QVERIFY(parleyMicrophone != second->model->result().grants.cend());
+    QCOMPARE(second->model->changeMarkers().value(parleyMicrophone->journalKey()), GrantChangeKind::Disabled);
     QVERIFY(!list->rowIDs().contains(parleyMicrophone->id()));
 
-    auto *note = second.visible<RemovedGrantsNote>();
+    auto *note = second->visible<RemovedGrantsNote>();
     QVERIFY(note);
     QCOMPARE(note->summaryLabel()->text(), u"1 permission removed since your last review"_s);
     QVERIFY(ViewDriver::click(note->disclosureButton()));
     QCOMPARE(note->rows().size(), 1);
     QCOMPARE(note->rows().first()->titleLabel()->text(), u"Calendars for Notewise"_s);
-    TwoOptionToggle *pill = second.visible<ReviewWorkspaceView>()->modePicker()->toggle();
+    TwoOptionToggle *pill = second->visible<ReviewWorkspaceView>()->modePicker()->toggle();
     QCOMPARE(pill->trailingTitle(), u"Changes "_s + QString::number(rows.size() + 1));
 
     // Every listed change marked reviewed, then the removal.
     QVERIFY(ViewDriver::click(list->selectAllButton()));
     QVERIFY(ViewDriver::click(list->markReviewedButton()));
-    second.refresh();
+    refresh(*second);
     QVERIFY(list->emptySelection()->isVisible());
     QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
     QCOMPARE(pill->trailingTitle(), u"Changes 1"_s);
-    QVERIFY(ViewDriver::click(second.visible<RemovedGrantsNote>()->markAllButton()));
-    second.refresh();
-    QVERIFY(!second.visible<RemovedGrantsNote>());
+    QVERIFY(ViewDriver::click(second->visible<RemovedGrantsNote>()->markAllButton()));
+    refresh(*second);
+    QVERIFY(!second->visible<RemovedGrantsNote>());
     QCOMPARE(pill->trailingTitle(), u"Changes 0"_s);
 
     // On disk: the baseline holds the new grant and the deleted app's rows as absent, no longer the
@@ -228,15 +175,14 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     QCOMPARE(journal.size(), rows.size());
     for (const QJsonValue &entry : journal)
         QCOMPARE(entry[u"status"_s].toString(), u"expected"_s);
-    second.window.reset();
-    second.model.reset();
+    second.reset();
 
     // The next run finds nothing left to review.
-    Application third(m_rootPath, m_anchor);
-    QVERIFY(third.waitForScans());
-    third.openChanges();
-    QCOMPARE(third.visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);
-    QVERIFY(third.visible<UtilityGrantView>()->emptySelection()->isVisible());
+    const std::unique_ptr<DemoApplication> third = launch(m_demo);
+    QVERIFY(third);
+    openChanges(*third);
+    QCOMPARE(third->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);
+    QVERIFY(third->visible<UtilityGrantView>()->emptySelection()->isVisible());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ReviewOnDemoRoot)

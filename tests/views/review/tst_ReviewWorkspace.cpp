@@ -4,6 +4,7 @@
 #include "views/components/EmptySelection.h"
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
+#include "views/browse/DetailView.h"
 #include "views/frame/ContentArea.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/review/ReviewWorkspaceView.h"

@@ -1,34 +1,21 @@
 // The Settings page in the application's window on the demo root, with this machine's platform services: the
 // test notification on a session bus, the settings and data files where the application keeps them.
 
-#include "app/MainWindow.h"
-#include "app/UserSettings.h"
-#include "model/AppModel.h"
-#include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/UserDefaults.h"
-#include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopSoftwareUpdater.h"
-#include "platform/desktop/DesktopWorkspace.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
+#include "views/support/DemoApplication.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
 #include "SessionBusStandIns.h"
-#include "DemoRootTool.h"
 
 #include <QDirIterator>
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString home = u"/Users/demo"_s;
 
 /// Every file under `folder`, relative to it.
 QStringList filesUnder(const QString &folder)
@@ -41,53 +28,11 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
-/// The application as main() assembles it, on a demo root and a session bus.
-struct Application
+/// The Settings page on screen in the application's window, or null.
+SettingsView *settingsPage(const DemoApplication &app)
 {
-    SystemRoot root;
-    std::unique_ptr<UserDefaults> defaults;
-    QDBusConnection bus;
-    DBusUserNotifications notifications;
-    DesktopSoftwareUpdater updater;
-    SystemProcessRunner processRunner;
-    MachOCodeSigning codeSigning;
-    RegisteredApplications applicationLocator;
-    DesktopWorkspace workspace;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<MainWindow> window;
-
-    Application(const QString &rootPath, const QString &anchor, const QDBusConnection &sessionBus)
-        : root(rootPath, home), defaults(userDefaultsFor(root)), bus(sessionBus),
-          notifications(bus, u"Tessivo"_s), updater(QUrl(), *defaults, [](const QString &) {}),
-          processRunner(root), codeSigning(root, {anchor}), applicationLocator(root), workspace(root, bus)
-    {
-    }
-
-    ~Application()
-    {
-        window.reset();
-        model.reset();
-    }
-
-    void start()
-    {
-        model = std::make_unique<AppModel>(AppModel::Services{*defaults, root, updater, notifications,
-                                                              processRunner, dataFolderFor(root),
-                                                              applicationLocator, codeSigning, workspace});
-        window = std::make_unique<MainWindow>(*model, MainWindow::bundledTitle());
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    [[nodiscard]] SettingsView *settingsPage() const
-    {
-        for (SettingsView *page : window->findChildren<SettingsView *>()) {
-            if (page->isVisible())
-                return page;
-        }
-        return nullptr;
-    }
-};
+    return app.visible<SettingsView>();
+}
 
 } // namespace
 
@@ -103,9 +48,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_rootPath;
-    QString m_anchor;
+    std::unique_ptr<DemoRoot> m_root;
 };
 
 void tst_SettingsOnDemoRoot::initTestCase()
@@ -117,28 +60,25 @@ void tst_SettingsOnDemoRoot::initTestCase()
 
 void tst_SettingsOnDemoRoot::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_rootPath = m_dir->filePath(u"root"_s);
-    const WrittenDemoRoot demo = writeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_rootPath);
-    QVERIFY2(demo.ok(), qPrintable(demo.error));
-    m_anchor = demo.anchor;
+    m_root = std::make_unique<DemoRoot>();
+    QVERIFY(m_root->make());
 }
 
 void tst_SettingsOnDemoRoot::testNotificationReachesTheSessionBus()
 {
     NotificationServiceStandIn service;
     QDBusConnection server = service.serveOn(m_bus->address(), u"service"_s);
-    Application app(m_rootPath, m_anchor, QDBusConnection::connectToBus(m_bus->address(), u"tessivo"_s));
+    DemoApplication app(m_root->path, m_root->anchor,
+                        QDBusConnection::connectToBus(m_bus->address(), u"tessivo"_s));
     app.defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
     app.start();
     QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned(), 60'000);
 
     // "Settings…" from the menu, then the button, with new-grant notifications off.
     QTest::keyClick(app.window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    QTRY_VERIFY(app.settingsPage());
+    QTRY_VERIFY(settingsPage(app));
     QVERIFY(!app.model->notifyOnNewGrants());
-    QVERIFY(ViewDriver::clickInView(ViewDriver::button(app.settingsPage(), u"Send test notification"_s)));
+    QVERIFY(ViewDriver::clickInView(ViewDriver::button(settingsPage(app), u"Send test notification"_s)));
 
     QTRY_COMPARE(service.calls.size(), 1);
     QCOMPARE(service.calls[0].summary, u"New permission"_s);
@@ -150,11 +90,11 @@ void tst_SettingsOnDemoRoot::testNotificationReachesTheSessionBus()
 
 void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
 {
-    const QString homeFolder = m_rootPath + home;
+    const QString homeFolder = m_root->path + DemoRoot::home;
     const QStringList untouched = filesUnder(homeFolder);
     QVERIFY(!untouched.isEmpty());
 
-    Application app(m_rootPath, m_anchor, QDBusConnection(u"no bus"_s));
+    DemoApplication app(m_root->path, m_root->anchor);
     app.start();
     QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned() && app.model->hasScannedApps(), 60'000);
     // Its state of every kind: the welcome seen, a journal note, settings on, the baseline and the app cache.
@@ -166,9 +106,9 @@ void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
     QApplication::setActiveWindow(app.window.get());
     QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
     QTest::keyClick(app.window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    QTRY_VERIFY(app.settingsPage());
+    QTRY_VERIFY(settingsPage(app));
     ToggleSwitch *hideDeleted = nullptr;
-    for (ToggleSwitch *toggle : app.settingsPage()->findChildren<ToggleSwitch *>()) {
+    for (ToggleSwitch *toggle : settingsPage(app)->findChildren<ToggleSwitch *>()) {
         if (toggle->text() == u"Hide permission records for apps no longer installed"_s)
             hideDeleted = toggle;
     }
@@ -181,7 +121,7 @@ void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
                                 u"Library/Preferences/Tessivo.ini"_s})
         QVERIFY2(written.contains(file), qPrintable(file));
 
-    QVERIFY(ViewDriver::clickInView(ViewDriver::button(app.settingsPage(), u"Advanced Settings…"_s)));
+    QVERIFY(ViewDriver::clickInView(ViewDriver::button(settingsPage(app), u"Advanced Settings…"_s)));
     QTRY_VERIFY(qobject_cast<AdvancedSettingsView *>(ViewDriver::activeModal()));
     QWidget *sheet = ViewDriver::activeModal();
     // The reset's own app scan starts right after the erase: what is in the home then is what it left.

@@ -71,11 +71,17 @@ void ViewScene::refresh() const
 
 int ViewScene::changesDuringRefresh() const
 {
-    if (!QTest::qWaitFor([this] { return !model->isScanning() && !model->isScanningApps(); }, waitMilliseconds))
-        qWarning("ViewScene::changesDuringRefresh: the model's scans are still running");
+    return changesDuringRefreshOf(*model, [this] { refresh(); });
+}
+
+int changesDuringRefreshOf(AppModel &model, const std::function<void()> &refresh)
+{
+    if (!QTest::qWaitFor([&model] { return !model.isScanning() && !model.isScanningApps(); },
+                         waitMilliseconds))
+        qWarning("changesDuringRefresh: the model's scans are still running");
     // What the scans changed is on screen before counting starts.
     refresh();
-    QSignalSpy changes(model.get(), &AppModel::changed);
+    QSignalSpy changes(&model, &AppModel::changed);
     refresh();
     QCoreApplication::processEvents();
     return int(changes.size());

@@ -60,6 +60,10 @@ struct ViewScene
     }
 };
 
+/// Waits for the model's scans, lets `refresh` bring a view up to date, then refreshes once more and returns
+/// how often the model announced a change meanwhile (writes deferred to the next turns included).
+[[nodiscard]] int changesDuringRefreshOf(AppModel &model, const std::function<void()> &refresh);
+
 /// Input as a user gives it: through the window, so hit-testing decides which widget gets a click.
 namespace ViewDriver {
 

@@ -1,0 +1,300 @@
+#include "views/browse/JournalEditor.h"
+
+#include "model/AppModel.h"
+#include "model/ShortDate.h"
+#include "views/components/Accessibility.h"
+#include "views/components/PlainLabel.h"
+#include "views/components/PopoverFrame.h"
+#include "views/components/Style.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int stackSpacing = 10;
+constexpr int noteHeaderSpacing = 2;
+constexpr int noteHeaderTopPadding = 2;
+constexpr int noteCornerRadius = 6;
+constexpr int popoverPadding = 12;
+
+/// The rounded, bordered text background around the note field.
+class NoteBox final : public QFrame
+{
+public:
+    explicit NoteBox(QWidget *parent) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), noteCornerRadius,
+                             noteCornerRadius);
+        painter.fillPath(shape, Style::color(StyleColor::TextBackground, palette()));
+        painter.setPen(QPen(Style::color(StyleColor::Separator, palette()), 1));
+        painter.drawPath(shape);
+    }
+};
+
+} // namespace
+
+/// The calendar that the review-date button opens on its trailing side.
+class ReviewDatePopover final : public PopoverFrame
+{
+public:
+    explicit ReviewDatePopover(QWidget *anchor) : PopoverFrame(anchor, Side::trailing)
+    {
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setGridVisible(false);
+        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        m_calendar->setAccessibleName(JournalEditor::tr("Review date"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(popoverPadding, popoverPadding, popoverPadding, popoverPadding);
+        layout->addWidget(m_calendar);
+    }
+
+    [[nodiscard]] QCalendarWidget *calendar() const { return m_calendar; }
+
+private:
+    QCalendarWidget *m_calendar = nullptr;
+};
+
+JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *parent)
+    : QWidget(parent), m_model(model), m_grant(grant)
+{
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(plainLabel(tr("Status"), TextStyle::Body, StyleColor::Secondary, this));
+    statusRow->addStretch(1);
+    m_status = new QComboBox(this);
+    for (const JournalStatus status : allJournalStatuses())
+        m_status->addItem(displayName(status));
+    m_status->setFixedWidth(pickerWidth);
+    m_status->setAccessibleName(tr("Status"));
+    statusRow->addWidget(m_status);
+    connect(m_status, &QComboBox::activated, this, &JournalEditor::onStatusActivated);
+
+    m_dateRow = new QWidget(this);
+    auto *dateRow = new QHBoxLayout(m_dateRow);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->addWidget(plainLabel(tr("Review date"), TextStyle::Body, StyleColor::Secondary, m_dateRow));
+    dateRow->addStretch(1);
+    m_dateButton = new QPushButton(m_dateRow);
+    m_dateButton->setAutoDefault(false);
+    Accessibility::setElement(m_dateButton, tr("Review date"), {}, QAccessible::Button);
+    Accessibility::setHint(m_dateButton, tr("Opens a calendar to choose the next review date"));
+    dateRow->addWidget(m_dateButton);
+    connect(m_dateButton, &QPushButton::clicked, this, &JournalEditor::onDateButtonClicked);
+
+    m_popover = new ReviewDatePopover(m_dateButton);
+    // Clicks and keys both pick a day; a click on the day already picked still saves it.
+    connect(m_popover->calendar(), &QCalendarWidget::selectionChanged, this,
+            [this] { onDayChosen(m_popover->calendar()->selectedDate()); });
+    connect(m_popover->calendar(), &QCalendarWidget::clicked, this, &JournalEditor::onDayChosen);
+
+    auto *noteHeader = new QVBoxLayout;
+    noteHeader->setContentsMargins(0, noteHeaderTopPadding, 0, 0);
+    noteHeader->setSpacing(noteHeaderSpacing);
+    noteHeader->addWidget(
+        plainLabel(tr("Your note"), TextStyle::Callout, QFont::DemiBold, StyleColor::Primary, this));
+    m_hint = plainLabel({}, TextStyle::Caption, StyleColor::Secondary, this);
+    m_hint->setWordWrap(true);
+    noteHeader->addWidget(m_hint);
+
+    m_noteFrame = new NoteBox(this);
+    m_note = new QPlainTextEdit(m_noteFrame);
+    m_note->setFont(Style::font(TextStyle::Body));
+    m_note->setFrameShape(QFrame::NoFrame);
+    m_note->document()->setDocumentMargin(0);
+    m_note->setTabChangesFocus(true);
+    m_note->setAccessibleName(tr("Your note"));
+    QPalette notePalette = m_note->palette();
+    notePalette.setColor(QPalette::Base, Qt::transparent);
+    m_note->setPalette(notePalette);
+    m_note->viewport()->setAutoFillBackground(false);
+    auto *noteLayout = new QVBoxLayout(m_noteFrame);
+    noteLayout->setContentsMargins(notePadding, notePadding, notePadding, notePadding);
+    noteLayout->addWidget(m_note);
+    // Seven lines are reserved whatever the note holds; a longer note scrolls inside them.
+    const int linesHeight = noteLines * QFontMetrics(m_note->font()).lineSpacing();
+    m_noteFrame->setFixedHeight(std::max(linesHeight + 2 * notePadding, noteMinimumHeight));
+    connect(m_note, &QPlainTextEdit::textChanged, this, &JournalEditor::onNoteEdited);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(stackSpacing);
+    column->addLayout(statusRow);
+    column->addWidget(m_dateRow);
+    column->addLayout(noteHeader);
+    column->addWidget(m_noteFrame);
+
+    setGrant(grant);
+}
+
+JournalEditor::~JournalEditor() = default;
+
+void JournalEditor::setGrant(const Grant &grant)
+{
+    m_grant = grant;
+    refresh();
+}
+
+QCalendarWidget *JournalEditor::calendar() const
+{
+    return m_popover->calendar();
+}
+
+bool JournalEditor::isChoosingReviewDate() const
+{
+    return m_popover->isPresented();
+}
+
+QDateTime JournalEditor::shownReviewDate(const JournalEntry &entry)
+{
+    return entry.reviewDate.value_or(QDateTime::currentDateTimeUtc()).toLocalTime();
+}
+
+void JournalEditor::refresh()
+{
+    const JournalEntry entry = m_model.entry(m_grant);
+
+    const qsizetype statusIndex = allJournalStatuses().indexOf(entry.status);
+    if (m_status->currentIndex() != statusIndex) {
+        const QSignalBlocker blocker(m_status);
+        m_status->setCurrentIndex(int(statusIndex));
+    }
+
+    const bool choosesDate = entry.status == JournalStatus::ReviewLater;
+    m_dateRow->setVisible(choosesDate);
+    if (choosesDate) {
+        const QDate date = shownReviewDate(entry).date();
+        const QString title = abbreviatedDate(date, QLocale());
+        if (m_dateButton->text() != title)
+            m_dateButton->setText(title);
+        Accessibility::setValue(m_dateButton, longDate(date, QLocale()));
+        if (m_popover->calendar()->selectedDate() != date) {
+            const QSignalBlocker blocker(m_popover->calendar());
+            m_popover->calendar()->setSelectedDate(date);
+        }
+    } else if (m_popover->isPresented()) {
+        // Its button is gone.
+        m_popover->dismiss();
+    }
+
+    const QString hint = noteHint(m_grant);
+    if (m_hint->text() != hint)
+        m_hint->setText(hint);
+    const QString placeholder = examplePlaceholder(m_grant);
+    if (m_note->placeholderText() != placeholder)
+        m_note->setPlaceholderText(placeholder);
+
+    showNote(entry, m_noteKey != entry.key);
+}
+
+void JournalEditor::showNote(const JournalEntry &entry, bool grantChanged)
+{
+    // The field keeps what the user typed unless the note has changed in the model by other means (a
+    // reset of the local data, another editor of the same grant).
+    if (!grantChanged && entry.note == m_modelNote)
+        return;
+    m_noteKey = entry.key;
+    m_modelNote = entry.note;
+    if (m_note->toPlainText() != entry.note) {
+        const QSignalBlocker blocker(m_note);
+        m_note->setPlainText(entry.note);
+    }
+}
+
+void JournalEditor::onStatusActivated(int index)
+{
+    if (index < 0 || index >= allJournalStatuses().size())
+        return;
+    const JournalStatus status = allJournalStatuses().at(index);
+    // Choosing the status the entry already has changes nothing, and writes nothing.
+    if (status == m_model.entry(m_grant).status)
+        return;
+    m_model.updateStatus(status, m_grant);
+}
+
+void JournalEditor::onDateButtonClicked()
+{
+    if (m_popover->isPresented()) {
+        m_popover->dismiss();
+        return;
+    }
+    const QDate date = shownReviewDate(m_model.entry(m_grant)).date();
+    {
+        const QSignalBlocker blocker(m_popover->calendar());
+        m_popover->calendar()->setSelectedDate(date);
+    }
+    m_popover->present();
+    m_popover->calendar()->setFocus(Qt::PopupFocusReason);
+}
+
+void JournalEditor::onDayChosen(QDate day)
+{
+    if (!day.isValid())
+        return;
+    const JournalEntry entry = m_model.entry(m_grant);
+    const QDateTime shown = shownReviewDate(entry);
+    // A click emits both the selection change and the click: the second finds the day saved.
+    if (entry.status == JournalStatus::ReviewLater && entry.reviewDate && shown.date() == day)
+        return;
+    // The day changes; the time of day stays, as a date-only picker keeps it.
+    m_model.updateReviewDate(QDateTime(day, shown.time()).toUTC(), m_grant);
+}
+
+void JournalEditor::onNoteEdited()
+{
+    m_model.updateNote(m_note->toPlainText(), m_grant);
+    // The save is done when the call returns: what the model holds now is this field's own doing (the
+    // typed text, or the older note when the save failed), and the refresh it causes leaves the field be.
+    m_modelNote = m_model.entry(m_grant).note;
+}
+
+void JournalEditor::hideEvent(QHideEvent *event)
+{
+    m_popover->dismiss();
+    QWidget::hideEvent(event);
+}
+
+QString JournalEditor::noteHint(const Grant &grant)
+{
+    return tr("Add a reminder about why you allowed this app to use %1, or what you want to check later.")
+        .arg(grant.permission);
+}
+
+QString JournalEditor::examplePlaceholder(const Grant &grant)
+{
+    static const QHash<QString, QString> tails{
+        {u"kTCCServiceAccessibility"_s, u" to use Accessibility to automate window controls."_s},
+        {u"kTCCServiceScreenCapture"_s, u" to use Screen Recording for screen sharing."_s},
+        {u"kTCCServiceSystemPolicyAllFiles"_s, u" to use Full Disk Access to back up my files."_s},
+        {u"kTCCServiceListenEvent"_s, u" to use Input Monitoring for global keyboard shortcuts."_s},
+        {u"kTCCServiceCamera"_s, u" to use Camera for video calls."_s},
+        {u"kTCCServiceMicrophone"_s, u" to use Microphone for calls and recordings."_s},
+        {u"kTCCServiceSystemPolicyAppBundles"_s, u" to use App Management to install its updates."_s},
+        {u"kTCCServiceDeveloperTool"_s, u" to use Developer Tool to run local development commands."_s},
+    };
+    QString tail;
+    if (grant.service == u"kTCCServiceAppleEvents"_s) {
+        const QString target =
+            grant.automationTarget ? grant.automationTarget->bestDisplayName() : u"another app"_s;
+        tail = u" to use Automation to control "_s + target + u" in my workflow."_s;
+    } else {
+        tail = tails.value(grant.service, u" to use "_s + grant.permission +
+                                              u" for the feature I installed it to perform."_s);
+    }
+    return u"Example: I allow "_s + grant.app.bestDisplayName() + tail;
+}

@@ -1,0 +1,475 @@
+// The journal editor inside the grant detail, driven with real clicks and key events, with the journal
+// read back from Journal.json on disk.
+
+#include "GrantDetailScene.h"
+
+#include "model/ShortDate.h"
+#include "views/browse/JournalEditor.h"
+#include "views/components/Accessibility.h"
+#include "views/components/HeaderView.h"
+#include "views/support/ViewScene.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Grant)
+
+namespace {
+
+using namespace DetailFixtures;
+
+Grant microphoneGrant()
+{
+    Grant grant = framecastCamera();
+    grant.service = u"kTCCServiceMicrophone"_s;
+    grant.permission = u"Microphone"_s;
+    return grant;
+}
+
+QDateTime utc(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+/// Clicks day `day` of the month the calendar shows (a day from 15 to 21, which shows only once).
+bool clickDay(QCalendarWidget *calendar, int day)
+{
+    auto *view = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    if (!view)
+        return false;
+    const QAbstractItemModel *cells = view->model();
+    for (int row = 0; row < cells->rowCount(); ++row) {
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            const QModelIndex index = cells->index(row, column);
+            if (cells->data(index, Qt::DisplayRole).toString() == QString::number(day))
+                return ViewDriver::click(view->viewport(), view->visualRect(index).center());
+        }
+    }
+    return false;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Replaces the data folder by a plain file, so nothing can be saved in it, or puts the folder back.
+void breakDataFolder(const GrantDetailScene &scene, bool broken)
+{
+    const QString folder = scene.fixture.dataFolder.path();
+    if (broken) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+    }
+}
+
+} // namespace
+
+class tst_JournalEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingSavesEachKeystrokeWhereTheCursorIs();
+    void reviewLaterShowsTheDateNinetyDaysAhead();
+    void pickingADaySavesItAndKeepsTheCalendarOpen();
+    void reviewLaterWithoutADateShowsTodayAndSavesNothing();
+    void anotherStatusKeepsTheEarlierDate();
+    void choosingTheShownStatusWritesNothing();
+    void calendarStaysOpenAcrossGrants();
+    void examplePlaceholder_data();
+    void examplePlaceholder();
+    void placeholderAndHintFollowTheGrant();
+    void noteFieldKeepsSevenLines();
+    void failedSaveKeepsTheTypedText();
+    void refreshWritesNothing();
+};
+
+void tst_JournalEditor::typingSavesEachKeystrokeWhereTheCursorIs()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    // An entry with a status and a date that the note must not touch.
+    scene.model->updateReviewDate(utc(u"2031-01-02T03:04:05Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QPlainTextEdit *note = editor->noteField();
+
+    QVERIFY(JournalInput::typeIntoNote(note, QString()));
+    QString typed;
+    for (const QChar key : u"abc"_s) {
+        QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+        typed += key;
+        QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"note"_s).toString(), typed);
+        // The refresh that the save causes has run, and left the field as the user has it.
+        QTRY_COMPARE(scene.model->entry(grant).note, typed);
+        QCoreApplication::processEvents();
+        QVERIFY(note->hasFocus());
+        QCOMPARE(note->toPlainText(), typed);
+        QCOMPARE(note->textCursor().position(), typed.size());
+    }
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"status"_s).toString(), u"reviewLater"_s);
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2031-01-02T03:04:05Z"_s);
+
+    // Typing in the middle: the cursor stays after the new letter.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClicks(QApplication::focusWidget(), u"X"_s);
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"note"_s).toString(), u"aXbc"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(note->textCursor().position(), 2);
+    QVERIFY(note->hasFocus());
+    QCOMPARE(editor->noteField(), note);
+    QCOMPARE(scene.detail->journalEditor(), editor);
+
+    // Deleting is an edit too; an empty note is saved as empty.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"note"_s).toString(), QString());
+    QVERIFY(scene.journalEntryOnDisk(grant).contains(u"note"_s));
+
+    // A note written elsewhere (the review sheet's editor of the same grant) shows here.
+    scene.model->updateNote(u"from the review sheet"_s, grant);
+    QTRY_COMPARE(note->toPlainText(), u"from the review sheet"_s);
+}
+
+void tst_JournalEditor::reviewLaterShowsTheDateNinetyDaysAhead()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QCOMPARE(editor->statusPicker()->currentText(), u"Unknown"_s);
+    QCOMPARE(editor->statusPicker()->width(), JournalEditor::pickerWidth);
+    QVERIFY(!editor->reviewDateButton()->isVisible());
+    QStringList statuses;
+    for (int i = 0; i < editor->statusPicker()->count(); ++i)
+        statuses.append(editor->statusPicker()->itemText(i));
+    QCOMPARE(statuses, (QStringList{u"Expected"_s, u"Unknown"_s, u"Review later"_s, u"Remove soon"_s}));
+
+    QVERIFY(JournalInput::choose(editor->statusPicker(), u"Review later"_s));
+    const QDate ahead = QDate::currentDate().addDays(90);
+    QTRY_VERIFY(editor->reviewDateButton()->isVisible());
+    QCOMPARE(editor->reviewDateButton()->text(), abbreviatedDate(ahead, QLocale()));
+    QCOMPARE(Accessibility::label(editor->reviewDateButton()), u"Review date"_s);
+    QCOMPARE(Accessibility::value(editor->reviewDateButton()), longDate(ahead, QLocale()));
+    QCOMPARE(Accessibility::hint(editor->reviewDateButton()),
+             u"Opens a calendar to choose the next review date"_s);
+
+    const QJsonObject stored = scene.journalEntryOnDisk(grant);
+    QCOMPARE(stored.value(u"status"_s).toString(), u"reviewLater"_s);
+    QCOMPARE(utc(stored.value(u"reviewDate"_s).toString()).date(), ahead);
+}
+
+void tst_JournalEditor::pickingADaySavesItAndKeepsTheCalendarOpen()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:30:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QCOMPARE(editor->reviewDateButton()->text(), u"May 10, 2030"_s);
+
+    QVERIFY(!editor->isChoosingReviewDate());
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    QCOMPARE(editor->calendar()->selectedDate(), QDate(2030, 5, 10));
+    // Beside the button, on its trailing side.
+    const QRect button(editor->reviewDateButton()->mapToGlobal(QPoint(0, 0)),
+                       editor->reviewDateButton()->size());
+    const QRect popover = editor->calendar()->window()->frameGeometry();
+    QVERIFY(popover.left() > button.right() || popover.right() < button.left());
+
+    QVERIFY(clickDay(editor->calendar(), 15));
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(),
+                 u"2030-05-15T12:30:00Z"_s);
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"status"_s).toString(), u"reviewLater"_s);
+    QTRY_COMPARE(editor->reviewDateButton()->text(), u"May 15, 2030"_s);
+    QVERIFY(editor->isChoosingReviewDate());
+
+    QVERIFY(clickDay(editor->calendar(), 20));
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(),
+                 u"2030-05-20T12:30:00Z"_s);
+    QVERIFY(editor->isChoosingReviewDate());
+
+    // The button closes what it opened, and does not open it again with the same click.
+    QVERIFY(ViewDriver::click(editor->reviewDateButton()));
+    QTRY_VERIFY(!editor->isChoosingReviewDate());
+    QCoreApplication::processEvents();
+    QVERIFY(!editor->isChoosingReviewDate());
+    QVERIFY(ViewDriver::click(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    // A click elsewhere closes it too, without saving anything.
+    const QByteArray before = fileBytes(scene.journalFile());
+    QVERIFY(ViewDriver::click(scene.detail->header()));
+    QTRY_VERIFY(!editor->isChoosingReviewDate());
+    QCOMPARE(fileBytes(scene.journalFile()), before);
+}
+
+void tst_JournalEditor::reviewLaterWithoutADateShowsTodayAndSavesNothing()
+{
+    const Grant grant = framecastCamera();
+    const QByteArray journal = "[\n {\"createdAt\": \"2025-01-01T00:00:00Z\", \"key\": \"" +
+                               grant.journalKey().toUtf8() +
+                               "\", \"note\": \"n\", \"status\": \"reviewLater\", "
+                               "\"updatedAt\": \"2025-01-01T00:00:00Z\"}\n]\n";
+    GrantDetailScene scene(std::nullopt, [&](ModelFixture &fixture) {
+        makeFramecast(fixture);
+        QFile file(QDir(fixture.dataFolder.path()).filePath(u"Journal.json"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    });
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QCOMPARE(editor->statusPicker()->currentText(), u"Review later"_s);
+    QCOMPARE(editor->reviewDateButton()->text(), abbreviatedDate(QDate::currentDate(), QLocale()));
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    QCOMPARE(editor->calendar()->selectedDate(), QDate::currentDate());
+    QCOMPARE(scene.changesDuringRefresh(), 0);
+    QCOMPARE(fileBytes(scene.journalFile()), journal);
+
+    // Picking the day shown is a choice, and saves it.
+    auto *view = editor->calendar()->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    QVERIFY(view);
+    const QModelIndex today = view->currentIndex();
+    QVERIFY(ViewDriver::click(view->viewport(), view->visualRect(today).center()));
+    QTRY_VERIFY(scene.journalEntryOnDisk(grant).contains(u"reviewDate"_s));
+    QCOMPARE(utc(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString()).date(),
+             QDate::currentDate());
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"note"_s).toString(), u"n"_s);
+}
+
+void tst_JournalEditor::anotherStatusKeepsTheEarlierDate()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2029-11-03T08:00:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+
+    QVERIFY(JournalInput::choose(editor->statusPicker(), u"Expected"_s));
+    QTRY_VERIFY(!editor->reviewDateButton()->isVisible());
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"status"_s).toString(), u"expected"_s);
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2029-11-03T08:00:00Z"_s);
+
+    QVERIFY(JournalInput::choose(editor->statusPicker(), u"Review later"_s));
+    QTRY_VERIFY(editor->reviewDateButton()->isVisible());
+    QCOMPARE(editor->reviewDateButton()->text(), u"Nov 3, 2029"_s);
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2029-11-03T08:00:00Z"_s);
+}
+
+void tst_JournalEditor::choosingTheShownStatusWritesNothing()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    QVERIFY(JournalInput::choose(scene.detail->journalEditor()->statusPicker(), u"Unknown"_s));
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(scene.journalFile()));
+    QVERIFY(!scene.model->journalEntries().contains(grant.journalKey()));
+}
+
+void tst_JournalEditor::calendarStaysOpenAcrossGrants()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant camera = framecastCamera();
+    const Grant microphone = microphoneGrant();
+    QVERIFY(scene.show(scanOf({camera, microphone})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:00:00Z"_s), camera);
+    scene.model->updateReviewDate(utc(u"2030-07-17T12:00:00Z"_s), microphone);
+    QVERIFY(scene.select(camera));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+
+    QVERIFY(scene.select(microphone));
+    QVERIFY(editor->isChoosingReviewDate());
+    QCOMPARE(editor->calendar()->selectedDate(), QDate(2030, 7, 17));
+    QCOMPARE(editor->reviewDateButton()->text(), u"Jul 17, 2030"_s);
+    // Its button goes with a grant that is not Review later, and the calendar with it.
+    scene.model->updateStatus(JournalStatus::Expected, microphone);
+    QTRY_VERIFY(!editor->reviewDateButton()->isVisible());
+    QVERIFY(!editor->isChoosingReviewDate());
+}
+
+void tst_JournalEditor::examplePlaceholder_data()
+{
+    QTest::addColumn<Grant>("grant");
+    QTest::addColumn<QString>("placeholder");
+
+    const struct
+    {
+        const char *service;
+        const char *tail;
+    } services[] = {
+        {"kTCCServiceAccessibility", " to use Accessibility to automate window controls."},
+        {"kTCCServiceScreenCapture", " to use Screen Recording for screen sharing."},
+        {"kTCCServiceSystemPolicyAllFiles", " to use Full Disk Access to back up my files."},
+        {"kTCCServiceListenEvent", " to use Input Monitoring for global keyboard shortcuts."},
+        {"kTCCServiceCamera", " to use Camera for video calls."},
+        {"kTCCServiceMicrophone", " to use Microphone for calls and recordings."},
+        {"kTCCServiceSystemPolicyAppBundles", " to use App Management to install its updates."},
+        {"kTCCServiceDeveloperTool", " to use Developer Tool to run local development commands."},
+        {"kTCCServicePhotos", " to use Photos Library for the feature I installed it to perform."},
+        {"kTCCServiceCameraX", " to use Photos Library for the feature I installed it to perform."},
+    };
+    for (const auto &service : services) {
+        Grant grant = framecastCamera();
+        grant.service = QString::fromLatin1(service.service);
+        grant.permission = u"Photos Library"_s;
+        QTest::newRow(service.service)
+            << grant << u"Example: I allow Framecast"_s + QString::fromLatin1(service.tail);
+    }
+    Grant automation = framecastCamera();
+    automation.service = u"kTCCServiceAppleEvents"_s;
+    automation.automationTarget = AppIdentity{std::nullopt, u"com.apple.finder"_s, std::nullopt};
+    QTest::newRow("Automation with a target")
+        << automation
+        << u"Example: I allow Framecast to use Automation to control com.apple.finder in my workflow."_s;
+    automation.automationTarget.reset();
+    automation.app = AppIdentity{};
+    QTest::newRow("Automation without a target, app unresolved")
+        << automation
+        << u"Example: I allow (unresolved) to use Automation to control another app in my workflow."_s;
+}
+
+void tst_JournalEditor::examplePlaceholder()
+{
+    QFETCH(Grant, grant);
+    QFETCH(QString, placeholder);
+    QCOMPARE(JournalEditor::examplePlaceholder(grant), placeholder);
+}
+
+void tst_JournalEditor::placeholderAndHintFollowTheGrant()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant camera = framecastCamera();
+    Grant automation = framecastCamera();
+    automation.service = u"kTCCServiceAppleEvents"_s;
+    automation.permission = u"Automation"_s;
+    automation.automationTarget = AppIdentity{u"Finder"_s, u"com.apple.finder"_s, std::nullopt};
+    QVERIFY(scene.show(scanOf({camera, automation})));
+    scene.model->updateNote(u"Camera for calls"_s, camera);
+    QVERIFY(scene.select(automation));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QCOMPARE(editor->noteField()->toPlainText(), QString());
+    QCOMPARE(editor->noteField()->placeholderText(),
+             u"Example: I allow Framecast to use Automation to control Finder in my workflow."_s);
+    QCOMPARE(
+        JournalEditor::noteHint(automation),
+        u"Add a reminder about why you allowed this app to use Automation, or what you want to check later."_s);
+    QVERIFY(editor->findChildren<QLabel *>().size() > 0);
+    bool hintShown = false;
+    for (QLabel *label : editor->findChildren<QLabel *>())
+        hintShown = hintShown || (label->isVisible() && label->text() == JournalEditor::noteHint(automation));
+    QVERIFY(hintShown);
+
+    QVERIFY(scene.select(camera));
+    QCOMPARE(editor->noteField()->toPlainText(), u"Camera for calls"_s);
+    QCOMPARE(editor->noteField()->placeholderText(),
+             u"Example: I allow Framecast to use Camera for video calls."_s);
+}
+
+void tst_JournalEditor::noteFieldKeepsSevenLines()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    QPlainTextEdit *note = scene.detail->journalEditor()->noteField();
+    QWidget *box = note->parentWidget();
+    const int lines = JournalEditor::noteLines * note->fontMetrics().lineSpacing();
+    QCOMPARE(box->height(),
+             std::max(lines + 2 * JournalEditor::notePadding, JournalEditor::noteMinimumHeight));
+    QVERIFY(note->viewport()->height() >= lines);
+    QCOMPARE(note->verticalScrollBar()->maximum(), 0);
+
+    QVERIFY(JournalInput::typeIntoNote(note, u"1"_s));
+    for (int line = 2; line <= 12; ++line) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QString::number(line));
+    }
+    QTRY_COMPARE(scene.model->entry(grant).note.count(u'\n'), 11);
+    QCOMPARE(box->height(),
+             std::max(lines + 2 * JournalEditor::notePadding, JournalEditor::noteMinimumHeight));
+    QVERIFY(note->verticalScrollBar()->maximum() > 0);
+}
+
+void tst_JournalEditor::failedSaveKeepsTheTypedText()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QPlainTextEdit *note = editor->noteField();
+    QVERIFY(JournalInput::typeIntoNote(note, u"ab"_s));
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"note"_s).toString(), u"ab"_s);
+
+    breakDataFolder(scene, true);
+    QTest::keyClicks(QApplication::focusWidget(), u"cd"_s);
+    QTRY_VERIFY(scene.model->journalError());
+    QVERIFY2(scene.model->journalError()->startsWith(u"Journal save failed: "_s),
+             qPrintable(*scene.model->journalError()));
+    QCOMPARE(scene.model->entry(grant).note, u"ab"_s);
+    // The refreshes after the failed saves leave what the user typed where it is.
+    scene.refresh();
+    QCOMPARE(note->toPlainText(), u"abcd"_s);
+    QCOMPARE(note->textCursor().position(), 4);
+    QVERIFY(note->hasFocus());
+
+    // A status that cannot be saved is not shown as chosen.
+    QVERIFY(JournalInput::choose(editor->statusPicker(), u"Remove soon"_s));
+    scene.refresh();
+    QCOMPARE(editor->statusPicker()->currentText(), u"Unknown"_s);
+    QCOMPARE(note->toPlainText(), u"abcd"_s);
+
+    // Once the folder is back, the next keystroke saves the whole text and the error goes.
+    breakDataFolder(scene, false);
+    QVERIFY(JournalInput::typeIntoNote(note, u"e"_s));
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"note"_s).toString(), u"abcde"_s);
+    QTRY_VERIFY(!scene.model->journalError());
+    QCOMPARE(note->toPlainText(), u"abcde"_s);
+}
+
+void tst_JournalEditor::refreshWritesNothing()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:00:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QVERIFY(JournalInput::typeIntoNote(editor->noteField(), u"note"_s));
+    QTRY_COMPARE(scene.model->entry(grant).note, u"note"_s);
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    const QByteArray before = fileBytes(scene.journalFile());
+    QCOMPARE(scene.changesDuringRefresh(), 0);
+    QCOMPARE(fileBytes(scene.journalFile()), before);
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_JournalEditor)
+#include "tst_JournalEditor.moc"

@@ -1,0 +1,696 @@
+// The App Identity page in the window: the check's progress, "Check Again", the groups every app falls
+// into, recognizing from a row, the badge, the search, the folder line, the sections and their motion.
+
+#include "IdentityTestSupport.h"
+
+#include "views/components/Accessibility.h"
+#include "views/components/EmptySelection.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/SearchField.h"
+#include "views/identity/IdentityDisclosureLabel.h"
+#include "views/identity/IdentityFindingGroup.h"
+#include "views/identity/IdentitySummaryBadge.h"
+#include "views/identity/SecurityAppRow.h"
+#include "views/identity/SecurityAppRowList.h"
+#include "views/identity/SecurityCheckupView.h"
+#include "views/support/ViewScene.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+using Trust = CodeSignature::Trust;
+using Failure = CodeSignature::CheckFailure;
+using Section = SecurityCheckupView::Section;
+
+Q_DECLARE_METATYPE(InstalledApp)
+Q_DECLARE_METATYPE(StyleColor)
+
+namespace {
+
+const QString unsignedKey = u"com.example.quillpad|executable:0123abcd"_s;
+
+/// One app of every kind, in name order as the model keeps them.
+QList<InstalledApp> everyKind()
+{
+    return {
+        TestApp(u"Broken Sig"_s, Trust::invalid).fingerprint(u"executable:b1"_s),
+        TestApp(u"Clipstack"_s, Trust::unsigned_).fingerprint(u"executable:c1"_s),
+        TestApp(u"Disk Helper"_s, Trust::apple).signer(u"Apple"_s).fingerprint(u"certificate:d1"_s),
+        TestApp(u"Driftwood"_s, Trust::developerID).signer(u"Driftwood Software Ltd"_s).fingerprint(u"team:D"_s),
+        TestApp(u"Gone"_s, Trust::unreadable).failure(Failure::notFound),
+        TestApp(u"Hashless"_s, Trust::unsigned_),
+        TestApp(u"Meetly"_s, Trust::invalid).fingerprint(u"executable:m1"_s),
+        TestApp(u"Notewise"_s, Trust::testFlight).signer(u"TestFlight Beta"_s).fingerprint(u"team:N"_s),
+        TestApp(u"Odd Bundle"_s, Trust::unreadable).failure(Failure::couldNotOpen, u"boom"_s),
+        TestApp(u"Parley"_s, Trust::appStore).signer(u"Mac App Store"_s).fingerprint(u"team:P"_s),
+        TestApp(u"Quillpad"_s, Trust::unsigned_).fingerprint(),
+        TestApp(u"Shellbox"_s, Trust::otherSigned).signer(u"Shellbox Project"_s).fingerprint(u"certificate:s1"_s),
+        TestApp(u"Wrecked"_s, Trust::invalid),
+    };
+}
+
+/// The window on an empty fixture root (or one `prepare` fills) whose first scans have finished.
+struct PageScene : ViewScene
+{
+    bool ready = false;
+
+    explicit PageScene(const std::function<void(ModelFixture &)> &prepare = {}) : ViewScene(true, prepare)
+    {
+        ready = waitForFirstScan() &&
+                QTest::qWaitFor([this] { return model->hasScannedApps() && !model->isScanningApps(); }, 10'000);
+    }
+
+    /// Sets the installed apps (and the recognized ones) and shows the page.
+    SecurityCheckupView *showApps(const QList<InstalledApp> &apps, const QSet<QString> &recognized = {}) const
+    {
+        model->setInstalledApps(apps);
+        model->setSecurityTrustedApps(recognized);
+        open(SidebarItem::securityCheckup);
+        return page();
+    }
+    [[nodiscard]] SecurityCheckupView *page() const { return visible<SecurityCheckupView>(); }
+
+    void search(const QString &text) const
+    {
+        ViewDriver::type(page()->searchField()->lineEdit(), text);
+        refresh();
+    }
+    void clearSearch() const
+    {
+        QVERIFY(ViewDriver::click(page()->searchField()->clearButton()));
+        refresh();
+    }
+};
+
+/// The names listed in a card or a section, as shown; none when it is not on screen.
+QStringList cardNames(IdentityFindingGroup *card)
+{
+    return card->isVisible() ? appNames(card->rows()->rows()) : QStringList();
+}
+
+QStringList sectionNames(SecurityCheckupView *page, Section section)
+{
+    SecurityAppRowList *rows = page->sectionRows(section);
+    return rows->isVisible() ? appNames(rows->rows()) : QStringList();
+}
+
+bool clickRowButton(SecurityCheckupView *page, const QString &name)
+{
+    SecurityAppRow *row = visibleRow(page, name);
+    return row && ViewDriver::clickInView(row->actionButton());
+}
+
+} // namespace
+
+class tst_SecurityCheckupView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Accessibility::setReduceMotion(false); }
+    void cleanup() { Accessibility::setReduceMotion(false); }
+
+    void checkingWithNoAppKnownYet();
+    void noAppsFound();
+    void showingThePageStartsTheCheckOnce();
+    void checkAgainForcesAScanAndHidesWhileItRuns();
+    void everyAppInExactlyOneGroup();
+    void groupsKeepTheModelsOrder();
+    void recognizingMovesAnAppBetweenGroups();
+    void recognizedBrokenSignatureIsListedAsRecognized();
+    void badge_data();
+    void badge();
+    void matching_data();
+    void matching();
+    void blankSearchOpensEverySection();
+    void searchNarrowsEveryGroupButNotTheBadge();
+    void headerPressedDuringASearch();
+    void folderLine_data();
+    void folderLine();
+    void sectionTopSpacing_data();
+    void sectionTopSpacing();
+    void sectionsOfUncheckableApps();
+    void leavingThePageResetsSearchAndSections();
+    void sectionsAnimateUnlessReduceMotion();
+    void refreshKeepsRowsAndWritesNothing();
+};
+
+void tst_SecurityCheckupView::checkingWithNoAppKnownYet()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    scene.model->setIsScanningApps(true);
+    scene.model->setScannedAppCount(0);
+    SecurityCheckupView *page = scene.showApps({});
+    QVERIFY(page);
+    QCOMPARE(page->titleLabel()->text(), u"App Identity"_s);
+    QCOMPARE(Accessibility::label(page->titleLabel()), u"App Identity"_s);
+    QVERIFY(page->progressLabel()->isVisible());
+    QCOMPARE(page->progressLabel()->text(), u"Checking…"_s);
+    QVERIFY(page->subtitleLabel()->isVisible());
+    QVERIFY(page->checkingIndicator()->isVisible());
+    QCOMPARE(Accessibility::label(page->checkingIndicator()), u"Checking apps in Applications…"_s);
+    QVERIFY(!page->noAppsMessage()->isVisible());
+    QVERIFY(!page->checkAgainButton()->isVisible());
+    QVERIFY(!page->badge()->isVisible());
+    QVERIFY(!page->searchField()->isVisible());
+    QVERIFY(!page->folderLine()->isVisible());
+    // Centred in the room below the divider.
+    const QPoint centre = page->checkingIndicator()->mapTo(page, page->checkingIndicator()->rect().center());
+    const int below = page->scrollArea()->parentWidget()->mapTo(page, QPoint()).y();
+    QVERIFY(qAbs(centre.y() - (below + page->height()) / 2) <= 2);
+    QVERIFY(qAbs(centre.x() - page->width() / 2) <= 2);
+
+    scene.model->setScannedAppCount(8);
+    scene.refresh();
+    QCOMPARE(page->progressLabel()->text(), u"8 checked…"_s);
+    scene.model->setScannedAppCount(1234);
+    scene.refresh();
+    QCOMPARE(page->progressLabel()->text(), u"1234 checked…"_s);
+
+    // The first batch arrives: the groups show, the button still waits for the end of the check.
+    scene.model->setInstalledApps({TestApp(u"Quillpad"_s, Trust::unsigned_).fingerprint()});
+    scene.refresh();
+    QVERIFY(page->scrollArea()->isVisible());
+    QVERIFY(page->badge()->isVisible());
+    QVERIFY(page->searchField()->isVisible());
+    QVERIFY(!page->checkAgainButton()->isVisible());
+    scene.model->setIsScanningApps(false);
+    scene.refresh();
+    QVERIFY(!page->progressLabel()->isVisible());
+    QVERIFY(page->checkAgainButton()->isVisible());
+}
+
+void tst_SecurityCheckupView::noAppsFound()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps({});
+    QVERIFY(page->noAppsMessage()->isVisible());
+    QCOMPARE(page->noAppsMessage()->text(), u"No apps found to check."_s);
+    QVERIFY(!page->checkingIndicator()->isVisible());
+    QVERIFY(!page->checkAgainButton()->isVisible());
+    QVERIFY(!page->progressLabel()->isVisible());
+    QVERIFY(!page->badge()->isVisible());
+    QVERIFY(!page->searchField()->isVisible());
+}
+
+void tst_SecurityCheckupView::showingThePageStartsTheCheckOnce()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    // A check has finished since launch: showing the page starts none.
+    QSignalSpy scanning(scene.model.get(), &AppModel::isScanningAppsChanged);
+    scene.open(SidebarItem::securityCheckup);
+    QVERIFY(scene.page());
+    QCoreApplication::processEvents();
+    QCOMPARE(scanning.size(), 0);
+
+    // None has finished: showing the page starts one, and refreshes start no other.
+    scene.open(SidebarItem::apps);
+    scene.model->setHasScannedApps(false);
+    scene.open(SidebarItem::securityCheckup);
+    QTRY_VERIFY(scene.model->isScanningApps());
+    QCOMPARE(scanning.size(), 1);
+    scene.refresh();
+    QTRY_VERIFY(scene.model->hasScannedApps() && !scene.model->isScanningApps());
+    scene.refresh();
+    QCOMPARE(scanning.size(), 2);
+}
+
+void tst_SecurityCheckupView::checkAgainForcesAScanAndHidesWhileItRuns()
+{
+    // The signature checks wait at this gate while it is closed, so the scan is seen running.
+    QSemaphore gate;
+    std::atomic<bool> closed = false;
+    PageScene scene([&gate, &closed](ModelFixture &fixture) {
+        fixture.root.makeApp(u"/Applications/Quillpad.app"_s, u"org.quillpad.editor"_s);
+        fixture.signing.fallback = FakeSignature::unsignedCode();
+        fixture.signing.onCreate = [&gate, &closed](const QString &) {
+            if (closed)
+                gate.acquire();
+        };
+    });
+    QVERIFY(scene.ready);
+    QCOMPARE(scene.model->installedApps().size(), 1);
+    scene.open(SidebarItem::securityCheckup);
+    SecurityCheckupView *page = scene.page();
+    QVERIFY(page->checkAgainButton()->isVisible());
+    QCOMPARE(page->checkAgainButton()->text(), u"Check Again"_s);
+    QCOMPARE(Accessibility::hint(page->checkAgainButton()), u"Scans installed app identities again"_s);
+    QVERIFY(!page->checkAgainButton()->icon().isNull());
+
+    closed = true;
+    QSignalSpy scanning(scene.model.get(), &AppModel::isScanningAppsChanged);
+    QVERIFY(ViewDriver::click(page->checkAgainButton()));
+    QVERIFY(scene.model->isScanningApps());
+    scene.refresh();
+    QVERIFY(!page->checkAgainButton()->isVisible());
+    QVERIFY(page->progressLabel()->isVisible());
+    QCOMPARE(page->progressLabel()->text(), u"Checking…"_s);
+    // The list found before stays on screen while the check runs.
+    QCOMPARE(cardNames(page->unidentifiedCard()), QStringList{u"Quillpad"_s});
+
+    closed = false;
+    gate.release();
+    QTRY_VERIFY(!scene.model->isScanningApps());
+    scene.refresh();
+    QVERIFY(page->checkAgainButton()->isVisible());
+    QVERIFY(!page->progressLabel()->isVisible());
+    QCOMPARE(scanning.size(), 2);
+    QCOMPARE(cardNames(page->unidentifiedCard()), QStringList{u"Quillpad"_s});
+}
+
+void tst_SecurityCheckupView::everyAppInExactlyOneGroup()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    const QList<InstalledApp> apps = everyKind();
+    // Shellbox and Meetly recognized; a key of an app not installed changes nothing.
+    const QSet<QString> recognized{*apps.at(11).securityKey(), *apps.at(6).securityKey(), u"gone|team:X"_s};
+    SecurityCheckupView *page = scene.showApps(apps, recognized);
+    scene.search(u" "_s);
+
+    QCOMPARE(cardNames(page->unidentifiedCard()), (QStringList{u"Clipstack"_s, u"Hashless"_s, u"Quillpad"_s}));
+    QCOMPARE(cardNames(page->unverifiableCard()), (QStringList{u"Broken Sig"_s, u"Wrecked"_s}));
+    QCOMPARE(sectionNames(page, Section::unavailable), (QStringList{u"Gone"_s, u"Odd Bundle"_s}));
+    QCOMPARE(sectionNames(page, Section::recognized), (QStringList{u"Meetly"_s, u"Shellbox"_s}));
+    QCOMPARE(sectionNames(page, Section::identified),
+             (QStringList{u"Disk Helper"_s, u"Driftwood"_s, u"Notewise"_s, u"Parley"_s}));
+
+    QStringList listed;
+    for (SecurityAppRow *row : page->findChildren<SecurityAppRow *>()) {
+        if (row->isVisible())
+            listed.append(row->app().name);
+    }
+    QCOMPARE(listed.size(), apps.size());
+    for (const InstalledApp &app : apps)
+        QCOMPARE(listed.count(app.name), 1);
+    QCOMPARE(page->badge()->spec().text, u"5 apps need review"_s);
+    QCOMPARE(page->sectionHeader(Section::unavailable)->title(), u"2 apps couldn't be checked"_s);
+    QCOMPARE(page->sectionHeader(Section::recognized)->title(), u"Recognized by you (2)"_s);
+    QCOMPARE(page->sectionHeader(Section::identified)->title(), u"Identified (4)"_s);
+}
+
+void tst_SecurityCheckupView::groupsKeepTheModelsOrder()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    // The page sorts nothing: the model's order is the order on screen.
+    const QList<InstalledApp> apps{TestApp(u"Zed"_s, Trust::unsigned_).fingerprint(u"executable:z"_s),
+                                   TestApp(u"alpha"_s, Trust::unsigned_).fingerprint(u"executable:a"_s),
+                                   TestApp(u"Mid"_s, Trust::otherSigned).fingerprint(u"certificate:m"_s)};
+    SecurityCheckupView *page = scene.showApps(apps);
+    QCOMPARE(cardNames(page->unidentifiedCard()), (QStringList{u"Zed"_s, u"alpha"_s, u"Mid"_s}));
+    QVERIFY(!page->unverifiableCard()->isVisible());
+    for (const Section section : SecurityCheckupView::sections)
+        QVERIFY(!page->sectionHeader(section)->isVisible());
+}
+
+void tst_SecurityCheckupView::recognizingMovesAnAppBetweenGroups()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    const QList<InstalledApp> apps{
+        TestApp(u"Disk Helper"_s, Trust::apple).signer(u"Apple"_s).fingerprint(u"certificate:d"_s),
+        TestApp(u"Meetly"_s, Trust::invalid).fingerprint(u"executable:m"_s),
+        TestApp(u"Quillpad"_s, Trust::unsigned_).fingerprint()};
+    SecurityCheckupView *page = scene.showApps(apps);
+    QCOMPARE(page->badge()->spec().text, u"2 apps need review"_s);
+    QVERIFY(!page->sectionHeader(Section::recognized)->isVisible());
+
+    QVERIFY(clickRowButton(page, u"Quillpad"_s));
+    scene.refresh();
+    QCOMPARE(scene.model->securityTrustedApps(), QSet<QString>{unsignedKey});
+    QVERIFY(!page->unidentifiedCard()->isVisible());
+    QVERIFY(page->sectionHeader(Section::recognized)->isVisible());
+    QCOMPARE(page->sectionHeader(Section::recognized)->title(), u"Recognized by you (1)"_s);
+    QCOMPARE(page->badge()->spec().text, u"1 app needs review"_s);
+    QCOMPARE(page->badge()->spec().tint, Style::color(StyleColor::Orange));
+
+    // Open the section and take the mark back from the row there.
+    QVERIFY(ViewDriver::clickInView(page->sectionHeader(Section::recognized)));
+    scene.refresh();
+    QTRY_VERIFY(!page->isAnimating(Section::recognized));
+    QCOMPARE(sectionNames(page, Section::recognized), QStringList{u"Quillpad"_s});
+    QCOMPARE(visibleRow(page, u"Quillpad"_s)->actionButton()->text(), u"Unmark"_s);
+    QVERIFY(clickRowButton(page, u"Quillpad"_s));
+    scene.refresh();
+    QVERIFY(scene.model->securityTrustedApps().isEmpty());
+    QCOMPARE(cardNames(page->unidentifiedCard()), QStringList{u"Quillpad"_s});
+    QVERIFY(!page->sectionHeader(Section::recognized)->isVisible());
+    QCOMPARE(page->badge()->spec().text, u"2 apps need review"_s);
+}
+
+void tst_SecurityCheckupView::recognizedBrokenSignatureIsListedAsRecognized()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps({TestApp(u"Meetly"_s, Trust::invalid).fingerprint()});
+    QCOMPARE(cardNames(page->unverifiableCard()), QStringList{u"Meetly"_s});
+    QVERIFY(clickRowButton(page, u"Meetly"_s));
+    scene.refresh();
+    QVERIFY(!page->unverifiableCard()->isVisible());
+    QCOMPARE(page->sectionHeader(Section::recognized)->title(), u"Recognized by you (1)"_s);
+    QCOMPARE(page->badge()->spec().text, u"No apps need review"_s);
+    QCOMPARE(page->sectionHeader(Section::recognized)->topSpacing(), 14);
+}
+
+void tst_SecurityCheckupView::badge_data()
+{
+    QTest::addColumn<int>("needing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<StyleColor>("tint");
+    QTest::addRow("none") << 0 << u"No apps need review"_s << u"checkmark.shield.fill"_s << StyleColor::Green;
+    QTest::addRow("one") << 1 << u"1 app needs review"_s << u"exclamationmark.shield.fill"_s << StyleColor::Orange;
+    QTest::addRow("three") << 3 << u"3 apps need review"_s << u"exclamationmark.shield.fill"_s
+                           << StyleColor::Orange;
+    QTest::addRow("twelve hundred") << 1200 << u"1200 apps need review"_s << u"exclamationmark.shield.fill"_s
+                                    << StyleColor::Orange;
+}
+
+void tst_SecurityCheckupView::badge()
+{
+    QFETCH(int, needing);
+    QFETCH(QString, text);
+    QFETCH(QString, symbol);
+    QFETCH(StyleColor, tint);
+    PageScene scene;
+    QVERIFY(scene.ready);
+    QList<InstalledApp> apps{TestApp(u"Disk Helper"_s, Trust::apple)};
+    for (int i = 0; i < needing; ++i)
+        apps.append(TestApp(u"Tool "_s + QString::number(i), Trust::otherSigned));
+    SecurityCheckupView *page = scene.showApps(apps);
+    QVERIFY(page->badge()->isVisible());
+    QCOMPARE(page->badge()->spec().text, text);
+    QCOMPARE(page->badge()->spec().symbol, symbol);
+    QCOMPARE(page->badge()->spec().tint, Style::color(tint, page->palette()));
+    QCOMPARE(Accessibility::label(page->badge()), text);
+}
+
+void tst_SecurityCheckupView::matching_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("names");
+    const QStringList all{u"Keyvault"_s, u"Framecast"_s, u"Quillpad"_s};
+    QTest::addRow("empty") << QString() << all;
+    QTest::addRow("blanks and tabs") << u" \t "_s << all;
+    QTest::addRow("name, any case") << u"KEYV"_s << QStringList{u"Keyvault"_s};
+    QTest::addRow("signer part") << u"labs"_s << QStringList{u"Framecast"_s};
+    QTest::addRow("trimmed of tabs and blanks") << u"\t labs \t"_s << QStringList{u"Framecast"_s};
+    QTest::addRow("inner blank kept") << u"cast l"_s << QStringList{u"Framecast"_s};
+    QTest::addRow("line breaks are not trimmed") << u"\nlabs"_s << QStringList();
+    QTest::addRow("no signer is the empty text") << u"signature"_s << QStringList();
+}
+
+void tst_SecurityCheckupView::matching()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, names);
+    const QList<InstalledApp> apps{TestApp(u"Keyvault"_s, Trust::developerID).signer(u"Example Keyvault Inc."_s),
+                                   TestApp(u"Framecast"_s, Trust::developerID).signer(u"Framecast Labs"_s),
+                                   TestApp(u"Quillpad"_s, Trust::unsigned_)};
+    QStringList found;
+    for (const InstalledApp &app : SecurityCheckupView::matching(apps, query))
+        found.append(app.name);
+    QCOMPARE(found, names);
+}
+
+void tst_SecurityCheckupView::blankSearchOpensEverySection()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind(), {*everyKind().at(11).securityKey()});
+    for (const Section section : SecurityCheckupView::sections) {
+        QVERIFY(!page->sectionRows(section)->isVisible());
+        QCOMPARE(page->sectionHeader(section)->chevron(), u"chevron.right"_s);
+    }
+    QCOMPARE(Accessibility::label(page->sectionHeader(Section::identified)), u"Show identified apps"_s);
+
+    scene.search(u"  "_s);
+    QCOMPARE(page->query(), u"  "_s);
+    for (const Section section : SecurityCheckupView::sections) {
+        QVERIFY(page->sectionRows(section)->isVisible());
+        QCOMPARE(page->sectionHeader(section)->chevron(), u"chevron.down"_s);
+        QVERIFY(!page->isSectionFlagSet(section));
+    }
+    // Nothing narrowed; the labels follow the flags, not the search.
+    QCOMPARE(page->sectionHeader(Section::identified)->title(), u"Identified (4)"_s);
+    QCOMPARE(cardNames(page->unidentifiedCard()).size(), 3);
+    QCOMPARE(Accessibility::label(page->sectionHeader(Section::identified)), u"Show identified apps"_s);
+    QCOMPARE(Accessibility::label(page->sectionHeader(Section::unavailable)), u"Show apps that couldn't be checked"_s);
+    QCOMPARE(Accessibility::label(page->sectionHeader(Section::recognized)), u"Show apps recognized by you"_s);
+
+    scene.clearSearch();
+    for (const Section section : SecurityCheckupView::sections)
+        QVERIFY(!page->sectionRows(section)->isVisible());
+}
+
+void tst_SecurityCheckupView::searchNarrowsEveryGroupButNotTheBadge()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    const QList<InstalledApp> apps{
+        TestApp(u"Acme Helper"_s, Trust::unsigned_).fingerprint(u"executable:a"_s),
+        TestApp(u"Beacon"_s, Trust::developerID).signer(u"Acme Labs"_s),
+        TestApp(u"Clock"_s, Trust::developerID).signer(u"Timeworks"_s),
+        TestApp(u"Dial"_s, Trust::otherSigned).signer(u"ACME Tools"_s).fingerprint(u"certificate:d"_s),
+        TestApp(u"Easel"_s, Trust::appStore).signer(u"Mac App Store"_s),
+        TestApp(u"Flint"_s, Trust::developerID).signer(u"Acme Labs"_s),
+        TestApp(u"Grove"_s, Trust::apple).signer(u"Apple"_s),
+        TestApp(u"Hatch"_s, Trust::invalid).fingerprint(u"executable:h"_s),
+    };
+    SecurityCheckupView *page = scene.showApps(apps);
+    QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
+    QCOMPARE(page->sectionHeader(Section::identified)->title(), u"Identified (5)"_s);
+
+    scene.search(u"acme"_s);
+    QCOMPARE(cardNames(page->unidentifiedCard()), (QStringList{u"Acme Helper"_s, u"Dial"_s}));
+    QVERIFY(!page->unverifiableCard()->isVisible());
+    QCOMPARE(page->sectionHeader(Section::identified)->title(), u"Identified (2)"_s);
+    QCOMPARE(sectionNames(page, Section::identified), (QStringList{u"Beacon"_s, u"Flint"_s}));
+    QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
+
+    // A search that finds nothing leaves the header, with its badge, and empties every group.
+    scene.search(u"zzz"_s);
+    QVERIFY(!page->unidentifiedCard()->isVisible());
+    for (const Section section : SecurityCheckupView::sections)
+        QVERIFY(!page->sectionHeader(section)->isVisible());
+    QVERIFY(page->searchField()->isVisible());
+    QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
+    QCOMPARE(scene.model->searchText(), QString());
+}
+
+void tst_SecurityCheckupView::headerPressedDuringASearch()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    scene.search(u"e"_s);
+    IdentityDisclosureLabel *header = page->sectionHeader(Section::identified);
+    const QStringList shown = sectionNames(page, Section::identified);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(ViewDriver::clickInView(header));
+    scene.refresh();
+    // On screen nothing changes but the label for assistive technology.
+    QVERIFY(page->isSectionFlagSet(Section::identified));
+    QCOMPARE(sectionNames(page, Section::identified), shown);
+    QCOMPARE(header->chevron(), u"chevron.down"_s);
+    QVERIFY(!page->isAnimating(Section::identified));
+    QCOMPARE(Accessibility::label(header), u"Hide identified apps"_s);
+
+    scene.clearSearch();
+    QVERIFY(page->sectionRows(Section::identified)->isVisible());
+    QCOMPARE(header->chevron(), u"chevron.down"_s);
+    QVERIFY(!page->sectionRows(Section::unavailable)->isVisible());
+    QCOMPARE(page->sectionHeader(Section::unavailable)->chevron(), u"chevron.right"_s);
+}
+
+void tst_SecurityCheckupView::folderLine_data()
+{
+    QTest::addColumn<int>("issues");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("none") << 0 << QString();
+    QTest::addRow("one") << 1 << u"1 folder couldn’t be scanned"_s;
+    QTest::addRow("three") << 3 << u"3 folders couldn’t be scanned"_s;
+}
+
+void tst_SecurityCheckupView::folderLine()
+{
+    QFETCH(int, issues);
+    QFETCH(QString, text);
+    PageScene scene;
+    QVERIFY(scene.ready);
+    QList<InstalledAppsScanner::DiscoveryIssue> found;
+    QStringList lines;
+    for (int i = 0; i < issues; ++i) {
+        const QString path = u"/Users/test/Applications/Folder "_s + QString::number(i);
+        found.append({path, u"Permission denied"_s});
+        lines.append(path + u": Permission denied"_s);
+    }
+    scene.model->setInstalledAppScanIssues(found);
+    // The line shows also while no app is known.
+    SecurityCheckupView *page = scene.showApps({});
+    QCOMPARE(page->folderLine()->isVisible(), issues > 0);
+    if (issues == 0)
+        return;
+    QCOMPARE(page->folderLabel()->text(), text);
+    QCOMPARE(Accessibility::label(page->folderLine()), text);
+    const QuickHoverHelp *help = QuickHoverHelp::of(page->folderLine());
+    QVERIFY(help);
+    QCOMPARE(help->text(), lines.join(u'\n'));
+    QCOMPARE(help->placement(), QuickHoverHelpPlacement::Below);
+    QCOMPARE(page->folderLabel()->palette().color(QPalette::WindowText), Style::color(StyleColor::Orange));
+}
+
+void tst_SecurityCheckupView::sectionTopSpacing_data()
+{
+    QTest::addColumn<QList<InstalledApp>>("apps");
+    QTest::addColumn<QList<int>>("spacing"); // unavailable, recognized, identified; -1: not shown
+    const InstalledApp identified = TestApp(u"Disk Helper"_s, Trust::apple);
+    const InstalledApp recognized = TestApp(u"Quillpad"_s, Trust::unsigned_).fingerprint();
+    const InstalledApp unavailable = TestApp(u"Gone"_s, Trust::unreadable).failure(Failure::notFound);
+    QTest::addRow("identified only") << QList<InstalledApp>{identified} << QList<int>{-1, -1, 14};
+    QTest::addRow("below the unchecked") << QList<InstalledApp>{unavailable, identified} << QList<int>{14, -1, 7};
+    QTest::addRow("below the recognized") << QList<InstalledApp>{recognized, identified} << QList<int>{-1, 14, 7};
+    QTest::addRow("all three") << QList<InstalledApp>{unavailable, recognized, identified} << QList<int>{14, 7, 7};
+    QTest::addRow("recognized first") << QList<InstalledApp>{recognized} << QList<int>{-1, 14, -1};
+}
+
+void tst_SecurityCheckupView::sectionTopSpacing()
+{
+    QFETCH(QList<InstalledApp>, apps);
+    QFETCH(QList<int>, spacing);
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(apps, {unsignedKey});
+    for (const Section section : SecurityCheckupView::sections) {
+        IdentityDisclosureLabel *header = page->sectionHeader(section);
+        const int expected = spacing.at(static_cast<int>(section));
+        QCOMPARE(header->isVisible(), expected >= 0);
+        if (expected >= 0)
+            QCOMPARE(header->topSpacing(), expected);
+    }
+}
+
+void tst_SecurityCheckupView::sectionsOfUncheckableApps()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    const InstalledApp gone = TestApp(u"Gone"_s, Trust::unreadable).failure(Failure::notFound);
+    SecurityCheckupView *page = scene.showApps({gone});
+    // Never counted as needing review; listed closed under its own header, with its detail line.
+    QCOMPARE(page->badge()->spec().text, u"No apps need review"_s);
+    IdentityDisclosureLabel *header = page->sectionHeader(Section::unavailable);
+    QCOMPARE(header->title(), u"1 app couldn't be checked"_s);
+    QVERIFY(header->detailLabel());
+    QCOMPARE(header->detailLabel()->text(), u"The check produced no identity result. Open to see what prevented it."_s);
+    QVERIFY(!page->sectionRows(Section::unavailable)->isVisible());
+    QVERIFY(page->sectionRows(Section::unavailable)->rows().isEmpty());
+
+    QVERIFY(ViewDriver::clickInView(header));
+    QTRY_VERIFY(!page->isAnimating(Section::unavailable));
+    QCOMPARE(sectionNames(page, Section::unavailable), QStringList{u"Gone"_s});
+    QCOMPARE(Accessibility::label(header), u"Hide apps that couldn't be checked"_s);
+    QCOMPARE(header->chevron(), u"chevron.down"_s);
+    // Each row inset 14 points on both sides.
+    SecurityAppRow *row = visibleRow(page, u"Gone"_s);
+    QCOMPARE(row->mapTo(header->parentWidget(), QPoint()).x() - header->x(), 14);
+    QCOMPARE(header->geometry().right() - row->geometry().right() - page->sectionRows(Section::unavailable)->x(),
+             14);
+}
+
+void tst_SecurityCheckupView::leavingThePageResetsSearchAndSections()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    QVERIFY(ViewDriver::clickInView(page->sectionHeader(Section::identified)));
+    scene.search(u"sh"_s);
+    QVERIFY(page->isSectionFlagSet(Section::identified));
+
+    scene.open(SidebarItem::apps);
+    QVERIFY(!scene.page());
+    scene.open(SidebarItem::securityCheckup);
+    page = scene.page();
+    QVERIFY(page);
+    QCOMPARE(page->query(), QString());
+    QCOMPARE(page->searchField()->text(), QString());
+    for (const Section section : SecurityCheckupView::sections) {
+        QVERIFY(!page->isSectionFlagSet(section));
+        QVERIFY(!page->sectionRows(section)->isVisible());
+    }
+    // The window's own search text was never touched.
+    QCOMPARE(scene.model->searchText(), QString());
+}
+
+void tst_SecurityCheckupView::sectionsAnimateUnlessReduceMotion()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    IdentityDisclosureLabel *header = page->sectionHeader(Section::identified);
+    SecurityAppRowList *rows = page->sectionRows(Section::identified);
+
+    QVERIFY(ViewDriver::clickInView(header));
+    QVERIFY(page->isAnimating(Section::identified));
+    QVERIFY(rows->isVisible());
+    QVERIFY(rows->maximumHeight() < rows->sizeHint().height());
+    QTRY_VERIFY(!page->isAnimating(Section::identified));
+    QCOMPARE(rows->maximumHeight(), QWIDGETSIZE_MAX);
+    QTRY_COMPARE(rows->height(), rows->sizeHint().height());
+    QCOMPARE(rows->rows().size(), 4);
+
+    QVERIFY(ViewDriver::clickInView(header));
+    QVERIFY(page->isAnimating(Section::identified));
+    QVERIFY(rows->isVisible()); // closing: the rows stay until the end
+    QTRY_VERIFY(!rows->isVisible());
+    QVERIFY(rows->rows().isEmpty());
+
+    Accessibility::setReduceMotion(true);
+    QVERIFY(ViewDriver::clickInView(header));
+    QVERIFY(!page->isAnimating(Section::identified));
+    QVERIFY(rows->isVisible());
+    QCOMPARE(rows->maximumHeight(), QWIDGETSIZE_MAX);
+    QVERIFY(ViewDriver::clickInView(header));
+    QVERIFY(!page->isAnimating(Section::identified));
+    QVERIFY(!rows->isVisible());
+}
+
+void tst_SecurityCheckupView::refreshKeepsRowsAndWritesNothing()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    QVERIFY(ViewDriver::clickInView(page->sectionHeader(Section::identified)));
+    QTRY_VERIFY(!page->isAnimating(Section::identified));
+    SecurityAppRow *quillpad = visibleRow(page, u"Quillpad"_s);
+    SecurityAppRow *parley = visibleRow(page, u"Parley"_s);
+    QVERIFY(quillpad && parley);
+    const int scrolled = page->scrollArea()->verticalScrollBar()->maximum() / 2;
+    page->scrollArea()->verticalScrollBar()->setValue(scrolled);
+
+    QCOMPARE(scene.changesDuringRefresh(), 0);
+    // A new app list with the same apps: the same rows, the scroll position kept.
+    scene.model->setInstalledApps(everyKind());
+    scene.refresh();
+    QCOMPARE(visibleRow(page, u"Quillpad"_s), quillpad);
+    QCOMPARE(visibleRow(page, u"Parley"_s), parley);
+    QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), scrolled);
+    QVERIFY(page->sectionRows(Section::identified)->isVisible());
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_SecurityCheckupView)
+
+#include "tst_SecurityCheckupView.moc"
