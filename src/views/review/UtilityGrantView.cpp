@@ -367,10 +367,7 @@ void UtilityGrantView::showTicks()
         m_markReviewed->setEnabled(anyTicked);
         m_markReviewed->setProperty("tinted", anyTicked);
         makeProminent(m_markReviewed, anyTicked ? StyleColor::Accent : StyleColor::Secondary);
-        const int size = Style::pixelSize(TextStyle::Subheadline) + 2;
-        m_markReviewed->setIcon(QIcon(Symbols::pixmap(u"checkmark.circle"_s, size, Qt::white,
-                                                      m_markReviewed->devicePixelRatioF())));
-        m_markReviewed->setIconSize(QSize(size, size));
+        setButtonSymbol(m_markReviewed, u"checkmark.circle"_s, Qt::white);
     }
 }
 
