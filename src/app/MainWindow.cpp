@@ -6,9 +6,11 @@
 #include "model/SoftwareUpdateController.h"
 #include "views/frame/ContentView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDialog>
 #include <QMenuBar>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -37,9 +39,13 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     connect(m_checkForUpdates, &QAction::triggered, updates, &SoftwareUpdateController::checkForUpdates);
 
     menu->addSeparator();
-    QAction *quit = menu->addAction(tr("Quit %1").arg(title));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    m_quit = menu->addAction(tr("Quit %1").arg(title));
+    // Spelled out: not every platform theme binds the standard Quit key.
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, this, &QWidget::close);
+    // A sheet or dialog over the window blocks the window's menu and its shortcuts; each one that takes
+    // the focus gets the Quit shortcut too.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::offerQuitIn);
 
     resize(defaultContentSize + QSize(0, menuBar()->sizeHint().height()));
 
@@ -69,6 +75,24 @@ QString MainWindow::titleFromInfo(const QVariantMap &info)
 QString MainWindow::bundledTitle()
 {
     return titleFromInfo(AppConfig::infoDictionary());
+}
+
+void MainWindow::offerQuitIn(QWindow *focusWindow)
+{
+    if (!focusWindow)
+        return;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        // Dialogs only: a menu or popover would show the action as one of its items.
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (!dialog || dialog->windowHandle() != focusWindow || dialog->actions().contains(m_quit))
+            continue;
+        for (QWidget *owner = dialog->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (owner == this) {
+                dialog->addAction(m_quit);
+                break;
+            }
+        }
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

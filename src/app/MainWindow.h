@@ -6,11 +6,13 @@
 class AppModel;
 class ContentView;
 class QAction;
+class QWindow;
 
 /// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first,
-/// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit". Closing it quits the
-/// application; a click on one of the model's notifications brings it to the front. Main thread only;
-/// `model` must outlive the window.
+/// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit" (Ctrl+Q). Closing it quits the
+/// application; Quit's shortcut works also while a sheet or dialog over the window has the focus. A click
+/// on one of the model's notifications brings the window to the front. Main thread only; `model` must
+/// outlive the window.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     [[nodiscard]] ContentView *contentView() const { return m_content; }
     [[nodiscard]] QAction *settingsAction() const { return m_settings; }
     [[nodiscard]] QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+    [[nodiscard]] QAction *quitAction() const { return m_quit; }
 
     /// Shows the window (restored when it is minimised), raises it above the others and makes it the
     /// active window.
@@ -37,8 +40,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void offerQuitIn(QWindow *focusWindow);
+
     AppModel &m_model;
     ContentView *m_content = nullptr;
     QAction *m_settings = nullptr;
     QAction *m_checkForUpdates = nullptr;
+    QAction *m_quit = nullptr;
 };

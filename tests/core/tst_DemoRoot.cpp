@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void databasesUseTheRollbackJournal();
     void secondRunWritesTheSameRecords();
     void foreignFolderIsRefused();
+    void sizedRootHoldsWhatWasAskedFor();
+    void sizeThatCannotBeMadeIsRefused_data();
+    void sizeThatCannotBeMadeIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -272,6 +276,74 @@ void tst_DemoRoot::foreignFolderIsRefused()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.errorOutput.contains(u"not empty"_s));
     QCOMPARE(fileContent(folder + u"/notes.txt"_s), QByteArray("keep me"));
+}
+
+void tst_DemoRoot::sizedRootHoldsWhatWasAskedFor()
+{
+    const QString sized = m_dir.filePath(u"sized"_s);
+    const ToolRun run = runTool({u"--size"_s, u"130x30"_s, sized});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errorOutput));
+    const SystemRoot root(sized, home);
+    const QString anchor = QString::fromLatin1(fileContent(m_dir.filePath(u"sized.anchor"_s))).trimmed();
+
+    // The scanner reads every row of both databases, the fixed ones among them, and finds every bundle.
+    RegisteredApplications locator(root);
+    TCCScannerOptions options{TCCDatabasePaths::defaults(home), TCCDatabasePaths::locationDefaults(),
+                              TCCDatabasePaths::notificationDefaults(home), true};
+    const ScanResult result = TCCScanner(options, root, locator).scan();
+    QVERIFY(result.issues.isEmpty());
+    QHash<QString, QSet<QString>> servicesByClient;
+    qsizetype databaseGrants = 0;
+    for (const Grant &grant : result.grants) {
+        if (grant.sourceDatabase != userDatabase && grant.sourceDatabase != systemDatabase)
+            continue;
+        ++databaseGrants;
+        // No app holds a service twice.
+        QVERIFY2(!servicesByClient[grant.client].contains(grant.service), qPrintable(grant.client));
+        servicesByClient[grant.client].insert(grant.service);
+    }
+    QCOMPARE(databaseGrants, 130);
+    QVERIFY(servicesByClient.contains(u"com.example.keyvault"_s));
+
+    const MachOCodeSigning signing(root, {anchor});
+    const QList<InstalledApp> apps =
+        InstalledAppsScanner::scan(root, signing, InstalledAppsScanner::defaultDirectories(root));
+    QCOMPARE(apps.size(), 30);
+    qsizetype madeUp = 0;
+    for (const InstalledApp &app : apps) {
+        if (!app.bundleID || !app.bundleID->contains(u"soft."_s))
+            continue;
+        ++madeUp;
+        // Each made-up app holds its share of the grants in the databases, signed as a real one would be.
+        const qsizetype held = servicesByClient.value(*app.bundleID).size();
+        QVERIFY2(held == 5 || held == 6, qPrintable(*app.bundleID));
+        QVERIFY2(app.signature.isTrustworthy() || app.signature.trust == CodeSignature::Trust::unsigned_,
+                 qPrintable(app.path));
+    }
+    QCOMPARE(madeUp, 15);
+}
+
+void tst_DemoRoot::sizeThatCannotBeMadeIsRefused_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("no apps number") << u"2000"_s << u"--size is GRANTSxAPPS"_s;
+    QTest::addRow("not numbers") << u"manyxfew"_s << u"--size is GRANTSxAPPS"_s;
+    QTest::addRow("negative") << u"-5x400"_s << u"--size is GRANTSxAPPS"_s;
+    QTest::addRow("smaller than the fixed content") << u"10x4"_s << u"ask for at least as many"_s;
+    QTest::addRow("grants without apps to hold them") << u"2000x15"_s << u"do not fit"_s;
+    QTest::addRow("more grants per app than services") << u"2000x20"_s << u"do not fit"_s;
+}
+
+void tst_DemoRoot::sizeThatCannotBeMadeIsRefused()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, message);
+    const QString folder = m_dir.filePath(u"refused"_s);
+    const ToolRun run = runTool({u"--size"_s, size, folder});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.errorOutput.contains(message), qPrintable(run.errorOutput));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 QTEST_GUILESS_MAIN(tst_DemoRoot)

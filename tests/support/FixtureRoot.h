@@ -55,8 +55,8 @@ private:
     SystemRoot m_root;
 };
 
-/// Runs SQL on the database at a local path (any system root's), creating it when it does not exist.
-/// Failures abort the test program, as the fixture's own do.
+/// Runs SQL on the SQLite database in the local file `localPath`, creating it when there is none; aborts
+/// the test program when that fails.
 void execSqlOnFile(const QString &localPath, const QString &sql);
 
 /// One row of the TCC `access` table, as SQL values; Automation targets go in `target`.

@@ -1,6 +1,7 @@
 // This machine's file icons: bundles show their own .icns, everything else the desktop's icon for its type;
 // and the demo root's apps each carry an icon of their own.
 
+#include "DemoRootMaker.h"
 #include "FixtureRoot.h"
 #include "platform/Bundle.h"
 #include "platform/desktop/DesktopFileIcons.h"
@@ -11,7 +12,6 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -165,11 +165,9 @@ void tst_DesktopFileIcons::demoRootAppsShowTheirOwnIcons()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString rootPath = dir.filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {rootPath});
-    QVERIFY(tool.waitForFinished(120000));
-    QCOMPARE(tool.exitCode(), 0);
+    const Result<MadeDemoRoot> made = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), dir.path());
+    QVERIFY2(made, qPrintable(made ? QString() : made.error()));
+    const QString rootPath = made->path;
 
     const SystemRoot root(rootPath, u"/Users/demo"_s);
     const DesktopFileIcons icons(root);

@@ -10,6 +10,7 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include "DemoRootMaker.h"
 #include "TccLayouts.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMutex>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -749,11 +749,9 @@ void tst_IssueBarAndDialogs::updateCheckMessageShows()
 void tst_IssueBarAndDialogs::demoRootResetInTheWindow()
 {
     QTemporaryDir folder;
-    const QString rootPath = folder.filePath(u"root"_s);
-    QProcess maker;
-    maker.start(QString::fromUtf8(MAKE_DEMO_ROOT), {rootPath});
-    QVERIFY(maker.waitForFinished(120000));
-    QCOMPARE(maker.exitCode(), 0);
+    const Result<MadeDemoRoot> made = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), folder.path());
+    QVERIFY2(made, qPrintable(made ? QString() : made.error()));
+    const QString rootPath = made->path;
 
     // The demo's user, with the process runner recording what it runs.
     const SystemRoot root(rootPath, u"/Users/demo"_s);

@@ -2,10 +2,13 @@
 #include "model/ModelFixture.h"
 #include "model/NotificationManager.h"
 #include "views/frame/ContentView.h"
+#include "views/frame/FileSavePanel.h"
+#include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void settingsOpensFocusedSettings();
     void checkForUpdatesFollowsCanCheck();
     void closingTheWindowQuits();
+    void quitWorksOverEverySheet_data();
+    void quitWorksOverEverySheet();
     void notificationClickBringsTheWindowForward_data();
     void notificationClickBringsTheWindowForward();
 };
@@ -146,7 +151,50 @@ void tst_MainWindow::closingTheWindowQuits()
     QVERIFY(!window.isVisible());
 }
 
-TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)
+void tst_MainWindow::quitWorksOverEverySheet_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::addRow("welcome sheet") << u"welcome"_s;
+    QTest::addRow("coverage sheet") << u"coverage"_s;
+    QTest::addRow("alert") << u"alert"_s;
+    QTest::addRow("save dialog, its name field focused") << u"save"_s;
+}
+
+void tst_MainWindow::quitWorksOverEverySheet()
+{
+    QFETCH(QString, over);
+    ModelFixture fixture;
+    if (over != u"welcome"_s)
+        fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const auto model = fixture.makeModel();
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(model->hasScanned());
+    FileSavePanel panel(window.contentView());
+    if (over == u"coverage"_s)
+        model->setIsShowingCoverage(true);
+    else if (over == u"alert"_s)
+        model->setActionMessage(u"Report exported."_s);
+    else if (over == u"save"_s)
+        model->exportMarkdown(panel);
+    QWidget *modal = ViewDriver::waitForModal();
+    QVERIFY(modal);
+    QVERIFY(modal != &window);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), modal->windowHandle());
+    QCOMPARE(window.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QTimer::singleShot(0, modal,
+                       [modal] { QTest::keyClick(modal->windowHandle(), Qt::Key_Q, Qt::ControlModifier); });
+    // Should Ctrl+Q not quit, the guard ends the loop with a different code; it fires only then.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(10'000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
 void tst_MainWindow::notificationClickBringsTheWindowForward_data()
 {
     QTest::addColumn<bool>("minimized");
@@ -187,4 +235,5 @@ void tst_MainWindow::notificationClickBringsTheWindowForward()
     QVERIFY(window.isVisible());
 }
 
+TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)
 #include "tst_MainWindow.moc"

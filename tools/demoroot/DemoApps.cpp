@@ -1,5 +1,6 @@
 // The app bundles of the demo root and what they bring: app extensions, a Dock tile plug-in, Spotlight
-// importers, system extensions, the Finder quick-action settings and the stand-ins' settings.
+// importers, system extensions, the Finder quick-action settings and the stand-ins' settings; for a large
+// root, the bundles of the made-up apps besides.
 
 #include "DemoContent.h"
 #include "DemoIcon.h"
@@ -208,6 +209,31 @@ void writeApp(const DemoTree &tree, const AppSpec &spec, const DemoSigner *signe
     writeBundleExecutable(tree, path, executable, executableBytes(signer, spec.universal));
 }
 
+QString generatedAppPath(const DemoContent::GeneratedApp &app)
+{
+    return u"/Applications/"_s + app.name + u".app"_s;
+}
+
+QString generatedExecutable(const DemoContent::GeneratedApp &app)
+{
+    return QString(app.name).remove(u' ');
+}
+
+void writeGeneratedApp(const DemoTree &tree, const DemoContent::GeneratedApp &app, const DemoSigner *signer)
+{
+    const QString path = generatedAppPath(app);
+    QVariantMap info = baseInfo(app.identifier, app.name, generatedExecutable(app), u"1.0"_s, u"APPL"_s);
+    info.insert(u"LSApplicationCategoryType"_s, u"public.app-category.productivity"_s);
+    if (app.iconColour != 0) {
+        info.insert(u"CFBundleIconFile"_s, u"AppIcon"_s);
+        tree.writeFile(path + u"/Contents/Resources/AppIcon.icns"_s,
+                       DemoIcon::icns(app.iconColour, app.glyph));
+    }
+    tree.writeXmlPlist(path + u"/Contents/Info.plist"_s, info);
+    tree.writeFile(path + u"/Contents/PkgInfo"_s, "APPL????");
+    writeBundleExecutable(tree, path, generatedExecutable(app), executableBytes(signer, false));
+}
+
 void writeAppex(const DemoTree &tree, const AppexSpec &spec)
 {
     const AppSpec &owner = app(QString::fromUtf16(spec.appName));
@@ -335,13 +361,20 @@ void writeStandInSettings(const DemoTree &tree)
 
 namespace DemoContent {
 
-void writeApps(const DemoTree &tree, const DemoSigner *signer)
+int fixedAppCount()
+{
+    return int(std::size(apps));
+}
+
+void writeApps(const DemoTree &tree, const DemoSigner *signer, const QList<GeneratedApp> &generated)
 {
     // Both folders exist on every Mac, even when empty.
     tree.makeFolder(u"/Applications"_s);
     tree.makeFolder(tree.home() + u"/Applications"_s);
     for (const AppSpec &spec : apps)
         writeApp(tree, spec, signer);
+    for (const GeneratedApp &app : generated)
+        writeGeneratedApp(tree, app, signer);
     for (const AppexSpec &spec : appexes)
         writeAppex(tree, spec);
     for (const SystemExtensionSpec &spec : systemExtensions)
@@ -360,6 +393,12 @@ void writeApps(const DemoTree &tree, const DemoSigner *signer)
                                QString::fromUtf16(spec.identifier), spec.signing,
                                QString::fromUtf16(spec.vendor), QString::fromUtf16(spec.team));
             tree.stamp(path + u"/Contents/MacOS/"_s + QString::fromUtf16(spec.executable));
+        }
+        for (const GeneratedApp &app : generated) {
+            const QString path = generatedAppPath(app);
+            signer->signBundle(tree.local(path), generatedExecutable(app), app.identifier, app.signing,
+                               app.vendor, app.team);
+            tree.stamp(path + u"/Contents/MacOS/"_s + generatedExecutable(app));
         }
     }
 }

@@ -1,5 +1,6 @@
 // The permission records of the demo root: about forty TCC grants over every risk band, split between the
-// user's and the system's database as macOS keeps them, and the two property-list sources.
+// user's and the system's database as macOS keeps them, and the two property-list sources; for a large
+// root, the grants of the made-up apps besides.
 
 #include "DemoContent.h"
 #include "DemoTree.h"
@@ -37,13 +38,13 @@ constexpr int pathClient = 1;
 
 struct Row
 {
-    const char16_t *service;
-    const char16_t *client;
+    QStringView service;
+    QStringView client;
     int clientType;
     int authValue;
     int authReason;
-    const char16_t *modified;         ///< UTC, "yyyy-MM-ddTHH:mm:ss"
-    const char16_t *target = nullptr; ///< Automation: the bundle identifier of the app controlled
+    QStringView modified;    ///< UTC, "yyyy-MM-ddTHH:mm:ss"
+    QStringView target = {}; ///< Automation: the bundle identifier of the app controlled
 };
 
 // The system database holds the permissions that only an administrator can grant.
@@ -162,15 +163,15 @@ void bindText(sqlite3_stmt *statement, int index, const QString &text)
     sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-qint64 secondsOf(const char16_t *modified)
+qint64 secondsOf(QStringView modified)
 {
-    const QDateTime time = QDateTime::fromString(QString::fromUtf16(modified) + u'Z', Qt::ISODate);
+    const QDateTime time = QDateTime::fromString(modified.toString() + u'Z', Qt::ISODate);
     if (!time.isValid())
-        throw DemoRootError(u"bad demo date "_s + QString::fromUtf16(modified));
+        throw DemoRootError(u"bad demo date "_s + modified.toString());
     return time.toSecsSinceEpoch();
 }
 
-template <size_t N> void writeDatabase(const DemoTree &tree, const QString &logicalPath, const Row (&rows)[N])
+void writeDatabase(const DemoTree &tree, const QString &logicalPath, const QList<Row> &rows)
 {
     const QString path = tree.local(logicalPath);
     tree.makeFolder(logicalPath.left(logicalPath.lastIndexOf(u'/')));
@@ -198,14 +199,14 @@ template <size_t N> void writeDatabase(const DemoTree &tree, const QString &logi
     const std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(rawStatement);
     for (const Row &row : rows) {
         sqlite3_reset(statement.get());
-        bindText(statement.get(), 1, QString::fromUtf16(row.service));
-        bindText(statement.get(), 2, QString::fromUtf16(row.client));
+        bindText(statement.get(), 1, row.service.toString());
+        bindText(statement.get(), 2, row.client.toString());
         sqlite3_bind_int(statement.get(), 3, row.clientType);
         sqlite3_bind_int(statement.get(), 4, row.authValue);
         sqlite3_bind_int(statement.get(), 5, row.authReason);
-        if (row.target) {
+        if (!row.target.isNull()) {
             sqlite3_bind_int(statement.get(), 6, 0); // the target is named by its bundle identifier
-            bindText(statement.get(), 7, QString::fromUtf16(row.target));
+            bindText(statement.get(), 7, row.target.toString());
         } else {
             sqlite3_bind_null(statement.get(), 6);
             bindText(statement.get(), 7, u"UNUSED"_s);
@@ -286,15 +287,41 @@ void writeNotificationPrefs(const DemoTree &tree)
                           QVariantMap{{u"apps"_s, apps}, {u"version"_s, 6}});
 }
 
+/// The fixed rows with those of the made-up apps after them, each in the database that keeps its service.
+std::pair<QList<Row>, QList<Row>> databaseRows(const QList<DemoContent::GeneratedApp> &generated)
+{
+    QList<Row> system(std::begin(systemRows), std::end(systemRows));
+    QList<Row> user(std::begin(userRows), std::end(userRows));
+    for (const DemoContent::GeneratedApp &app : generated) {
+        for (const DemoContent::GeneratedGrant &grant : app.grants) {
+            const Row row{grant.service,
+                          app.identifier,
+                          bundleClient,
+                          grant.denied ? denied : allowed,
+                          grant.denied ? userConsent : userSet,
+                          grant.modified,
+                          grant.target};
+            (DemoContent::isSystemService(grant.service) ? system : user).append(row);
+        }
+    }
+    return {system, user};
+}
+
 } // namespace
 
 namespace DemoContent {
 
-void writePermissionRecords(const DemoTree &tree)
+int fixedGrantCount()
+{
+    return int(std::size(systemRows) + std::size(userRows));
+}
+
+void writePermissionRecords(const DemoTree &tree, const QList<GeneratedApp> &generated)
 {
     const QString database = u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
-    writeDatabase(tree, database, systemRows);
-    writeDatabase(tree, tree.home() + database, userRows);
+    const auto [system, user] = databaseRows(generated);
+    writeDatabase(tree, database, system);
+    writeDatabase(tree, tree.home() + database, user);
     tree.stamp(database);
     tree.stamp(tree.home() + database);
     writeLocationClients(tree);

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -21,18 +23,36 @@ namespace {
 const QString markerName = u".tessivo-demo-root"_s;
 
 const char usage[] =
-    "usage: tessivo-make-demo-root [--home /Users/NAME] [--anchor-file FILE] DIR\n"
+    "usage: tessivo-make-demo-root [--home /Users/NAME] [--anchor-file FILE] [--size GRANTSxAPPS] DIR\n"
     "Writes a Mac-like system root into DIR (created; an earlier demo root there is replaced, any other\n"
     "non-empty folder is refused). The home folder is /Users/demo unless --home names another.\n"
     "The apps are signed under a test root made for this run; its SHA-256 fingerprint is written to\n"
-    "FILE, by default to DIR's sibling <DIR name>.anchor. Pass it to the app as the signing anchor.\n";
+    "FILE, by default to DIR's sibling <DIR name>.anchor. Pass it to the app as the signing anchor.\n"
+    "--size 2000x400 adds made-up apps until the TCC databases hold 2000 grants over 400 app bundles.\n";
 
 struct Options
 {
     QString directory;
     QString home = QString::fromUtf16(DemoContent::defaultHome);
     QString anchorFile;
+    /// Grants and apps in all; none: the fixed content alone.
+    std::optional<std::pair<int, int>> size;
 };
+
+/// "GRANTSxAPPS", two positive whole numbers.
+std::optional<std::pair<int, int>> sizeOf(const QString &text)
+{
+    const QStringList parts = text.split(u'x');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool grantsOk = false;
+    bool appsOk = false;
+    const int grants = parts[0].toInt(&grantsOk);
+    const int apps = parts[1].toInt(&appsOk);
+    if (!grantsOk || !appsOk || grants <= 0 || apps <= 0 || grants > 100'000 || apps > 10'000)
+        return std::nullopt;
+    return std::pair{grants, apps};
+}
 
 int fail(const QString &message, int status = 1)
 {
@@ -45,12 +65,21 @@ std::optional<Options> parse(const QStringList &arguments, QString &error)
     Options options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (argument == u"--home"_s || argument == u"--anchor-file"_s) {
+        if (argument == u"--home"_s || argument == u"--anchor-file"_s || argument == u"--size"_s) {
             if (i + 1 >= arguments.size()) {
                 error = argument + u" needs a value"_s;
                 return std::nullopt;
             }
-            (argument == u"--home"_s ? options.home : options.anchorFile) = arguments.at(++i);
+            const QString value = arguments.at(++i);
+            if (argument == u"--size"_s) {
+                options.size = sizeOf(value);
+                if (!options.size) {
+                    error = u"--size is GRANTSxAPPS (such as 2000x400), not "_s + value;
+                    return std::nullopt;
+                }
+            } else {
+                (argument == u"--home"_s ? options.home : options.anchorFile) = value;
+            }
         } else if (argument.startsWith(u'-') || !options.directory.isEmpty()) {
             error = u"unexpected argument "_s + argument;
             return std::nullopt;
@@ -121,11 +150,15 @@ int main(int argc, char *argv[])
     }
 
     try {
+        // Before anything is written: a size that cannot be made leaves the folder as it was.
+        const QList<DemoContent::GeneratedApp> generated =
+            options->size ? DemoContent::generatedApps(options->size->first, options->size->second)
+                          : QList<DemoContent::GeneratedApp>();
         prepareFolder(options->directory);
         const DemoTree tree(options->directory, options->home);
         const auto signer = std::make_unique<DemoSigner>();
-        DemoContent::writePermissionRecords(tree);
-        DemoContent::writeApps(tree, signer.get());
+        DemoContent::writePermissionRecords(tree, generated);
+        DemoContent::writeApps(tree, signer.get(), generated);
         DemoContent::installStandIns(tree, standInExecutables());
 
         QFile anchor(options->anchorFile);

@@ -1,23 +1,15 @@
 // tessivo-shot: the main window drawn offscreen to a PNG, after the first permission scan and the
 // installed-app check, in one mode and on one page, with a search typed, a grant selected and a sheet raised
-// on request; and the window's texts as a list, for reading a page's exact words. Works on its own throwaway
-// state: settings in memory (the welcome already seen), a temporary data folder unless one is given (to show
-// changes against a baseline an earlier run wrote), no notifications, no update feed.
+// on request; and the window's texts as a list, for reading a page's exact words. Runs the program's own
+// services on its own throwaway state: settings in memory (the welcome already seen), a temporary data
+// folder unless one is given (to show changes against a baseline an earlier run wrote), no notifications,
+// no update feed.
 
-#include "app/ApplicationLook.h"
+#include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 
 #include "model/AppModel.h"
-#include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
-#include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopFileIcons.h"
-#include "platform/desktop/DesktopSoftwareUpdater.h"
-#include "platform/desktop/DesktopWorkspace.h"
-#include "views/components/AppIconCache.h"
 #include "views/components/SearchField.h"
 #include "views/components/Style.h"
 #include "views/components/VisibleTexts.h"
@@ -26,8 +18,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDBusConnection>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -216,7 +206,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    applyApplicationLook(application);
+    prepareApplication(application);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Draws the Tessivo window to a PNG after the first scan."_s);
@@ -236,6 +226,12 @@ int main(int argc, char *argv[])
         {u"sheet"_s, u"Raises a sheet over the page: %1."_s.arg(sheetNames.join(u", "_s)), u"NAME"_s});
     parser.addOption({u"search"_s, u"Types a search into the page's search field first."_s, u"TEXT"_s});
     parser.addOption({u"learn-topic"_s, u"Opens the Learn page's topic with this title."_s, u"TITLE"_s});
+    parser.addOption({u"trust"_s,
+                      u"Trusts the app with this app key (bundle identifier, else path) with its current "
+                      "permissions first; repeatable."_s,
+                      u"APP-KEY"_s});
+    parser.addOption({u"fully-trust"_s, u"Makes the app with this app key fully trusted first; repeatable."_s,
+                      u"APP-KEY"_s});
     parser.addOption(
         {u"grant"_s,
          u"Selects the grant of this app and permission (\"Framecast / Screen Recording\"), as a "
@@ -274,38 +270,34 @@ int main(int argc, char *argv[])
         return fail(u"the extension grouping is \"By Extension\" or \"By App\", not \"%1\""_s.arg(
             parser.value(u"extension-grouping"_s)));
 
-    const SystemRoot root = SystemRoot::fromArguments(QCoreApplication::arguments().mid(1));
-    if (!QFileInfo(root.rootDirectory()).isDir())
-        return fail(u"the system root %1 is not a folder"_s.arg(root.rootDirectory()));
+    const Result<StartOptions> options = StartOptions::fromArguments(QCoreApplication::arguments());
+    if (!options)
+        return fail(options.error());
     QTemporaryDir temporaryDataFolder;
     if (!parser.isSet(u"data-folder"_s) && !temporaryDataFolder.isValid())
         return fail(u"cannot make a temporary data folder: %1"_s.arg(temporaryDataFolder.errorString()));
     const QString dataFolder =
         parser.isSet(u"data-folder"_s) ? parser.value(u"data-folder"_s) : temporaryDataFolder.path();
+    ApplicationSession session = ApplicationSession::detached(dataFolder);
+    session.userDefaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const ApplicationServices services(*options, std::move(session));
+    AppModel &model = services.model();
 
-    MemoryUserDefaults defaults;
-    defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
-    DBusUserNotifications notifications(QDBusConnection(u"tessivo-shot-no-bus"_s), u"Tessivo"_s);
-    DesktopSoftwareUpdater updater(QUrl(), defaults, [](const QString &) {});
-    const SystemProcessRunner processRunner(root);
-    const Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(QCoreApplication::arguments());
-    if (!anchors)
-        return fail(anchors.error());
-    const MachOCodeSigning codeSigning(root, *anchors);
-    const RegisteredApplications applicationLocator(root);
-    DesktopWorkspace workspace(root, QDBusConnection(u"tessivo-shot-no-bus"_s));
-    const DesktopFileIcons fileIcons(root);
-    AppIconCache appIcons(fileIcons);
-    AppModel model(AppModel::Services{defaults, root, updater, notifications, processRunner,
-                                      dataFolder, applicationLocator, codeSigning, workspace});
-
-    MainWindow window(model, MainWindow::bundledTitle());
+    MainWindow window(model, services.title());
     window.show();
     if (!waitForFirstScan(model))
         return fail(u"no permission scan was applied within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
     if (!waitForAppCheck(model))
         return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
+    for (const QString &appKey : parser.values(u"trust"_s)) {
+        if (!model.isTrusted(appKey))
+            model.toggleTrust(appKey);
+        if (!model.isTrusted(appKey))
+            return fail(u"the root has no granted permission of \"%1\" to trust"_s.arg(appKey));
+    }
+    for (const QString &appKey : parser.values(u"fully-trust"_s))
+        model.makeFullyTrusted(appKey);
     model.setExtensionGrouping(*grouping);
     if (mode == u"overview"_s) {
         model.setIsFullView(false);

@@ -23,14 +23,13 @@ QString literalButtonText(QString text)
 void makeProminent(QPushButton *button, StyleColor tint)
 {
     const QColor accent = Style::color(tint, button->palette());
-    button->setStyleSheet(
-        u"QPushButton { background-color: %1; color: white; border: 1px solid %1;"
-        " border-radius: 5px; padding: 4px 14px; }"
-        "QPushButton:focus { border-color: %2; }"
-        "QPushButton:pressed { background-color: %2; border-color: %2; }"
-        "QPushButton:disabled { background-color: %3; border-color: %3; }"_s.arg(
-            accent.name(QColor::HexArgb), accent.darker(125).name(QColor::HexArgb),
-            Style::withOpacity(accent, 0.4).name(QColor::HexArgb)));
+    button->setStyleSheet(u"QPushButton { background-color: %1; color: white; border: 1px solid %1;"
+                          " border-radius: 5px; padding: 4px 14px; }"
+                          "QPushButton:focus { border-color: %2; }"
+                          "QPushButton:pressed { background-color: %2; border-color: %2; }"
+                          "QPushButton:disabled { background-color: %3; border-color: %3; }"_s.arg(
+                              accent.name(QColor::HexArgb), accent.darker(125).name(QColor::HexArgb),
+                              Style::withOpacity(accent, 0.4).name(QColor::HexArgb)));
 }
 
 QPushButton *makeSmallButton(const QString &text, QWidget *parent)

@@ -2,9 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QtMath>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 

@@ -75,7 +75,8 @@ void ListDetailSplit::resizeEvent(QResizeEvent *event)
         setSizes({available - detailWidth, detailWidth});
         return;
     }
-    const int listWidth = std::clamp(std::min(m_columns.listIdeal, available - m_columns.detailMinimum),
-                                     m_columns.listMinimum, std::max(m_columns.listMinimum, m_columns.listMaximum));
+    const int listWidth =
+        std::clamp(std::min(m_columns.listIdeal, available - m_columns.detailMinimum), m_columns.listMinimum,
+                   std::max(m_columns.listMinimum, m_columns.listMaximum));
     setSizes({listWidth, available - listWidth});
 }

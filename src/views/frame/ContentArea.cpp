@@ -277,12 +277,12 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return new LearnView(m_model, HelpTexts::processEdition(), this);
+    return new LearnView(m_model, m_model.edition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return new SettingsView(m_model, HelpTexts::processEdition(), this);
+    return new SettingsView(m_model, m_model.edition(), this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)

@@ -53,8 +53,9 @@ void DeletedAppsBanner::setCount(qsizetype count)
 QString DeletedAppsBanner::message(qsizetype count)
 {
     if (count == 1)
-        return tr("1 permission belongs to an app no longer on this Mac. Removing it takes a few manual steps "
-                  "because macOS doesn't let an app do it for you.");
+        return tr(
+            "1 permission belongs to an app no longer on this Mac. Removing it takes a few manual steps "
+            "because macOS doesn't let an app do it for you.");
     return tr("%1 permissions belong to apps no longer on this Mac. Removing them takes a few manual steps "
               "because macOS doesn't let an app do it for you.")
         .arg(count);

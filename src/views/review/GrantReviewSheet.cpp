@@ -50,7 +50,8 @@ GrantReviewSheet::GrantReviewSheet(AppModel &model, const Grant &grant, QWidget 
     // Return closes the sheet until the user writes in the note, where it starts a new line.
     m_done->setFocus();
     // Opening the settings leaves the sheet where it is.
-    connect(m_settings, &QPushButton::clicked, this, [this] { m_model.openPermissionSettings(m_grant.service); });
+    connect(m_settings, &QPushButton::clicked, this,
+            [this] { m_model.openPermissionSettings(m_grant.service); });
 }
 
 void GrantReviewSheet::refresh()

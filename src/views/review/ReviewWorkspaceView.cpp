@@ -44,9 +44,9 @@ ReviewModePicker::ReviewModePicker(AppModel &model, QWidget *parent) : QWidget(p
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_toggle = new TwoOptionToggle(needsReviewTitle(model), changesTitle(0),
-                                   selection(model) == SidebarItem::recentChanges, tr("Review category"),
-                                   [this] { onClicked(); }, this);
+    m_toggle = new TwoOptionToggle(
+        needsReviewTitle(model), changesTitle(0), selection(model) == SidebarItem::recentChanges,
+        tr("Review category"), [this] { onClicked(); }, this);
     layout->addWidget(m_toggle);
 }
 
@@ -66,7 +66,7 @@ void ReviewModePicker::onClicked()
 {
     m_model.setSearchText(QString());
     m_model.setViewMode(selection(m_model) == SidebarItem::recentChanges ? SidebarItem::needsAttention
-                                                                          : SidebarItem::recentChanges);
+                                                                         : SidebarItem::recentChanges);
     m_model.setSelectedGrantID(std::nullopt);
 }
 
@@ -115,8 +115,8 @@ void ReviewWorkspaceView::refresh()
                                       false, UtilityReviewAction::acknowledgeChanges, this);
     } else {
         m_list = new UtilityGrantView(
-            m_model, [](const AppModel &model) { return model.needsAttentionGrants(); }, needsReviewEmptyText(),
-            true, UtilityReviewAction::markExpected, this);
+            m_model, [](const AppModel &model) { return model.needsAttentionGrants(); },
+            needsReviewEmptyText(), true, UtilityReviewAction::markExpected, this);
     }
     m_layout->addWidget(m_list, 1);
     if (isVisible())
@@ -125,8 +125,9 @@ void ReviewWorkspaceView::refresh()
 
 QString ReviewWorkspaceView::needsReviewEmptyText()
 {
-    return tr("Nothing needs review right now.\n\nPermissions appear here when their review date arrives or you "
-              "mark them Remove soon.");
+    return tr(
+        "Nothing needs review right now.\n\nPermissions appear here when their review date arrives or you "
+        "mark them Remove soon.");
 }
 
 int ReviewWorkspaceView::changeCount(const AppModel &model)

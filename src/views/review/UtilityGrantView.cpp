@@ -52,13 +52,10 @@ QVBoxLayout *column(QWidget *widget)
 } // namespace
 
 UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QString &emptyText,
-                                   bool showDeletedAppsCleanup, std::optional<UtilityReviewAction> reviewAction,
-                                   QWidget *parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_source(std::move(grants))
-    , m_reviewAction(reviewAction)
-    , m_showDeletedAppsCleanup(showDeletedAppsCleanup)
+                                   bool showDeletedAppsCleanup,
+                                   std::optional<UtilityReviewAction> reviewAction, QWidget *parent)
+    : QWidget(parent), m_model(model), m_source(std::move(grants)), m_reviewAction(reviewAction),
+      m_showDeletedAppsCleanup(showDeletedAppsCleanup)
 {
     m_layout = column(this);
 
@@ -83,8 +80,8 @@ UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QS
         m_searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_searchRow->setMaximumWidth(listMaximumWidth);
         auto *searchLayout = new QHBoxLayout(m_searchRow);
-        searchLayout->setContentsMargins(searchHorizontalPadding, searchVerticalPadding, searchHorizontalPadding,
-                                         searchVerticalPadding);
+        searchLayout->setContentsMargins(searchHorizontalPadding, searchVerticalPadding,
+                                         searchHorizontalPadding, searchVerticalPadding);
         m_searchField = new SearchField(tr("Search"), m_searchRow);
         searchLayout->addWidget(m_searchField);
         m_searchDivider = divider(Qt::Horizontal, listColumn);
@@ -123,10 +120,10 @@ UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QS
 
     m_detail = new DetailView(model, reviewAction);
 
-    m_split = new ListDetailSplit(listColumn, m_detail,
-                                  ListDetailSplit::Columns{listMinimumWidth, listIdealWidth, listMaximumWidth,
-                                                           detailMinimumWidth, 0},
-                                  this);
+    m_split = new ListDetailSplit(
+        listColumn, m_detail,
+        ListDetailSplit::Columns{listMinimumWidth, listIdealWidth, listMaximumWidth, detailMinimumWidth, 0},
+        this);
     m_layout->addWidget(m_split, 1);
 
     refresh();
@@ -293,7 +290,8 @@ UtilityGrantView::RowParts UtilityGrantView::makeRow(const Grant &grant)
     RowParts parts;
     parts.row = new UtilityGrantRow(m_model, grant);
     if (!m_reviewAction) {
-        parts.row->setContentsMargins(rowHorizontalInset, rowVerticalInset, rowHorizontalInset, rowVerticalInset);
+        parts.row->setContentsMargins(rowHorizontalInset, rowVerticalInset, rowHorizontalInset,
+                                      rowVerticalInset);
         parts.widget = parts.row;
         grantContextMenu(parts.row, m_model, grant);
         return parts;
@@ -388,7 +386,8 @@ void UtilityGrantView::onRowClicked(const QString &grantID)
 void UtilityGrantView::onListSelectionChanged()
 {
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt : std::optional<QString>(ListRows::idOf(selected.first())));
+    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt
+                                                  : std::optional<QString>(ListRows::idOf(selected.first())));
 }
 
 void UtilityGrantView::onSelectAll()

@@ -59,8 +59,9 @@ public:
     /// The listed grants, in display order, as the model holds them now.
     using GrantSource = std::function<QList<Grant>(const AppModel &)>;
 
-    UtilityGrantView(AppModel &model, GrantSource grants, const QString &emptyText, bool showDeletedAppsCleanup,
-                     std::optional<UtilityReviewAction> reviewAction, QWidget *parent = nullptr);
+    UtilityGrantView(AppModel &model, GrantSource grants, const QString &emptyText,
+                     bool showDeletedAppsCleanup, std::optional<UtilityReviewAction> reviewAction,
+                     QWidget *parent = nullptr);
     ~UtilityGrantView() override;
 
     void refresh() override;
@@ -102,7 +103,7 @@ public:
 private:
     struct RowParts
     {
-        QWidget *widget = nullptr;        ///< what the list item shows
+        QWidget *widget = nullptr;         ///< what the list item shows
         QAbstractButton *button = nullptr; ///< with a review action: the row as a button
         SymbolView *check = nullptr;
         UtilityGrantRow *row = nullptr;

@@ -2,16 +2,10 @@
 // of all its groups together show every extension that tessivo-dump finds there, each once; a copied
 // identifier is all the clipboard holds.
 
+#include "DemoRootMaker.h"
+
+#include "app/ApplicationServices.h"
 #include "model/AppModel.h"
-#include "platform/MachOCodeSigning.h"
-#include "platform/ProcessRunner.h"
-#include "platform/RegisteredApplications.h"
-#include "platform/UserDefaults.h"
-#include "platform/desktop/DBusUserNotifications.h"
-#include "platform/desktop/DesktopFileIcons.h"
-#include "platform/desktop/DesktopSoftwareUpdater.h"
-#include "platform/desktop/DesktopWorkspace.h"
-#include "views/components/AppIconCache.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/SectionLabel.h"
 #include "views/components/SegmentedControl.h"
@@ -52,31 +46,23 @@ struct DumpedExtension
     bool hasApp = false;
 };
 
-/// The application's model and window content on a demo root, without a session bus.
+/// The application's services and window content on a demo root, on a throwaway session.
 struct DemoApplication
 {
-    SystemRoot root;
-    MemoryUserDefaults defaults;
     QTemporaryDir dataFolder;
-    QDBusConnection noBus{u"tessivo-test-no-bus"_s};
-    DBusUserNotifications notifications{noBus, u"Tessivo"_s};
-    DesktopSoftwareUpdater updater{QUrl(), defaults, [](const QString &) {}};
-    SystemProcessRunner processRunner{root};
-    MachOCodeSigning codeSigning;
-    RegisteredApplications applicationLocator{root};
-    DesktopWorkspace workspace{root, noBus};
-    DesktopFileIcons fileIcons{root};
-    AppIconCache icons{fileIcons};
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ApplicationServices> services;
+    AppModel *model = nullptr;
     std::unique_ptr<ContentView> view;
 
     DemoApplication(const QString &rootPath, const QString &anchor)
-        : root(rootPath, home), codeSigning(root, {anchor})
     {
-        defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
-        model = std::make_unique<AppModel>(AppModel::Services{defaults, root, updater, notifications,
-                                                              processRunner, dataFolder.path(),
-                                                              applicationLocator, codeSigning, workspace});
+        const Result<StartOptions> options =
+            StartOptions::fromArguments({u"tessivo"_s, u"--system-root"_s, rootPath, u"--home"_s, home,
+                                         u"--code-signing-anchors"_s, anchor});
+        ApplicationSession session = ApplicationSession::detached(dataFolder.path());
+        session.userDefaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+        services = std::make_unique<ApplicationServices>(*options, std::move(session));
+        model = &services->model();
         view = std::make_unique<ContentView>(*model);
         view->resize(1280, 820);
         view->show();
@@ -84,7 +70,7 @@ struct DemoApplication
     ~DemoApplication()
     {
         view.reset();
-        model.reset();
+        services.reset();
     }
 
     template <typename T> [[nodiscard]] T *visible() const
@@ -124,15 +110,10 @@ private:
 void tst_ExtensionsOnDemoRoot::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_rootPath = m_dir.filePath(u"root"_s);
-    QProcess tool;
-    tool.start(QString::fromUtf8(MAKE_DEMO_ROOT), {m_rootPath});
-    QVERIFY(tool.waitForFinished(120'000));
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
-             tool.readAllStandardError().constData());
-    QFile anchor(m_dir.filePath(u"root.anchor"_s));
-    QVERIFY(anchor.open(QIODevice::ReadOnly));
-    m_anchor = QString::fromLatin1(anchor.readAll()).trimmed();
+    const Result<MadeDemoRoot> made = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_dir.path());
+    QVERIFY2(made, qPrintable(made ? QString() : made.error()));
+    m_rootPath = made->path;
+    m_anchor = made->anchor;
 
     QProcess dump;
     dump.start(QString::fromUtf8(TESSIVO_DUMP),

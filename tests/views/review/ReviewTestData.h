@@ -77,7 +77,8 @@ inline QHash<QString, QString> journalOnDisk(const ModelFixture &fixture)
 {
     QHash<QString, QString> statuses;
     const QJsonArray entries =
-        QJsonDocument::fromJson(readLocalFile(fixture.dataFolder.path() + QStringLiteral("/Journal.json"))).array();
+        QJsonDocument::fromJson(readLocalFile(fixture.dataFolder.path() + QStringLiteral("/Journal.json")))
+            .array();
     for (const QJsonValue &entry : entries)
         statuses.insert(entry[QStringLiteral("key")].toString(), entry[QStringLiteral("status")].toString());
     return statuses;
@@ -88,7 +89,8 @@ inline QHash<QString, QString> baselineOnDisk(const ModelFixture &fixture)
 {
     QHash<QString, QString> states;
     const QJsonObject baseline =
-        QJsonDocument::fromJson(readLocalFile(fixture.dataFolder.path() + QStringLiteral("/LastScan.json"))).object();
+        QJsonDocument::fromJson(readLocalFile(fixture.dataFolder.path() + QStringLiteral("/LastScan.json")))
+            .object();
     for (const QJsonValue &row : baseline[QStringLiteral("grants")].toArray())
         states.insert(row[QStringLiteral("key")].toString(), row[QStringLiteral("state")].toString());
     return states;

@@ -63,7 +63,8 @@ QStringList rowsShown(const UtilityGrantView *list)
     for (const QString &id : list->rowIDs()) {
         const UtilityGrantRow *row = list->row(id);
         const std::optional<ResolvedBadgeState> badge = StateBadge::resolvedState(row->stateBadge()->state());
-        rows << UtilityGrantRow::accessibilityLabel(row->grant()) + u" | "_s + (badge ? badge->label : QString());
+        rows << UtilityGrantRow::accessibilityLabel(row->grant()) + u" | "_s +
+                    (badge ? badge->label : QString());
     }
     rows.sort();
     return rows;
@@ -105,7 +106,8 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
         QVERIFY(first);
         QVERIFY(QFileInfo::exists(baselineFile));
         openChanges(*first);
-        QCOMPARE(first->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);
+        QCOMPARE(first->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(),
+                 u"Changes 0"_s);
         QVERIFY(first->visible<UtilityGrantView>()->emptySelection()->isVisible());
     }
 
@@ -113,12 +115,13 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     // is gone, and Meetly is deleted.
     const QString userDatabase =
         m_demo.path + DemoRoot::home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
-    execSqlOnFile(userDatabase, u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
-                                u"auth_version) VALUES ('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1);"
-                                u"UPDATE access SET auth_value = 0 WHERE service = 'kTCCServiceMicrophone' AND "
-                                u"client = 'com.parleyhq.mac';"
-                                u"DELETE FROM access WHERE service = 'kTCCServiceCalendar' AND "
-                                u"client = 'com.notewise.mac';"_s);
+    execSqlOnFile(userDatabase,
+                  u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                  u"auth_version) VALUES ('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1);"
+                  u"UPDATE access SET auth_value = 0 WHERE service = 'kTCCServiceMicrophone' AND "
+                  u"client = 'com.parleyhq.mac';"
+                  u"DELETE FROM access WHERE service = 'kTCCServiceCalendar' AND "
+                  u"client = 'com.notewise.mac';"_s);
     QVERIFY(QDir(m_demo.path + u"/Applications/Meetly.app"_s).removeRecursively());
 
     std::unique_ptr<DemoApplication> second = launch(m_demo);
@@ -131,13 +134,15 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     QVERIFY(rows.size() > 1);
     for (const QString &row : rows) {
         if (row != u"Framecast, Camera | New"_s)
-            QVERIFY2(row.startsWith(u"com.meetly.desktop, "_s) && row.endsWith(u" | App removed"_s), qPrintable(row));
+            QVERIFY2(row.startsWith(u"com.meetly.desktop, "_s) && row.endsWith(u" | App removed"_s),
+                     qPrintable(row));
     }
     // The turned-off permission is no longer granted: it is marked, not listed.
-    const auto parleyMicrophone = std::find_if(
-        second->model->result().grants.cbegin(), second->model->result().grants.cend(), [](const Grant &grant) {
-            return grant.client == u"com.parleyhq.mac"_s && grant.service == u"kTCCServiceMicrophone"_s;
-        });
+    const auto parleyMicrophone = std::find_if(second->model->result().grants.cbegin(),
+                                               second->model->result().grants.cend(), [](const Grant &grant) {
+                                                   return grant.client == u"com.parleyhq.mac"_s &&
+                                                          grant.service == u"kTCCServiceMicrophone"_s;
+                                               });
     QVERIFY(parleyMicrophone != second->model->result().grants.cend());
     QCOMPARE(second->model->changeMarkers().value(parleyMicrophone->journalKey()), GrantChangeKind::Disabled);
     QVERIFY(!list->rowIDs().contains(parleyMicrophone->id()));
@@ -167,7 +172,8 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     // calendar; the journal has the reviewed grants as expected.
     QHash<QString, QJsonObject> baseline;
     for (const QJsonValue &row : fileArray(baselineFile, u"grants"_s))
-        baseline.insert(row[u"appName"_s].toString() + u" | "_s + row[u"permission"_s].toString(), row.toObject());
+        baseline.insert(row[u"appName"_s].toString() + u" | "_s + row[u"permission"_s].toString(),
+                        row.toObject());
     QVERIFY(baseline.contains(u"Framecast | Camera"_s));
     QVERIFY(!baseline.contains(u"Notewise | Calendars"_s));
     QCOMPARE(baseline.value(u"com.meetly.desktop | Camera"_s).value(u"appPresent"_s), QJsonValue(false));

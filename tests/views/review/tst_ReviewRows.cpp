@@ -107,31 +107,33 @@ void tst_ReviewRows::rowBadgeAndAccessibility_data()
     QTest::addRow("missing app marked new")
         << qint64(90) << std::optional(GrantChangeKind::New) << std::optional(JournalStatus::Unknown) << 0
         << AppFile::missing << u"Not installed"_s << u"High risk, New, App not installed"_s;
-    QTest::addRow("app removed, file back") << qint64(50) << std::optional(GrantChangeKind::AppRemoved) << noEntry
-                                            << 0 << AppFile::installed << u"App removed"_s
-                                            << u"Medium risk, App removed"_s;
+    QTest::addRow("app removed, file back")
+        << qint64(50) << std::optional(GrantChangeKind::AppRemoved) << noEntry << 0 << AppFile::installed
+        << u"App removed"_s << u"Medium risk, App removed"_s;
     QTest::addRow("app removed and gone")
         << qint64(50) << std::optional(GrantChangeKind::AppRemoved) << noEntry << 0 << AppFile::missing
         << u"App removed"_s << u"Medium risk, App removed, App not installed"_s;
     QTest::addRow("changed") << qint64(50) << std::optional(GrantChangeKind::Changed) << noEntry << 0
                              << AppFile::installed << u"Changed"_s << u"Medium risk, Changed"_s;
     QTest::addRow("turned off, remove soon")
-        << qint64(50) << std::optional(GrantChangeKind::Disabled) << std::optional(JournalStatus::RemoveSoon) << 0
-        << AppFile::installed << u"Turned off"_s << u"Medium risk, Turned off, Remove soon"_s;
-    QTest::addRow("review day today") << qint64(50) << none << std::optional(JournalStatus::ReviewLater) << 0
-                                      << AppFile::installed << u"Review due"_s << u"Medium risk, Review due"_s;
-    QTest::addRow("review day passed") << qint64(50) << none << std::optional(JournalStatus::ReviewLater) << -3
-                                       << AppFile::installed << u"Review due"_s << u"Medium risk, Review due"_s;
-    QTest::addRow("review day tomorrow") << qint64(50) << none << std::optional(JournalStatus::ReviewLater) << 1
-                                         << AppFile::installed << u"Review later"_s
-                                         << u"Medium risk, Review later"_s;
+        << qint64(50) << std::optional(GrantChangeKind::Disabled) << std::optional(JournalStatus::RemoveSoon)
+        << 0 << AppFile::installed << u"Turned off"_s << u"Medium risk, Turned off, Remove soon"_s;
+    QTest::addRow("review day today")
+        << qint64(50) << none << std::optional(JournalStatus::ReviewLater) << 0 << AppFile::installed
+        << u"Review due"_s << u"Medium risk, Review due"_s;
+    QTest::addRow("review day passed")
+        << qint64(50) << none << std::optional(JournalStatus::ReviewLater) << -3 << AppFile::installed
+        << u"Review due"_s << u"Medium risk, Review due"_s;
+    QTest::addRow("review day tomorrow")
+        << qint64(50) << none << std::optional(JournalStatus::ReviewLater) << 1 << AppFile::installed
+        << u"Review later"_s << u"Medium risk, Review later"_s;
     QTest::addRow("new, review due") << qint64(50) << std::optional(GrantChangeKind::New)
                                      << std::optional(JournalStatus::ReviewLater) << 0 << AppFile::installed
                                      << u"New"_s << u"Medium risk, New, Review due"_s;
     QTest::addRow("expected") << qint64(50) << none << std::optional(JournalStatus::Expected) << 0
                               << AppFile::installed << u"Expected"_s << u"Medium risk, Expected"_s;
-    QTest::addRow("no app path") << qint64(50) << none << noEntry << 0 << AppFile::noPath << u"Not installed"_s
-                                 << u"Medium risk, App not installed"_s;
+    QTest::addRow("no app path") << qint64(50) << none << noEntry << 0 << AppFile::noPath
+                                 << u"Not installed"_s << u"Medium risk, App not installed"_s;
 }
 
 void tst_ReviewRows::rowBadgeAndAccessibility()
@@ -157,8 +159,8 @@ void tst_ReviewRows::rowBadgeAndAccessibility()
         const QDateTime now = QDateTime::currentDateTime();
         const std::optional<QDateTime> reviewDate =
             *status == JournalStatus::ReviewLater ? std::optional(now.addDays(reviewInDays)) : std::nullopt;
-        scene.model->setJournalEntries(
-            {{grant.journalKey(), JournalEntry{grant.journalKey(), QString(), *status, now, now, reviewDate}}});
+        scene.model->setJournalEntries({{grant.journalKey(), JournalEntry{grant.journalKey(), QString(),
+                                                                          *status, now, now, reviewDate}}});
     }
 
     UtilityGrantRow row(*scene.model, grant);
@@ -216,12 +218,14 @@ void tst_ReviewRows::bannerMessage_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("message");
-    QTest::addRow("one") << 1
-                         << u"1 permission belongs to an app no longer on this Mac. Removing it takes a few manual "
-                            "steps because macOS doesn't let an app do it for you."_s;
-    QTest::addRow("two") << 2
-                         << u"2 permissions belong to apps no longer on this Mac. Removing them takes a few manual "
-                            "steps because macOS doesn't let an app do it for you."_s;
+    QTest::addRow("one")
+        << 1
+        << u"1 permission belongs to an app no longer on this Mac. Removing it takes a few manual "
+           "steps because macOS doesn't let an app do it for you."_s;
+    QTest::addRow("two")
+        << 2
+        << u"2 permissions belong to apps no longer on this Mac. Removing them takes a few manual "
+           "steps because macOS doesn't let an app do it for you."_s;
     QTest::addRow("none") << 0
                           << u"0 permissions belong to apps no longer on this Mac. Removing them takes a few "
                              "manual steps because macOS doesn't let an app do it for you."_s;
@@ -430,7 +434,8 @@ void tst_ReviewRows::noteCutsALongIdentifierInTheMiddle()
 {
     ViewScene scene;
     const QString folder = u"/A Folder With A Rather Long Name"_s;
-    Grant grant = makeGrant(QString(), u"/Applications"_s + folder.repeated(8) + u"/An Application.app"_s, camera);
+    Grant grant =
+        makeGrant(QString(), u"/Applications"_s + folder.repeated(8) + u"/An Application.app"_s, camera);
     grant.app.bundleIdentifier.reset();
     grant.client = *grant.app.path;
     grant.identityKind = u"path"_s;

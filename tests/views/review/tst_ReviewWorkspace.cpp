@@ -1,10 +1,10 @@
 // The Review page: its header and mode switch, and the list of each mode.
 
+#include "views/browse/DetailView.h"
 #include "views/components/Accessibility.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
-#include "views/browse/DetailView.h"
 #include "views/frame/ContentArea.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/review/ReviewWorkspaceView.h"
@@ -127,10 +127,13 @@ void tst_ReviewWorkspace::switchFlipsTheMode_data()
     QTest::addColumn<SidebarItem>("from");
     QTest::addColumn<bool>("clickLeadingHalf");
     QTest::addColumn<SidebarItem>("to");
-    QTest::addRow("needs review, left half") << SidebarItem::needsAttention << true << SidebarItem::recentChanges;
-    QTest::addRow("needs review, right half") << SidebarItem::needsAttention << false << SidebarItem::recentChanges;
+    QTest::addRow("needs review, left half")
+        << SidebarItem::needsAttention << true << SidebarItem::recentChanges;
+    QTest::addRow("needs review, right half")
+        << SidebarItem::needsAttention << false << SidebarItem::recentChanges;
     QTest::addRow("changes, left half") << SidebarItem::recentChanges << true << SidebarItem::needsAttention;
-    QTest::addRow("changes, right half") << SidebarItem::recentChanges << false << SidebarItem::needsAttention;
+    QTest::addRow("changes, right half")
+        << SidebarItem::recentChanges << false << SidebarItem::needsAttention;
 }
 
 void tst_ReviewWorkspace::switchFlipsTheMode()
@@ -158,9 +161,9 @@ void tst_ReviewWorkspace::switchFlipsTheMode()
     // The same page shows the other mode's list.
     QCOMPARE(area->page(), shownPage);
     QCOMPARE(toggle(scene)->isTrailingSelected(), to == SidebarItem::recentChanges);
-    QCOMPARE(page(scene)->grantList()->reviewAction(),
-             to == SidebarItem::recentChanges ? UtilityReviewAction::acknowledgeChanges
-                                              : UtilityReviewAction::markExpected);
+    QCOMPARE(page(scene)->grantList()->reviewAction(), to == SidebarItem::recentChanges
+                                                           ? UtilityReviewAction::acknowledgeChanges
+                                                           : UtilityReviewAction::markExpected);
     QCOMPARE(page(scene)->grantList()->searchField()->text(), QString());
 }
 

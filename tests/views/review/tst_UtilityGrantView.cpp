@@ -390,10 +390,12 @@ void tst_UtilityGrantView::searchThatMatchesNothingKeepsTheField()
     QCOMPARE(list->emptySelection()->text(), ReviewWorkspaceView::needsReviewEmptyText());
     QVERIFY(!list->split()->isVisible());
     QVERIFY(list->searchField()->isVisible());
-    QVERIFY(list->searchField()->mapTo(list, QPoint()).y() < list->emptySelection()->mapTo(list, QPoint()).y());
+    QVERIFY(list->searchField()->mapTo(list, QPoint()).y() <
+            list->emptySelection()->mapTo(list, QPoint()).y());
     QCOMPARE(list->searchField()->text(), u"zz"_s);
     QVERIFY(!list->selectionBar()->isVisible());
-    QCOMPARE(scene.visible<ReviewWorkspaceView>()->modePicker()->toggle()->leadingTitle(), u"Needs review 3"_s);
+    QCOMPARE(scene.visible<ReviewWorkspaceView>()->modePicker()->toggle()->leadingTitle(),
+             u"Needs review 3"_s);
     // Typing goes on in the same field.
     QVERIFY(edit->hasFocus());
     ViewDriver::type(edit, u"z"_s);
@@ -414,9 +416,10 @@ void tst_UtilityGrantView::emptyListWithoutSearchHasNoField()
     scene.open(SidebarItem::needsAttention);
     UtilityGrantView *list = grantList(scene);
     QVERIFY(list->emptySelection()->isVisible());
-    QCOMPARE(list->emptySelection()->text(),
-             u"Nothing needs review right now.\n\nPermissions appear here when their review date arrives or you "
-             "mark them Remove soon."_s);
+    QCOMPARE(
+        list->emptySelection()->text(),
+        u"Nothing needs review right now.\n\nPermissions appear here when their review date arrives or you "
+        "mark them Remove soon."_s);
     QVERIFY(!list->searchField()->isVisible());
     QVERIFY(!list->selectionBar()->isVisible());
     QVERIFY(!list->split()->isVisible());

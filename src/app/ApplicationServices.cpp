@@ -1,0 +1,81 @@
+#include "app/ApplicationServices.h"
+
+#include "app/ApplicationLook.h"
+#include "app/MainWindow.h"
+#include "app/UserSettings.h"
+#include "model/AppModel.h"
+#include "platform/MachOCodeSigning.h"
+#include "platform/ProcessRunner.h"
+#include "platform/RegisteredApplications.h"
+#include "platform/UserDefaults.h"
+#include "platform/desktop/DBusUserNotifications.h"
+#include "platform/desktop/DesktopFileIcons.h"
+#include "platform/desktop/DesktopSoftwareUpdater.h"
+#include "platform/desktop/DesktopWorkspace.h"
+#include "views/components/AppIconCache.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+Result<StartOptions> StartOptions::fromArguments(const QStringList &arguments)
+{
+    StartOptions options;
+    options.root = SystemRoot::fromArguments(arguments.mid(1));
+    if (!QFileInfo(options.root.rootDirectory()).isDir())
+        return failure(u"the system root %1 is not a folder"_s.arg(options.root.rootDirectory()));
+    // Apple's roots anchor the code-signing chains unless --code-signing-anchors names others.
+    Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(arguments);
+    if (!anchors)
+        return failure(anchors.error());
+    options.codeSigningAnchors = std::move(*anchors);
+    return options;
+}
+
+ApplicationSession ApplicationSession::ofProgram(const SystemRoot &root)
+{
+    return {userDefaultsFor(root), dataFolderFor(root), QDBusConnection::sessionBus(),
+            DesktopSoftwareUpdater::configuredFeed()};
+}
+
+ApplicationSession ApplicationSession::detached(const QString &dataFolder)
+{
+    return {std::make_unique<MemoryUserDefaults>(), dataFolder, QDBusConnection(u"tessivo-no-bus"_s), QUrl()};
+}
+
+ApplicationServices::ApplicationServices(const StartOptions &options, ApplicationSession session)
+    : m_session(std::move(session)), m_root(options.root), m_title(MainWindow::bundledTitle())
+{
+    m_notifications = std::make_unique<DBusUserNotifications>(m_session.bus, m_title);
+    // The updater exists before the model it reports to; until then there is no one to tell.
+    m_updater = std::make_unique<DesktopSoftwareUpdater>(m_session.updateFeed, *m_session.userDefaults,
+                                                         [this](const QString &text) {
+                                                             if (m_model)
+                                                                 m_model->setActionMessage(text);
+                                                         });
+    m_processRunner = std::make_unique<SystemProcessRunner>(m_root);
+    m_codeSigning = std::make_unique<MachOCodeSigning>(m_root, options.codeSigningAnchors);
+    m_applicationLocator = std::make_unique<RegisteredApplications>(m_root);
+    m_workspace = std::make_unique<DesktopWorkspace>(m_root, m_session.bus);
+    // App icons are fetched once per path for the rest of the run.
+    m_fileIcons = std::make_unique<DesktopFileIcons>(m_root);
+    m_appIcons = std::make_unique<AppIconCache>(*m_fileIcons);
+    m_model = std::make_unique<AppModel>(
+        AppModel::Services{*m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner,
+                           m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
+}
+
+ApplicationServices::~ApplicationServices()
+{
+    // The model waits for its background work, which still uses the services.
+    m_model.reset();
+}
+
+void prepareApplication(QApplication &application)
+{
+    QCoreApplication::setOrganizationName(u"Tessivo"_s);
+    QCoreApplication::setApplicationName(u"Tessivo"_s);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    applyApplicationLook(application);
+}

@@ -1,0 +1,535 @@
+// The program as a user gets it, walked through one session: its own start-up and platform services on a
+// demo root made for the run, its window on an X display (xcb), a private session bus with a stand-in
+// desktop notification service, and input through the window system. Each step checks what the user
+// sees and what the program left on disk.
+
+#include "RunningProgram.h"
+
+#include "DemoRootMaker.h"
+#include "SessionBusStandIns.h"
+
+#include "catalog/ServiceCatalog.h"
+#include "core/TessivoPreferenceKey.h"
+#include "model/AppModel.h"
+#include "platform/UserDefaults.h"
+#include "views/components/Accessibility.h"
+#include "views/components/ToggleSwitch.h"
+#include "views/frame/ActionBar.h"
+#include "views/frame/ActionDialogs.h"
+#include "views/frame/ContentArea.h"
+#include "views/frame/ContentView.h"
+#include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
+#include "views/frame/InitialScanView.h"
+#include "views/frame/MessageDialog.h"
+#include "views/frame/PlaceholderPage.h"
+#include "views/frame/SidebarView.h"
+#include "views/help/OnboardingView.h"
+#include "views/settings/AdvancedSettingsView.h"
+#include "views/settings/SettingsView.h"
+#include "views/support/ViewScene.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString home = u"/Users/demo"_s;
+constexpr int scanTimeout = 60'000;
+
+/// The first widget of type T in `root` that is on screen, or null.
+template <typename T> T *visible(const QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    for (T *widget : root->findChildren<T *>()) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+/// Every (service, client) row of the access table of the TCC database at `path`.
+QList<std::pair<QString, QString>> accessRows(const QString &path)
+{
+    QList<std::pair<QString, QString>> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT service, client FROM access", -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            rows.append(
+                {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
+                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+/// The cells of each table row of a Markdown text, header and rule rows left out.
+QList<QStringList> tableRows(const QString &markdown)
+{
+    QList<QStringList> rows;
+    for (const QString &line : markdown.split(u'\n')) {
+        if (!line.startsWith(u"| "_s) || line.startsWith(u"| App |"_s) || line.startsWith(u"| --- "_s))
+            continue;
+        QStringList cells = line.mid(2, line.size() - 4).split(u" | "_s);
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+class tst_EndToEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_EndToEnd(QString busAddress) : m_busAddress(std::move(busAddress)) {}
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void firstLaunchWelcomesOnce();
+    void overviewSumsUpTheDemoAndItsCardsOpenTheirPages();
+    void fullViewOpensEveryPage_data();
+    void fullViewOpensEveryPage();
+    void exportWritesEveryGrantThroughTheSaveDialog();
+    void settingsAreStoredAndTheTestNotificationArrives();
+    void restartKeepsTheSession();
+    void dataResetRemovesTheFilesAndWelcomesAgain();
+
+private:
+    /// Starts the program as its main() does, on the demo root, and waits until its window is on screen.
+    [[nodiscard]] bool start();
+    /// Quits the running program with Ctrl+Q and ends it.
+    [[nodiscard]] bool quit();
+    [[nodiscard]] AppModel &model() const { return m_program->model(); }
+    [[nodiscard]] MainWindow &window() const { return m_program->window(); }
+    [[nodiscard]] ContentView *content() const { return m_program->window().contentView(); }
+    /// The settings file of the demo home, read afresh.
+    [[nodiscard]] std::unique_ptr<SettingsUserDefaults> storedSettings() const;
+    [[nodiscard]] QString dataFile(const QString &name) const;
+    /// Brings the window back to the overview, as Back or the overview's links would (no sheet open).
+    [[nodiscard]] bool backToOverview();
+    /// Opens the Settings page with Ctrl+, as a user would from anywhere.
+    [[nodiscard]] SettingsView *openSettings();
+    [[nodiscard]] ToggleSwitch *settingSwitch(const QString &label) const;
+
+    QString m_busAddress;
+    NotificationServiceStandIn m_notificationService;
+    QTemporaryDir m_work;
+    QString m_rootPath;
+    StartOptions m_options;
+    std::unique_ptr<RunningProgram> m_program;
+};
+
+bool tst_EndToEnd::start()
+{
+    m_program = std::make_unique<RunningProgram>(m_options);
+    return QTest::qWaitForWindowExposed(&window());
+}
+
+bool tst_EndToEnd::quit()
+{
+    const bool quitted = m_program->quitWithKeyboard();
+    m_program.reset();
+    return quitted;
+}
+
+std::unique_ptr<SettingsUserDefaults> tst_EndToEnd::storedSettings() const
+{
+    const QString file = m_rootPath + home + u"/Library/Preferences/Tessivo.ini"_s;
+    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
+}
+
+QString tst_EndToEnd::dataFile(const QString &name) const
+{
+    return m_rootPath + home + u"/Library/Application Support/Tessivo Full/"_s + name;
+}
+
+bool tst_EndToEnd::backToOverview()
+{
+    if (content()->mode() == ContentView::Mode::overview)
+        return true;
+    if (content()->mode() == ContentView::Mode::focusedPage) {
+        auto *bar = visible<FocusedNavigationBar>(content());
+        if (!bar || !DisplayInput::click(bar->backButton()))
+            return false;
+    } else if (content()->mode() == ContentView::Mode::fullWorkspace) {
+        auto *bar = visible<ActionBar>(content());
+        if (!bar || !DisplayInput::click(bar->backButton()))
+            return false;
+    }
+    return QTest::qWaitFor([this] { return content()->mode() == ContentView::Mode::overview; }, 5000);
+}
+
+SettingsView *tst_EndToEnd::openSettings()
+{
+    if (!DisplayInput::waitActive(&window()) || !DisplayInput::key(Qt::Key_Comma, Qt::ControlModifier))
+        return nullptr;
+    SettingsView *page = nullptr;
+    (void)QTest::qWaitFor([&] { return (page = visible<SettingsView>(content())) != nullptr; }, 5000);
+    return page;
+}
+
+ToggleSwitch *tst_EndToEnd::settingSwitch(const QString &label) const
+{
+    for (ToggleSwitch *toggle : content()->findChildren<ToggleSwitch *>()) {
+        if (toggle->isVisible() && toggle->text() == label)
+            return toggle;
+    }
+    return nullptr;
+}
+
+void tst_EndToEnd::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QVERIFY(m_work.isValid());
+    const Result<MadeDemoRoot> made = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), m_work.path());
+    QVERIFY2(made, qPrintable(made ? QString() : made.error()));
+    m_rootPath = made->path;
+
+    // The command line a user gives the program for the demo.
+    const Result<StartOptions> options =
+        StartOptions::fromArguments({u"tessivo"_s, u"--system-root"_s, m_rootPath, u"--home"_s, home,
+                                     u"--code-signing-anchors"_s, made->anchor});
+    QVERIFY2(options, qPrintable(options ? QString() : options.error()));
+    m_options = *options;
+
+    (void)m_notificationService.serveOn(m_busAddress, u"notification-service"_s);
+}
+
+void tst_EndToEnd::cleanupTestCase()
+{
+    m_program.reset();
+    QDBusConnection::disconnectFromBus(u"notification-service"_s);
+}
+
+void tst_EndToEnd::firstLaunchWelcomesOnce()
+{
+    QVERIFY(!QFile::exists(dataFile(u"LastScan.json"_s)));
+    m_program = std::make_unique<RunningProgram>(m_options);
+    // The reading screen, until the first scan has been applied.
+    QCOMPARE(content()->mode(), ContentView::Mode::reading);
+    auto *reading = visible<InitialScanView>(content());
+    QVERIFY(reading);
+    QCOMPARE(Accessibility::label(reading), u"Reading permissions"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+
+    // The welcome sheet at once, over the reading screen while the scan runs, then over the overview;
+    // Ctrl+Q still quits.
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(QApplication::activeModalWidget()), scanTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(content()->mode(), ContentView::Mode::overview, scanTimeout);
+    QVERIFY(qobject_cast<OnboardingView *>(QApplication::activeModalWidget()));
+    auto *welcome = qobject_cast<OnboardingView *>(QApplication::activeModalWidget());
+    QCOMPARE(welcome->parentWidget()->window(), &window());
+    QVERIFY(DisplayInput::waitActive(welcome));
+    QVERIFY(quit());
+    QVERIFY(!storedSettings()->boolValue(AppModel::hasCompletedOnboardingKey()));
+
+    // Not seen through yet: it comes again, and "Get Started" ends it.
+    QVERIFY(start());
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(QApplication::activeModalWidget()), scanTimeout);
+    welcome = qobject_cast<OnboardingView *>(QApplication::activeModalWidget());
+    QVERIFY(DisplayInput::press(welcome, u"Get Started"_s));
+    QTRY_VERIFY(!content()->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(storedSettings()->boolValue(AppModel::hasCompletedOnboardingKey()));
+    QVERIFY(DisplayInput::waitActive(&window()));
+    QVERIFY(quit());
+
+    // The next launch goes straight to the overview.
+    QVERIFY(start());
+    QVERIFY(m_program->waitUntilSettled());
+    QCOMPARE(content()->mode(), ContentView::Mode::overview);
+    QVERIFY(!content()->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
+{
+    QVERIFY(m_program);
+    QVERIFY(m_program->waitUntilSettled());
+    auto *overview = visible<GlobalView>(content());
+    QVERIFY(overview);
+    // The demo's fifteen apps: one unsigned, one ad hoc, one under another signer and one whose code was
+    // changed after signing need a look; sixteen clients hold a permission.
+    QCOMPARE(overview->headlineLabel()->text(), u"4 apps need a closer look"_s);
+    QCOMPARE(Accessibility::value(overview->verdictBlock()), u"15 apps checked"_s);
+    QCOMPARE(Accessibility::label(overview->trustCardButton()), u"App Identity, 4 apps need a look"_s);
+    QCOMPARE(Accessibility::label(overview->permissionsCardButton()),
+             u"App Permissions, 16 apps hold permissions"_s);
+    QCOMPARE(Accessibility::label(overview->changesCardButton()),
+             u"Changes, No changes since your last review"_s);
+
+    // The overview is built anew each time it comes back: each card is looked up afresh.
+    const QList<std::pair<GlobalCard *(GlobalView::*)() const, SidebarItem>> cards{
+        {&GlobalView::trustCardButton, SidebarItem::securityCheckup},
+        {&GlobalView::permissionsCardButton, SidebarItem::permissions},
+        {&GlobalView::changesCardButton, SidebarItem::recentChanges},
+    };
+    for (const auto &[card, page] : cards) {
+        QVERIFY(DisplayInput::click((overview->*card)()));
+        QTRY_COMPARE(content()->mode(), ContentView::Mode::focusedPage);
+        QCOMPARE(model().viewMode(), page);
+        QVERIFY(visible<ContentArea>(content()));
+        auto *bar = visible<FocusedNavigationBar>(content());
+        QVERIFY(bar);
+        QVERIFY(DisplayInput::click(bar->backButton()));
+        QTRY_COMPARE(content()->mode(), ContentView::Mode::overview);
+        QCOMPARE(model().viewMode(), SidebarItem::global);
+        overview = visible<GlobalView>(content());
+        QVERIFY(overview);
+    }
+}
+
+void tst_EndToEnd::fullViewOpensEveryPage_data()
+{
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addColumn<bool>("built");
+    // Pages whose own view is still being written show a placeholder: their rows are expected to fail. A
+    // page that lands makes its row fail loudly (an unexpected pass) until it is named here.
+    const QSet<SidebarItem> built{SidebarItem::securityCheckup, SidebarItem::needsAttention,
+                                  SidebarItem::highRisk,        SidebarItem::extensions,
+                                  SidebarItem::learn,           SidebarItem::settings};
+    for (SidebarItem page : SidebarItems::visibleCases()) {
+        // The pages with a row of their own (the overview and the review's second page have none).
+        if (SidebarView::selectedRow(page) == page)
+            QTest::addRow("%s", qPrintable(SidebarItems::rawValue(page))) << page << built.contains(page);
+    }
+}
+
+void tst_EndToEnd::fullViewOpensEveryPage()
+{
+    QFETCH(SidebarItem, page);
+    QFETCH(bool, built);
+    QVERIFY(m_program);
+    if (content()->mode() != ContentView::Mode::fullWorkspace) {
+        QVERIFY(backToOverview());
+        auto *overview = visible<GlobalView>(content());
+        QVERIFY(overview);
+        QVERIFY(DisplayInput::click(overview->fullViewLink()));
+        QTRY_COMPARE(content()->mode(), ContentView::Mode::fullWorkspace);
+    }
+    auto *sidebar = visible<SidebarView>(content());
+    QVERIFY(sidebar);
+    QWidget *row = sidebar->row(page);
+    QVERIFY(row);
+    QListWidget *list = sidebar->list();
+    QListWidgetItem *item = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == row)
+            item = list->item(i);
+    }
+    QVERIFY(item);
+    QVERIFY(DisplayInput::click(list->viewport(), list->visualItemRect(item).center()));
+    QTRY_COMPARE(model().viewMode(), page);
+    QTRY_VERIFY(visible<ContentArea>(content()));
+    QVERIFY(list->selectedItems().contains(item));
+    if (!built)
+        QEXPECT_FAIL("", "the page's own view has not landed yet", Continue);
+    QVERIFY2(!visible<PlaceholderPage>(content()), qPrintable(SidebarItems::title(page)));
+}
+
+void tst_EndToEnd::exportWritesEveryGrantThroughTheSaveDialog()
+{
+    QVERIFY(m_program);
+    if (content()->mode() != ContentView::Mode::fullWorkspace) {
+        QVERIFY(backToOverview());
+        QVERIFY(DisplayInput::click(visible<GlobalView>(content())->fullViewLink()));
+        QTRY_COMPARE(content()->mode(), ContentView::Mode::fullWorkspace);
+    }
+    const QString target = m_work.filePath(u"Exported Report.md"_s);
+    auto *bar = visible<ActionBar>(content());
+    QVERIFY(bar);
+    QVERIFY(DisplayInput::click(bar->exportButton()));
+    QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    QCOMPARE(dialog->windowTitle(), u"Export Report"_s);
+    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    QVERIFY(name);
+    QCOMPARE(name->text(), u"Tessivo Report.md"_s);
+    QVERIFY(DisplayInput::type(name, target));
+    QVERIFY(DisplayInput::press(dialog, u"Save"_s));
+
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    MessageDialog *alert = content()->actionDialogs()->alert();
+    QCOMPARE(alert->message(), u"Report exported."_s);
+    QVERIFY(DisplayInput::press(alert, u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+    QVERIFY(!model().actionMessage());
+
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(file.readAll());
+    const QList<QStringList> rows = tableRows(report);
+    QCOMPARE(report.section(u'\n', 0, 0), u"# Tessivo Report"_s);
+    QVERIFY(report.contains(u"- Rows: %1\n"_s.arg(model().result().grants.size())));
+    QCOMPARE(rows.size(), model().result().grants.size());
+    // Every row of both databases, denied ones too, by identifier and permission.
+    QSet<std::pair<QString, QString>> reported;
+    for (const QStringList &cells : rows) {
+        QCOMPARE(cells.size(), 10);
+        reported.insert({cells[1], cells[2]});
+    }
+    const QList<std::pair<QString, QString>> database =
+        accessRows(m_rootPath + u"/Library/Application Support/com.apple.TCC/TCC.db"_s) +
+        accessRows(m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s);
+    QVERIFY(database.size() > 40);
+    for (const auto &[service, client] : database) {
+        const QString permission = tessivoServiceInfo(service).displayName;
+        QVERIFY2(reported.contains({client, permission}), qPrintable(client + u", "_s + permission));
+    }
+}
+
+void tst_EndToEnd::settingsAreStoredAndTheTestNotificationArrives()
+{
+    QVERIFY(m_program);
+    QVERIFY(openSettings());
+    QCOMPARE(content()->mode(), ContentView::Mode::focusedPage);
+    ToggleSwitch *hideDeleted = settingSwitch(u"Hide permission records for apps no longer installed"_s);
+    QVERIFY(hideDeleted);
+    QVERIFY(!hideDeleted->isChecked());
+    QVERIFY(!storedSettings()->contains(AppModel::hideDeletedAppsKey()));
+    QVERIFY(DisplayInput::click(hideDeleted, hideDeleted->switchRect().center()));
+    QTRY_VERIFY(hideDeleted->isChecked());
+    QVERIFY(model().hideDeletedApps());
+    QVERIFY(storedSettings()->boolValue(AppModel::hideDeletedAppsKey()));
+
+    const qsizetype before = m_notificationService.calls.size();
+    QVERIFY(DisplayInput::press(visible<SettingsView>(content()), u"Send test notification"_s));
+    QTRY_COMPARE(m_notificationService.calls.size(), before + 1);
+    const NotificationServiceStandIn::Call &call = m_notificationService.calls.last();
+    QCOMPARE(call.summary, u"New permission"_s);
+    QCOMPARE(call.body, u"Test App was granted Camera."_s);
+}
+
+void tst_EndToEnd::restartKeepsTheSession()
+{
+    QVERIFY(m_program);
+    QVERIFY(DisplayInput::waitActive(&window()));
+    QVERIFY(quit());
+    QVERIFY(start());
+    QVERIFY(m_program->waitUntilSettled());
+    QCOMPARE(content()->mode(), ContentView::Mode::overview);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(model().hideDeletedApps());
+    QVERIFY(openSettings());
+    ToggleSwitch *hideDeleted = settingSwitch(u"Hide permission records for apps no longer installed"_s);
+    QVERIFY(hideDeleted);
+    QVERIFY(hideDeleted->isChecked());
+}
+
+void tst_EndToEnd::dataResetRemovesTheFilesAndWelcomesAgain()
+{
+    QVERIFY(m_program);
+    SettingsView *settings = visible<SettingsView>(content());
+    if (!settings)
+        settings = openSettings();
+    QVERIFY(settings);
+    for (const QString &file : {u"LastScan.json"_s, u"InstalledApps.json"_s})
+        QVERIFY2(QFile::exists(dataFile(file)), qPrintable(file));
+    QVERIFY(storedSettings()->boolValue(AppModel::hideDeletedAppsKey()));
+
+    QVERIFY(DisplayInput::press(settings, u"Advanced Settings…"_s));
+    QTRY_VERIFY(qobject_cast<AdvancedSettingsView *>(QApplication::activeModalWidget()));
+    auto *sheet = qobject_cast<AdvancedSettingsView *>(QApplication::activeModalWidget());
+    QVERIFY(DisplayInput::press(sheet, u"Reset Tessivo Data…"_s));
+    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+    auto *confirmation = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    // The reset starts its own app check right after the erase: what is on disk then is what it left.
+    std::optional<QStringList> leftBehind;
+    std::optional<QStringList> keysLeft;
+    connect(&model(), &AppModel::isScanningAppsChanged, this, [&] {
+        if (!leftBehind && model().isScanningApps() && !model().hasCompletedOnboarding()) {
+            leftBehind = QDir(dataFile(QString())).entryList(QDir::Files | QDir::Hidden);
+            keysLeft = QStringList();
+            const std::unique_ptr<SettingsUserDefaults> stored = storedSettings();
+            for (const QString &key : TessivoPreferenceKey::all()) {
+                if (stored->contains(key))
+                    keysLeft->append(key);
+            }
+        }
+    });
+    QVERIFY(DisplayInput::press(confirmation, u"Reset Data"_s));
+    QTRY_VERIFY(leftBehind);
+    QCOMPARE(*leftBehind, QStringList());
+    QCOMPARE(*keysLeft, QStringList());
+
+    // The welcome comes back over the overview, every setting of the session off.
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(QApplication::activeModalWidget()), scanTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(content()->mode(), ContentView::Mode::overview, scanTimeout);
+    QVERIFY(!model().hideDeletedApps());
+    QVERIFY(!storedSettings()->boolValue(AppModel::hideDeletedAppsKey()));
+
+    // Quitting over it leaves a program that welcomes again at the next start.
+    QVERIFY(DisplayInput::waitActive(QApplication::activeModalWidget()));
+    QVERIFY(quit());
+    QVERIFY(start());
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OnboardingView *>(QApplication::activeModalWidget()), scanTimeout);
+}
+
+int main(int argc, char *argv[])
+{
+    // Only a real X display will do; xvfb-run gives one of its own.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("tst_EndToEnd needs an X display: run it under xvfb-run\n", stderr);
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("TZ", "UTC");
+    // No desktop of the user's: no platform theme, session manager or accessibility bus of theirs, and a
+    // home of its own, where the file dialog keeps its history.
+    for (const char *name :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "SESSION_MANAGER",
+          "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "AT_SPI_BUS_ADDRESS"})
+        qunsetenv(name);
+    QTemporaryDir userHome;
+    if (!userHome.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(userHome.path()));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(userHome.path()));
+    // The session bus is a private one from the start, before anything in Qt looks for a bus.
+    PrivateSessionBus bus;
+    if (bus.address().isEmpty()) {
+        std::fputs("tst_EndToEnd: dbus-daemon could not be started\n", stderr);
+        return 1;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+
+    QApplication application(argc, argv);
+    prepareApplication(application);
+    tst_EndToEnd test(bus.address());
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_EndToEnd.moc"
