@@ -472,6 +472,11 @@ public:
     /// Selects the grant and shows its app in the file manager.
     void revealInFinder(const Grant &grant);
     [[nodiscard]] bool canReveal(const Grant &grant) const;
+    /// Whether anything is at the logical path now; asks the file system on every call, whatever the
+    /// last scan found.
+    [[nodiscard]] bool fileExists(const QString &path) const;
+    /// Shows the item at the logical path in the file manager; selects nothing and reports nothing.
+    void revealPath(const QString &path);
     /// Selects the grant and puts its support details on the clipboard.
     void copySupportDetails(const Grant &grant);
     /// The grant's support details, as `copySupportDetails` copies them.

@@ -100,8 +100,9 @@ void tst_ContentView::modes_data()
     QTest::addColumn<ContentView::Mode>("mode");
     QTest::addColumn<QString>("pageTitle"); // empty: the overview page
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
+    // The Apps page has no title of its own: its list's switch names it.
     QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
-                                  << u"Apps list"_s;
+                                  << u"High-risk only"_s;
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
