@@ -22,6 +22,7 @@
 #include "views/review/ReviewWorkspaceView.h"
 #include "views/review/UtilityGrantView.h"
 #include "views/settings/SettingsView.h"
+#include "views/trusted/TrustedPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,7 +283,7 @@ QWidget *ContentArea::makeHighRiskPage()
 
 QWidget *ContentArea::makeTrustedPage()
 {
-    return placeholder(SidebarItem::trusted);
+    return new TrustedPane(m_model, this);
 }
 
 QWidget *ContentArea::makeLearnPage()

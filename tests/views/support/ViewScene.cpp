@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +180,21 @@ QAbstractButton *button(QWidget *root, const QString &text)
             return candidate;
     }
     return nullptr;
+}
+
+bool chooseInContextMenu(QWidget *widget, QPoint position, const QString &text)
+{
+    if (!click(widget, position, Qt::RightButton))
+        return false;
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return click(menu, menu->actionGeometry(action).center());
+    }
+    menu->close();
+    return false;
 }
 
 QWidget *activeModal()

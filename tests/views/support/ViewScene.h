@@ -89,6 +89,10 @@ void drag(QWidget *widget, QPoint by);
 /// Clicks the button `text` of `dialog` through the window; false when there is no such button.
 [[nodiscard]] bool press(QWidget *dialog, const QString &text);
 
+/// Right-clicks `widget` at `position` through its window and chooses the item `text` of the context menu
+/// that opens; false when no menu opened or it has no such item (the menu is then closed).
+[[nodiscard]] bool chooseInContextMenu(QWidget *widget, QPoint position, const QString &text);
+
 /// Types `text` as key events into the focus widget of `widget`'s window after focusing `widget`.
 void type(QWidget *widget, const QString &text);
 
