@@ -66,9 +66,9 @@ private Q_SLOTS:
     void plainLabelShowsMarkupAsText_data();
     void plainLabelShowsMarkupAsText();
     void textColourDoesNotCompound();
-    void elidedLabelFitsItsTextAtItsSizeHint_data();
-    void elidedLabelFitsItsTextAtItsSizeHint();
     void textColourOnAListBackground();
+    void elidedLabelAtItsSizeHintShowsItAll_data();
+    void elidedLabelAtItsSizeHintShowsItAll();
     void elidedLabelOnTwoLines_data();
     void elidedLabelOnTwoLines();
 };
@@ -285,28 +285,6 @@ void tst_UiKit::textColourDoesNotCompound()
     QCOMPARE(label->palette().color(QPalette::WindowText), Style::color(StyleColor::Secondary));
 }
 
-void tst_UiKit::elidedLabelFitsItsTextAtItsSizeHint_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<TextStyle>("style");
-    // Names whose width is not a whole number of pixels in the test font.
-    for (const QString &text : {u"Keyvault"_s, u"Shellbox"_s, u"Clipstack"_s, u"Framecast"_s}) {
-        QTest::addRow("%s, body", qPrintable(text)) << text << TextStyle::Body;
-        QTest::addRow("%s, caption", qPrintable(text)) << text << TextStyle::Caption;
-        QTest::addRow("%s, title 3", qPrintable(text)) << text << TextStyle::Title3;
-    }
-}
-
-void tst_UiKit::elidedLabelFitsItsTextAtItsSizeHint()
-{
-    QFETCH(QString, text);
-    QFETCH(TextStyle, style);
-    ElidedLabel label(text);
-    label.setFont(Style::font(style));
-    label.resize(label.sizeHint());
-    QCOMPARE(label.displayedText(), text);
-}
-
 void tst_UiKit::textColourOnAListBackground()
 {
     // A row in a list sits on the list's background, where a label draws in the text role.
@@ -366,4 +344,32 @@ void tst_UiKit::elidedLabelOnTwoLines()
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)
+void tst_UiKit::elidedLabelAtItsSizeHintShowsItAll_data()
+{
+    QTest::addColumn<TextStyle>("style");
+    QTest::addColumn<QString>("text");
+    // Words whose width is a fraction of a pixel above or below a whole one in some of these sizes.
+    for (const TextStyle style : {TextStyle::Caption, TextStyle::Subheadline, TextStyle::Body}) {
+        for (const char *text : {"Camera", "Screen Recording", "Contacts (Limited)", "Microphone", "Location",
+                                 "Notifications", "Full Disk Access", "com.meetly.desktop"}) {
+            QTest::addRow("%s at %d px", text, Style::pixelSize(style)) << style << QString::fromUtf8(text);
+        }
+    }
+}
+
+void tst_UiKit::elidedLabelAtItsSizeHintShowsItAll()
+{
+    QFETCH(TextStyle, style);
+    QFETCH(QString, text);
+    for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+        ElidedLabel label(text, mode);
+        label.setFont(Style::font(style));
+        label.resize(label.sizeHint());
+        QCOMPARE(label.displayedText(), text);
+        // One pixel less shortens it.
+        label.resize(label.sizeHint() - QSize(1, 0));
+        QVERIFY(label.displayedText() != text);
+    }
+}
+
 #include "tst_UiKit.moc"

@@ -4,10 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
-
-#include <cmath>
 
 namespace {
 
@@ -122,9 +121,10 @@ QString ElidedLabel::displayedText() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    // Rounded up: a width rounded down to whole pixels is too narrow for the text, which is then shortened.
-    const QFontMetricsF metrics(font());
-    return {int(std::ceil(metrics.horizontalAdvance(oneLine(m_text)))), fontMetrics().height()};
+    // The exact width rounded up: a width rounded to the nearest pixel can be a fraction short, and
+    // the text would then be shortened at its own size.
+    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(oneLine(m_text)));
+    return {width, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
