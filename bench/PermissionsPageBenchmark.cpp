@@ -3,150 +3,85 @@
 // and a click on another permission until its detail has been repainted. The model's share is measured
 // alone as well.
 
-#include "BrowseBenchScene.h"
+#include "BrowsePageBenchmarks.h"
 
 #include "model/GrantGroups.h"
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionGroupRow.h"
 #include "views/browse/PermissionListPane.h"
-#include "views/components/SearchField.h"
-#include "views/support/ViewsTestMain.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
-#include <QTest>
-#include <QWindow>
 
-#include <benchmark/benchmark.h>
+using namespace BrowsePageBenchmarks;
 
 namespace {
 
-/// The Permissions page of the scene, with the search field focused.
+/// The Permissions page of the scene: in the full workspace (with the sidebar, whose badge counts refresh
+/// as well) or as a focused page.
 struct PermissionsPage
 {
     BrowseBenchScene scene;
     PermissionListPane *list = nullptr;
     PermissionDetailPane *detail = nullptr;
-    QLineEdit *search = nullptr;
 
-    PermissionsPage()
+    explicit PermissionsPage(bool fullView)
     {
-        scene.open(SidebarItem::permissions);
+        scene.open(SidebarItem::permissions, fullView);
         list = scene.visible<PermissionListPane>();
         detail = scene.visible<PermissionDetailPane>();
-        search = scene.visible<SearchField>()->lineEdit();
-        search->setFocus(Qt::MouseFocusReason);
     }
 
-    /// Presses `key` in the search field and waits until the list and the detail have been drawn again.
-    bool press(Qt::Key key)
+    [[nodiscard]] SearchedPage searched()
     {
-        scene.watchPaints({list->list()->viewport(), detail->scrollArea()->widget()});
-        QTest::keyClick(search, key);
-        return scene.waitForPaints();
+        return {scene, {list->list()->viewport()}, detail->scrollArea()->widget()};
     }
 
-    /// Types `character` in the search field, then waits as `press` does.
-    bool type(char character)
-    {
-        scene.watchPaints({list->list()->viewport(), detail->scrollArea()->widget()});
-        QTest::keyClick(search, character);
-        return scene.waitForPaints();
-    }
-
-    /// Clicks the row of `service` through the window and waits until the detail has been drawn again.
-    bool click(const QString &service)
+    /// Where the row of `service` is in the list's viewport; empty when it is not listed.
+    [[nodiscard]] QRect rowRect(const QString &service) const
     {
         QListWidget *rows = list->list();
-        QListWidgetItem *item = nullptr;
-        for (int index = 0; index < rows->count() && !item; ++index) {
+        for (int index = 0; index < rows->count(); ++index) {
             if (rows->itemWidget(rows->item(index)) == list->row(service))
-                item = rows->item(index);
+                return rows->visualItemRect(rows->item(index));
         }
-        if (!item)
-            return false;
-        scene.watchPaints({detail->scrollArea()->widget()});
-        QWidget *viewport = rows->viewport();
-        QWidget *window = viewport->window();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                          viewport->mapTo(window, rows->visualItemRect(item).center()));
-        return scene.waitForPaints();
+        return {};
+    }
+
+    /// The counters of the runs.
+    void report(benchmark::State &state, qsizetype checksBefore) const
+    {
+        state.counters["apps of the permission shown"] = double(detail->grants().size());
+        state.counters["app rows built"] = double(detail->rows().size());
+        reportIconChecks(state, scene, checksBefore);
     }
 };
 
-void report(benchmark::State &state, const PermissionsPage &page, qsizetype checksBefore)
-{
-    state.counters["apps of the permission shown"] = double(page.detail->grants().size());
-    state.counters["app rows built"] = double(page.detail->rows().size());
-    state.counters["icon file checks per run"] = benchmark::Counter(
-        double(page.scene.iconSource().existenceChecks.size() - checksBefore), benchmark::Counter::kAvgIterations);
-}
-
-void keystrokeNarrowing(benchmark::State &state)
-{
-    PermissionsPage page;
-    const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
-    for (auto _ : state) {
-        if (!page.type('q')) {
-            state.SkipWithError("the page was not repainted");
-            break;
-        }
-        state.PauseTiming();
-        const bool erased = page.press(Qt::Key_Backspace);
-        state.ResumeTiming();
-        if (!erased) {
-            state.SkipWithError("the page was not repainted");
-            break;
-        }
-    }
-    report(state, page, checksBefore);
-}
-
-void keystrokeWidening(benchmark::State &state)
-{
-    PermissionsPage page;
-    const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool typed = page.type('q');
-        state.ResumeTiming();
-        if (!typed || !page.press(Qt::Key_Backspace)) {
-            state.SkipWithError("the page was not repainted");
-            break;
-        }
-    }
-    report(state, page, checksBefore);
-}
-
 void clickAnotherPermission(benchmark::State &state)
 {
-    PermissionsPage page;
+    PermissionsPage page(state.range(0) == 0);
+    SearchedPage searched = page.searched();
     QStringList services;
     for (const PermissionGroup &group : page.scene.model().filteredPermissionGroups())
         services.append(group.id);
     const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
-    int next = 1;
-    for (auto _ : state) {
-        if (!page.click(services.at(next))) {
-            state.SkipWithError("the detail was not repainted");
-            break;
-        }
-        next = next == 1 ? 2 : 1;
-    }
-    report(state, page, checksBefore);
+    measureClicks(state, [&](int index) {
+        const QRect row = page.rowRect(services.at(index));
+        return !row.isEmpty() && searched.click(page.list->list()->viewport(), row.center());
+    });
+    page.report(state, checksBefore);
 }
 
 } // namespace
 
-BENCHMARK(keystrokeNarrowing)->Unit(benchmark::kMillisecond);
-BENCHMARK(keystrokeWidening)->Unit(benchmark::kMillisecond);
-BENCHMARK(clickAnotherPermission)->Unit(benchmark::kMillisecond);
+// Argument 0: the full workspace; 1: a focused page.
+BENCHMARK_TEMPLATE(keystrokeNarrowing, PermissionsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(keystrokeWidening, PermissionsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(clickAnotherPermission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// What the model's lists cost alone, for comparison with the page's figures.
+// What the model's list costs alone, for comparison with the page's figures.
 
 void modelFilteredPermissionGroups(benchmark::State &state)
 {
@@ -161,11 +96,5 @@ BENCHMARK(modelFilteredPermissionGroups)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    ViewsTest::prepareEnvironment();
-    QApplication application(argc, argv);
-    ViewsTest::prepareApplication(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run(argc, argv);
 }

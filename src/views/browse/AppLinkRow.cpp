@@ -36,10 +36,10 @@ AppLinkRow::AppLinkRow(AppModel &model, const Grant &grant, std::function<void()
 
     m_name = new ElidedLabel({}, Qt::ElideRight, m_identity);
     setTextColor(m_name, StyleColor::Primary);
-    m_trustedTag = new RowTag(tr("Trusted"), u"checkmark.seal.fill"_s, Style::color(StyleColor::Green),
+    m_trustedTag =
+        new RowTag(tr("Trusted"), u"checkmark.seal.fill"_s, Style::color(StyleColor::Green), m_identity);
+    m_missingTag = new RowTag(tr("Not installed"), u"questionmark.app"_s, Style::color(StyleColor::Secondary),
                               m_identity);
-    m_missingTag = new RowTag(tr("Not installed"), u"questionmark.app"_s,
-                              Style::color(StyleColor::Secondary), m_identity);
     quickHoverHelp(m_missingTag, missingAppHelpText(), QuickHoverHelpPlacement::Below);
     m_reviewTag = new RowTag(tr("Needs review"), u"exclamationmark.circle.fill"_s,
                              Style::color(StyleColor::Orange), m_identity);
@@ -64,7 +64,8 @@ AppLinkRow::AppLinkRow(AppModel &model, const Grant &grant, std::function<void()
     identity->addLayout(texts, 1);
 
     m_disable = borderedButton(tr("Disable"), u"minus.circle"_s, StyleColor::Red, this);
-    m_removeInSettings = borderedButton(tr("Remove in Settings"), u"arrow.up.forward.app"_s, StyleColor::Primary, this);
+    m_removeInSettings =
+        borderedButton(tr("Remove in Settings"), u"arrow.up.forward.app"_s, StyleColor::Primary, this);
     connect(m_disable, &QPushButton::clicked, this, &AppLinkRow::onDisable);
     connect(m_removeInSettings, &QPushButton::clicked, this, &AppLinkRow::onRemoveInSettings);
 

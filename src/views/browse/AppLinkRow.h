@@ -23,7 +23,8 @@ class AppLinkRow final : public LinkRow, public Refreshable
 {
     Q_OBJECT
 public:
-    AppLinkRow(AppModel &model, const Grant &grant, std::function<void()> navigate, QWidget *parent = nullptr);
+    AppLinkRow(AppModel &model, const Grant &grant, std::function<void()> navigate,
+               QWidget *parent = nullptr);
 
     [[nodiscard]] const Grant &grant() const { return m_grant; }
     /// Shows `grant` (the same grant of a newer scan, typically) and refreshes.

@@ -25,7 +25,8 @@ constexpr int symbolSide = 15;
 PermissionGroupRow::PermissionGroupRow(AppModel &model, const PermissionGroup &group, QWidget *parent)
     : QWidget(parent), m_model(model), m_group(group)
 {
-    m_symbol = new SymbolView(permissionIconName(group.id), Style::color(StyleColor::Secondary), symbolSide, this);
+    m_symbol =
+        new SymbolView(permissionIconName(group.id), Style::color(StyleColor::Secondary), symbolSide, this);
     m_symbol->setFixedSize(symbolFrameWidth, symbolSide);
     m_name = plainLabel(group.displayName, this);
     m_reviewTag = new RowTag({}, u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange), this);

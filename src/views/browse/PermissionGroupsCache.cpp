@@ -2,7 +2,8 @@
 
 #include "model/AppModel.h"
 
-PermissionGroupsCache::PermissionGroupsCache(AppModel &model, QObject *parent) : QObject(parent), m_model(model)
+PermissionGroupsCache::PermissionGroupsCache(AppModel &model, QObject *parent)
+    : QObject(parent), m_model(model)
 {
     // Every published change is followed by `changed()`; nothing else changes what the groups are made of.
     connect(&model, &AppModel::changed, this, [this] { m_groups.reset(); });

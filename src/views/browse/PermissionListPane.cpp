@@ -2,8 +2,8 @@
 
 #include "model/AppModel.h"
 #include "views/browse/GrantContextMenu.h"
-#include "views/browse/PermissionGroupsCache.h"
 #include "views/browse/PermissionGroupRow.h"
+#include "views/browse/PermissionGroupsCache.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
@@ -95,7 +95,8 @@ PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &g
     m_hideTrusted = new QCheckBox(tr("Hide trusted"), bar);
     barLayout->addWidget(m_hideTrusted);
     barLayout->addStretch(1);
-    connect(m_hideTrusted, &QCheckBox::clicked, this, [this](bool checked) { m_model.setHideTrustedApps(checked); });
+    connect(m_hideTrusted, &QCheckBox::clicked, this,
+            [this](bool checked) { m_model.setHideTrustedApps(checked); });
 
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -104,7 +105,8 @@ PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &g
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
     m_list->setAccessibleName(tr("Permissions"));
-    Accessibility::setHint(m_list, tr("Use the arrow keys to choose a permission. Its details appear on the right."));
+    Accessibility::setHint(m_list,
+                           tr("Use the arrow keys to choose a permission. Its details appear on the right."));
     connect(m_list, &QListWidget::itemSelectionChanged, this, &PermissionListPane::onSelectionChanged);
 
     auto *column = new QVBoxLayout(this);
@@ -125,18 +127,21 @@ QWidget *PermissionListPane::makeFooter()
 {
     auto *footer = new FooterFrame(this);
     auto *title = new QHBoxLayout;
-    auto *symbol = new SymbolView(u"lock.shield"_s, Style::color(StyleColor::Primary), Style::pixelSize(TextStyle::Callout) + 2, footer);
+    auto *symbol = new SymbolView(u"lock.shield"_s, Style::color(StyleColor::Primary),
+                                  Style::pixelSize(TextStyle::Callout) + 2, footer);
     title->addWidget(symbol, 0, Qt::AlignVCenter);
-    title->addWidget(plainLabel(tr("Permission coverage"), TextStyle::Callout, QFont::DemiBold, StyleColor::Primary, footer), 0,
-                     Qt::AlignVCenter);
+    title->addWidget(plainLabel(tr("Permission coverage"), TextStyle::Callout, QFont::DemiBold,
+                                StyleColor::Primary, footer),
+                     0, Qt::AlignVCenter);
     title->addStretch(1);
     QPushButton *details = linkButton(tr("Details"), {}, TextStyle::Subheadline, footer);
     connect(details, &QPushButton::clicked, this, [this] { m_model.setIsShowingCoverage(true); });
     title->addWidget(details, 0, Qt::AlignVCenter);
 
-    QLabel *text = plainLabel(tr("This App Store version lists high-risk system permissions. Camera, Microphone, "
-                                 "Photos, and other per-user permissions remain in System Settings."),
-                              TextStyle::Caption, StyleColor::Secondary, footer);
+    QLabel *text =
+        plainLabel(tr("This App Store version lists high-risk system permissions. Camera, Microphone, "
+                      "Photos, and other per-user permissions remain in System Settings."),
+                   TextStyle::Caption, StyleColor::Secondary, footer);
     text->setWordWrap(true);
 
     auto *layout = new QVBoxLayout(footer);

@@ -83,7 +83,8 @@ void LazyRowColumn::placeRows()
     for (int pass = 0; pass < 2; ++pass) {
         const QRect view(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size());
         const int first = std::max(0, view.top() / std::max(1, pitch()) - overscanRows);
-        const int last = std::min(count - 1, std::max(view.bottom(), 0) / std::max(1, pitch()) + overscanRows);
+        const int last =
+            std::min(count - 1, std::max(view.bottom(), 0) / std::max(1, pitch()) + overscanRows);
         for (auto it = m_rows.begin(); it != m_rows.end();) {
             const auto index = int(m_keys.indexOf(it.key()));
             if (index >= first && index <= last) {

@@ -153,8 +153,8 @@ void tst_PermissionsOnDemoRoot::appLinkLandsOnTheApp()
             parley = row;
     }
     QVERIFY(parley);
-    const QPushButton *button = parley->disableButton()->isVisible() ? parley->disableButton()
-                                                                     : parley->removeInSettingsButton();
+    const QPushButton *button =
+        parley->disableButton()->isVisible() ? parley->disableButton() : parley->removeInSettingsButton();
     QVERIFY(ViewDriver::click(parley, QPoint(button->geometry().left() - 6, parley->height() / 2)));
 
     QCOMPARE(scene.model->viewMode(), SidebarItem::apps);
@@ -166,7 +166,8 @@ void tst_PermissionsOnDemoRoot::appLinkLandsOnTheApp()
     QVERIFY(app);
     QVERIFY(app->scrollArea()->isVisible());
     const QStringList texts = VisibleTexts::texts(app);
-    QVERIFY2(texts.first() == u"Parley"_s && texts.contains(u"com.parleyhq.mac"_s), qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.first() == u"Parley"_s && texts.contains(u"com.parleyhq.mac"_s),
+             qPrintable(texts.join(u'|')));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_PermissionsOnDemoRoot)

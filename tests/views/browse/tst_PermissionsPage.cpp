@@ -78,8 +78,10 @@ const QStringList installedApps{u"Alpha"_s, u"Beta"_s};
 QList<Grant> sampleGrants()
 {
     return {grantOf(u"Alpha"_s, accessibility, u"Accessibility"_s, 100),
-            grantOf(u"Beta"_s, accessibility, u"Accessibility"_s, 100), cameraOf(u"Beta"_s),
-            cameraOf(u"Alpha"_s), grantOf(u"Alpha"_s, microphone, u"Microphone"_s, 70),
+            grantOf(u"Beta"_s, accessibility, u"Accessibility"_s, 100),
+            cameraOf(u"Beta"_s),
+            cameraOf(u"Alpha"_s),
+            grantOf(u"Alpha"_s, microphone, u"Microphone"_s, 70),
             grantOf(u"Beta"_s, contacts, u"Contacts"_s, 40)};
 }
 
@@ -90,7 +92,8 @@ struct Scene : ViewScene
               prepared.edition.appStoreMode = appStoreMode;
               prepared.edition.extensionsEnabled = !appStoreMode;
               for (const QString &name : installedApps)
-                  prepared.root.makeApp(u"/Applications/"_s + name + u".app"_s, u"com.example."_s + name.toLower());
+                  prepared.root.makeApp(u"/Applications/"_s + name + u".app"_s,
+                                        u"com.example."_s + name.toLower());
           })
     {
     }
@@ -177,7 +180,8 @@ struct Scene : ViewScene
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const Grant &grant : grants) {
             const QString key = grant.journalKey();
-            entries.insert(key, JournalEntry{key, QString(), JournalStatus::RemoveSoon, now, now, std::nullopt});
+            entries.insert(key,
+                           JournalEntry{key, QString(), JournalStatus::RemoveSoon, now, now, std::nullopt});
         }
         model->setJournalEntries(entries);
         refresh();
@@ -240,13 +244,12 @@ void tst_PermissionsPage::sections_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addRow("nothing granted, nothing searched")
         << QList<Grant>{} << QString()
-        << QStringList{u"High risk"_s, u"None"_s,     u"Medium risk"_s,  u"None"_s,
+        << QStringList{u"High risk"_s,  u"None"_s, u"Medium risk"_s,  u"None"_s,
                        u"Lower risk"_s, u"None"_s, u"Unrecognized"_s, u"None"_s};
     QTest::addRow("every band but one")
-        << sampleGrants() << QString()
-        << QStringList{u"High risk"_s,  u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s,
-                       u"- Microphone"_s, u"Lower risk"_s,     u"- Contacts"_s,  u"Unrecognized"_s,
-                       u"None"_s};
+        << sampleGrants() << QString() << QStringList{u"High risk"_s,  u"* Accessibility"_s, u"Medium risk"_s,
+                                                      u"- Camera"_s,   u"- Microphone"_s,    u"Lower risk"_s,
+                                                      u"- Contacts"_s, u"Unrecognized"_s,    u"None"_s};
     QTest::addRow("a search leaves out the bands it empties")
         << sampleGrants() << u"cam"_s << QStringList{u"Medium risk"_s, u"* Camera"_s};
     QTest::addRow("a search by app keeps the permissions it holds")
@@ -255,11 +258,11 @@ void tst_PermissionsPage::sections_data()
                        u"- Microphone"_s};
     QTest::addRow("blanks list everything but no None")
         << sampleGrants() << u"  "_s
-        << QStringList{u"High risk"_s,  u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s,
-                       u"- Microphone"_s, u"Lower risk"_s,     u"- Contacts"_s};
+        << QStringList{u"High risk"_s,    u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s,
+                       u"- Microphone"_s, u"Lower risk"_s,      u"- Contacts"_s};
     QTest::addRow("an unknown rank is unrecognized")
         << QList<Grant>{grantOf(u"Alpha"_s, u"kTCCServiceNew"_s, u"Something New"_s, -1)} << QString()
-        << QStringList{u"High risk"_s, u"None"_s,     u"Medium risk"_s,  u"None"_s,
+        << QStringList{u"High risk"_s,  u"None"_s, u"Medium risk"_s,  u"None"_s,
                        u"Lower risk"_s, u"None"_s, u"Unrecognized"_s, u"* Something New"_s};
 }
 
@@ -292,9 +295,10 @@ void tst_PermissionsPage::appStoreFooterOpensTheCoverageSheet()
             found.append(label->text());
         return found;
     }();
-    QCOMPARE(texts, (QStringList{u"Permission coverage"_s,
-                                 u"This App Store version lists high-risk system permissions. Camera, "
-                                 u"Microphone, Photos, and other per-user permissions remain in System Settings."_s}));
+    QCOMPARE(texts, (QStringList{
+                        u"Permission coverage"_s,
+                        u"This App Store version lists high-risk system permissions. Camera, "
+                        u"Microphone, Photos, and other per-user permissions remain in System Settings."_s}));
 
     // With permissions, their bands have sections as in the other edition.
     QVERIFY(scene.show(scanOf({cameraOf(u"Alpha"_s)})));
@@ -417,9 +421,9 @@ void tst_PermissionsPage::hideTrustedIsTheSharedSetting()
     QCOMPARE(scene.fixture.defaults.value(AppModel::hideTrustedAppsKey()), QVariant(true));
     scene.refresh();
     // Contacts was Beta's alone.
-    QCOMPARE(scene.listLines(), (QStringList{u"High risk"_s, u"* Accessibility"_s, u"Medium risk"_s,
-                                             u"- Camera"_s, u"- Microphone"_s, u"Lower risk"_s, u"None"_s,
-                                             u"Unrecognized"_s, u"None"_s}));
+    QCOMPARE(scene.listLines(),
+             (QStringList{u"High risk"_s, u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s,
+                          u"- Microphone"_s, u"Lower risk"_s, u"None"_s, u"Unrecognized"_s, u"None"_s}));
     QCOMPARE(scene.appRowNames(), QStringList{u"Alpha"_s});
 
     // The Apps page shows the same setting; turned off there, the box here follows.
@@ -444,8 +448,9 @@ void tst_PermissionsPage::typingNarrowsTheListOnEveryKeystroke()
     QVERIFY(ViewDriver::click(field));
     // Every app's identifier holds an "m" ("com.example."), so the first key keeps everything.
     const QList<std::pair<char, QStringList>> steps{
-        {'m', {u"High risk"_s, u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s, u"- Microphone"_s,
-               u"Lower risk"_s, u"- Contacts"_s}},
+        {'m',
+         {u"High risk"_s, u"* Accessibility"_s, u"Medium risk"_s, u"- Camera"_s, u"- Microphone"_s,
+          u"Lower risk"_s, u"- Contacts"_s}},
         {'i', {u"Medium risk"_s, u"* Microphone"_s}},
         {'x', {}},
     };
@@ -487,7 +492,8 @@ void tst_PermissionsPage::groupRowAccessibility_data()
     QTest::addColumn<int>("grants");
     QTest::addColumn<int>("toReview");
     QTest::addColumn<QString>("value");
-    QTest::addRow("high, three, one due") << RiskBand::High << 3 << 1 << u"High risk, 3 apps, 1 need review"_s;
+    QTest::addRow("high, three, one due")
+        << RiskBand::High << 3 << 1 << u"High risk, 3 apps, 1 need review"_s;
     QTest::addRow("unknown, one") << RiskBand::Unknown << 1 << 0 << u"Unknown risk, 1 app"_s;
     QTest::addRow("medium, none") << RiskBand::Medium << 0 << 0 << u"Medium risk, 0 apps"_s;
     QTest::addRow("low, two, two due") << RiskBand::Low << 2 << 2 << u"Low risk, 2 apps, 2 need review"_s;
@@ -536,8 +542,8 @@ void tst_PermissionsPage::detailCountsTheAppsShown_data()
     QTest::addColumn<QStringList>("apps");
     QTest::addRow("both apps") << QString() << u"2 apps with this permission"_s
                                << QStringList{u"Alpha"_s, u"Beta"_s};
-    QTest::addRow("the permission's name matches") << u"came"_s << u"2 apps with this permission"_s
-                                                   << QStringList{u"Alpha"_s, u"Beta"_s};
+    QTest::addRow("the permission's name matches")
+        << u"came"_s << u"2 apps with this permission"_s << QStringList{u"Alpha"_s, u"Beta"_s};
     QTest::addRow("one app matches") << u"bet"_s << u"1 app with this permission"_s << QStringList{u"Beta"_s};
 }
 
@@ -603,14 +609,15 @@ void tst_PermissionsPage::appRowTags_data()
     QTest::addRow("installed, resettable") << cameraOf(u"Alpha"_s) << false << false << QStringList()
                                            << u"Disable"_s << u"com.example.alpha"_s << opens;
     QTest::addRow("trusted and due for review")
-        << cameraOf(u"Alpha"_s) << true << true << QStringList{u"Trusted"_s, u"Needs review"_s} << u"Disable"_s
-        << u"com.example.alpha, trusted, needs review"_s << opens;
+        << cameraOf(u"Alpha"_s) << true << true << QStringList{u"Trusted"_s, u"Needs review"_s}
+        << u"Disable"_s << u"com.example.alpha, trusted, needs review"_s << opens;
     QTest::addRow("not installed, all three")
         << cameraOf(u"Gone"_s) << true << true
         << QStringList{u"Trusted"_s, u"Not installed"_s, u"Needs review"_s} << u"Remove in Settings"_s
         << u"com.example.gone, trusted, not installed, needs review"_s << opensGone;
     QTest::addRow("no reset name") << grantOf(u"Alpha"_s, location, u"Location"_s, 55) << false << false
-                                   << QStringList() << u"Remove in Settings"_s << u"com.example.alpha"_s << opens;
+                                   << QStringList() << u"Remove in Settings"_s << u"com.example.alpha"_s
+                                   << opens;
     Grant pathClient = pathOnlyCamera();
     pathClient.client = u"/Applications/Beta.app"_s;
     pathClient.clientType = 1;
@@ -698,7 +705,8 @@ void tst_PermissionsPage::clickingAnAppRowOpensTheApp_data()
     QTest::addRow("blank space") << cameraOf(u"Alpha"_s) << u"blank"_s << u"com.example.alpha"_s;
     QTest::addRow("the name") << cameraOf(u"Alpha"_s) << u"name"_s << u"com.example.alpha"_s;
     QTest::addRow("the chevron") << cameraOf(u"Alpha"_s) << u"chevron"_s << u"com.example.alpha"_s;
-    QTest::addRow("an app known by its path") << pathOnlyCamera() << u"blank"_s << u"/Applications/Beta.app"_s;
+    QTest::addRow("an app known by its path")
+        << pathOnlyCamera() << u"blank"_s << u"/Applications/Beta.app"_s;
     QTest::addRow("an app known by nothing") << unknownAppCamera() << u"blank"_s << u"(unknown)"_s;
 }
 
