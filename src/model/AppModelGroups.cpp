@@ -218,8 +218,9 @@ QList<PermissionGroup> AppModel::permissionGroups() const
         std::stable_sort(members.begin(), members.end(), [&](qsizetype a, qsizetype b) {
             return nameRank.at(nameOf.at(a)) < nameRank.at(nameOf.at(b));
         });
-        PermissionGroup group{first.service, first.permission, first.explanation,
-                              riskBandFromRank(first.riskRank), first.riskRank, {}};
+        PermissionGroup group{first.service,     first.permission,
+                              first.explanation, riskBandFromRank(first.riskRank),
+                              first.riskRank,    {}};
         group.grants.reserve(members.size());
         for (const qsizetype member : std::as_const(members))
             group.grants.append(visible.at(member));

@@ -72,8 +72,9 @@ QList<int> localizedCaseInsensitiveRanks(const QStringList &texts)
     QCollator &collator = localizedCollator();
     QList<qsizetype> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return collator.compare(texts.at(a), texts.at(b)) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return collator.compare(texts.at(a), texts.at(b)) < 0;
+    });
     QList<int> ranks(texts.size());
     int rank = 0;
     for (qsizetype place = 0; place < order.size(); ++place) {

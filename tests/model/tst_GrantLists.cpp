@@ -364,8 +364,9 @@ void tst_GrantLists::permissionGroupGrantsGoByAppName()
     first.permission = u"Camera"_s;
     Grant renamed = grantOf(u"Beta"_s, camera, 60);
     renamed.permission = u"Camera (renamed)"_s;
-    m_model->setResult(scanOf({first, grantOf(u"beta"_s, microphone, 50), renamed, grantOf(u"Alpha"_s, camera, 60),
-                               grantOf(u"BETA"_s, camera, 60), grantOf(u"alpha"_s, microphone, 50)}));
+    m_model->setResult(
+        scanOf({first, grantOf(u"beta"_s, microphone, 50), renamed, grantOf(u"Alpha"_s, camera, 60),
+                grantOf(u"BETA"_s, camera, 60), grantOf(u"alpha"_s, microphone, 50)}));
     const QList<PermissionGroup> groups = m_model->permissionGroups();
     QCOMPARE(ids(groups), (QStringList{camera, microphone}));
     QCOMPARE(groups.first().displayName, u"Camera"_s);

@@ -98,10 +98,10 @@ void tst_PlatformText::localizedRanksAgreeWithTheComparison_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("ranks");
     QTest::addRow("none") << QStringList() << QList<int>();
-    QTest::addRow("case shares a place") << QStringList{u"beta"_s, u"Alpha"_s, u"alpha"_s, u"Zoom"_s}
-                                         << QList<int>{1, 0, 0, 2};
-    QTest::addRow("accents and digits") << QStringList{u"\u00c9clair"_s, u"Eagle"_s, u"1Password"_s, u"eclair"_s}
-                                        << QList<int>{3, 1, 0, 2};
+    QTest::addRow("case shares a place")
+        << QStringList{u"beta"_s, u"Alpha"_s, u"alpha"_s, u"Zoom"_s} << QList<int>{1, 0, 0, 2};
+    QTest::addRow("accents and digits")
+        << QStringList{u"\u00c9clair"_s, u"Eagle"_s, u"1Password"_s, u"eclair"_s} << QList<int>{3, 1, 0, 2};
 }
 
 void tst_PlatformText::localizedRanksAgreeWithTheComparison()
