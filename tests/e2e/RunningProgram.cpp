@@ -102,6 +102,11 @@ bool click(QWidget *widget, QPoint position)
 {
     if (!reachableWindow(widget))
         return false;
+    // What was just put on screen is laid out before it is drawn, and a user clicks what is drawn.
+    if (!QTest::qWaitFor([widget] { return !widget->size().isEmpty(); }, 5000)) {
+        qWarning("DisplayInput: %s never got a size", widget->metaObject()->className());
+        return false;
+    }
     return ViewDriver::clickInView(widget, position);
 }
 

@@ -25,6 +25,12 @@
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
 #include "views/help/OnboardingView.h"
+#include "views/identity/IdentityDisclosureLabel.h"
+#include "views/identity/IdentityFindingGroup.h"
+#include "views/identity/IdentitySummaryBadge.h"
+#include "views/identity/IdentityTestSupport.h"
+#include "views/identity/SecurityAppRowList.h"
+#include "views/identity/SecurityCheckupView.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
 #include "views/support/ViewScene.h"
@@ -117,6 +123,7 @@ private Q_SLOTS:
     void overviewSumsUpTheDemoAndItsCardsOpenTheirPages();
     void fullViewOpensEveryPage_data();
     void fullViewOpensEveryPage();
+    void appIdentityGroupsTheDemoAppsAndRecognizeMovesOne();
     void exportWritesEveryGrantThroughTheSaveDialog();
     void settingsAreStoredAndTheTestNotificationArrives();
     void restartKeepsTheSession();
@@ -354,6 +361,33 @@ void tst_EndToEnd::fullViewOpensEveryPage()
     QVERIFY2(!visible<PlaceholderPage>(content()), qPrintable(SidebarItems::title(page)));
 }
 
+void tst_EndToEnd::appIdentityGroupsTheDemoAppsAndRecognizeMovesOne()
+{
+    QVERIFY(m_program);
+    QVERIFY(backToOverview());
+    QVERIFY(DisplayInput::click(visible<GlobalView>(content())->trustCardButton()));
+    QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+    auto *page = visible<SecurityCheckupView>(content());
+    QCOMPARE(page->badge()->spec().text, u"4 apps need review"_s);
+    QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()),
+             (QStringList{u"Clipstack"_s, u"Quillpad"_s, u"Shellbox"_s}));
+    QCOMPARE(appNames(page->unverifiableCard()->rows()->rows()), QStringList{u"Meetly"_s});
+    QCOMPARE(page->sectionHeader(SecurityCheckupView::Section::identified)->title(), u"Identified (11)"_s);
+    QVERIFY(!page->sectionHeader(SecurityCheckupView::Section::recognized)->isVisible());
+
+    SecurityAppRow *quillpad = visibleRow(page, u"Quillpad"_s);
+    QVERIFY(quillpad);
+    const QString key = quillpad->app().securityKey().value_or(QString());
+    QVERIFY(!key.isEmpty());
+    QCOMPARE(quillpad->actionButton()->text(), u"Recognize"_s);
+    QVERIFY(DisplayInput::click(quillpad->actionButton()));
+    QTRY_COMPARE(page->sectionHeader(SecurityCheckupView::Section::recognized)->title(),
+                 u"Recognized by you (1)"_s);
+    QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
+    QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()), (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+    QCOMPARE(storedSettings()->value(AppModel::securityTrustedAppsKey()).toStringList(), QStringList{key});
+}
+
 void tst_EndToEnd::exportWritesEveryGrantThroughTheSaveDialog()
 {
     QVERIFY(m_program);
@@ -436,6 +470,19 @@ void tst_EndToEnd::restartKeepsTheSession()
     QVERIFY(m_program->waitUntilSettled());
     QCOMPARE(content()->mode(), ContentView::Mode::overview);
     QVERIFY(!QApplication::activeModalWidget());
+
+    // The app recognized before.
+    auto *overview = visible<GlobalView>(content());
+    QVERIFY(overview);
+    QCOMPARE(overview->headlineLabel()->text(), u"3 apps need a closer look"_s);
+    QVERIFY(DisplayInput::click(overview->trustCardButton()));
+    QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+    auto *identity = visible<SecurityCheckupView>(content());
+    QCOMPARE(identity->sectionHeader(SecurityCheckupView::Section::recognized)->title(),
+             u"Recognized by you (1)"_s);
+    QCOMPARE(appNames(identity->unidentifiedCard()->rows()->rows()), (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+
+    // The setting switched on.
     QVERIFY(model().hideDeletedApps());
     QVERIFY(openSettings());
     ToggleSwitch *hideDeleted = settingSwitch(u"Hide permission records for apps no longer installed"_s);
