@@ -28,6 +28,7 @@ class ApplicationLocator;
 class CodeSigning;
 struct AppGroup;
 struct ExtensionGroup;
+struct FullyTrustCandidate;
 class InstalledAppScanStore;
 class JournalStore;
 struct PermissionGroup;
@@ -321,8 +322,15 @@ public:
     /// Untrusts an app trusted at present; otherwise trusts it with the permissions it holds now.
     /// An app that holds none is left alone.
     void toggleTrust(const QString &appKey);
-    /// Makes an app fully trusted, dropping its plain trust entry (the fully-trusted picker).
+    /// Makes an app fully trusted, dropping its plain trust entry (the fully-trusted picker), and stores
+    /// both lists. An app that is fully trusted already stays so.
     void makeFullyTrusted(const QString &appKey);
+    /// Takes an app out of the fully trusted set and stores the set; nothing when it is not there. Its
+    /// plain trust is not restored.
+    void removeFullyTrusted(const QString &appKey);
+    /// The apps the fully-trust picker offers: groups of `appGroups()` that are not fully trusted, whose
+    /// path is an ".app" bundle outside "/System/" that is present, by name (localized, ignoring case).
+    [[nodiscard]] QList<FullyTrustCandidate> fullyTrustableApps() const;
     /// Writes the trusted apps to the user defaults as compact JSON data.
     void saveTrustedApps();
     /// Writes `fullyTrustedAppKeys` to the user defaults.
@@ -464,6 +472,11 @@ public:
     /// Selects the grant and shows its app in the file manager.
     void revealInFinder(const Grant &grant);
     [[nodiscard]] bool canReveal(const Grant &grant) const;
+    /// Whether anything is at the logical path now; asks the file system on every call, whatever the
+    /// last scan found.
+    [[nodiscard]] bool fileExists(const QString &path) const;
+    /// Shows the item at the logical path in the file manager; selects nothing and reports nothing.
+    void revealPath(const QString &path);
     /// Selects the grant and puts its support details on the clipboard.
     void copySupportDetails(const Grant &grant);
     /// The grant's support details, as `copySupportDetails` copies them.

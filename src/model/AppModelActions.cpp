@@ -98,6 +98,16 @@ void AppModel::revealInFinder(const Grant &grant)
         setActionMessage(noPathMessage);
 }
 
+bool AppModel::fileExists(const QString &path) const
+{
+    return m_systemRoot.exists(path);
+}
+
+void AppModel::revealPath(const QString &path)
+{
+    m_workspace.revealInFileManager(path);
+}
+
 QString AppModel::supportDetails(const Grant &grant) const
 {
     const JournalEntry journalEntry = entry(grant);

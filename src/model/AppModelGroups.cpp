@@ -114,26 +114,31 @@ QString extensionTypeDescription(const QString &typeLabel)
 
 QList<AppGroup> AppModel::appGroups() const
 {
+    // One pass in scan order: each app's group is made at its first grant (which names it) and every
+    // shown grant is copied once, straight into its group. The apps page reads this on every keystroke.
+    QHash<QString, qsizetype> groupOfApp;
+    groupOfApp.reserve(m_result.grants.size());
     QList<AppGroup> groups;
-    const auto byApp =
-        groupedInOrder(m_result.grants, [](const Grant &grant) { return grant.app.bestIdentifier(); });
-    for (const QList<Grant> &grants : byApp) {
-        AppGroup group;
-        for (const Grant &grant : grants) {
-            if (!isEverydayVisible(grant))
-                continue;
-            (grant.isGranted() ? group.granted : group.denied).append(grant);
+    for (const Grant &grant : std::as_const(m_result.grants)) {
+        const QString key = grant.app.bestIdentifier();
+        auto found = groupOfApp.constFind(key);
+        if (found == groupOfApp.cend()) {
+            found = groupOfApp.insert(key, groups.size());
+            AppGroup &group = groups.emplaceBack();
+            group.id = key;
+            group.identifier = key;
+            group.name = grant.app.bestDisplayName();
+            group.path = grant.app.path;
         }
-        if (group.granted.isEmpty())
+        if (!isEverydayVisible(grant))
             continue;
+        AppGroup &group = groups[*found];
+        (grant.isGranted() ? group.granted : group.denied).append(grant);
+    }
+    groups.removeIf([](const AppGroup &group) { return group.granted.isEmpty(); });
+    for (AppGroup &group : groups) {
         std::stable_sort(group.granted.begin(), group.granted.end(), byRiskDescending);
         std::stable_sort(group.denied.begin(), group.denied.end(), byRiskDescending);
-        const AppIdentity &app = grants.first().app;
-        group.id = app.bestIdentifier();
-        group.identifier = group.id;
-        group.name = app.bestDisplayName();
-        group.path = app.path;
-        groups.append(group);
     }
     std::stable_sort(groups.begin(), groups.end(), [](const AppGroup &a, const AppGroup &b) {
         if (highestRank(a) != highestRank(b))

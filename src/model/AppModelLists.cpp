@@ -159,9 +159,14 @@ bool AppModel::searchMatches(const Grant &grant) const
 
 bool AppModel::permissionNeedsReview(const Grant &grant) const
 {
-    const JournalEntry journalEntry = entry(grant);
-    return journalEntry.isReviewDue(QDateTime::currentDateTimeUtc()) ||
-           journalEntry.status == JournalStatus::RemoveSoon;
+    // A grant without an entry has the fresh one of `entry`: status unknown, no review date, nothing due.
+    // Lists ask this of every grant on every redraw, so that entry is not made.
+    if (m_journalEntries.isEmpty())
+        return false;
+    const auto stored = m_journalEntries.constFind(grant.journalKey());
+    if (stored == m_journalEntries.cend())
+        return false;
+    return stored->isReviewDue(QDateTime::currentDateTimeUtc()) || stored->status == JournalStatus::RemoveSoon;
 }
 
 int AppModel::permissionReviewCount(const QList<Grant> &grants) const

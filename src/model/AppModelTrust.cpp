@@ -2,7 +2,9 @@
 
 #include "AppModel.h"
 
+#include "model/GrantGroups.h"
 #include "platform/SystemRoot.h"
+#include "platform/TextOrder.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -80,13 +82,47 @@ void AppModel::toggleTrust(const QString &appKey)
 
 void AppModel::makeFullyTrusted(const QString &appKey)
 {
+    // Adding is idempotent: a click on an app the list still offered after it became fully trusted
+    // (a list drawn before the change) must not untrust it.
     QSet<QString> fully = m_fullyTrustedAppKeys;
     fully.insert(appKey);
     setFullyTrustedAppKeys(fully);
-    saveFullyTrusted();
+    // From now on it is trusted through the fully trusted set alone.
     m_trustedApps.remove(appKey);
     saveTrustedApps();
     rebuildTrustCache();
+    saveFullyTrusted();
+}
+
+void AppModel::removeFullyTrusted(const QString &appKey)
+{
+    if (!m_fullyTrustedAppKeys.contains(appKey))
+        return;
+    QSet<QString> fully = m_fullyTrustedAppKeys;
+    fully.remove(appKey);
+    setFullyTrustedAppKeys(fully);
+    saveFullyTrusted();
+}
+
+QList<FullyTrustCandidate> AppModel::fullyTrustableApps() const
+{
+    QList<FullyTrustCandidate> candidates;
+    for (const AppGroup &group : appGroups()) {
+        if (m_fullyTrustedAppKeys.contains(group.id) || !group.path)
+            continue;
+        const QString &path = *group.path;
+        if (!path.endsWith(u".app") || path.startsWith(u"/System/"))
+            continue;
+        // The scan's answer is trusted only when it says present; an app it found missing may be back.
+        if (m_missingPathCache.value(path, true) && !m_systemRoot.exists(path))
+            continue;
+        candidates.append({group.id, group.name, group.path});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const FullyTrustCandidate &a, const FullyTrustCandidate &b) {
+                         return TextOrder::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+                     });
+    return candidates;
 }
 
 void AppModel::saveTrustedApps()

@@ -23,6 +23,16 @@ struct AppGroup
     [[nodiscard]] RiskBand highestRiskBand() const;
 };
 
+/// An app the fully-trust picker offers. Identified by `key`.
+struct FullyTrustCandidate
+{
+    QString key;                 ///< the app key, the id of its `AppGroup`
+    QString name;                ///< the group's name
+    std::optional<QString> path; ///< the group's path; always present for a candidate
+
+    friend bool operator==(const FullyTrustCandidate &, const FullyTrustCandidate &) = default;
+};
+
 /// One permission of the Permissions page with the grants that hold it. Identified by `id`.
 struct PermissionGroup
 {

@@ -6,7 +6,9 @@
 
 #include "TccLayouts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <mutex>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void canMoveToTrash();
     void moveToTrashMessages();
     void revealSelectsTheGrant();
+    void revealPathAndExistenceAskTheRoot();
     void supportDetails();
     void settingsLinksFallBack_data();
     void settingsLinksFallBack();
@@ -312,6 +315,20 @@ void tst_GrantActions::revealSelectsTheGrant()
     model->revealInFinder(grant);
     QCOMPARE(model->selectedGrantID(), std::optional(grant.id()));
     QCOMPARE(m_fixture->workspace.revealed, QStringList{appPath});
+}
+
+void tst_GrantActions::revealPathAndExistenceAskTheRoot()
+{
+    const auto model = m_fixture->makeModel();
+    QVERIFY(model->fileExists(appPath));
+    QVERIFY(!model->fileExists(u"/Applications/Gone.app"_s));
+    QDir(m_fixture->root.local(appPath)).removeRecursively();
+    QVERIFY(!model->fileExists(appPath));
+
+    QSignalSpy changes(model.get(), &AppModel::changed);
+    model->revealPath(appPath);
+    QCOMPARE(m_fixture->workspace.revealed, QStringList{appPath});
+    QCOMPARE(changes.size(), 0);
 }
 
 void tst_GrantActions::supportDetails()

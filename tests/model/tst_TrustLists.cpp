@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 #include "model/AppModel.h"
+#include "model/GrantGroups.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -37,6 +38,23 @@ private:
     UserDefaults &m_inner;
 };
 
+/// A granted grant of the app named `name`.
+Grant namedGrant(const QString &name, const QString &bundleId, const std::optional<QString> &path,
+                 const QString &service = camera)
+{
+    Grant grant = makeGrant(bundleId, path, service);
+    grant.app.displayName = name;
+    return grant;
+}
+
+QStringList keysOf(const QList<FullyTrustCandidate> &candidates)
+{
+    QStringList keys;
+    for (const FullyTrustCandidate &candidate : candidates)
+        keys.append(candidate.key);
+    return keys;
+}
+
 } // namespace
 
 class tst_TrustLists : public QObject
@@ -56,6 +74,12 @@ private Q_SLOTS:
     void appWithoutPathCountsAsMissing();
     void fullyTrustedAppIsNeverForgottenAndAlwaysTrusted();
     void makeFullyTrustedDropsThePlainTrust();
+    void makeFullyTrustedKeepsAFullyTrustedApp();
+    void removeFullyTrustedStoresTheShorterSet();
+    void fullyTrustableApps_data();
+    void fullyTrustableApps();
+    void fullyTrustableAppsAskTheDiskOnlyWhenTheScanSaysMissing();
+    void fullyTrustableAppsAreSortedByNameIgnoringCase();
     void rebuildWithNoTrustWritesAndAnnouncesNothing();
     void unreadableStoredTrustIsNoTrust_data();
     void unreadableStoredTrustIsNoTrust();
@@ -254,6 +278,120 @@ void tst_TrustLists::makeFullyTrustedDropsThePlainTrust()
     QVERIFY(model->trustedAppKeys().isEmpty());
     QVERIFY(model->isTrusted(appId));
     QCOMPARE(m_fixture->defaults.stringList(u"fullyTrustedApps"_s), QStringList{appId});
+}
+
+void tst_TrustLists::makeFullyTrustedKeepsAFullyTrustedApp()
+{
+    const auto model = makeModel();
+    model->setResult(scanOf({makeGrant(appId, appPath, camera)}));
+    model->makeFullyTrusted(appId);
+    // A second add (a list drawn before the first one) leaves it fully trusted and stored.
+    model->makeFullyTrusted(appId);
+    QCOMPARE(model->fullyTrustedAppKeys(), QSet<QString>{appId});
+    QVERIFY(model->isTrusted(appId));
+    QCOMPARE(m_fixture->defaults.stringList(u"fullyTrustedApps"_s), QStringList{appId});
+    QCOMPARE(makeModel()->fullyTrustedAppKeys(), QSet<QString>{appId});
+}
+
+void tst_TrustLists::removeFullyTrustedStoresTheShorterSet()
+{
+    const auto model = makeModel();
+    model->setResult(scanOf({makeGrant(appId, appPath, camera), makeGrant(u"com.b"_s, std::nullopt, camera)}));
+    model->toggleTrust(u"com.b"_s);
+    model->makeFullyTrusted(appId);
+    model->makeFullyTrusted(u"com.c"_s);
+    QSignalSpy changes(model.get(), &AppModel::fullyTrustedAppKeysChanged);
+    QSignalSpy trustChanges(model.get(), &AppModel::trustedAppKeysChanged);
+
+    model->removeFullyTrusted(appId);
+    QCOMPARE(model->fullyTrustedAppKeys(), QSet<QString>{u"com.c"_s});
+    QCOMPARE(m_fixture->defaults.stringList(u"fullyTrustedApps"_s), QStringList{u"com.c"_s});
+    QCOMPARE(changes.size(), 1);
+    // The plain trust dropped when it became fully trusted does not come back, and the cache is not rebuilt.
+    QVERIFY(!model->isTrusted(appId));
+    QCOMPARE(trustChanges.size(), 0);
+
+    // Removed meanwhile: nothing changes and nothing is written.
+    m_defaults->writes.clear();
+    model->removeFullyTrusted(appId);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(m_defaults->writes.isEmpty());
+}
+
+void tst_TrustLists::fullyTrustableApps_data()
+{
+    QTest::addColumn<std::optional<QString>>("path");
+    QTest::addColumn<bool>("onDisk");
+    QTest::addColumn<bool>("fullyTrusted");
+    QTest::addColumn<bool>("offered");
+    QTest::addRow("downloaded app") << std::optional(appPath) << true << false << true;
+    QTest::addRow("in the user's Applications")
+        << std::optional(u"/Users/tester/Applications/Example.app"_s) << true << false << true;
+    QTest::addRow("fully trusted already") << std::optional(appPath) << true << true << false;
+    QTest::addRow("no path") << std::optional<QString>() << false << false << false;
+    QTest::addRow("command-line tool") << std::optional(u"/usr/local/bin/example"_s) << true << false << false;
+    QTest::addRow("suffix in other case") << std::optional(u"/Applications/Example.APP"_s) << true << false << false;
+    QTest::addRow("system app") << std::optional(u"/System/Applications/Example.app"_s) << true << false << false;
+    QTest::addRow("deleted bundle") << std::optional(u"/Applications/Deleted.app"_s) << false << false << false;
+}
+
+void tst_TrustLists::fullyTrustableApps()
+{
+    QFETCH(std::optional<QString>, path);
+    QFETCH(bool, onDisk);
+    QFETCH(bool, fullyTrusted);
+    QFETCH(bool, offered);
+    const auto id = u"com.example.candidate"_s;
+    if (onDisk)
+        m_fixture->root.makeApp(*path, id);
+    const auto model = makeModel();
+    if (fullyTrusted)
+        model->makeFullyTrusted(id);
+    model->applyScan(scanOf({namedGrant(u"Candidate"_s, id, path)}));
+
+    const QList<FullyTrustCandidate> candidates = model->fullyTrustableApps();
+    if (offered)
+        QCOMPARE(candidates, (QList<FullyTrustCandidate>{{id, u"Candidate"_s, path}}));
+    else
+        QVERIFY(candidates.isEmpty());
+}
+
+void tst_TrustLists::fullyTrustableAppsAskTheDiskOnlyWhenTheScanSaysMissing()
+{
+    const auto backPath = u"/Applications/Back.app"_s;
+    const auto model = makeModel();
+    model->applyScan(scanOf({namedGrant(u"Back"_s, u"com.back"_s, backPath),
+                             namedGrant(u"Example"_s, appId, appPath)}));
+    QCOMPARE(keysOf(model->fullyTrustableApps()), QStringList{appId});
+
+    // Found missing by the scan, but there again: the disk's answer wins.
+    m_fixture->root.makeApp(backPath, u"com.back"_s);
+    // Found present by the scan: not looked up again until the next scan.
+    QVERIFY(QDir(m_fixture->root.local(appPath)).removeRecursively());
+    QCOMPARE(keysOf(model->fullyTrustableApps()), (QStringList{u"com.back"_s, appId}));
+}
+
+void tst_TrustLists::fullyTrustableAppsAreSortedByNameIgnoringCase()
+{
+    const QList<std::pair<QString, QString>> apps{
+        {u"zeta"_s, u"com.zeta"_s}, {u"Beta"_s, u"com.beta.upper"_s}, {u"alpha"_s, u"com.alpha"_s},
+        {u"beta"_s, u"com.beta.lower"_s}};
+    QList<Grant> grants;
+    for (const auto &[name, id] : apps) {
+        const QString path = u"/Applications/"_s + id + u".app"_s;
+        m_fixture->root.makeApp(path, id);
+        grants.append(namedGrant(name, id, path));
+    }
+    const auto model = makeModel();
+    model->applyScan(scanOf(grants));
+    // Names equal but for case keep the apps list's order.
+    QStringList expectedTies;
+    for (const AppGroup &group : model->appGroups()) {
+        if (group.name.compare(u"beta"_s, Qt::CaseInsensitive) == 0)
+            expectedTies.append(group.id);
+    }
+    QCOMPARE(keysOf(model->fullyTrustableApps()),
+             QStringList{u"com.alpha"_s} + expectedTies + QStringList{u"com.zeta"_s});
 }
 
 void tst_TrustLists::rebuildWithNoTrustWritesAndAnnouncesNothing()

@@ -82,20 +82,7 @@ void FixtureRoot::writeDatabase(const QString &logicalPath, const QString &sql) 
 
 void FixtureRoot::execSql(const QString &logicalPath, const QString &sql) const
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(local(logicalPath)).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        fail(u"cannot open database "_s + logicalPath);
-    // A model under test may be reading the database on a worker thread; wait for it as a writer would.
-    sqlite3_busy_timeout(db, 30000);
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error);
-        sqlite3_free(error);
-        sqlite3_close(db);
-        fail(u"SQL failed on "_s + logicalPath + u": "_s + message);
-    }
-    sqlite3_close(db);
+    execSqlOnFile(local(logicalPath), sql);
 }
 
 void FixtureRoot::makeLink(const QString &logicalPath, const QString &target) const
@@ -169,4 +156,22 @@ QString tccInsert(const TccRow &row)
         .arg(row.authReason)
         .arg(sqlQuote(row.target))
         .arg(row.lastModified);
+}
+
+void execSqlOnFile(const QString &localPath, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(localPath).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        fail(u"cannot open database "_s + localPath);
+    // A model under test may be reading the database on a worker thread; wait for it as a writer would.
+    sqlite3_busy_timeout(db, 30000);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error);
+        sqlite3_free(error);
+        sqlite3_close(db);
+        fail(u"SQL failed on "_s + localPath + u": "_s + message);
+    }
+    sqlite3_close(db);
 }

@@ -55,6 +55,10 @@ private:
     SystemRoot m_root;
 };
 
+/// Runs SQL on the SQLite database in the local file `localPath`, creating it when there is none; aborts
+/// the test program when that fails.
+void execSqlOnFile(const QString &localPath, const QString &sql);
+
 /// One row of the TCC `access` table, as SQL values; Automation targets go in `target`.
 struct TccRow
 {

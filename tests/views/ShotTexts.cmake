@@ -1,5 +1,6 @@
 # Runs tessivo-shot on a fresh demo root: a search typed on the High risk page shows in the text list, the
-# Extensions page shows the grouping asked for, and an unknown sheet name or grouping is refused.
+# Extensions page shows the grouping asked for, a fully trusted app shows in the advanced settings, and an
+# unknown sheet name or grouping, or an app that cannot be trusted, is refused.
 # Variables: MAKE_DEMO_ROOT, SHOT, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -45,6 +46,24 @@ execute_process(COMMAND ${SHOT} ${common} --extension-grouping "By Kind" --texts
     RESULT_VARIABLE refused OUTPUT_QUIET ERROR_QUIET)
 if(refused EQUAL 0 OR EXISTS ${WORK_DIR}/refused.txt)
     message(FATAL_ERROR "an unknown extension grouping was not refused")
+endif()
+
+execute_process(COMMAND ${SHOT} ${common} --page settings --mode focused --sheet advanced
+        --fully-trust com.meetly.desktop --texts ${WORK_DIR}/advanced.txt
+    RESULT_VARIABLE shot ERROR_VARIABLE errors)
+if(NOT shot EQUAL 0)
+    message(FATAL_ERROR "tessivo-shot failed on the advanced settings (${shot}): ${errors}")
+endif()
+file(STRINGS ${WORK_DIR}/advanced.txt lines ENCODING UTF-8)
+foreach(expected "Fully trusted apps" "Meetly" "com.meetly.desktop" "Meetly | com.meetly.desktop")
+    if(NOT expected IN_LIST lines)
+        message(FATAL_ERROR "the advanced settings lack the line \"${expected}\":\n${lines}")
+    endif()
+endforeach()
+execute_process(COMMAND ${SHOT} ${common} --trust com.example.unknown --texts ${WORK_DIR}/refused.txt
+    RESULT_VARIABLE refused OUTPUT_QUIET ERROR_QUIET)
+if(refused EQUAL 0 OR EXISTS ${WORK_DIR}/refused.txt)
+    message(FATAL_ERROR "trusting an app without a granted permission was not refused")
 endif()
 
 execute_process(COMMAND ${SHOT} ${common} --sheet nothing --texts ${WORK_DIR}/refused.txt

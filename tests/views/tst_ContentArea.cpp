@@ -1,4 +1,5 @@
 #include "model/GrantGroups.h"
+#include "views/browse/AppListPane.h"
 #include "views/components/Accessibility.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/PermissionReviewBanner.h"
@@ -294,6 +295,8 @@ void tst_ContentArea::browseSwitchClearsSearchAndFlipsPage()
     QCOMPARE(slide.first().first().value<QAbstractAnimation::State>(), QAbstractAnimation::Running);
     QTRY_COMPARE(toggle->highlightPosition(), to == SidebarItem::apps ? 1.0 : 0.0);
     QVERIFY(namesItselfIfPlaceholder(content->page(), SidebarItems::title(to) + u" list"_s));
+    if (to == SidebarItem::apps)
+        QVERIFY(scene.visible<AppListPane>());
 }
 
 void tst_ContentArea::reviewBanner_data()

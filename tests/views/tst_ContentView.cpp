@@ -13,6 +13,7 @@
 #include "views/help/CleanupHelpView.h"
 #include "views/help/CoverageView.h"
 #include "views/help/OnboardingView.h"
+#include "views/settings/SettingsView.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void welcomeSheetAtFirstLaunchClosesToFalse_data();
     void welcomeSheetAtFirstLaunchClosesToFalse();
     void sheetFollowsItsFlag();
+    void pagesAndSheetsFollowTheModelsEdition_data();
+    void pagesAndSheetsFollowTheModelsEdition();
     void back_data();
     void back();
     void backShortcut();
@@ -97,8 +100,9 @@ void tst_ContentView::modes_data()
     QTest::addColumn<ContentView::Mode>("mode");
     QTest::addColumn<QString>("pageTitle"); // empty: the overview page
     QTest::addRow("overview") << false << SidebarItem::global << ContentView::Mode::overview << QString();
+    // The Apps page has no title of its own: its list's switch names it.
     QTest::addRow("focused Apps") << false << SidebarItem::apps << ContentView::Mode::focusedPage
-                                  << u"Apps list"_s;
+                                  << u"High-risk only"_s;
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
@@ -135,7 +139,8 @@ void tst_ContentView::modes()
         if (auto *split = qobject_cast<ListDetailSplit *>(shown))
             shown = split->list();
         // The page shows its title, a placeholder as a real page.
-        QVERIFY2(VisibleTexts::texts(shown).contains(pageTitle), qPrintable(VisibleTexts::texts(shown).join(u'|')));
+        QVERIFY2(VisibleTexts::texts(shown).contains(pageTitle),
+                 qPrintable(VisibleTexts::texts(shown).join(u'|')));
     }
     if (full)
         QCOMPARE(scene.visible<SidebarView>()->width(), SidebarView::fixedWidth);
@@ -243,6 +248,38 @@ void tst_ContentView::sheetFollowsItsFlag()
     QTRY_VERIFY(welcome->isVisible());
     scene.model->setIsShowingOnboarding(false);
     QTRY_VERIFY(!welcome);
+}
+
+void tst_ContentView::pagesAndSheetsFollowTheModelsEdition_data()
+{
+    QTest::addColumn<bool>("appStoreMode");
+    QTest::addRow("direct download") << false;
+    QTest::addRow("App Store") << true;
+}
+
+void tst_ContentView::pagesAndSheetsFollowTheModelsEdition()
+{
+    // The edition the model was made with, whatever the program's own Info.plist says, as the sidebar
+    // and the action bar already follow it.
+    QFETCH(bool, appStoreMode);
+    Scene scene(/*welcomeSeen=*/false, [&](ModelFixture &fixture) {
+        fixture.edition = {appStoreMode, !appStoreMode};
+    });
+    QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    auto *welcome =
+        qobject_cast<OnboardingView *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(welcome);
+    QCOMPARE(welcome->fullDiskAccessButton() == nullptr, appStoreMode);
+    QCOMPARE(welcome->points().size(), appStoreMode ? 3 : 4);
+    QVERIFY(ViewDriver::press(welcome, u"Get Started"_s));
+    QVERIFY(scene.waitForFirstScan());
+
+    QCOMPARE(OverviewInputs::of(*scene.model).appStoreMode, appStoreMode);
+
+    scene.open(SidebarItem::settings, false);
+    const QStringList settings = VisibleTexts::texts(scene.visible<SettingsView>());
+    QVERIFY(settings.contains(SettingsView::privacyCaption(appStoreMode)));
+    QVERIFY(!settings.contains(SettingsView::privacyCaption(!appStoreMode)));
 }
 
 void tst_ContentView::back_data()

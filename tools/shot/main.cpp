@@ -225,6 +225,12 @@ int main(int argc, char *argv[])
         {u"sheet"_s, u"Raises a sheet over the page: %1."_s.arg(sheetNames.join(u", "_s)), u"NAME"_s});
     parser.addOption({u"search"_s, u"Types a search into the page's search field first."_s, u"TEXT"_s});
     parser.addOption({u"learn-topic"_s, u"Opens the Learn page's topic with this title."_s, u"TITLE"_s});
+    parser.addOption({u"trust"_s,
+                      u"Trusts the app with this app key (bundle identifier, else path) with its current "
+                      "permissions first; repeatable."_s,
+                      u"APP-KEY"_s});
+    parser.addOption({u"fully-trust"_s, u"Makes the app with this app key fully trusted first; repeatable."_s,
+                      u"APP-KEY"_s});
     parser.addOption(
         {u"grant"_s,
          u"Selects the grant of this app and permission (\"Framecast / Screen Recording\"), as a "
@@ -276,6 +282,14 @@ int main(int argc, char *argv[])
     if (!waitForAppCheck(model))
         return fail(u"the app check did not finish within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
 
+    for (const QString &appKey : parser.values(u"trust"_s)) {
+        if (!model.isTrusted(appKey))
+            model.toggleTrust(appKey);
+        if (!model.isTrusted(appKey))
+            return fail(u"the root has no granted permission of \"%1\" to trust"_s.arg(appKey));
+    }
+    for (const QString &appKey : parser.values(u"fully-trust"_s))
+        model.makeFullyTrusted(appKey);
     model.setExtensionGrouping(*grouping);
     if (mode == u"overview"_s) {
         model.setIsFullView(false);

@@ -42,15 +42,22 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
 
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
+    QPushButton *button = plainButton(text, symbol, style, StyleColor::Accent, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *plainButton(const QString &text, const QString &symbol, TextStyle style, StyleColor color,
+                         QWidget *parent)
+{
     auto *button = new QPushButton(literalButtonText(text), parent);
     button->setAccessibleName(text);
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
     button->setFont(Style::font(style));
-    setButtonTextColor(button, StyleColor::Accent);
+    setButtonTextColor(button, color);
     if (!symbol.isEmpty())
-        setButtonSymbol(button, symbol, Style::color(StyleColor::Accent, button->palette()));
+        setButtonSymbol(button, symbol, Style::color(color, button->palette()));
     return button;
 }
 

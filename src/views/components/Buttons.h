@@ -30,3 +30,8 @@ void setButtonTextColor(QAbstractButton *button, StyleColor color);
 /// accent colour and `style`, without a border, with the pointing-hand cursor.
 [[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,
                                       QWidget *parent = nullptr);
+
+/// A button in the plain style: `text`, shown as it is, (and the symbol `symbol`, when given) in `color`
+/// and `style`, without a border.
+[[nodiscard]] QPushButton *plainButton(const QString &text, const QString &symbol, TextStyle style,
+                                       StyleColor color, QWidget *parent = nullptr);

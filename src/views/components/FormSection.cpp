@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int boxRadius = 8;
@@ -78,8 +80,11 @@ FormSection::FormSection(const QString &header, QWidget *parent) : QWidget(paren
 
 QWidget *FormSection::addRow(QWidget *leading, QWidget *trailing, const QString &caption)
 {
-    if (m_rows->count() > 0)
-        m_rows->addWidget(new RowDivider(m_box));
+    return insertRow(rowCount(), leading, trailing, caption);
+}
+
+QWidget *FormSection::insertRow(int position, QWidget *leading, QWidget *trailing, const QString &caption)
+{
     auto *row = new QWidget(m_box);
     auto *grid = new QGridLayout(row);
     grid->setContentsMargins(rowMargins);
@@ -98,8 +103,72 @@ QWidget *FormSection::addRow(QWidget *leading, QWidget *trailing, const QString 
     }
     if (!caption.isEmpty())
         grid->addWidget(formCaption(caption, row), 1, 0, 1, 3);
-    m_rows->addWidget(row);
+    placeRow(row, position);
     return row;
+}
+
+void FormSection::removeRow(QWidget *row)
+{
+    if (m_rows->indexOf(row) < 0)
+        return;
+    unplaceRow(row);
+    row->hide();
+    row->deleteLater();
+}
+
+void FormSection::moveRow(QWidget *row, int position)
+{
+    if (m_rows->indexOf(row) < 0)
+        return;
+    unplaceRow(row);
+    placeRow(row, position);
+}
+
+int FormSection::rowCount() const
+{
+    // Rows and the hairlines between them alternate.
+    return (m_rows->count() + 1) / 2;
+}
+
+QWidget *FormSection::rowAt(int position) const
+{
+    if (position < 0 || position >= rowCount())
+        return nullptr;
+    return m_rows->itemAt(2 * position)->widget();
+}
+
+void FormSection::placeRow(QWidget *row, int position)
+{
+    const int rows = rowCount();
+    position = std::clamp(position, 0, rows);
+    // A row added to a section on screen shows at once, not at the layout's next turn.
+    const auto insert = [this](int index, QWidget *widget) {
+        m_rows->insertWidget(index, widget);
+        if (m_box->isVisible() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+    };
+    if (rows == 0) {
+        insert(0, row);
+    } else if (position == 0) {
+        insert(0, row);
+        insert(1, new RowDivider(m_box));
+    } else {
+        insert(2 * position - 1, new RowDivider(m_box));
+        insert(2 * position, row);
+    }
+}
+
+void FormSection::unplaceRow(QWidget *row)
+{
+    const int index = m_rows->indexOf(row);
+    // The hairline above it, or below it for the first row.
+    const int line = index > 0 ? index - 1 : (m_rows->count() > 1 ? 1 : -1);
+    if (line >= 0) {
+        QWidget *divider = m_rows->itemAt(line)->widget();
+        m_rows->removeWidget(divider);
+        divider->deleteLater();
+    }
+    m_rows->removeWidget(row);
 }
 
 QWidget *FormSection::addLabeledRow(const QString &label, QWidget *value)

@@ -25,8 +25,22 @@ public:
     QWidget *addRow(QWidget *leading, QWidget *trailing = nullptr, const QString &caption = {});
     /// Adds a row with the text `label` on the leading side and `value` on the trailing side.
     QWidget *addLabeledRow(const QString &label, QWidget *value);
+    /// Adds a row as `addRow` does, at `position` among the rows (0: first; past the end: last).
+    QWidget *insertRow(int position, QWidget *leading, QWidget *trailing = nullptr, const QString &caption = {});
+    /// Takes a row made by this section out of it and deletes it later.
+    void removeRow(QWidget *row);
+    /// Moves a row made by this section to `position` among the rows, keeping the widget.
+    void moveRow(QWidget *row, int position);
+    [[nodiscard]] int rowCount() const;
+    /// The row at `position`; null when there is none.
+    [[nodiscard]] QWidget *rowAt(int position) const;
 
 private:
+    /// Puts `row` at `position` among the rows, with the hairline that parts it from its neighbours.
+    void placeRow(QWidget *row, int position);
+    /// Takes `row` and its hairline out of the layout.
+    void unplaceRow(QWidget *row);
+
     QString m_header;
     QWidget *m_box = nullptr;
     QVBoxLayout *m_rows = nullptr;

@@ -2,7 +2,10 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppListPane.h"
 #include "views/browse/DetailView.h"
+#include "views/browse/SearchableListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/ListDetailSplit.h"
@@ -108,10 +111,15 @@ bool ContentArea::needsPermissionData(SidebarItem page)
 
 std::optional<AppGroup> ContentArea::detailAppGroup(const AppModel &model)
 {
-    const QList<AppGroup> groups = model.filteredAppGroups();
+    return detailAppGroup(model.selectedAppKey(), model.filteredAppGroups());
+}
+
+std::optional<AppGroup> ContentArea::detailAppGroup(const std::optional<QString> &selectedAppKey,
+                                                    const QList<AppGroup> &groups)
+{
     if (groups.isEmpty())
         return std::nullopt;
-    if (const std::optional<QString> &key = model.selectedAppKey()) {
+    if (const std::optional<QString> &key = selectedAppKey) {
         for (const AppGroup &group : groups) {
             if (group.id == *key)
                 return group;
@@ -225,9 +233,11 @@ QWidget *ContentArea::makeOverviewPage()
 
 QWidget *ContentArea::makeAppsPage()
 {
-    QWidget *list = placeholderPane(tr("Apps list"), SidebarItem::apps);
-    QWidget *detail = placeholderPane(tr("App detail"), SidebarItem::apps);
-    return new ListDetailSplit(list, detail, this);
+    auto *apps = new AppListPane(m_model);
+    // The split refreshes the list first: the detail takes the groups the list has just read.
+    auto *detail = new AppDetailPane(
+        m_model, [&model = m_model, apps] { return detailAppGroup(model.selectedAppKey(), apps->groups()); });
+    return new ListDetailSplit(new SearchableListPane(m_model, apps), detail, this);
 }
 
 QWidget *ContentArea::makePermissionsPage()
@@ -275,12 +285,12 @@ QWidget *ContentArea::makeTrustedPage()
 
 QWidget *ContentArea::makeLearnPage()
 {
-    return new LearnView(m_model, HelpTexts::processEdition(), this);
+    return new LearnView(m_model, m_model.edition(), this);
 }
 
 QWidget *ContentArea::makeSettingsPage()
 {
-    return new SettingsView(m_model, HelpTexts::processEdition(), this);
+    return new SettingsView(m_model, m_model.edition(), this);
 }
 
 QWidget *ContentArea::placeholder(SidebarItem item)

@@ -51,6 +51,9 @@ public:
     /// The app group the Apps page's detail column shows: the one of `selectedAppKey` among
     /// `filteredAppGroups`, else the first listed one, else none. Never writes the selection.
     [[nodiscard]] static std::optional<AppGroup> detailAppGroup(const AppModel &model);
+    /// The same rule on groups already read from `filteredAppGroups`.
+    [[nodiscard]] static std::optional<AppGroup> detailAppGroup(const std::optional<QString> &selectedAppKey,
+                                                                const QList<AppGroup> &groups);
 
 private:
     /// What the page slot holds; the page is rebuilt only when this changes.

@@ -12,7 +12,6 @@
 #include "views/frame/SidebarView.h"
 #include "views/help/CleanupHelpView.h"
 #include "views/help/CoverageView.h"
-#include "views/help/HelpTexts.h"
 #include "views/help/OnboardingView.h"
 
 #include <QDialog>
@@ -35,7 +34,7 @@ QVBoxLayout *column(QWidget *widget)
 
 QDialog *makeSheet(AppModel &model, ContentView::Sheet sheet, QWidget *parent)
 {
-    const AppConfig::Switches edition = HelpTexts::processEdition();
+    const AppConfig::Switches &edition = model.edition();
     switch (sheet) {
     case ContentView::Sheet::onboarding:
         return new OnboardingView(model, edition, parent);

@@ -1,6 +1,5 @@
 #include "views/frame/GlobalView.h"
 
-#include "model/AppConfig.h"
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
 #include "views/components/Accessibility.h"
@@ -91,7 +90,7 @@ OverviewInputs OverviewInputs::of(const AppModel &model)
     inputs.noAccess = model.permissionDataNeedsFDA();
     if (const std::optional<QDateTime> &baseline = model.baselineDate())
         inputs.baseline = baseline->toLocalTime().date();
-    inputs.appStoreMode = AppConfig::appStoreMode();
+    inputs.appStoreMode = model.edition().appStoreMode;
     return inputs;
 }
 

@@ -13,10 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-} // namespace
-
 namespace SheetParts {
 
 void prepare(QDialog *sheet, const QString &title, QSize size)

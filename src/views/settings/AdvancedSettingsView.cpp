@@ -7,6 +7,7 @@
 #include "views/components/PlainLabel.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/help/SheetParts.h"
+#include "views/trusted/FullyTrustedSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,8 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
         tr("Off by default. Lets the right-click menu move an app or file to the Trash. Disabling a "
            "permission stays available regardless of this setting."));
     form->addSection(actions);
+
+    form->addSection(new FullyTrustedSection(model));
 
     auto *resetSection = new FormSection(tr("Reset"));
     m_resetButton = SheetParts::button(tr("Reset Tessivo Data…"), nullptr);

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "model/AppModel.h"
+#include "model/GrantGroups.h"
+#include "views/components/Refreshable.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppExtensionRow;
+class AppIcon;
+class AppSignatureRow;
+class ElidedLabel;
+class EmptySelection;
+class PermissionLinkRow;
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class SectionDisclosure;
+class SectionLabel;
+
+/// Everything known about one app, beside a list of apps: the header (icon, name, identifier, the trust
+/// control and "Show in Finder"), who signed it, a note when it is no longer installed, its permissions
+/// in up to three sections (granted; turned off since the reviewed baseline; other denied ones), the
+/// extensions it brings (collapsed) and a link to the coverage sheet. "Select an app" when there is no
+/// app to show.
+///
+/// The host says which app through `groupOf`, asked on every refresh (the Apps page: the selected app
+/// among the listed ones, else the first; the Trusted page: its selected trusted app). Nothing of the
+/// model is kept: each refresh shows what the model says now, changing only what differs; permission
+/// and extension rows are reused in place. Each refresh checks once whether the app's file is there (for
+/// the signature row and "Show in Finder") and, for the missing-app note, asks the model about the
+/// first granted grant, which answers from its cache where it can. Writes the model only on user input.
+class AppDetailPane final : public QWidget, public Refreshable
+{
+    Q_OBJECT
+public:
+    using GroupSource = std::function<std::optional<AppGroup>()>;
+    enum class Section {
+        granted,           ///< "Granted permissions", always there
+        previouslyEnabled, ///< "Previously enabled (now off)": denied grants marked turned off
+        requested,         ///< "Requested but not granted": every other denied grant
+    };
+
+    AppDetailPane(AppModel &model, GroupSource groupOf, QWidget *parent = nullptr);
+
+    void refresh() override;
+
+    /// The extensions of the app: those whose owner's bundle identifier is the group's identifier or whose
+    /// owner's path is the group's path, by kind order, then bundle identifier (code points), else as
+    /// listed.
+    [[nodiscard]] static QList<InstalledExtension> appExtensions(const QList<InstalledExtension> &extensions,
+                                                                 const AppGroup &group);
+    /// The app counts as no longer installed: by its first granted grant (no path, or missing as the
+    /// model's cache or else the disk says); without granted grants, when it has no path.
+    [[nodiscard]] static bool isNoLongerInstalled(const AppModel &model, const AppGroup &group);
+    /// The denied grants of `section` (previously enabled or requested), in the order of `denied`.
+    [[nodiscard]] static QList<Grant> deniedIn(Section section, const QList<Grant> &denied,
+                                               const AppModel::ChangeMarkers &markers);
+
+    // The parts, for tests; each is there whether shown or not.
+    [[nodiscard]] EmptySelection *emptySelection() const { return m_empty; }
+    [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
+    [[nodiscard]] QPushButton *trustButton() const { return m_trustButton; }
+    [[nodiscard]] QWidget *fullyTrustedLabel() const { return m_fullyTrusted; }
+    [[nodiscard]] QPushButton *showInFinderButton() const { return m_showInFinder; }
+    [[nodiscard]] AppSignatureRow *signatureRow() const { return m_signature; }
+    [[nodiscard]] QWidget *missingLine() const { return m_missingLine; }
+    [[nodiscard]] QWidget *sectionBox(Section section) const;
+    /// The rows shown in a section.
+    [[nodiscard]] QList<PermissionLinkRow *> rows(Section section) const;
+    [[nodiscard]] QWidget *extensionsBox() const { return m_extensionsBox; }
+    [[nodiscard]] SectionDisclosure *extensionsDisclosure() const { return m_extensionsDisclosure; }
+    [[nodiscard]] QList<AppExtensionRow *> extensionRows() const;
+    [[nodiscard]] QPushButton *coverageButton() const { return m_coverage; }
+
+private:
+    struct PermissionSection
+    {
+        QWidget *box = nullptr;
+        QVBoxLayout *layout = nullptr;
+        QList<PermissionLinkRow *> rows; ///< the first `shown` are in use, the rest hidden
+        qsizetype shown = 0;
+    };
+
+    void buildHeader(QVBoxLayout *stack);
+    void buildMissingLine(QVBoxLayout *stack);
+    PermissionSection &addSection(QVBoxLayout *stack, Section section, const QString &caption);
+    void buildExtensions(QVBoxLayout *stack);
+    void showGroup(const AppGroup &group);
+    void showHeader(const AppGroup &group, bool fileExists);
+    void showSection(Section section, const QList<Grant> &grants);
+    void showExtensions(const QList<InstalledExtension> &extensions);
+    void onShowInFinder();
+
+    AppModel &m_model;
+    GroupSource m_groupOf;
+    std::optional<QString> m_shownKey;
+    std::optional<QString> m_shownPath;
+
+    QStackedLayout *m_pages = nullptr;
+    EmptySelection *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+
+    AppIcon *m_icon = nullptr;
+    ElidedLabel *m_name = nullptr;
+    ElidedLabel *m_identifier = nullptr;
+    QWidget *m_fullyTrusted = nullptr;
+    QPushButton *m_trustButton = nullptr;
+    QPushButton *m_showInFinder = nullptr;
+    AppSignatureRow *m_signature = nullptr;
+    QWidget *m_missingLine = nullptr;
+    PermissionSection m_sections[3];
+    QWidget *m_extensionsBox = nullptr;
+    SectionDisclosure *m_extensionsDisclosure = nullptr;
+    QWidget *m_extensionRowsBox = nullptr;
+    QVBoxLayout *m_extensionRowsLayout = nullptr;
+    QList<AppExtensionRow *> m_extensionRows; ///< the first `m_extensionsShown` are in use
+    qsizetype m_extensionsShown = 0;
+    QPushButton *m_coverage = nullptr;
+};

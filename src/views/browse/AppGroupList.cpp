@@ -1,0 +1,468 @@
+#include "views/browse/AppGroupList.h"
+
+#include "views/components/Accessibility.h"
+#include "views/components/AppIconCache.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/RiskBadge.h"
+#include "views/components/Style.h"
+
+#include <QAbstractListModel>
+#include <QContextMenuEvent>
+#include <QHash>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Room around a row's content inside its item: the list's own insets.
+constexpr int rowHorizontalInset = 10;
+constexpr int rowVerticalInset = 3;
+constexpr int selectionInset = 6;
+constexpr qreal selectionRadius = 5;
+constexpr qreal selectionOpacity = 0.2;
+constexpr int listVerticalMargin = 4;
+constexpr int keyRole = Qt::UserRole + 1;
+
+QRectF contentRect(const QRect &item)
+{
+    return QRectF(item).adjusted(rowHorizontalInset, rowVerticalInset, -rowHorizontalInset, -rowVerticalInset);
+}
+
+std::optional<QIcon> iconFor(const std::optional<QString> &path)
+{
+    AppIconCache *cache = AppIconCache::current();
+    return cache ? cache->icon(path) : std::nullopt;
+}
+
+} // namespace
+
+/// The rows by key, with each listed app's icon.
+class AppGroupList::Model final : public QAbstractListModel
+{
+public:
+    struct Entry
+    {
+        AppGroupRow row;
+        std::optional<QIcon> icon;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_entries.size());
+    }
+
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_entries.size())
+            return {};
+        const AppGroupRow &row = m_entries.at(index.row()).row;
+        switch (role) {
+        case Qt::DisplayRole:
+            return row.drawnTexts().join(u'\n');
+        case Qt::AccessibleTextRole:
+            return row.name;
+        case Qt::AccessibleDescriptionRole:
+            return row.accessibilityValue();
+        case keyRole:
+            return row.key;
+        default:
+            return {};
+        }
+    }
+
+    [[nodiscard]] const Entry &entry(int row) const { return m_entries.at(row); }
+    [[nodiscard]] int rowOf(const QString &key) const { return m_rowOfKey.value(key, -1); }
+    [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+
+    void setRows(const QList<AppGroupRow> &rows)
+    {
+        QHash<QString, int> wanted;
+        wanted.reserve(rows.size());
+        for (int index = 0; index < rows.size(); ++index)
+            wanted.insert(rows.at(index).key, index);
+
+        removeUnwanted(wanted);
+        if (!inWantedOrder(wanted))
+            reorder(wanted);
+        insertAndUpdate(rows);
+        indexKeys();
+    }
+
+    /// Fetches the icons of the listed rows again and forgets those of the others.
+    void refreshIcons()
+    {
+        m_iconMemo.clear();
+        for (qsizetype row = 0; row < m_entries.size(); ++row) {
+            std::optional<QIcon> icon = iconFor(m_entries.at(row).row.path);
+            Entry &entry = m_entries[row];
+            const bool same = icon.has_value() == entry.icon.has_value() &&
+                              (!icon || icon->cacheKey() == entry.icon->cacheKey());
+            if (same)
+                continue;
+            entry.icon = std::move(icon);
+            Q_EMIT dataChanged(index(int(row)), index(int(row)));
+        }
+    }
+
+private:
+    void removeUnwanted(const QHash<QString, int> &wanted)
+    {
+        // From the end, one run of neighbouring rows at a time.
+        int row = int(m_entries.size()) - 1;
+        while (row >= 0) {
+            if (wanted.contains(m_entries.at(row).row.key)) {
+                --row;
+                continue;
+            }
+            const int last = row;
+            while (row > 0 && !wanted.contains(m_entries.at(row - 1).row.key))
+                --row;
+            beginRemoveRows({}, row, last);
+            for (int gone = row; gone <= last; ++gone)
+                m_iconMemo.insert(m_entries.at(gone).row.key, {m_entries.at(gone).row.path, m_entries.at(gone).icon});
+            m_entries.remove(row, last - row + 1);
+            endRemoveRows();
+            --row;
+        }
+    }
+
+    [[nodiscard]] bool inWantedOrder(const QHash<QString, int> &wanted) const
+    {
+        int previous = -1;
+        for (const Entry &entry : m_entries) {
+            const int position = wanted.value(entry.row.key);
+            if (position < previous)
+                return false;
+            previous = position;
+        }
+        return true;
+    }
+
+    /// Puts the kept rows in the wanted order, telling the view where each went.
+    void reorder(const QHash<QString, int> &wanted)
+    {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QList<int> order(m_entries.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return wanted.value(m_entries.at(a).row.key) < wanted.value(m_entries.at(b).row.key);
+        });
+        QList<int> newRowOf(m_entries.size());
+        QList<Entry> sorted;
+        sorted.reserve(m_entries.size());
+        for (int position = 0; position < order.size(); ++position) {
+            newRowOf[order.at(position)] = position;
+            sorted.append(m_entries.at(order.at(position)));
+        }
+        m_entries = std::move(sorted);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &old : before)
+            after.append(index(newRowOf.at(old.row())));
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    /// With the kept rows in order, adds the new ones in runs and redraws the rows whose values changed.
+    void insertAndUpdate(const QList<AppGroupRow> &rows)
+    {
+        QSet<QString> kept;
+        kept.reserve(m_entries.size());
+        for (const Entry &entry : std::as_const(m_entries))
+            kept.insert(entry.row.key);
+        int position = 0;
+        while (position < rows.size()) {
+            if (kept.contains(rows.at(position).key)) {
+                Entry &entry = m_entries[position];
+                if (entry.row != rows.at(position)) {
+                    if (entry.row.path != rows.at(position).path)
+                        entry.icon = iconOf(rows.at(position));
+                    entry.row = rows.at(position);
+                    Q_EMIT dataChanged(index(position), index(position));
+                }
+                ++position;
+                continue;
+            }
+            int end = position;
+            while (end < rows.size() && !kept.contains(rows.at(end).key))
+                ++end;
+            beginInsertRows({}, position, end - 1);
+            for (int row = position; row < end; ++row)
+                m_entries.insert(row, Entry{rows.at(row), iconOf(rows.at(row))});
+            endInsertRows();
+            position = end;
+        }
+    }
+
+    /// The icon a row gets: the one fetched for its app before, while its path is the same; else fetched
+    /// now.
+    [[nodiscard]] std::optional<QIcon> iconOf(const AppGroupRow &row)
+    {
+        const auto memo = m_iconMemo.constFind(row.key);
+        if (memo != m_iconMemo.cend() && memo->path == row.path)
+            return memo->icon;
+        return iconFor(row.path);
+    }
+
+    void indexKeys()
+    {
+        m_rowOfKey.clear();
+        m_rowOfKey.reserve(m_entries.size());
+        for (int row = 0; row < m_entries.size(); ++row)
+            m_rowOfKey.insert(m_entries.at(row).row.key, row);
+    }
+
+    struct IconMemo
+    {
+        std::optional<QString> path;
+        std::optional<QIcon> icon;
+    };
+
+    QList<Entry> m_entries;
+    QHash<QString, int> m_rowOfKey;
+    /// Icons of apps whose rows went since the last `refreshIcons`, for when they come back.
+    QHash<QString, IconMemo> m_iconMemo;
+};
+
+/// Draws a row from its values; the selected one on a rounded accent fill.
+class AppGroupList::Delegate final : public QStyledItemDelegate
+{
+public:
+    Delegate(const Model &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.isValid() || index.row() >= m_model.size())
+            return;
+        if (option.state & QStyle::State_Selected) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            QPainterPath selection;
+            selection.addRoundedRect(QRectF(option.rect).adjusted(selectionInset, 0, -selectionInset, 0),
+                                     selectionRadius, selectionRadius);
+            painter->fillPath(selection,
+                              Style::withOpacity(Style::color(StyleColor::Accent, option.palette), selectionOpacity));
+            painter->restore();
+        }
+        const Model::Entry &entry = m_model.entry(index.row());
+        entry.row.paint(*painter, contentRect(option.rect), entry.icon, option.palette);
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {0, AppGroupRow::height() + 2 * rowVerticalInset};
+    }
+
+private:
+    const Model &m_model;
+};
+
+/// A see-through patch laid over the seal or badge under the pointer, carrying its hover help. It
+/// takes no clicks or wheel turns of its own: they go on to the list.
+class AppGroupList::HoverSpot final : public QWidget
+{
+public:
+    explicit HoverSpot(QWidget *viewport) : QWidget(viewport)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        Accessibility::hide(this);
+        help = quickHoverHelp(this, QString(), QuickHoverHelpPlacement::Below);
+        hide();
+    }
+
+    QuickHoverHelp *help = nullptr;
+};
+
+AppGroupList::AppGroupList(QWidget *parent) : QListView(parent)
+{
+    m_model = new Model(this);
+    setModel(m_model);
+    setItemDelegate(new Delegate(*m_model, this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // One height for every row keeps the layout of hundreds of rows cheap.
+    setUniformItemSizes(true);
+    setViewportMargins(0, listVerticalMargin, 0, listVerticalMargin);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    m_spot = new HoverSpot(viewport());
+}
+
+AppGroupList::~AppGroupList() = default;
+
+void AppGroupList::setRows(const QList<AppGroupRow> &rows)
+{
+    // Rows that go take their selection with them: no choice of the user's.
+    const bool wasShowing = std::exchange(m_showingSelection, true);
+    m_spot->hide();
+    m_model->setRows(rows);
+    m_showingSelection = wasShowing;
+}
+
+QList<AppGroupRow> AppGroupList::rows() const
+{
+    QList<AppGroupRow> all;
+    all.reserve(m_model->size());
+    for (int row = 0; row < m_model->size(); ++row)
+        all.append(m_model->entry(row).row);
+    return all;
+}
+
+QStringList AppGroupList::keys() const
+{
+    QStringList all;
+    all.reserve(m_model->size());
+    for (int row = 0; row < m_model->size(); ++row)
+        all.append(m_model->entry(row).row.key);
+    return all;
+}
+
+std::optional<AppGroupRow> AppGroupList::row(const QString &key) const
+{
+    const int row = m_model->rowOf(key);
+    return row < 0 ? std::nullopt : std::optional(m_model->entry(row).row);
+}
+
+QRect AppGroupList::rowRect(const QString &key) const
+{
+    const int row = m_model->rowOf(key);
+    return row < 0 ? QRect() : visualRect(m_model->index(row));
+}
+
+bool AppGroupList::showsIcon(const QString &key) const
+{
+    const int row = m_model->rowOf(key);
+    return row >= 0 && m_model->entry(row).icon.has_value();
+}
+
+void AppGroupList::showSelection(const std::optional<QString> &key)
+{
+    const bool wasShowing = std::exchange(m_showingSelection, true);
+    const int row = key ? m_model->rowOf(*key) : -1;
+    if (row < 0) {
+        if (selectionModel()->hasSelection())
+            selectionModel()->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(row);
+        if (currentIndex() != index || !selectionModel()->isSelected(index))
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_showingSelection = wasShowing;
+}
+
+std::optional<QString> AppGroupList::selectedKey() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.first().data(keyRole).toString();
+}
+
+void AppGroupList::refreshIcons()
+{
+    m_model->refreshIcons();
+}
+
+std::unique_ptr<QMenu> AppGroupList::buildMenu(const QString &key) const
+{
+    auto menu = std::make_unique<QMenu>();
+    if (m_menuFill)
+        m_menuFill(*menu, key);
+    return menu;
+}
+
+QuickHoverHelp *AppGroupList::hoverHelp() const
+{
+    return m_spot->isVisible() ? m_spot->help : nullptr;
+}
+
+void AppGroupList::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    placeHoverSpot(event->position().toPoint());
+}
+
+void AppGroupList::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QListView::mouseReleaseEvent(event);
+    // A click on the row already shown as selected (the first row while none is stored) picks it too.
+    if (event->button() == Qt::LeftButton && index.isValid() && selectionModel()->isSelected(index))
+        Q_EMIT selectedByUser(index.data(keyRole).toString());
+}
+
+void AppGroupList::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    if (!m_spot->underMouse())
+        m_spot->hide();
+}
+
+void AppGroupList::scrollContentsBy(int dx, int dy)
+{
+    m_spot->hide();
+    QListView::scrollContentsBy(dx, dy);
+}
+
+void AppGroupList::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    if (!m_showingSelection)
+        Q_EMIT selectedByUser(selectedKey());
+}
+
+void AppGroupList::placeHoverSpot(const QPoint &position)
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid()) {
+        m_spot->hide();
+        return;
+    }
+    const AppGroupRow &row = m_model->entry(index.row()).row;
+    const AppGroupRow::Parts parts = row.layout(contentRect(visualRect(index)));
+    QRectF part;
+    QString text;
+    if (parts.seal.contains(position)) {
+        part = parts.seal;
+        text = AppGroupRow::trustedHelp();
+    } else if (parts.badge.contains(position)) {
+        part = parts.badge;
+        text = riskBandLook(row.band).explanation;
+    }
+    if (text.isEmpty()) {
+        m_spot->hide();
+        return;
+    }
+    m_spot->help->setText(text);
+    m_spot->setGeometry(part.toAlignedRect());
+    m_spot->show();
+}
+
+void AppGroupList::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!index.isValid() || !m_menuFill)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menuFill(*menu, index.data(keyRole).toString());
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(index).center();
+    menu->popup(viewport()->mapToGlobal(at));
+}

@@ -1,0 +1,476 @@
+// The Apps page's list column: the filter bar and count, the rows and what they read, the selection as
+// the user changes it (clicks, arrow keys) and as the model keeps it, the search typed above the list,
+// and the rows kept across refreshes.
+
+#include "BrowseScene.h"
+
+#include "model/GrantGroups.h"
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppGroupList.h"
+#include "views/browse/AppListPane.h"
+#include "views/browse/SearchableListPane.h"
+#include "views/components/Accessibility.h"
+#include "views/components/ElidedLabel.h"
+#include "views/components/EmptySelection.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/RiskBadge.h"
+#include "views/components/SearchField.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+/// Beta (high), Alpha (medium, two permissions), Gamma (low), and Delta, which holds only a denied one.
+QList<Grant> sampleGrants()
+{
+    return {appGrant(u"Alpha"_s, camera, 60),         appGrant(u"Beta"_s, screenCapture, 90),
+            appGrant(u"Alpha"_s, microphone, 70),     appGrant(u"Gamma"_s, photos, 30),
+            appGrant(u"Delta"_s, camera, 60, u"denied"_s)};
+}
+
+/// A scene whose root holds the sample apps' bundles, on the Apps page of the full workspace.
+struct AppsScene
+{
+    ViewScene scene;
+    AppsPage page{scene};
+
+    explicit AppsScene(const std::function<void(ModelFixture &)> &prepare = {})
+        : scene(true, [&prepare](ModelFixture &fixture) {
+              for (const QString &name : {u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"Delta"_s})
+                  fixture.root.makeApp(u"/Applications/"_s + name + u".app"_s, appKey(name));
+              if (prepare)
+                  prepare(fixture);
+          })
+    {
+    }
+
+    [[nodiscard]] bool show(const QList<Grant> &grants = sampleGrants(), bool fullView = true)
+    {
+        if (!scene.show(scanOf(grants)))
+            return false;
+        // The app check knows the bundles' signatures, so showing an app starts no check of its own.
+        AppModel &model = *scene.model;
+        if (!QTest::qWaitFor([&model] { return model.hasScannedApps() && !model.isScanningApps(); }, 10'000))
+            return false;
+        scene.open(SidebarItem::apps, fullView);
+        return page.listPane() != nullptr;
+    }
+
+    [[nodiscard]] QStringList listed() const { return page.list()->keys(); }
+    [[nodiscard]] std::optional<QString> highlighted() const { return page.list()->selectedKey(); }
+    [[nodiscard]] QString detailName() const
+    {
+        const QList<ElidedLabel *> labels = page.detail()->findChildren<ElidedLabel *>();
+        return labels.isEmpty() ? QString() : labels.first()->text();
+    }
+};
+
+AppGroup groupOf(const QList<Grant> &granted, const QList<Grant> &denied = {})
+{
+    AppGroup group;
+    group.id = u"com.example.app"_s;
+    group.identifier = group.id;
+    group.name = u"App"_s;
+    group.granted = granted;
+    group.denied = denied;
+    return group;
+}
+
+} // namespace
+
+class tst_AppListPane : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowTexts_data();
+    void rowTexts();
+    void countAndRowsInModelOrder();
+    void countReadsAppsForOneAndNone();
+    void appStoreEditionHasNoHighRiskSwitch();
+    void switchesWriteTheModel();
+    void firstRowShowsSelectedWhileNoneIsStored();
+    void clickingARowStoresIt();
+    void arrowKeysMoveTheSelection();
+    void clearingTheSelectionStoresNothing();
+    void hiddenSelectionStaysStoredAndComesBack();
+    void typingNarrowsOnEveryKeystroke();
+    void searchIsTheWindowsOne();
+    void rowReadsItsValueToAssistiveTechnology();
+    void rowMenuIsTheAppMenuOfItsFirstGrant();
+    void hoveringTheSealOrBadgeExplainsIt();
+    void rowsAreKeptAcrossRefreshes();
+    void refreshWritesNothing();
+};
+
+void tst_AppListPane::rowTexts_data()
+{
+    QTest::addColumn<QList<Grant>>("granted");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("reviewCount");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("value");
+    const Grant high = appGrant(u"App"_s, screenCapture, 90);
+    const Grant medium = appGrant(u"App"_s, camera, 60);
+    const Grant low = appGrant(u"App"_s, photos, 10);
+    QTest::addRow("trusted, three, one to review")
+        << QList<Grant>{high, medium, low} << true << 1
+        << QStringList{u"App"_s, u"3 permissions 1 to review"_s, u"High"_s}
+        << u"3 permissions, High risk, trusted, 1 need review"_s;
+    QTest::addRow("one low") << QList<Grant>{low} << false << 0
+                             << QStringList{u"App"_s, u"1 permission"_s, u"Low"_s} << u"1 permission, Low risk"_s;
+    QTest::addRow("only denied: low band") << QList<Grant>{} << false << 0
+                                           << QStringList{u"App"_s, u"0 permissions"_s, u"Low"_s}
+                                           << u"0 permissions, Low risk"_s;
+    QTest::addRow("several to review read alike")
+        << QList<Grant>{medium, medium} << false << 2
+        << QStringList{u"App"_s, u"2 permissions 2 to review"_s, u"Medium"_s}
+        << u"2 permissions, Medium risk, 2 need review"_s;
+    Grant unknown = low;
+    unknown.riskRank = -1;
+    QTest::addRow("unknown band") << QList<Grant>{unknown} << false << 0
+                                  << QStringList{u"App"_s, u"1 permission"_s, u"Unknown"_s}
+                                  << u"1 permission, Unknown risk"_s;
+}
+
+void tst_AppListPane::rowTexts()
+{
+    QFETCH(QList<Grant>, granted);
+    QFETCH(bool, trusted);
+    QFETCH(int, reviewCount);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, value);
+    const AppGroup group = groupOf(granted, {appGrant(u"App"_s, camera, 60, u"denied"_s)});
+    const AppGroupRow row = AppGroupRow::of(group, trusted, reviewCount);
+    QCOMPARE(row.drawnTexts(), texts);
+    QCOMPARE(row.accessibilityValue(), value);
+    // The seal and the review text take room only when there is something to show.
+    const AppGroupRow::Parts parts = row.layout(QRectF(0, 0, 300, AppGroupRow::height()));
+    QCOMPARE(parts.seal.isEmpty(), !trusted);
+    QCOMPARE(parts.review.isEmpty(), reviewCount == 0);
+    QVERIFY(parts.name.right() <= (trusted ? parts.seal.left() : parts.badge.left()));
+}
+
+void tst_AppListPane::countAndRowsInModelOrder()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    // The model's order; the app holding only a denied permission has no row.
+    QCOMPARE(apps.listed(), (QStringList{appKey(u"Beta"_s), appKey(u"Alpha"_s), appKey(u"Gamma"_s)}));
+    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"3 apps"_s);
+    QCOMPARE(apps.page.list()->row(appKey(u"Alpha"_s))->permissionCount, 2);
+    QVERIFY(apps.page.list()->showsIcon(appKey(u"Beta"_s)));
+}
+
+void tst_AppListPane::countReadsAppsForOneAndNone()
+{
+    AppsScene apps;
+    QVERIFY(apps.show({appGrant(u"Beta"_s, screenCapture, 90)}));
+    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"1 apps"_s);
+
+    apps.scene.model->setSearchText(u"nothing like it"_s);
+    apps.scene.refresh();
+    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"0 apps"_s);
+    QVERIFY(apps.listed().isEmpty());
+    QCOMPARE(apps.highlighted(), std::nullopt);
+    // No placeholder in the list; the detail says there is nothing to show.
+    QVERIFY(apps.page.detail()->emptySelection()->isVisible());
+}
+
+void tst_AppListPane::appStoreEditionHasNoHighRiskSwitch()
+{
+    AppsScene apps([](ModelFixture &fixture) { fixture.edition = {true, false}; });
+    QVERIFY(apps.show());
+    QCOMPARE(apps.page.listPane()->highRiskOnlySwitch(), nullptr);
+    QVERIFY(!ViewDriver::button(apps.page.listPane(), u"High-risk only"_s));
+    QVERIFY(ViewDriver::button(apps.page.listPane(), u"Hide trusted"_s));
+    QVERIFY(!apps.scene.model->appsHighRiskOnly());
+}
+
+void tst_AppListPane::switchesWriteTheModel()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    apps.scene.model->setTrustedAppKeys({appKey(u"Gamma"_s)});
+    apps.scene.refresh();
+
+    QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
+    QVERIFY(apps.scene.model->appsHighRiskOnly());
+    QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Beta"_s)});
+    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"1 apps"_s);
+    QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
+
+    QVERIFY(ViewDriver::click(apps.page.listPane()->hideTrustedSwitch()));
+    QVERIFY(apps.scene.model->hideTrustedApps());
+    QTRY_COMPARE(apps.listed(), (QStringList{appKey(u"Beta"_s), appKey(u"Alpha"_s)}));
+
+    // Set elsewhere (the Permissions page shows the same setting), the switch follows.
+    apps.scene.model->setHideTrustedApps(false);
+    apps.scene.refresh();
+    QVERIFY(!apps.page.listPane()->hideTrustedSwitch()->isChecked());
+    QCOMPARE(apps.listed().size(), 3);
+}
+
+void tst_AppListPane::firstRowShowsSelectedWhileNoneIsStored()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    QCOMPARE(apps.highlighted(), appKey(u"Beta"_s));
+    QCOMPARE(apps.detailName(), u"Beta"_s);
+    QCOMPARE(apps.scene.model->selectedAppKey(), std::nullopt);
+    QCOMPARE(AppListPane::selectionKey(std::nullopt, {}), std::nullopt);
+    QCOMPARE(AppListPane::selectionKey(u"gone"_s, {}), std::optional(u"gone"_s));
+}
+
+void tst_AppListPane::clickingARowStoresIt()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    QVERIFY(apps.page.clickRow(appKey(u"Gamma"_s)));
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Gamma"_s));
+    QTRY_COMPARE(apps.detailName(), u"Gamma"_s);
+    QCOMPARE(apps.highlighted(), appKey(u"Gamma"_s));
+
+    // The row that shows as selected only because nothing was stored is picked by a click as well.
+    apps.scene.model->setSelectedAppKey(std::nullopt);
+    apps.scene.refresh();
+    QVERIFY(apps.page.clickRow(appKey(u"Beta"_s)));
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Beta"_s));
+}
+
+void tst_AppListPane::arrowKeysMoveTheSelection()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    QVERIFY(apps.page.clickRow(appKey(u"Beta"_s)));
+    QWidget *focus = QApplication::focusWidget();
+    QCOMPARE(focus, apps.page.list());
+
+    QTest::keyClick(focus, Qt::Key_Down);
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Alpha"_s));
+    QTRY_COMPARE(apps.detailName(), u"Alpha"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Gamma"_s));
+    // At the last row the key changes nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Gamma"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Alpha"_s));
+    QTRY_COMPARE(apps.highlighted(), appKey(u"Alpha"_s));
+    QCOMPARE(QApplication::focusWidget(), apps.page.list());
+}
+
+void tst_AppListPane::clearingTheSelectionStoresNothing()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    QVERIFY(apps.page.clickRow(appKey(u"Alpha"_s)));
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Alpha"_s));
+    QVERIFY(apps.page.clickRow(appKey(u"Alpha"_s), Qt::ControlModifier));
+    QCOMPARE(apps.scene.model->selectedAppKey(), std::nullopt);
+    // At once the first row shows as selected again.
+    QTRY_COMPARE(apps.highlighted(), appKey(u"Beta"_s));
+    QCOMPARE(apps.scene.model->selectedAppKey(), std::nullopt);
+}
+
+void tst_AppListPane::hiddenSelectionStaysStoredAndComesBack()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    QVERIFY(apps.page.clickRow(appKey(u"Gamma"_s)));
+    QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
+    QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Beta"_s)});
+    // No row shows as selected, the detail shows the first listed app, the key stays.
+    QCOMPARE(apps.highlighted(), std::nullopt);
+    QCOMPARE(apps.detailName(), u"Beta"_s);
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Gamma"_s));
+
+    QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
+    QTRY_COMPARE(apps.highlighted(), appKey(u"Gamma"_s));
+    QCOMPARE(apps.detailName(), u"Gamma"_s);
+}
+
+void tst_AppListPane::typingNarrowsOnEveryKeystroke()
+{
+    AppsScene apps;
+    QVERIFY(apps.show({appGrant(u"Alpha"_s, camera, 60), appGrant(u"Alpine"_s, microphone, 70),
+                       appGrant(u"Beta"_s, screenCapture, 90)}));
+    QLineEdit *field = apps.scene.visible<SearchableListPane>()->searchField()->lineEdit();
+    QVERIFY(ViewDriver::click(field));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    QCOMPARE(apps.scene.model->searchText(), u"a"_s);
+    QTRY_COMPARE(apps.listed().size(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L);
+    QTRY_COMPARE(apps.listed(), (QStringList{appKey(u"Alpine"_s), appKey(u"Alpha"_s)}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);
+    QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Alpha"_s)});
+    QCOMPARE(apps.detailName(), u"Alpha"_s);
+    // The identifier is searched too, ignoring case.
+    for (int erase = 0; erase < 4; ++erase)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), u"EXAMPLE.B"_s);
+    QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Beta"_s)});
+
+    // Typing went on in the field all along: focus and cursor stayed while the list changed.
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->text(), u"EXAMPLE.B"_s);
+    QCOMPARE(field->cursorPosition(), 9);
+}
+
+void tst_AppListPane::searchIsTheWindowsOne()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    // A second column on the same model, as the Permissions page has: both show the one search text.
+    SearchableListPane other(*apps.scene.model, new QWidget);
+    other.show();
+    SearchField *field = apps.scene.visible<SearchableListPane>()->searchField();
+    ViewDriver::type(field->lineEdit(), u"gam"_s);
+    QCOMPARE(apps.scene.model->searchText(), u"gam"_s);
+    other.refresh();
+    QCOMPARE(other.searchField()->text(), u"gam"_s);
+    QCOMPARE(other.searchField()->placeholder(), u"Search"_s);
+
+    // The clear button empties the model's text, and so both fields.
+    QVERIFY(ViewDriver::click(field->clearButton()));
+    QCOMPARE(apps.scene.model->searchText(), QString());
+    other.refresh();
+    QCOMPARE(other.searchField()->text(), QString());
+}
+
+void tst_AppListPane::rowReadsItsValueToAssistiveTechnology()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Grant due = sampleGrants().at(2);
+    apps.scene.model->setJournalEntries(
+        {{due.journalKey(), JournalEntry{due.journalKey(), {}, JournalStatus::RemoveSoon, now, now, std::nullopt}}});
+    apps.scene.model->setTrustedAppKeys({appKey(u"Alpha"_s)});
+    apps.scene.refresh();
+
+    AppGroupList *list = apps.page.list();
+    QCOMPARE(Accessibility::label(list), u"Apps"_s);
+    QCOMPARE(Accessibility::hint(list),
+             u"Use the arrow keys to choose an app. Its details appear on the right."_s);
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(view);
+    QStringList names;
+    QStringList descriptions;
+    for (int child = 0; child < view->childCount(); ++child) {
+        QAccessibleInterface *cell = view->child(child);
+        if (!cell || cell->role() != QAccessible::ListItem)
+            continue;
+        names.append(cell->text(QAccessible::Name));
+        descriptions.append(cell->text(QAccessible::Description));
+    }
+    QCOMPARE(names, (QStringList{u"Beta"_s, u"Alpha"_s, u"Gamma"_s}));
+    QCOMPARE(descriptions.at(1), u"2 permissions, Medium risk, trusted, 1 need review"_s);
+    QCOMPARE(descriptions.at(0), u"1 permission, High risk"_s);
+}
+
+void tst_AppListPane::rowMenuIsTheAppMenuOfItsFirstGrant()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    const std::unique_ptr<QMenu> menu = apps.page.list()->buildMenu(appKey(u"Alpha"_s));
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->isSeparator() ? u"—"_s : action->text());
+    QCOMPARE(items, (QStringList{u"Mark as Trusted"_s, u"—"_s, u"Show in Finder"_s, u"Copy App Details for Support"_s}));
+
+    // Its first granted grant is the riskiest: Microphone, which the copied details do not name, but
+    // trusting goes by the app.
+    menu->actions().first()->trigger();
+    QVERIFY(apps.scene.model->isTrusted(appKey(u"Alpha"_s)));
+}
+
+void tst_AppListPane::hoveringTheSealOrBadgeExplainsIt()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    apps.scene.model->setTrustedAppKeys({appKey(u"Alpha"_s)});
+    apps.scene.refresh();
+    AppGroupList *list = apps.page.list();
+    const AppGroupRow row = *list->row(appKey(u"Alpha"_s));
+    const QRect rect = list->rowRect(appKey(u"Alpha"_s));
+    // The row's parts lie inside the list's insets; find them by probing along the row.
+    const auto helpAt = [&](int x) -> QString {
+        QTest::mouseMove(list->window()->windowHandle(),
+                         list->viewport()->mapTo(list->window(), QPoint(x, rect.center().y())));
+        QuickHoverHelp *help = list->hoverHelp();
+        return help ? help->text() : QString();
+    };
+    QStringList seen;
+    for (int x = rect.right() - 1; x > rect.center().x(); x -= 2) {
+        const QString text = helpAt(x);
+        if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text))
+            seen.append(text);
+    }
+    QCOMPARE(seen, (QStringList{riskBandLook(row.band).explanation, AppGroupRow::trustedHelp()}));
+    QCOMPARE(helpAt(rect.center().x()), QString());
+}
+
+void tst_AppListPane::rowsAreKeptAcrossRefreshes()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    const FakeFileIconSource &icons = apps.scene.appIcons.source;
+    const qsizetype requests = icons.iconRequests.size();
+    const qsizetype checks = icons.existenceChecks.size();
+    QVERIFY(apps.page.clickRow(appKey(u"Alpha"_s)));
+
+    // Narrowing and widening again read no app's file for the list: the rows come back as they were.
+    QLineEdit *field = apps.scene.visible<SearchableListPane>()->searchField()->lineEdit();
+    ViewDriver::type(field, u"be"_s);
+    QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Beta"_s)});
+    const qsizetype detailChecks = icons.existenceChecks.size();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_COMPARE(apps.listed().size(), 3);
+    QCOMPARE(icons.iconRequests.size(), requests);
+    // Only the detail's icon of the app shown looks at its file, once a refresh.
+    QVERIFY(icons.existenceChecks.size() - detailChecks <= 2);
+    QVERIFY(icons.existenceChecks.size() - checks <= 6);
+    QVERIFY(apps.page.list()->showsIcon(appKey(u"Gamma"_s)));
+    QCOMPARE(apps.highlighted(), appKey(u"Alpha"_s));
+
+    // A scan looks again: an app whose bundle went shows the placeholder.
+    QVERIFY(QDir(apps.scene.fixture.root.local(u"/Applications/Gamma.app"_s)).removeRecursively());
+    apps.scene.model->applyScan(scanOf(sampleGrants()));
+    apps.scene.refresh();
+    QVERIFY(!apps.page.list()->showsIcon(appKey(u"Gamma"_s)));
+    QVERIFY(apps.page.list()->showsIcon(appKey(u"Beta"_s)));
+}
+
+void tst_AppListPane::refreshWritesNothing()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    apps.scene.model->setSearchText(u"a"_s);
+    apps.scene.refresh();
+    QCOMPARE(apps.scene.changesDuringRefresh(), 0);
+    apps.scene.model->setSelectedAppKey(appKey(u"Gamma"_s));
+    apps.scene.refresh();
+    QCOMPARE(apps.scene.changesDuringRefresh(), 0);
+    apps.scene.model->setSearchText(QString());
+    apps.scene.refresh();
+    QCOMPARE(apps.scene.changesDuringRefresh(), 0);
+    QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Gamma"_s));
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_AppListPane)
+#include "tst_AppListPane.moc"
