@@ -12,7 +12,15 @@
 #include "core/TessivoPreferenceKey.h"
 #include "model/AppModel.h"
 #include "platform/UserDefaults.h"
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppExtensionRow.h"
+#include "views/browse/AppGroupList.h"
+#include "views/browse/AppListPane.h"
+#include "views/browse/AppSignatureRow.h"
+#include "views/browse/PermissionLinkRow.h"
+#include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
+#include "views/components/SearchField.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ActionDialogs.h"
@@ -36,6 +44,7 @@
 #include "views/support/ViewScene.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -123,6 +132,8 @@ private Q_SLOTS:
     void overviewSumsUpTheDemoAndItsCardsOpenTheirPages();
     void fullViewOpensEveryPage_data();
     void fullViewOpensEveryPage();
+    void appsSearchDetailAndSupportDetails();
+    void resetRunsTheToolAndTheGrantIsGone();
     void appIdentityGroupsTheDemoAppsAndRecognizeMovesOne();
     void exportWritesEveryGrantThroughTheSaveDialog();
     void settingsAreStoredAndTheTestNotificationArrives();
@@ -142,6 +153,8 @@ private:
     [[nodiscard]] QString dataFile(const QString &name) const;
     /// Brings the window back to the overview, as Back or the overview's links would (no sheet open).
     [[nodiscard]] bool backToOverview();
+    /// Opens `page` in the full workspace, through "Open Full View" when needed and the page's sidebar row.
+    [[nodiscard]] bool openInFullView(SidebarItem page);
     /// Opens the Settings page with Ctrl+, as a user would from anywhere.
     [[nodiscard]] SettingsView *openSettings();
     [[nodiscard]] ToggleSwitch *settingSwitch(const QString &label) const;
@@ -192,6 +205,30 @@ bool tst_EndToEnd::backToOverview()
             return false;
     }
     return QTest::qWaitFor([this] { return content()->mode() == ContentView::Mode::overview; }, 5000);
+}
+
+bool tst_EndToEnd::openInFullView(SidebarItem page)
+{
+    if (content()->mode() != ContentView::Mode::fullWorkspace) {
+        if (!backToOverview())
+            return false;
+        auto *overview = visible<GlobalView>(content());
+        if (!overview || !DisplayInput::click(overview->fullViewLink()) ||
+            !QTest::qWaitFor([this] { return content()->mode() == ContentView::Mode::fullWorkspace; }, 5000))
+            return false;
+    }
+    SidebarView *sidebar = visible<SidebarView>(content());
+    QWidget *row = sidebar ? sidebar->row(page) : nullptr;
+    if (!row)
+        return false;
+    QListWidget *list = sidebar->list();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == row &&
+            !DisplayInput::click(list->viewport(), list->visualItemRect(list->item(i)).center()))
+            return false;
+    }
+    return QTest::qWaitFor([&] { return model().viewMode() == page && visible<ContentArea>(content()); },
+                           5000);
 }
 
 SettingsView *tst_EndToEnd::openSettings()
@@ -334,31 +371,108 @@ void tst_EndToEnd::fullViewOpensEveryPage()
     QFETCH(SidebarItem, page);
     QFETCH(bool, built);
     QVERIFY(m_program);
-    if (content()->mode() != ContentView::Mode::fullWorkspace) {
-        QVERIFY(backToOverview());
-        auto *overview = visible<GlobalView>(content());
-        QVERIFY(overview);
-        QVERIFY(DisplayInput::click(overview->fullViewLink()));
-        QTRY_COMPARE(content()->mode(), ContentView::Mode::fullWorkspace);
-    }
-    auto *sidebar = visible<SidebarView>(content());
-    QVERIFY(sidebar);
-    QWidget *row = sidebar->row(page);
-    QVERIFY(row);
-    QListWidget *list = sidebar->list();
-    QListWidgetItem *item = nullptr;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->itemWidget(list->item(i)) == row)
-            item = list->item(i);
-    }
-    QVERIFY(item);
-    QVERIFY(DisplayInput::click(list->viewport(), list->visualItemRect(item).center()));
-    QTRY_COMPARE(model().viewMode(), page);
-    QTRY_VERIFY(visible<ContentArea>(content()));
-    QVERIFY(list->selectedItems().contains(item));
+    QVERIFY(openInFullView(page));
+    QVERIFY(visible<SidebarView>(content())->list()->selectedItems().size() == 1);
     if (!built)
         QEXPECT_FAIL("", "the page's own view has not landed yet", Continue);
     QVERIFY2(!visible<PlaceholderPage>(content()), qPrintable(SidebarItems::title(page)));
+}
+
+void tst_EndToEnd::appsSearchDetailAndSupportDetails()
+{
+    QVERIFY(m_program);
+    QVERIFY(openInFullView(SidebarItem::apps));
+    QTRY_VERIFY(visible<AppListPane>(content()));
+    AppGroupList *list = visible<AppListPane>(content())->list();
+    const QStringList everyApp = list->keys();
+    QVERIFY(everyApp.size() >= 16);
+
+    // The search narrows the list to what matches.
+    QVERIFY(DisplayInput::type(visible<SearchableListPane>(content())->searchField()->lineEdit(), u"keyv"_s));
+    const QString keyvault = u"com.example.keyvault"_s;
+    QTRY_COMPARE(list->keys(), QStringList{keyvault});
+    QCOMPARE(model().searchText(), u"keyv"_s);
+
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(keyvault).center()));
+    QTRY_COMPARE(model().selectedAppKey(), std::optional(keyvault));
+    QTRY_VERIFY(visible<AppDetailPane>(content()));
+    AppDetailPane *detail = visible<AppDetailPane>(content());
+    // Its permissions, its signature and its extension.
+    QStringList permissions;
+    for (PermissionLinkRow *row : detail->rows(AppDetailPane::Section::granted))
+        permissions.append(row->grant().permission);
+    for (PermissionLinkRow *row : detail->rows(AppDetailPane::Section::requested))
+        permissions.append(row->grant().permission);
+    permissions.sort();
+    QStringList expected;
+    for (const Grant &grant : model().result().grants) {
+        if (grant.app.bestIdentifier() == keyvault)
+            expected.append(grant.permission);
+    }
+    expected.sort();
+    QVERIFY(expected.size() >= 4);
+    QCOMPARE(permissions, expected);
+    QTRY_COMPARE(detail->signatureRow()->titleLabel()->text(), u"Example Keyvault Inc."_s);
+    QStringList extensions;
+    for (AppExtensionRow *row : detail->extensionRows())
+        extensions.append(row->extension().extensionBundleID);
+    QCOMPARE(extensions, QStringList{u"com.example.keyvault.autofill"_s});
+
+    // The row's menu puts the app's details on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(keyvault).center(), Qt::RightButton));
+    QVERIFY(DisplayInput::chooseMenuItem(u"Copy App Details for Support"_s));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                 u"App: Keyvault\nIdentifier: com.example.keyvault\nLocation: /Applications/Keyvault.app"_s);
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    QVERIFY(DisplayInput::press(content()->actionDialogs()->alert(), u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+
+    // Cleared, the search shows every app again.
+    QVERIFY(DisplayInput::type(visible<SearchableListPane>(content())->searchField()->lineEdit(), QString()));
+    QTRY_COMPARE(list->keys(), everyApp);
+}
+
+void tst_EndToEnd::resetRunsTheToolAndTheGrantIsGone()
+{
+    QVERIFY(m_program);
+    QVERIFY(openInFullView(SidebarItem::apps));
+    QTRY_VERIFY(visible<AppListPane>(content()));
+    AppGroupList *list = visible<AppListPane>(content())->list();
+    const QString framecast = u"io.framecast.recorder"_s;
+    const QString userDatabase = m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
+    const std::pair<QString, QString> microphone{u"kTCCServiceMicrophone"_s, framecast};
+    QVERIFY(accessRows(userDatabase).contains(microphone));
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(framecast).center()));
+    QTRY_VERIFY(visible<AppDetailPane>(content()));
+    const auto microphoneRow = [this]() -> PermissionLinkRow * {
+        for (PermissionLinkRow *row :
+             visible<AppDetailPane>(content())->rows(AppDetailPane::Section::granted)) {
+            if (row->grant().service == u"kTCCServiceMicrophone"_s)
+                return row;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(microphoneRow());
+    QCOMPARE(microphoneRow()->actionButton()->text(), u"Disable"_s);
+    QVERIFY(DisplayInput::click(microphoneRow()->actionButton()));
+
+    QTRY_VERIFY(content()->actionDialogs()->confirmation());
+    MessageDialog *confirmation = content()->actionDialogs()->confirmation();
+    QCOMPARE(confirmation->title(), u"Disable this permission?"_s);
+    QVERIFY(DisplayInput::press(confirmation, u"Disable"_s));
+
+    // The demo's tccutil ran and removed the row; the alert says so; the rescan takes the grant away.
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    QCOMPARE(content()->actionDialogs()->alert()->message(), u"Microphone was disabled for Framecast."_s);
+    QVERIFY(!accessRows(userDatabase).contains(microphone));
+    QVERIFY(accessRows(userDatabase).contains({u"kTCCServiceCamera"_s, u"com.meetly.desktop"_s}));
+    QVERIFY(DisplayInput::press(content()->actionDialogs()->alert(), u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+    QTRY_VERIFY_WITH_TIMEOUT(!microphoneRow(), scanTimeout);
+    for (const Grant &grant : model().result().grants)
+        QVERIFY(!(grant.service == microphone.first && grant.client == microphone.second));
+    QVERIFY(visible<AppDetailPane>(content())->rows(AppDetailPane::Section::granted).size() >= 3);
 }
 
 void tst_EndToEnd::appIdentityGroupsTheDemoAppsAndRecognizeMovesOne()
@@ -384,7 +498,8 @@ void tst_EndToEnd::appIdentityGroupsTheDemoAppsAndRecognizeMovesOne()
     QTRY_COMPARE(page->sectionHeader(SecurityCheckupView::Section::recognized)->title(),
                  u"Recognized by you (1)"_s);
     QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
-    QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()), (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+    QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()),
+             (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
     QCOMPARE(storedSettings()->value(AppModel::securityTrustedAppsKey()).toStringList(), QStringList{key});
 }
 
@@ -419,10 +534,17 @@ void tst_EndToEnd::exportWritesEveryGrantThroughTheSaveDialog()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString report = QString::fromUtf8(file.readAll());
-    const QList<QStringList> rows = tableRows(report);
+    const qsizetype gone = report.indexOf(u"\n## Gone Since Last Scan\n"_s);
+    const QList<QStringList> rows = tableRows(report.left(gone));
     QCOMPARE(report.section(u'\n', 0, 0), u"# Tessivo Report"_s);
     QVERIFY(report.contains(u"- Rows: %1\n"_s.arg(model().result().grants.size())));
     QCOMPARE(rows.size(), model().result().grants.size());
+    // The permission disabled before is gone since the baseline.
+    QVERIFY(gone > 0);
+    const QList<QStringList> goneRows = tableRows(report.mid(gone));
+    QCOMPARE(goneRows.size(), 1);
+    QCOMPARE(goneRows[0].mid(0, 3),
+             (QStringList{u"Framecast"_s, u"io.framecast.recorder"_s, u"Microphone"_s}));
     // Every row of both databases, denied ones too, by identifier and permission.
     QSet<std::pair<QString, QString>> reported;
     for (const QStringList &cells : rows) {
@@ -480,7 +602,8 @@ void tst_EndToEnd::restartKeepsTheSession()
     auto *identity = visible<SecurityCheckupView>(content());
     QCOMPARE(identity->sectionHeader(SecurityCheckupView::Section::recognized)->title(),
              u"Recognized by you (1)"_s);
-    QCOMPARE(appNames(identity->unidentifiedCard()->rows()->rows()), (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+    QCOMPARE(appNames(identity->unidentifiedCard()->rows()->rows()),
+             (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
 
     // The setting switched on.
     QVERIFY(model().hideDeletedApps());
