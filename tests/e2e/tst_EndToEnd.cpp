@@ -418,6 +418,14 @@ void tst_EndToEnd::appsSearchDetailAndSupportDetails()
         extensions.append(row->extension().extensionBundleID);
     QCOMPARE(extensions, QStringList{u"com.example.keyvault.autofill"_s});
 
+    // Trusted with the permissions it holds now, in the settings file.
+    QCOMPARE(detail->trustButton()->text(), u"Mark Trusted"_s);
+    QVERIFY(DisplayInput::click(detail->trustButton()));
+    QTRY_COMPARE(detail->trustButton()->text(), u"Trusted"_s);
+    QVERIFY(model().isTrusted(keyvault));
+    QVERIFY(storedSettings()->contains(AppModel::trustedAppsKey()));
+    QVERIFY(storedSettings()->value(AppModel::trustedAppsKey()).toByteArray().contains("com.example.keyvault"));
+
     // The row's menu puts the app's details on the clipboard.
     QGuiApplication::clipboard()->clear();
     QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(keyvault).center(), Qt::RightButton));
@@ -604,6 +612,15 @@ void tst_EndToEnd::restartKeepsTheSession()
              u"Recognized by you (1)"_s);
     QCOMPARE(appNames(identity->unidentifiedCard()->rows()->rows()),
              (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+
+    // The app trusted before.
+    QVERIFY(model().isTrusted(u"com.example.keyvault"_s));
+    QVERIFY(openInFullView(SidebarItem::apps));
+    QTRY_VERIFY(visible<AppListPane>(content()));
+    AppGroupList *list = visible<AppListPane>(content())->list();
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(u"com.example.keyvault"_s).center()));
+    QTRY_VERIFY(visible<AppDetailPane>(content()));
+    QTRY_COMPARE(visible<AppDetailPane>(content())->trustButton()->text(), u"Trusted"_s);
 
     // The setting switched on.
     QVERIFY(model().hideDeletedApps());
