@@ -21,7 +21,8 @@
 
 namespace {
 
-/// The Apps page of the scene, with the search field focused.
+/// The Apps page of the scene, with the search field focused: in the full workspace (with the sidebar,
+/// whose badge counts refresh as well) or as a focused page.
 struct AppsPage
 {
     BrowseBenchScene scene;
@@ -29,9 +30,9 @@ struct AppsPage
     AppDetailPane *detail = nullptr;
     QLineEdit *search = nullptr;
 
-    AppsPage()
+    explicit AppsPage(bool fullView)
     {
-        scene.open(SidebarItem::apps);
+        scene.open(SidebarItem::apps, fullView);
         list = scene.visible<AppListPane>();
         detail = scene.visible<AppDetailPane>();
         search = scene.visible<SearchField>()->lineEdit();
@@ -71,13 +72,14 @@ struct AppsPage
 void report(benchmark::State &state, const AppsPage &page, qsizetype checksBefore)
 {
     state.counters["listed apps"] = double(page.list->list()->keys().size());
-    state.counters["icon file checks per run"] = benchmark::Counter(
-        double(page.scene.iconSource().existenceChecks.size() - checksBefore), benchmark::Counter::kAvgIterations);
+    state.counters["icon file checks per run"] =
+        benchmark::Counter(double(page.scene.iconSource().existenceChecks.size() - checksBefore),
+                           benchmark::Counter::kAvgIterations);
 }
 
 void keystrokeNarrowing(benchmark::State &state)
 {
-    AppsPage page;
+    AppsPage page(state.range(0) == 0);
     const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
     for (auto _ : state) {
         if (!page.type('q')) {
@@ -97,7 +99,7 @@ void keystrokeNarrowing(benchmark::State &state)
 
 void keystrokeWidening(benchmark::State &state)
 {
-    AppsPage page;
+    AppsPage page(state.range(0) == 0);
     const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,7 +115,7 @@ void keystrokeWidening(benchmark::State &state)
 
 void clickAnotherApp(benchmark::State &state)
 {
-    AppsPage page;
+    AppsPage page(state.range(0) == 0);
     const QStringList keys = page.list->list()->keys();
     const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
     int next = 1;
@@ -129,9 +131,10 @@ void clickAnotherApp(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(keystrokeNarrowing)->Unit(benchmark::kMillisecond);
-BENCHMARK(keystrokeWidening)->Unit(benchmark::kMillisecond);
-BENCHMARK(clickAnotherApp)->Unit(benchmark::kMillisecond);
+// Argument 0: the full workspace; 1: a focused page.
+BENCHMARK(keystrokeNarrowing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(keystrokeWidening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(clickAnotherApp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 namespace {
 

@@ -14,11 +14,11 @@ constexpr int waitMilliseconds = 5000;
 const QStringList &services()
 {
     // Permissions of every band that the everyday filter shows.
-    static const QStringList all{u"kTCCServiceScreenCapture"_s, u"kTCCServiceCamera"_s,
-                                 u"kTCCServiceMicrophone"_s,    u"kTCCServiceAccessibility"_s,
+    static const QStringList all{u"kTCCServiceScreenCapture"_s,        u"kTCCServiceCamera"_s,
+                                 u"kTCCServiceMicrophone"_s,           u"kTCCServiceAccessibility"_s,
                                  u"kTCCServiceSystemPolicyAllFiles"_s, u"kTCCServicePhotos"_s,
-                                 u"kTCCServiceAddressBook"_s,   u"kTCCServiceCalendar"_s,
-                                 u"kTCCServiceListenEvent"_s,   u"kTCCServiceReminders"_s};
+                                 u"kTCCServiceAddressBook"_s,          u"kTCCServiceCalendar"_s,
+                                 u"kTCCServiceListenEvent"_s,          u"kTCCServiceReminders"_s};
     return all;
 }
 
@@ -81,7 +81,8 @@ BrowseBenchScene::BrowseBenchScene(Size size)
         const Grant &grant = large.grants.at(index);
         const QString key = grant.journalKey();
         if (grant.isGranted() && index % 9 == 0)
-            entries.insert(key, JournalEntry{key, u"Look again"_s, JournalStatus::RemoveSoon, now, now, std::nullopt});
+            entries.insert(
+                key, JournalEntry{key, u"Look again"_s, JournalStatus::RemoveSoon, now, now, std::nullopt});
         if (!grant.isGranted() && index % 2 == 0)
             markers.insert(key, GrantChangeKind::Disabled);
     }
@@ -94,7 +95,8 @@ BrowseBenchScene::BrowseBenchScene(Size size)
         if (app % 5 == 0) {
             for (const auto &[label, order] : {std::pair{u"Sharing"_s, 11}, std::pair{u"Quick Look"_s, 10}}) {
                 InstalledExtension extension;
-                extension.extensionBundleID = bundleIdentifier(app) + u".extension."_s + QString::number(order);
+                extension.extensionBundleID =
+                    bundleIdentifier(app) + u".extension."_s + QString::number(order);
                 extension.id = label + u"|"_s + bundleIdentifier(app);
                 extension.displayName = appName(app);
                 extension.typeLabel = label;
@@ -121,10 +123,14 @@ BrowseBenchScene::~BrowseBenchScene()
     m_model.reset();
 }
 
-void BrowseBenchScene::open(SidebarItem page)
+void BrowseBenchScene::open(SidebarItem page, bool fullView)
 {
-    m_model->setIsFullView(true);
-    m_model->setViewMode(page);
+    if (fullView) {
+        m_model->setIsFullView(true);
+        m_model->setViewMode(page);
+    } else {
+        m_model->openDestination(page, SidebarItem::global);
+    }
     settle();
 }
 
@@ -194,14 +200,15 @@ ScanResult BrowseBenchScene::scan(Size size)
 
 QString BrowseBenchScene::appName(int index)
 {
-    static const QStringList first{u"Amber"_s, u"Brisk"_s, u"Cobalt"_s, u"Dune"_s,   u"Ember"_s,
-                                   u"Fjord"_s, u"Gale"_s,  u"Harbor"_s, u"Iris"_s,   u"Juniper"_s,
-                                   u"Kestrel"_s, u"Lumen"_s, u"Maple"_s, u"Nimbus"_s, u"Onyx"_s,
-                                   u"Pico"_s,  u"Quartz"_s, u"Rowan"_s, u"Sable"_s,  u"Tundra"_s};
-    static const QStringList second{u"Notes"_s, u"Studio"_s, u"Drive"_s, u"Chat"_s,  u"Mail"_s,
-                                    u"Player"_s, u"Sync"_s,  u"Vault"_s, u"Maps"_s,  u"Camera"_s,
-                                    u"Draw"_s,  u"Tasks"_s,  u"Books"_s, u"Radio"_s, u"Shell"_s,
-                                    u"Scan"_s,  u"Clock"_s,  u"Cards"_s, u"Cloud"_s, u"Lens"_s};
-    const QString name = first.at(index % first.size()) + u' ' + second.at((index / first.size()) % second.size());
+    static const QStringList first{u"Amber"_s,   u"Brisk"_s,  u"Cobalt"_s, u"Dune"_s,   u"Ember"_s,
+                                   u"Fjord"_s,   u"Gale"_s,   u"Harbor"_s, u"Iris"_s,   u"Juniper"_s,
+                                   u"Kestrel"_s, u"Lumen"_s,  u"Maple"_s,  u"Nimbus"_s, u"Onyx"_s,
+                                   u"Pico"_s,    u"Quartz"_s, u"Rowan"_s,  u"Sable"_s,  u"Tundra"_s};
+    static const QStringList second{u"Notes"_s,  u"Studio"_s, u"Drive"_s, u"Chat"_s,  u"Mail"_s,
+                                    u"Player"_s, u"Sync"_s,   u"Vault"_s, u"Maps"_s,  u"Camera"_s,
+                                    u"Draw"_s,   u"Tasks"_s,  u"Books"_s, u"Radio"_s, u"Shell"_s,
+                                    u"Scan"_s,   u"Clock"_s,  u"Cards"_s, u"Cloud"_s, u"Lens"_s};
+    const QString name =
+        first.at(index % first.size()) + u' ' + second.at((index / first.size()) % second.size());
     return index < first.size() * second.size() ? name : name + u' ' + QString::number(index);
 }

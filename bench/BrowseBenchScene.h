@@ -36,8 +36,9 @@ public:
     [[nodiscard]] ContentView &view() const { return *m_view; }
     [[nodiscard]] const FakeFileIconSource &iconSource() const { return m_icons.source; }
 
-    /// Shows `page` in the full workspace and waits until it has been drawn.
-    void open(SidebarItem page);
+    /// Shows `page` in the full workspace (beside the sidebar), or as a focused page (under the Back
+    /// bar), and waits until it has been drawn.
+    void open(SidebarItem page, bool fullView = true);
     /// The first visible widget of type T.
     template <typename T> [[nodiscard]] T *visible() const
     {

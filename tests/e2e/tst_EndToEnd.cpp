@@ -357,8 +357,10 @@ void tst_EndToEnd::fullViewOpensEveryPage_data()
     QTest::addColumn<bool>("built");
     // Pages whose own view is still being written show a placeholder: their rows are expected to fail. A
     // page that lands makes its row fail loudly (an unexpected pass) until it is named here.
-    const QSet<SidebarItem> built{SidebarItem::securityCheckup, SidebarItem::apps, SidebarItem::extensions,
-                                  SidebarItem::learn, SidebarItem::settings};
+    const QSet<SidebarItem> built{SidebarItem::securityCheckup, SidebarItem::apps,
+                                  SidebarItem::needsAttention,  SidebarItem::highRisk,
+                                  SidebarItem::trusted,         SidebarItem::extensions,
+                                  SidebarItem::learn,           SidebarItem::settings};
     for (SidebarItem page : SidebarItems::visibleCases()) {
         // The pages with a row of their own (the overview and the review's second page have none).
         if (SidebarView::selectedRow(page) == page)

@@ -1,5 +1,5 @@
 # Runs tessivo-shot on a fresh demo root: a search typed on the High risk page shows in the text list, the
-# Extensions page shows the grouping asked for, a fully trusted app shows in the advanced settings, and an
+# Extensions page shows the grouping asked for, a fully trusted app shows in the advanced settings and trusted apps on the Trusted page, and an
 # unknown sheet name or grouping, or an app that cannot be trusted, is refused.
 # Variables: MAKE_DEMO_ROOT, SHOT, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
@@ -58,6 +58,18 @@ file(STRINGS ${WORK_DIR}/advanced.txt lines ENCODING UTF-8)
 foreach(expected "Fully trusted apps" "Meetly" "com.meetly.desktop" "Meetly | com.meetly.desktop")
     if(NOT expected IN_LIST lines)
         message(FATAL_ERROR "the advanced settings lack the line \"${expected}\":\n${lines}")
+    endif()
+endforeach()
+execute_process(COMMAND ${SHOT} ${common} --page trusted --mode full --trust com.parleyhq.mac
+        --fully-trust com.meetly.desktop --texts ${WORK_DIR}/trusted.txt
+    RESULT_VARIABLE shot ERROR_VARIABLE errors)
+if(NOT shot EQUAL 0)
+    message(FATAL_ERROR "tessivo-shot failed on the Trusted page (${shot}): ${errors}")
+endif()
+file(STRINGS ${WORK_DIR}/trusted.txt lines ENCODING UTF-8)
+foreach(expected "Apps you trust with their current permissions" "2" "Meetly" "Parley" "Fully trusted")
+    if(NOT expected IN_LIST lines)
+        message(FATAL_ERROR "the Trusted page lacks the line \"${expected}\":\n${lines}")
     endif()
 endforeach()
 execute_process(COMMAND ${SHOT} ${common} --trust com.example.unknown --texts ${WORK_DIR}/refused.txt

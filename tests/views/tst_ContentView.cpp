@@ -15,6 +15,7 @@
 #include "views/help/OnboardingView.h"
 #include "views/settings/SettingsView.h"
 #include "views/support/ViewScene.h"
+#include "views/trusted/TrustedPane.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QDialog>
@@ -164,8 +165,7 @@ void tst_ContentView::fullWorkspaceSidebarSwitchesPage()
     QTest::mouseClick(sidebar->list()->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(scene.model->viewMode(), SidebarItem::trusted);
     QVERIFY(scene.model->isFullView());
-    QTRY_COMPARE(scene.visible<PlaceholderPage>() ? scene.visible<PlaceholderPage>()->title() : QString(),
-                 u"Trusted"_s);
+    QTRY_VERIFY(qobject_cast<TrustedPane *>(scene.visible<ContentArea>()->page()));
     // The workspace stays: only its page changed.
     QCOMPARE(scene.visible<SidebarView>(), sidebar);
 }

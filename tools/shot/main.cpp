@@ -2,7 +2,8 @@
 // installed-app check, in one mode and on one page, with a search typed, a grant selected and a sheet raised
 // on request; and the window's texts as a list, for reading a page's exact words. Runs the program's own
 // services on its own throwaway state: settings in memory (the welcome already seen), a temporary data
-// folder, no notifications, no update feed.
+// folder unless one is given (to show changes against a baseline an earlier run wrote), no notifications,
+// no update feed.
 
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
@@ -240,6 +241,11 @@ int main(int argc, char *argv[])
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"data-folder"_s,
+                      u"Folder of the program's own files (the journal, the reviewed baseline, the app "
+                      "cache), read and written as the application does (default: a new empty folder, "
+                      "removed afterwards)."_s,
+                      u"DIR"_s});
     parser.addOption({u"extension-grouping"_s,
                       u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
                       rawValue(ExtensionGrouping::byExtension)});
@@ -267,10 +273,12 @@ int main(int argc, char *argv[])
     const Result<StartOptions> options = StartOptions::fromArguments(QCoreApplication::arguments());
     if (!options)
         return fail(options.error());
-    QTemporaryDir dataFolder;
-    if (!dataFolder.isValid())
-        return fail(u"cannot make a temporary data folder: %1"_s.arg(dataFolder.errorString()));
-    ApplicationSession session = ApplicationSession::detached(dataFolder.path());
+    QTemporaryDir temporaryDataFolder;
+    if (!parser.isSet(u"data-folder"_s) && !temporaryDataFolder.isValid())
+        return fail(u"cannot make a temporary data folder: %1"_s.arg(temporaryDataFolder.errorString()));
+    const QString dataFolder =
+        parser.isSet(u"data-folder"_s) ? parser.value(u"data-folder"_s) : temporaryDataFolder.path();
+    ApplicationSession session = ApplicationSession::detached(dataFolder);
     session.userDefaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
     const ApplicationServices services(*options, std::move(session));
     AppModel &model = services.model();

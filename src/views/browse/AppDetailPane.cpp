@@ -40,10 +40,12 @@ constexpr int minimumGap = 8;
 constexpr int labelSymbolSize = 14;
 constexpr int coverageTopPadding = 2;
 
-const QString fullyTrustedHelp = u"Always trusted. It won't be automatically untrusted or trigger notifications. "
-                                 "Remove it under Settings ▸ Fully trusted apps."_s;
-const QString trustedHelp = u"Trusted with its current permissions. Click to remove. It stops being trusted if "
-                            "it gains a new permission."_s;
+const QString fullyTrustedHelp =
+    u"Always trusted. It won't be automatically untrusted or trigger notifications. "
+    "Remove it under Settings ▸ Fully trusted apps."_s;
+const QString trustedHelp =
+    u"Trusted with its current permissions. Click to remove. It stops being trusted if "
+    "it gains a new permission."_s;
 const QString markTrustedHelp = u"Mark this app as trusted with the permissions it has now."_s;
 
 /// A column of parts with the pane's spacing, as a widget that can be shown and hidden whole.
@@ -85,8 +87,8 @@ AppDetailPane::AppDetailPane(AppModel &model, GroupSource groupOf, QWidget *pare
     buildExtensions(stack);
 
     stack->addWidget(divider(Qt::Horizontal, content));
-    m_coverage = plainButton(tr("See coverage details"), u"info.circle"_s, TextStyle::Caption, StyleColor::Secondary,
-                             content);
+    m_coverage = plainButton(tr("See coverage details"), u"info.circle"_s, TextStyle::Caption,
+                             StyleColor::Secondary, content);
     auto *coverageRow = new QHBoxLayout;
     coverageRow->setContentsMargins(0, coverageTopPadding, 0, 0);
     coverageRow->addWidget(m_coverage);
@@ -116,10 +118,10 @@ void AppDetailPane::buildHeader(QVBoxLayout *stack)
     auto *fullyTrusted = new QHBoxLayout(m_fullyTrusted);
     fullyTrusted->setContentsMargins(0, 0, 0, 0);
     fullyTrusted->setSpacing(4);
-    fullyTrusted->addWidget(
-        new SymbolView(u"checkmark.seal.fill"_s, Style::color(StyleColor::Green), labelSymbolSize, m_fullyTrusted));
-    fullyTrusted->addWidget(
-        plainLabel(tr("Fully trusted"), TextStyle::Callout, QFont::Medium, StyleColor::Green, m_fullyTrusted));
+    fullyTrusted->addWidget(new SymbolView(u"checkmark.seal.fill"_s, Style::color(StyleColor::Green),
+                                           labelSymbolSize, m_fullyTrusted));
+    fullyTrusted->addWidget(plainLabel(tr("Fully trusted"), TextStyle::Callout, QFont::Medium,
+                                       StyleColor::Green, m_fullyTrusted));
     quickHoverHelp(m_fullyTrusted, fullyTrustedHelp, QuickHoverHelpPlacement::Below);
 
     m_trustButton = makeSmallButton(QString(), content);
@@ -157,8 +159,8 @@ void AppDetailPane::buildMissingLine(QVBoxLayout *stack)
     auto *line = new QHBoxLayout(m_missingLine);
     line->setContentsMargins(0, missingLinePadding, 0, missingLinePadding);
     line->setSpacing(missingLineSpacing);
-    line->addWidget(new SymbolView(u"questionmark.app.dashed"_s, Style::color(StyleColor::Secondary), labelSymbolSize,
-                                   m_missingLine),
+    line->addWidget(new SymbolView(u"questionmark.app.dashed"_s, Style::color(StyleColor::Secondary),
+                                   labelSymbolSize, m_missingLine),
                     0, Qt::AlignVCenter);
     QLabel *note = plainLabel(tr("No longer installed. Leftover permissions can't be cleared from here."),
                               TextStyle::Caption, StyleColor::Secondary, m_missingLine);
@@ -227,7 +229,8 @@ void AppDetailPane::showGroup(const AppGroup &group)
     m_missingLine->setVisible(isNoLongerInstalled(m_model, group));
 
     showSection(Section::granted, group.granted);
-    showSection(Section::previouslyEnabled, deniedIn(Section::previouslyEnabled, group.denied, m_model.changeMarkers()));
+    showSection(Section::previouslyEnabled,
+                deniedIn(Section::previouslyEnabled, group.denied, m_model.changeMarkers()));
     showSection(Section::requested, deniedIn(Section::requested, group.denied, m_model.changeMarkers()));
     showExtensions(m_model.edition().extensionsEnabled ? appExtensions(m_model.extensions(), group)
                                                        : QList<InstalledExtension>());
@@ -253,7 +256,8 @@ void AppDetailPane::showHeader(const AppGroup &group, bool fileExists)
             m_trustButton->setText(text);
             const StyleColor tint = trusted ? StyleColor::Green : StyleColor::Secondary;
             setButtonTextColor(m_trustButton, tint);
-            setButtonSymbol(m_trustButton, trusted ? u"checkmark.seal.fill"_s : u"seal"_s, Style::color(tint));
+            setButtonSymbol(m_trustButton, trusted ? u"checkmark.seal.fill"_s : u"seal"_s,
+                            Style::color(tint));
             QuickHoverHelp::of(m_trustButton)->setText(trusted ? trustedHelp : markTrustedHelp);
         }
     }

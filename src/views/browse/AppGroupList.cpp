@@ -32,7 +32,8 @@ constexpr int keyRole = Qt::UserRole + 1;
 
 QRectF contentRect(const QRect &item)
 {
-    return QRectF(item).adjusted(rowHorizontalInset, rowVerticalInset, -rowHorizontalInset, -rowVerticalInset);
+    return QRectF(item).adjusted(rowHorizontalInset, rowVerticalInset, -rowHorizontalInset,
+                                 -rowVerticalInset);
 }
 
 std::optional<QIcon> iconFor(const std::optional<QString> &path)
@@ -128,7 +129,8 @@ private:
                 --row;
             beginRemoveRows({}, row, last);
             for (int gone = row; gone <= last; ++gone)
-                m_iconMemo.insert(m_entries.at(gone).row.key, {m_entries.at(gone).row.path, m_entries.at(gone).icon});
+                m_iconMemo.insert(m_entries.at(gone).row.key,
+                                  {m_entries.at(gone).row.path, m_entries.at(gone).icon});
             m_entries.remove(row, last - row + 1);
             endRemoveRows();
             --row;
@@ -250,8 +252,8 @@ public:
             QPainterPath selection;
             selection.addRoundedRect(QRectF(option.rect).adjusted(selectionInset, 0, -selectionInset, 0),
                                      selectionRadius, selectionRadius);
-            painter->fillPath(selection,
-                              Style::withOpacity(Style::color(StyleColor::Accent, option.palette), selectionOpacity));
+            painter->fillPath(selection, Style::withOpacity(Style::color(StyleColor::Accent, option.palette),
+                                                            selectionOpacity));
             painter->restore();
         }
         const Model::Entry &entry = m_model.entry(index.row());

@@ -38,7 +38,8 @@ QFont captionFont()
 
 AppGroupRow AppGroupRow::of(const AppGroup &group, bool isTrusted, int reviewCount)
 {
-    return {group.id, group.name, group.path, group.granted.size(), group.highestRiskBand(), isTrusted, reviewCount};
+    return {group.id,  group.name, group.path, group.granted.size(), group.highestRiskBand(),
+            isTrusted, reviewCount};
 }
 
 QString AppGroupRow::permissionCountText() const
@@ -53,8 +54,8 @@ QString AppGroupRow::reviewText() const
 
 QString AppGroupRow::accessibilityValue() const
 {
-    QString value = QString::number(permissionCount) + u" permission"_s + (permissionCount == 1 ? u""_s : u"s"_s) +
-                    u", "_s + riskBandLook(band).word + u" risk"_s;
+    QString value = QString::number(permissionCount) + u" permission"_s +
+                    (permissionCount == 1 ? u""_s : u"s"_s) + u", "_s + riskBandLook(band).word + u" risk"_s;
     if (isTrusted)
         value += u", trusted"_s;
     if (reviewCount >= 1)
@@ -72,7 +73,8 @@ QStringList AppGroupRow::drawnTexts() const
 
 int AppGroupRow::height()
 {
-    const qreal texts = QFontMetricsF(nameFont()).height() + textSpacing + QFontMetricsF(captionFont()).height();
+    const qreal texts =
+        QFontMetricsF(nameFont()).height() + textSpacing + QFontMetricsF(captionFont()).height();
     return int(std::ceil(std::max(iconSide, texts) + 2 * rowVerticalPadding));
 }
 
@@ -85,7 +87,8 @@ AppGroupRow::Parts AppGroupRow::layout(const QRectF &rect) const
 
     // Trailing side first: the badge at the edge, the seal before it.
     const QSizeF badge = capsuleSize(RiskBadge::capsule(band, false, QPalette()));
-    parts.badge = QRectF(body.right() - badge.width(), middle - badge.height() / 2, badge.width(), badge.height());
+    parts.badge =
+        QRectF(body.right() - badge.width(), middle - badge.height() / 2, badge.width(), badge.height());
     qreal trailing = parts.badge.left() - rowSpacing;
     if (isTrusted) {
         parts.seal = QRectF(trailing - sealSide, middle - sealSide / 2, sealSide, sealSide);
@@ -129,7 +132,8 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
         Symbols::paint(painter, parts.icon, u"app.dashed"_s, Style::color(StyleColor::Secondary, palette));
     }
 
-    const auto drawText = [&painter](const QRectF &area, const QString &text, const QFont &font, const QColor &color) {
+    const auto drawText = [&painter](const QRectF &area, const QString &text, const QFont &font,
+                                     const QColor &color) {
         if (area.isEmpty())
             return;
         painter.setFont(font);
@@ -141,7 +145,8 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
     drawText(parts.count, permissionCountText(), captionFont(), Style::color(StyleColor::Secondary, palette));
     drawText(parts.review, reviewText(), captionFont(), Style::color(StyleColor::Orange, palette));
     if (!parts.seal.isEmpty())
-        Symbols::paint(painter, parts.seal, u"checkmark.seal.fill"_s, Style::color(StyleColor::Green, palette));
+        Symbols::paint(painter, parts.seal, u"checkmark.seal.fill"_s,
+                       Style::color(StyleColor::Green, palette));
     paintCapsule(painter, parts.badge, RiskBadge::capsule(band, false, palette));
     painter.restore();
 }

@@ -22,12 +22,14 @@ constexpr int barSpacing = 14;
 AppListPane::AppListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(barHorizontalPadding, barVerticalPadding, barHorizontalPadding, barVerticalPadding);
+    bar->setContentsMargins(barHorizontalPadding, barVerticalPadding, barHorizontalPadding,
+                            barVerticalPadding);
     bar->setSpacing(barSpacing);
     if (!model.edition().appStoreMode) {
         m_highRiskOnly = new QCheckBox(tr("High-risk only"), this);
         bar->addWidget(m_highRiskOnly);
-        connect(m_highRiskOnly, &QCheckBox::clicked, this, [this](bool on) { m_model.setAppsHighRiskOnly(on); });
+        connect(m_highRiskOnly, &QCheckBox::clicked, this,
+                [this](bool on) { m_model.setAppsHighRiskOnly(on); });
     }
     m_hideTrusted = new QCheckBox(tr("Hide trusted"), this);
     bar->addWidget(m_hideTrusted);
@@ -38,9 +40,17 @@ AppListPane::AppListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
 
     m_list = new AppGroupList(this);
     m_list->setAccessibleName(tr("Apps"));
-    Accessibility::setHint(m_list, tr("Use the arrow keys to choose an app. Its details appear on the right."));
+    Accessibility::setHint(m_list,
+                           tr("Use the arrow keys to choose an app. Its details appear on the right."));
     m_list->setMenuFill([this](QMenu &menu, const QString &appKey) {
-        fillAppContextMenu(menu, m_model, m_menuGrants.value(appKey));
+        // The menu of the app's first granted grant, as listed now (none for an app holding only denied
+        // ones).
+        for (const AppGroup &group : std::as_const(m_groups)) {
+            if (group.id == appKey)
+                fillAppContextMenu(menu, m_model,
+                                   group.granted.isEmpty() ? std::nullopt
+                                                           : std::optional(group.granted.first()));
+        }
     });
     connect(m_list, &AppGroupList::selectedByUser, this, &AppListPane::onSelectedByUser);
     connect(&model, &AppModel::scanApplied, this, [this] { m_scanApplied = true; });
@@ -55,7 +65,8 @@ AppListPane::AppListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     refresh();
 }
 
-std::optional<QString> AppListPane::selectionKey(const std::optional<QString> &stored, const QList<AppGroup> &groups)
+std::optional<QString> AppListPane::selectionKey(const std::optional<QString> &stored,
+                                                 const QList<AppGroup> &groups)
 {
     if (stored)
         return stored;
@@ -74,11 +85,9 @@ void AppListPane::refresh()
 
     QList<AppGroupRow> rows;
     rows.reserve(m_groups.size());
-    m_menuGrants.clear();
-    for (const AppGroup &group : std::as_const(m_groups)) {
-        rows.append(AppGroupRow::of(group, m_model.isTrusted(group.id), m_model.permissionReviewCount(group.granted)));
-        m_menuGrants.insert(group.id, group.granted.isEmpty() ? std::nullopt : std::optional(group.granted.first()));
-    }
+    for (const AppGroup &group : std::as_const(m_groups))
+        rows.append(AppGroupRow::of(group, m_model.isTrusted(group.id),
+                                    m_model.permissionReviewCount(group.granted)));
     m_list->setRows(rows);
     if (m_scanApplied) {
         // The scan may have seen apps go or come back; the rows' values alone do not tell.

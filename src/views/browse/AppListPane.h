@@ -3,7 +3,6 @@
 #include "model/GrantGroups.h"
 #include "views/components/Refreshable.h"
 
-#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -57,6 +56,5 @@ private:
     QLabel *m_count = nullptr;
     AppGroupList *m_list = nullptr;
     QList<AppGroup> m_groups;
-    QHash<QString, std::optional<Grant>> m_menuGrants; ///< each listed app's first granted grant
-    bool m_scanApplied = false;                        ///< a scan came in since the last refresh
+    bool m_scanApplied = false; ///< a scan came in since the last refresh
 };

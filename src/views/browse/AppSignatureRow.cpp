@@ -147,7 +147,8 @@ std::optional<QString> AppSignatureRow::subtitle(const std::optional<CodeSignatu
         break;
     }
     if (signature->checkFailure == CheckFailure::notFound)
-        return u"The app disappeared during the scan. Check Again will clear this row if it was removed or find "
+        return u"The app disappeared during the scan. Check Again will clear this row if it was removed or "
+               u"find "
                "it at its new location."_s;
     if (signature->checkFailure == CheckFailure::couldNotOpen)
         return u"Tessivo couldn't inspect this app's identity. It may be outside the readable Applications "

@@ -20,8 +20,8 @@ LinkRow::LinkRow(int spacing, int verticalPadding, QWidget *parent)
     m_chevron->setAutoRaise(true);
     m_chevron->setCursor(Qt::ArrowCursor);
     const int size = Style::pixelSize(TextStyle::Caption);
-    m_chevron->setIcon(QIcon(Symbols::pixmap(u"chevron.right"_s, size, Style::color(StyleColor::Tertiary),
-                                             devicePixelRatioF())));
+    m_chevron->setIcon(QIcon(
+        Symbols::pixmap(u"chevron.right"_s, size, Style::color(StyleColor::Tertiary), devicePixelRatioF())));
     m_chevron->setIconSize(QSize(size, size));
     m_chevron->setStyleSheet(u"QToolButton { border: none; padding: 2px; background: transparent; }"_s);
     connect(m_chevron, &QToolButton::clicked, this, &LinkRow::navigate);
@@ -53,8 +53,8 @@ void LinkRow::mousePressEvent(QMouseEvent *event)
 
 void LinkRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool clicked = m_pressed && event->button() == Qt::LeftButton &&
-                         clickArea().contains(event->position().toPoint());
+    const bool clicked =
+        m_pressed && event->button() == Qt::LeftButton && clickArea().contains(event->position().toPoint());
     m_pressed = false;
     if (!clicked) {
         QWidget::mouseReleaseEvent(event);

@@ -49,12 +49,13 @@ PermissionLinkRow::PermissionLinkRow(AppModel &model, const Grant &grant, bool d
     m_badge = new RiskBadge(RiskBand::Unknown, false, QuickHoverHelpPlacement::Below, m_summary);
     m_name = new ElidedLabel({}, Qt::ElideRight, m_summary);
     m_automatic = new CapsuleLabel(automaticPillSpec(tr("Automatic")), m_summary);
-    quickHoverHelp(m_automatic,
-                   u"Granted automatically through the app's entitlements or system policy. You didn't choose "
-                   "it in Settings."_s,
-                   QuickHoverHelpPlacement::Below);
-    m_needsReview =
-        new RowTag(tr("Needs review"), u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange), m_summary);
+    quickHoverHelp(
+        m_automatic,
+        u"Granted automatically through the app's entitlements or system policy. You didn't choose "
+        "it in Settings."_s,
+        QuickHoverHelpPlacement::Below);
+    m_needsReview = new RowTag(tr("Needs review"), u"exclamationmark.circle.fill"_s,
+                               Style::color(StyleColor::Orange), m_summary);
 
     auto *summary = new QHBoxLayout(m_summary);
     summary->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +102,9 @@ void PermissionLinkRow::show(const Shown &shown)
     setTextColor(m_name, textColor);
     m_automatic->setVisible(shown.automatic);
     m_needsReview->setVisible(shown.needsReview);
-    Accessibility::setElement(m_summary, shown.permission,
-                              accessibilityValue(shown.band, shown.denied, shown.automatic, shown.needsReview));
+    Accessibility::setElement(
+        m_summary, shown.permission,
+        accessibilityValue(shown.band, shown.denied, shown.automatic, shown.needsReview));
     setDestinationName(shown.permission);
 
     if (!m_shown || m_shown->action != shown.action) {
@@ -119,7 +121,8 @@ void PermissionLinkRow::show(const Shown &shown)
             break;
         }
         setButtonTextColor(m_button, tint);
-        setButtonSymbol(m_button, shown.action == Action::disable ? u"minus.circle"_s : u"arrow.up.forward.app"_s,
+        setButtonSymbol(m_button,
+                        shown.action == Action::disable ? u"minus.circle"_s : u"arrow.up.forward.app"_s,
                         Style::color(tint));
     }
     m_shown = shown;

@@ -47,7 +47,8 @@ public:
     /// The button a grant gets: denied first, then a missing app or no reset, else disable. The reset
     /// is asked about only for a granted grant whose app is there.
     [[nodiscard]] static Action actionFor(const AppModel &model, const Grant &grant, bool denied);
-    [[nodiscard]] static QString accessibilityValue(RiskBand band, bool denied, bool automatic, bool needsReview);
+    [[nodiscard]] static QString accessibilityValue(RiskBand band, bool denied, bool automatic,
+                                                    bool needsReview);
 
     [[nodiscard]] QWidget *summary() const { return m_summary; }
     [[nodiscard]] QPushButton *actionButton() const { return m_button; }

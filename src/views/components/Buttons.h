@@ -12,8 +12,8 @@ class QWidget;
 /// `text` as a button or menu item shows it as it is: every ampersand doubled, so none marks a mnemonic.
 [[nodiscard]] QString literalButtonText(QString text);
 
-/// Draws `button` in the bordered prominent style: filled with the accent colour, white text.
-void makeProminent(QPushButton *button);
+/// Draws `button` in the bordered prominent style: filled with the accent colour (or `tint`), white text.
+void makeProminent(QPushButton *button, StyleColor tint = StyleColor::Accent);
 
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);

@@ -82,8 +82,8 @@ void LineLimitedLabel::paintEvent(QPaintEvent *)
     const int lineHeight = fontMetrics().lineSpacing();
     int y = 0;
     for (const QString &line : linesAt(width())) {
-        painter.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         line);
+        painter.drawText(QRect(0, y, width(), lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += lineHeight;
     }
 }

@@ -4,7 +4,6 @@
 #include "model/GrantGroups.h"
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppListPane.h"
-#include "views/browse/DetailView.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
@@ -20,7 +19,10 @@
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
 #include "views/identity/SecurityCheckupView.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/settings/SettingsView.h"
+#include "views/trusted/TrustedPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,19 +270,20 @@ QWidget *ContentArea::makeExtensionsPage()
 
 QWidget *ContentArea::makeReviewPage()
 {
-    return placeholder(SidebarItem::needsAttention);
+    return new ReviewWorkspaceView(m_model, this);
 }
 
 QWidget *ContentArea::makeHighRiskPage()
 {
-    // The grant detail beside a stand-in for the grant list, which selects through the model.
-    QWidget *list = placeholderPane(SidebarItems::title(SidebarItem::highRisk), SidebarItem::highRisk);
-    return new ListDetailSplit(list, new DetailView(m_model, std::nullopt), this);
+    // The area's search row above it searches the list; the list itself has no review action.
+    return new UtilityGrantView(
+        m_model, [](const AppModel &model) { return model.highRiskGrants(); },
+        tr("No high-risk permissions are granted."), false, std::nullopt, this);
 }
 
 QWidget *ContentArea::makeTrustedPage()
 {
-    return placeholder(SidebarItem::trusted);
+    return new TrustedPane(m_model, this);
 }
 
 QWidget *ContentArea::makeLearnPage()

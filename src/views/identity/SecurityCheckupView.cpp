@@ -152,11 +152,7 @@ QWidget *SecurityCheckupView::makeHeader()
     m_progress = plainLabel(QString(), TextStyle::Caption, StyleColor::Secondary, header);
     titleRow->addWidget(m_progress, 0, Qt::AlignVCenter);
     m_checkAgain = makeSmallButton(tr("Check Again"), header);
-    const int iconSide = Style::pixelSize(TextStyle::Subheadline) + 1;
-    m_checkAgain->setIcon(QIcon(Symbols::pixmap(u"arrow.clockwise"_s, iconSide,
-                                                m_checkAgain->palette().color(QPalette::ButtonText),
-                                                devicePixelRatioF())));
-    m_checkAgain->setIconSize(QSize(iconSide, iconSide));
+    setButtonSymbol(m_checkAgain, u"arrow.clockwise"_s, m_checkAgain->palette().color(QPalette::ButtonText));
     Accessibility::setHint(m_checkAgain, tr("Scans installed app identities again"));
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_model.scanInstalledApps(true); });
     titleRow->addWidget(m_checkAgain, 0, Qt::AlignVCenter);

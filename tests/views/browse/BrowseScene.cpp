@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 Grant appGrant(const QString &name, const QString &service, qint64 riskRank, const QString &state,
                const std::optional<QString> &path)
 {
-    Grant grant = makeGrant(appKey(name), path.value_or(u"/Applications/"_s + name + u".app"_s), service, state);
+    Grant grant =
+        makeGrant(appKey(name), path.value_or(u"/Applications/"_s + name + u".app"_s), service, state);
     grant.app.displayName = name;
     grant.permission = service.startsWith(u"kTCCService"_s) ? service.mid(11) : service;
     grant.riskRank = riskRank;

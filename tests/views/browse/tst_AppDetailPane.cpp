@@ -163,13 +163,15 @@ void tst_AppDetailPane::deniedGrantsSplitByTheTurnedOffMarker_data()
     QTest::addRow("turned off only") << marks({Kind::Disabled, std::nullopt, std::nullopt})
                                      << QStringList{u"ScreenCapture"_s}
                                      << QStringList{u"Microphone"_s, u"Photos"_s};
-    QTest::addRow("other markers request") << marks({Kind::New, Kind::Changed, Kind::AppRemoved}) << QStringList{}
-                                           << QStringList{u"ScreenCapture"_s, u"Microphone"_s, u"Photos"_s};
+    QTest::addRow("other markers request")
+        << marks({Kind::New, Kind::Changed, Kind::AppRemoved}) << QStringList{}
+        << QStringList{u"ScreenCapture"_s, u"Microphone"_s, u"Photos"_s};
     QTest::addRow("all turned off") << marks({Kind::Disabled, Kind::Disabled, Kind::Disabled})
                                     << QStringList{u"ScreenCapture"_s, u"Microphone"_s, u"Photos"_s}
                                     << QStringList{};
     QTest::addRow("order kept") << marks({std::nullopt, Kind::Disabled, std::nullopt})
-                                << QStringList{u"Microphone"_s} << QStringList{u"ScreenCapture"_s, u"Photos"_s};
+                                << QStringList{u"Microphone"_s}
+                                << QStringList{u"ScreenCapture"_s, u"Photos"_s};
 }
 
 void tst_AppDetailPane::deniedGrantsSplitByTheTurnedOffMarker()
@@ -196,7 +198,8 @@ void tst_AppDetailPane::deniedGrantsSplitByTheTurnedOffMarker()
     // A section without rows is absent, its divider and caption with it.
     QCOMPARE(scene.pane->sectionBox(Section::previouslyEnabled)->isVisible(), !previouslyEnabled.isEmpty());
     QCOMPARE(scene.pane->sectionBox(Section::requested)->isVisible(), !requested.isEmpty());
-    for (PermissionLinkRow *row : scene.pane->rows(Section::requested) + scene.pane->rows(Section::previouslyEnabled))
+    for (PermissionLinkRow *row :
+         scene.pane->rows(Section::requested) + scene.pane->rows(Section::previouslyEnabled))
         QVERIFY(row->isDenied());
     QVERIFY(!scene.pane->rows(Section::granted).first()->isDenied());
 
@@ -220,7 +223,7 @@ void tst_AppDetailPane::grantedCaptionStaysWithoutGrants()
 
 void tst_AppDetailPane::missingAppNote_data()
 {
-    QTest::addColumn<QString>("firstApp");       // the app of the first granted grant; empty: no granted grants
+    QTest::addColumn<QString>("firstApp"); // the app of the first granted grant; empty: no granted grants
     QTest::addColumn<bool>("firstHasPath");
     QTest::addColumn<QString>("removedAfterScan"); // an app whose bundle goes after the scan cached it
     QTest::addColumn<bool>("groupHasPath");
@@ -229,7 +232,8 @@ void tst_AppDetailPane::missingAppNote_data()
     QTest::addRow("present") << u"Parley"_s << true << QString() << true << false << true;
     QTest::addRow("never there") << u"Gone"_s << true << QString() << true << true << false;
     QTest::addRow("no path") << u"Parley"_s << false << QString() << false << true << false;
-    QTest::addRow("cached present, gone since") << u"Parley"_s << true << u"Parley"_s << true << false << false;
+    QTest::addRow("cached present, gone since")
+        << u"Parley"_s << true << u"Parley"_s << true << false << false;
     QTest::addRow("no grants, path of nothing") << QString() << true << QString() << true << false << false;
     QTest::addRow("no grants, no path") << QString() << true << QString() << false << true << false;
 }
@@ -259,7 +263,8 @@ void tst_AppDetailPane::missingAppNote()
         group.path.reset();
     QVERIFY(scene.show(granted + QList<Grant>{denied}, group));
     if (!removedAfterScan.isEmpty()) {
-        QVERIFY(QDir(scene.fixture.root.local(u"/Applications/"_s + removedAfterScan + u".app"_s)).removeRecursively());
+        QVERIFY(QDir(scene.fixture.root.local(u"/Applications/"_s + removedAfterScan + u".app"_s))
+                    .removeRecursively());
         scene.pane->refresh();
     }
     QCOMPARE(AppDetailPane::isNoLongerInstalled(*scene.model, group), missing);
@@ -268,8 +273,9 @@ void tst_AppDetailPane::missingAppNote()
     QCOMPARE(scene.pane->showInFinderButton()->isVisible(), fileThere);
     if (missing) {
         const QStringList texts = VisibleTexts::texts(scene.pane->missingLine());
-        QCOMPARE(texts, (QStringList{u"No longer installed. Leftover permissions can't be cleared from here."_s,
-                                     u"Hide deleted apps…"_s}));
+        QCOMPARE(texts,
+                 (QStringList{u"No longer installed. Leftover permissions can't be cleared from here."_s,
+                              u"Hide deleted apps…"_s}));
     }
 }
 
@@ -298,7 +304,8 @@ void tst_AppDetailPane::trustControl()
     QVERIFY(scene.show({grant}, groupOf({grant})));
     QPushButton *button = scene.pane->trustButton();
     QCOMPARE(button->text(), u"Mark Trusted"_s);
-    QCOMPARE(QuickHoverHelp::of(button)->text(), u"Mark this app as trusted with the permissions it has now."_s);
+    QCOMPARE(QuickHoverHelp::of(button)->text(),
+             u"Mark this app as trusted with the permissions it has now."_s);
     QVERIFY(!scene.pane->fullyTrustedLabel()->isVisible());
 
     QVERIFY(ViewDriver::click(button));
@@ -306,9 +313,10 @@ void tst_AppDetailPane::trustControl()
     scene.pane->refresh();
     QCOMPARE(button->text(), u"Trusted"_s);
     QCOMPARE(button->palette().color(QPalette::ButtonText), Style::color(StyleColor::Green));
-    QCOMPARE(QuickHoverHelp::of(button)->text(),
-             u"Trusted with its current permissions. Click to remove. It stops being trusted if it gains a new "
-             "permission."_s);
+    QCOMPARE(
+        QuickHoverHelp::of(button)->text(),
+        u"Trusted with its current permissions. Click to remove. It stops being trusted if it gains a new "
+        "permission."_s);
 
     QVERIFY(ViewDriver::click(button));
     QVERIFY(!scene.model->isTrusted(appKey(u"Parley"_s)));
@@ -377,8 +385,8 @@ void tst_AppDetailPane::extensionsCollapsedAndOrdered()
         order.append(row->extension().extensionBundleID);
     }
     // By kind order, then by code points: an upper-case letter before a lower-case one.
-    QCOMPARE(order, (QStringList{u"com.example.parley.a"_s, u"com.example.parley.b"_s, u"com.example.parley.Z"_s,
-                                 u"com.example.parley.zeta"_s}));
+    QCOMPARE(order, (QStringList{u"com.example.parley.a"_s, u"com.example.parley.b"_s,
+                                 u"com.example.parley.Z"_s, u"com.example.parley.zeta"_s}));
 
     // Another app without extensions: no section; its own comes back still open.
     const Grant other = appGrant(u"Present"_s, camera, 60);
@@ -396,7 +404,8 @@ void tst_AppDetailPane::extensionsOnlyWhenTheBuildHasThem()
     DetailScene scene([](ModelFixture &fixture) { fixture.edition = {false, false}; });
     const Grant grant = appGrant(u"Parley"_s, camera, 60);
     QVERIFY(scene.show({grant}, groupOf({grant})));
-    scene.model->setExtensions({extensionOf(u"com.example.parley.a"_s, 10, std::nullopt, appKey(u"Parley"_s))});
+    scene.model->setExtensions(
+        {extensionOf(u"com.example.parley.a"_s, 10, std::nullopt, appKey(u"Parley"_s))});
     scene.pane->refresh();
     QVERIFY(!scene.pane->extensionsBox()->isVisible());
 }
@@ -432,7 +441,8 @@ void tst_AppDetailPane::permissionRowsCarryThePermissionMenu()
         return texts;
     };
     QCOMPARE(items(scene.pane->rows(Section::granted).first()),
-             (QStringList{u"Disable Permission…"_s, u"Open in Privacy Settings"_s, u"Copy Details for Support"_s}));
+             (QStringList{u"Disable Permission…"_s, u"Open in Privacy Settings"_s,
+                          u"Copy Details for Support"_s}));
     QCOMPARE(items(scene.pane->rows(Section::requested).first()),
              (QStringList{u"Open in Privacy Settings"_s, u"Copy Details for Support"_s}));
 }
@@ -467,9 +477,10 @@ void tst_AppDetailPane::anotherAppStartsAtTheTop()
 {
     DetailScene scene;
     QList<Grant> many;
-    for (const QString &service : {camera, microphone, screenCapture, accessibility, photos, u"kTCCServiceCalendar"_s,
-                                   u"kTCCServiceReminders"_s, u"kTCCServiceAddressBook"_s, u"kTCCServiceListenEvent"_s,
-                                   u"kTCCServiceSystemPolicyAllFiles"_s, u"kTCCServicePostEvent"_s})
+    for (const QString &service :
+         {camera, microphone, screenCapture, accessibility, photos, u"kTCCServiceCalendar"_s,
+          u"kTCCServiceReminders"_s, u"kTCCServiceAddressBook"_s, u"kTCCServiceListenEvent"_s,
+          u"kTCCServiceSystemPolicyAllFiles"_s, u"kTCCServicePostEvent"_s})
         many.append(appGrant(u"Parley"_s, service, 50));
     scene.window.resize(480, 300);
     QVERIFY(scene.show(many, groupOf(many)));

@@ -35,8 +35,8 @@ namespace {
 /// Beta (high), Alpha (medium, two permissions), Gamma (low), and Delta, which holds only a denied one.
 QList<Grant> sampleGrants()
 {
-    return {appGrant(u"Alpha"_s, camera, 60),         appGrant(u"Beta"_s, screenCapture, 90),
-            appGrant(u"Alpha"_s, microphone, 70),     appGrant(u"Gamma"_s, photos, 30),
+    return {appGrant(u"Alpha"_s, camera, 60), appGrant(u"Beta"_s, screenCapture, 90),
+            appGrant(u"Alpha"_s, microphone, 70), appGrant(u"Gamma"_s, photos, 30),
             appGrant(u"Delta"_s, camera, 60, u"denied"_s)};
 }
 
@@ -130,10 +130,11 @@ void tst_AppListPane::rowTexts_data()
         << QStringList{u"App"_s, u"3 permissions 1 to review"_s, u"High"_s}
         << u"3 permissions, High risk, trusted, 1 need review"_s;
     QTest::addRow("one low") << QList<Grant>{low} << false << 0
-                             << QStringList{u"App"_s, u"1 permission"_s, u"Low"_s} << u"1 permission, Low risk"_s;
-    QTest::addRow("only denied: low band") << QList<Grant>{} << false << 0
-                                           << QStringList{u"App"_s, u"0 permissions"_s, u"Low"_s}
-                                           << u"0 permissions, Low risk"_s;
+                             << QStringList{u"App"_s, u"1 permission"_s, u"Low"_s}
+                             << u"1 permission, Low risk"_s;
+    QTest::addRow("only denied: low band")
+        << QList<Grant>{} << false << 0 << QStringList{u"App"_s, u"0 permissions"_s, u"Low"_s}
+        << u"0 permissions, Low risk"_s;
     QTest::addRow("several to review read alike")
         << QList<Grant>{medium, medium} << false << 2
         << QStringList{u"App"_s, u"2 permissions 2 to review"_s, u"Medium"_s}
@@ -358,7 +359,8 @@ void tst_AppListPane::rowReadsItsValueToAssistiveTechnology()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const Grant due = sampleGrants().at(2);
     apps.scene.model->setJournalEntries(
-        {{due.journalKey(), JournalEntry{due.journalKey(), {}, JournalStatus::RemoveSoon, now, now, std::nullopt}}});
+        {{due.journalKey(),
+          JournalEntry{due.journalKey(), {}, JournalStatus::RemoveSoon, now, now, std::nullopt}}});
     apps.scene.model->setTrustedAppKeys({appKey(u"Alpha"_s)});
     apps.scene.refresh();
 
@@ -390,7 +392,8 @@ void tst_AppListPane::rowMenuIsTheAppMenuOfItsFirstGrant()
     QStringList items;
     for (const QAction *action : menu->actions())
         items.append(action->isSeparator() ? u"—"_s : action->text());
-    QCOMPARE(items, (QStringList{u"Mark as Trusted"_s, u"—"_s, u"Show in Finder"_s, u"Copy App Details for Support"_s}));
+    QCOMPARE(items, (QStringList{u"Mark as Trusted"_s, u"—"_s, u"Show in Finder"_s,
+                                 u"Copy App Details for Support"_s}));
 
     // Its first granted grant is the riskiest: Microphone, which the copied details do not name, but
     // trusting goes by the app.

@@ -93,7 +93,8 @@ void tst_DetailRows::permissionButton_data()
     QTest::addColumn<PermissionLinkRow::Action>("action");
     QTest::addColumn<QString>("text");
     using Action = PermissionLinkRow::Action;
-    QTest::addRow("granted, present, resettable") << parley(camera, 60) << false << Action::disable << u"Disable"_s;
+    QTest::addRow("granted, present, resettable")
+        << parley(camera, 60) << false << Action::disable << u"Disable"_s;
     QTest::addRow("denied") << parley(camera, 60, u"denied"_s) << true << Action::enableInSettings
                             << u"Enable in Settings"_s;
     QTest::addRow("denied, app gone") << appGrant(u"Gone"_s, camera, 60, u"denied"_s) << true
@@ -110,8 +111,8 @@ void tst_DetailRows::permissionButton_data()
     pathClient.app.bundleIdentifier.reset();
     pathClient.client = appPath;
     pathClient.clientType = 1;
-    QTest::addRow("no bundle id, path client") << pathClient << false << Action::removeInSettings
-                                               << u"Remove in Settings"_s;
+    QTest::addRow("no bundle id, path client")
+        << pathClient << false << Action::removeInSettings << u"Remove in Settings"_s;
     Grant bundleClient = pathClient;
     bundleClient.client = u"com.example.parley"_s;
     bundleClient.clientType = 0;
@@ -133,7 +134,8 @@ void tst_DetailRows::permissionButton()
     QVERIFY(row->actionButton()->isVisible());
     // Only "Disable" is drawn in red.
     const QColor red = Style::color(StyleColor::Red);
-    QCOMPARE(row->actionButton()->palette().color(QPalette::ButtonText) == red, action == PermissionLinkRow::Action::disable);
+    QCOMPARE(row->actionButton()->palette().color(QPalette::ButtonText) == red,
+             action == PermissionLinkRow::Action::disable);
 }
 
 void tst_DetailRows::riskBandOfTheRank_data()
@@ -181,14 +183,15 @@ void tst_DetailRows::automaticPillAndReviewTag_data()
                                        << u"Medium risk, not granted, automatic"_s;
     QTest::addRow("no auth reason") << false << std::optional<qint64>() << none << false << false
                                     << u"Medium risk, granted"_s;
-    QTest::addRow("remove soon") << false << std::optional<qint64>(2) << std::optional(JournalStatus::RemoveSoon)
-                                 << false << true << u"Medium risk, granted, needs review"_s;
+    QTest::addRow("remove soon") << false << std::optional<qint64>(2)
+                                 << std::optional(JournalStatus::RemoveSoon) << false << true
+                                 << u"Medium risk, granted, needs review"_s;
     QTest::addRow("review later, due")
         << false << std::optional<qint64>(11) << std::optional(JournalStatus::ReviewLater) << true << true
         << u"Medium risk, granted, automatic, needs review"_s;
-    QTest::addRow("denied, remove soon") << true << std::optional<qint64>(2)
-                                         << std::optional(JournalStatus::RemoveSoon) << false << false
-                                         << u"Medium risk, not granted"_s;
+    QTest::addRow("denied, remove soon")
+        << true << std::optional<qint64>(2) << std::optional(JournalStatus::RemoveSoon) << false << false
+        << u"Medium risk, not granted"_s;
     QTest::addRow("expected") << false << std::optional<qint64>(2) << std::optional(JournalStatus::Expected)
                               << false << false << u"Medium risk, granted"_s;
 }
@@ -216,13 +219,15 @@ void tst_DetailRows::automaticPillAndReviewTag()
     QCOMPARE(row->needsReviewTag()->isVisible(), tag);
     QCOMPARE(Accessibility::value(row->summary()), value);
     QCOMPARE(row->automaticPill()->spec().text, u"Automatic"_s);
-    QCOMPARE(QuickHoverHelp::of(row->automaticPill())->text(),
-             u"Granted automatically through the app's entitlements or system policy. You didn't choose it in "
-             "Settings."_s);
+    QCOMPARE(
+        QuickHoverHelp::of(row->automaticPill())->text(),
+        u"Granted automatically through the app's entitlements or system policy. You didn't choose it in "
+        "Settings."_s);
     QCOMPARE(row->needsReviewTag()->spec().text, u"Needs review"_s);
     QCOMPARE(row->needsReviewTag()->spec().symbol, u"exclamationmark.circle.fill"_s);
     // A denied grant is muted.
-    QCOMPARE(row->findChild<SymbolView *>()->color(), Style::color(denied ? StyleColor::Secondary : StyleColor::Primary));
+    QCOMPARE(row->findChild<SymbolView *>()->color(),
+             Style::color(denied ? StyleColor::Secondary : StyleColor::Primary));
 }
 
 void tst_DetailRows::clickOnTheRowNavigatesOnce_data()
@@ -295,8 +300,10 @@ void tst_DetailRows::settingsButtonsOpenSettingsWithoutNavigating()
     const Grant unresettable = parley(location, 60);
     QVERIFY(scene.scanned({denied, unresettable}));
     int navigated = 0;
-    auto *enable = scene.add(new PermissionLinkRow(*scene.model, denied, true, [&navigated] { ++navigated; }));
-    auto *remove = scene.add(new PermissionLinkRow(*scene.model, unresettable, false, [&navigated] { ++navigated; }));
+    auto *enable =
+        scene.add(new PermissionLinkRow(*scene.model, denied, true, [&navigated] { ++navigated; }));
+    auto *remove =
+        scene.add(new PermissionLinkRow(*scene.model, unresettable, false, [&navigated] { ++navigated; }));
     QVERIFY(ViewDriver::click(enable->actionButton()));
     QCOMPARE(scene.fixture.workspace.openedUrls.size() > 0, true);
     QVERIFY(scene.fixture.workspace.openedUrls.first().toString().contains(u"Privacy_Camera"_s));
@@ -326,17 +333,18 @@ void tst_DetailRows::signatureTexts_data()
     const StyleColor secondary = StyleColor::Secondary;
     QTest::addRow("waiting") << std::optional<CodeSignature>() << u"Checking developer…"_s << QString()
                              << u"hourglass"_s << secondary << secondary << 0.06;
-    QTest::addRow("apple") << sig(Trust::apple, u"Software Signing"_s) << u"Apple"_s << u"Apple system software"_s
-                           << u"checkmark.seal.fill"_s << secondary << secondary << 0.06;
+    QTest::addRow("apple") << sig(Trust::apple, u"Software Signing"_s) << u"Apple"_s
+                           << u"Apple system software"_s << u"checkmark.seal.fill"_s << secondary << secondary
+                           << 0.06;
     QTest::addRow("developer ID") << sig(Trust::developerID, u"Parley Inc."_s) << u"Parley Inc."_s
                                   << u"Identified developer (Developer ID)"_s << u"checkmark.seal.fill"_s
                                   << StyleColor::Green << secondary << 0.06;
-    QTest::addRow("developer ID, no signer") << sig(Trust::developerID) << u"Identified developer"_s
-                                             << u"Identified developer (Developer ID)"_s
-                                             << u"checkmark.seal.fill"_s << StyleColor::Green << secondary << 0.06;
-    QTest::addRow("app store") << sig(Trust::appStore, u"Apple Mac OS Application Signing"_s) << u"Mac App Store"_s
-                               << u"Distributed through the Mac App Store"_s << u"checkmark.seal.fill"_s
-                               << secondary << secondary << 0.06;
+    QTest::addRow("developer ID, no signer")
+        << sig(Trust::developerID) << u"Identified developer"_s << u"Identified developer (Developer ID)"_s
+        << u"checkmark.seal.fill"_s << StyleColor::Green << secondary << 0.06;
+    QTest::addRow("app store") << sig(Trust::appStore, u"Apple Mac OS Application Signing"_s)
+                               << u"Mac App Store"_s << u"Distributed through the Mac App Store"_s
+                               << u"checkmark.seal.fill"_s << secondary << secondary << 0.06;
     QTest::addRow("testflight") << sig(Trust::testFlight) << u"TestFlight Beta"_s
                                 << u"Distributed through Apple's TestFlight beta service"_s
                                 << u"checkmark.seal.fill"_s << StyleColor::Green << secondary << 0.06;
@@ -344,30 +352,33 @@ void tst_DetailRows::signatureTexts_data()
                                   << u"Signed, but not a recognized distribution certificate"_s << u"seal"_s
                                   << secondary << secondary << 0.06;
     QTest::addRow("other, no signer") << sig(Trust::otherSigned) << u"Signed"_s
-                                      << u"Signed, but not a recognized distribution certificate"_s << u"seal"_s
-                                      << secondary << secondary << 0.06;
-    QTest::addRow("unsigned") << sig(Trust::unsigned_) << u"Unsigned"_s
-                              << u"The developer can't be identified. Be cautious about granting powerful access."_s
-                              << u"exclamationmark.triangle.fill"_s << StyleColor::Orange << StyleColor::Orange
-                              << 0.1;
-    QTest::addRow("invalid") << sig(Trust::invalid, u"Someone"_s) << u"Signature issue"_s
-                             << u"macOS found a signature but couldn't verify it. The app may be damaged, changed, "
-                                "or signed incorrectly."_s
-                             << u"xmark.seal.fill"_s << StyleColor::Red << StyleColor::Red << 0.1;
-    QTest::addRow("not found") << sig(Trust::unreadable, std::nullopt, Failure::notFound) << u"App not found"_s
-                               << u"The app disappeared during the scan. Check Again will clear this row if it was "
-                                  "removed or find it at its new location."_s
-                               << u"questionmark.circle"_s << secondary << secondary << 0.06;
-    QTest::addRow("could not open") << sig(Trust::unreadable, std::nullopt, Failure::couldNotOpen)
-                                    << u"Couldn't inspect app"_s
-                                    << u"Tessivo couldn't inspect this app's identity. It may be outside the readable "
-                                       "Applications folders, damaged, or use a nonstandard bundle. Its developer is "
-                                       "unknown, not confirmed unidentified."_s
-                                    << u"questionmark.circle"_s << secondary << secondary << 0.06;
-    QTest::addRow("no result") << sig(Trust::unreadable) << u"Couldn't check"_s
-                               << u"Tessivo received no identity result. Check Again may resolve a temporary read "
-                                  "failure."_s
-                               << u"questionmark.circle"_s << secondary << secondary << 0.06;
+                                      << u"Signed, but not a recognized distribution certificate"_s
+                                      << u"seal"_s << secondary << secondary << 0.06;
+    QTest::addRow("unsigned")
+        << sig(Trust::unsigned_) << u"Unsigned"_s
+        << u"The developer can't be identified. Be cautious about granting powerful access."_s
+        << u"exclamationmark.triangle.fill"_s << StyleColor::Orange << StyleColor::Orange << 0.1;
+    QTest::addRow("invalid")
+        << sig(Trust::invalid, u"Someone"_s) << u"Signature issue"_s
+        << u"macOS found a signature but couldn't verify it. The app may be damaged, changed, "
+           "or signed incorrectly."_s
+        << u"xmark.seal.fill"_s << StyleColor::Red << StyleColor::Red << 0.1;
+    QTest::addRow("not found")
+        << sig(Trust::unreadable, std::nullopt, Failure::notFound) << u"App not found"_s
+        << u"The app disappeared during the scan. Check Again will clear this row if it was "
+           "removed or find it at its new location."_s
+        << u"questionmark.circle"_s << secondary << secondary << 0.06;
+    QTest::addRow("could not open")
+        << sig(Trust::unreadable, std::nullopt, Failure::couldNotOpen) << u"Couldn't inspect app"_s
+        << u"Tessivo couldn't inspect this app's identity. It may be outside the readable "
+           "Applications folders, damaged, or use a nonstandard bundle. Its developer is "
+           "unknown, not confirmed unidentified."_s
+        << u"questionmark.circle"_s << secondary << secondary << 0.06;
+    QTest::addRow("no result")
+        << sig(Trust::unreadable) << u"Couldn't check"_s
+        << u"Tessivo received no identity result. Check Again may resolve a temporary read "
+           "failure."_s
+        << u"questionmark.circle"_s << secondary << secondary << 0.06;
 }
 
 void tst_DetailRows::signatureTexts()
@@ -380,7 +391,8 @@ void tst_DetailRows::signatureTexts()
     QFETCH(StyleColor, panel);
     QFETCH(qreal, opacity);
     QCOMPARE(AppSignatureRow::title(signature), title);
-    QCOMPARE(AppSignatureRow::subtitle(signature), subtitle.isEmpty() ? std::nullopt : std::optional(subtitle));
+    QCOMPARE(AppSignatureRow::subtitle(signature),
+             subtitle.isEmpty() ? std::nullopt : std::optional(subtitle));
     QCOMPARE(AppSignatureRow::look(signature), (AppSignatureRow::Look{symbol, color, panel, opacity}));
     QVERIFY(Symbols::isMapped(symbol));
 
@@ -393,7 +405,8 @@ void tst_DetailRows::signatureTexts()
     auto *row = scene.add(new AppSignatureRow(*scene.model, path));
     row->refresh();
     QCOMPARE(row->titleLabel()->text(), title);
-    QCOMPARE(row->subtitleLabel()->text(), subtitle.isEmpty() ? u"Reading the app's signing identity"_s : subtitle);
+    QCOMPARE(row->subtitleLabel()->text(),
+             subtitle.isEmpty() ? u"Reading the app's signing identity"_s : subtitle);
     QCOMPARE(Accessibility::label(row), u"App identity"_s);
     QCOMPARE(Accessibility::value(row), subtitle.isEmpty() ? title : title + u", "_s + subtitle);
     // A long subtitle wraps to two lines at most; the panel is never lower than 54.
@@ -419,8 +432,8 @@ void tst_DetailRows::signatureRowWaitsForOneCheckPerPath()
         };
     });
     AppsPage page{scene};
-    QVERIFY(scene.show(scanOf({appGrant(u"Solo"_s, camera, 90, u"allowed"_s, solo),
-                               appGrant(u"Other"_s, camera, 60)})));
+    QVERIFY(scene.show(
+        scanOf({appGrant(u"Solo"_s, camera, 90, u"allowed"_s, solo), appGrant(u"Other"_s, camera, 60)})));
     scene.open(SidebarItem::apps);
     AppSignatureRow *row = page.detail()->signatureRow();
     QVERIFY(row->isVisible());
@@ -449,7 +462,8 @@ void tst_DetailRows::signatureRowShowsTheScannedResultAtOnce()
     RowScene scene;
     QVERIFY(scene.scanned({}));
     scene.model->setInstalledApps(
-        {InstalledApp{u"Parley"_s, appKey(u"Parley"_s), appPath, signatureOf(CodeSignature::Trust::developerID, u"Parley Inc."_s)}});
+        {InstalledApp{u"Parley"_s, appKey(u"Parley"_s), appPath,
+                      signatureOf(CodeSignature::Trust::developerID, u"Parley Inc."_s)}});
     auto *row = scene.add(new AppSignatureRow(*scene.model, appPath));
     QCOMPARE(row->titleLabel()->text(), u"Parley Inc."_s);
     // A differently spelled path is another path: it waits for a check of its own.
@@ -512,8 +526,8 @@ void tst_DetailRows::extensionRow_data()
     QTest::addColumn<StyleColor>("tint");
     QTest::addRow("enabled sharing") << u"Sharing"_s << true << u"square.and.arrow.up"_s << u"Enabled"_s
                                      << StyleColor::Green;
-    QTest::addRow("disabled quick look") << u"Quick Look"_s << false << u"eye"_s << u"Disabled"_s
-                                         << StyleColor::Secondary;
+    QTest::addRow("disabled quick look")
+        << u"Quick Look"_s << false << u"eye"_s << u"Disabled"_s << StyleColor::Secondary;
     QTest::addRow("unknown kind") << u"Teleporters"_s << true << u"puzzlepiece.extension"_s << u"Enabled"_s
                                   << StyleColor::Green;
 }
@@ -549,7 +563,8 @@ void tst_DetailRows::longBundleIdentifierLosesItsMiddle()
 {
     InstalledExtension extension;
     extension.typeLabel = u"File Providers"_s;
-    extension.extensionBundleID = u"com.example.averyveryverylongcompanyname.product.fileprovider.extension"_s;
+    extension.extensionBundleID =
+        u"com.example.averyveryverylongcompanyname.product.fileprovider.extension"_s;
     QWidget host;
     auto *column = new QVBoxLayout(&host);
     auto *row = new AppExtensionRow(extension, &host);
@@ -561,7 +576,8 @@ void tst_DetailRows::longBundleIdentifierLosesItsMiddle()
     QVERIFY(shown.contains(u"…"_s));
     QVERIFY(shown.startsWith(u"com."_s));
     QVERIFY(shown.endsWith(u"extension"_s));
-    QVERIFY(row->bundleIdentifierLabel()->fontMetrics().horizontalAdvance(shown) <= row->bundleIdentifierLabel()->width());
+    QVERIFY(row->bundleIdentifierLabel()->fontMetrics().horizontalAdvance(shown) <=
+            row->bundleIdentifierLabel()->width());
     QCOMPARE(row->bundleIdentifierLabel()->text(), extension.extensionBundleID);
 }
 

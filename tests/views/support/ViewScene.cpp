@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -159,6 +160,17 @@ bool doubleClick(QWidget *widget, QPoint position)
     return true;
 }
 
+void drag(QWidget *widget, QPoint by)
+{
+    QWidget *window = widget->window();
+    QWindow *handle = window->windowHandle();
+    const QPoint start = widget->mapTo(window, widget->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start + by / 2);
+    QTest::mouseMove(handle, start + by);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + by);
+}
+
 QAbstractButton *button(QWidget *root, const QString &text)
 {
     if (!root)
@@ -168,6 +180,21 @@ QAbstractButton *button(QWidget *root, const QString &text)
             return candidate;
     }
     return nullptr;
+}
+
+bool chooseInContextMenu(QWidget *widget, QPoint position, const QString &text)
+{
+    if (!click(widget, position, Qt::RightButton))
+        return false;
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return click(menu, menu->actionGeometry(action).center());
+    }
+    menu->close();
+    return false;
 }
 
 QWidget *activeModal()

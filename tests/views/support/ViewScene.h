@@ -72,6 +72,9 @@ namespace ViewDriver {
 [[nodiscard]] bool click(QWidget *widget, QPoint position = {}, Qt::MouseButton button = Qt::LeftButton,
                          Qt::KeyboardModifiers modifiers = {});
 [[nodiscard]] bool doubleClick(QWidget *widget, QPoint position = {});
+/// Presses the left button on the centre of `widget`, moves the pointer by `by` in two steps and lets go,
+/// through its window (dragging a splitter's handle, say).
+void drag(QWidget *widget, QPoint by);
 /// Scrolls `widget` into view in the scroll area it lies in (if any), then clicks it as `click` does.
 [[nodiscard]] bool clickInView(QWidget *widget, QPoint position = {});
 /// Whether a click at `position` of `widget` would reach it (or one of its children).
@@ -85,6 +88,10 @@ namespace ViewDriver {
 [[nodiscard]] QWidget *waitForModal();
 /// Clicks the button `text` of `dialog` through the window; false when there is no such button.
 [[nodiscard]] bool press(QWidget *dialog, const QString &text);
+
+/// Right-clicks `widget` at `position` through its window and chooses the item `text` of the context menu
+/// that opens; false when no menu opened or it has no such item (the menu is then closed).
+[[nodiscard]] bool chooseInContextMenu(QWidget *widget, QPoint position, const QString &text);
 
 /// Types `text` as key events into the focus widget of `widget`'s window after focusing `widget`.
 void type(QWidget *widget, const QString &text);

@@ -1,12 +1,15 @@
 // Trust on the demo root, end to end: apps trusted and fully trusted in the application's window stay so
 // after a restart (the settings in the file the application keeps them in), and when they gain a
-// permission, the fully trusted app is not announced while the others are, over a session bus.
+// permission, the fully trusted app stays trusted and is not announced, while the others are announced
+// over a session bus and the merely trusted one is no longer trusted.
 
 #include "FixtureRoot.h"
 #include "SessionBusStandIns.h"
 
+#include "views/browse/AppGroupList.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/frame/ActionBar.h"
+#include "views/frame/SidebarView.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
 #include "views/support/DemoApplication.h"
@@ -14,9 +17,11 @@
 #include "views/support/ViewsTestMain.h"
 #include "views/trusted/FullyTrustAppPicker.h"
 #include "views/trusted/FullyTrustedSection.h"
+#include "views/trusted/TrustedPane.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSettings>
@@ -49,6 +54,31 @@ struct Application : DemoApplication
         if (!QTest::qWaitFor([this] { return visible<SettingsView>() != nullptr; }))
             return nullptr;
         return visible<SettingsView>();
+    }
+    /// The full workspace through the overview's link, then `page` through its sidebar row.
+    [[nodiscard]] bool openInFullView(SidebarItem page) const
+    {
+        if (!model->isFullView()) {
+            const auto link = [this] { return ViewDriver::button(window.get(), u"Open Full View"_s); };
+            if (!QTest::qWaitFor([&link] { return link() != nullptr; }) || !ViewDriver::clickInView(link()))
+                return false;
+        }
+        if (!QTest::qWaitFor([this] { return visible<SidebarView>() != nullptr; }))
+            return false;
+        // The rows draw in the list, which takes the click.
+        QListWidget *list = visible<SidebarView>()->list();
+        const QWidget *row = visible<SidebarView>()->row(page);
+        if (!row || !ViewDriver::click(list->viewport(), row->geometry().center()))
+            return false;
+        return QTest::qWaitFor([this, page] { return model->viewMode() == page; });
+    }
+    /// The list of app rows on screen.
+    [[nodiscard]] AppGroupList *appList() const { return visible<AppGroupList>(); }
+    /// Right-clicks the row of `appKey` in the app list on screen and chooses `item` in its menu.
+    [[nodiscard]] bool chooseInMenu(const QString &appKey, const QString &item) const
+    {
+        AppGroupList *list = appList();
+        return list && ViewDriver::chooseInContextMenu(list->viewport(), list->rowRect(appKey).center(), item);
     }
     /// "Advanced Settings…" on the Settings page.
     [[nodiscard]] AdvancedSettingsView *openAdvanced() const
@@ -110,6 +140,14 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
         app.defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
         QVERIFY(app.startAndScan());
 
+        // Parley trusted with its current permissions from its right-click menu on the Apps page.
+        QVERIFY(app.openInFullView(SidebarItem::apps));
+        QVERIFY(app.appList());
+        QTRY_VERIFY(app.appList()->keys().contains(parley));
+        QVERIFY(app.chooseInMenu(parley, u"Mark as Trusted"_s));
+        QTRY_VERIFY(app.model->isTrusted(parley));
+        QTRY_VERIFY(app.appList()->row(parley)->isTrusted);
+
         // New-grant notifications on, then Meetly fully trusted through the picker of the advanced settings.
         QVERIFY(app.openSettings());
         ToggleSwitch *notify = app.toggle(notifyLabel);
@@ -136,6 +174,8 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
         QTRY_VERIFY(!ViewDriver::activeModal());
 
         QCOMPARE(app.stored(AppModel::fullyTrustedAppsKey()).toStringList(), QStringList{meetly});
+        QCOMPARE(QJsonDocument::fromJson(app.stored(AppModel::trustedAppsKey()).toByteArray()).object().keys(),
+                 QStringList{parley});
         QVERIFY(app.stored(AppModel::notifyOnNewGrantsKey()).toBool());
     }
     QDBusConnection::disconnectFromBus(u"first"_s);
@@ -144,8 +184,12 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
     Application app(m_root.path, m_root.anchor, QDBusConnection::connectToBus(m_bus->address(), u"second"_s));
     QVERIFY(app.startAndScan());
     QCOMPARE(app.model->fullyTrustedAppKeys(), QSet<QString>{meetly});
+    QVERIFY(app.model->isTrusted(parley));
     QVERIFY(app.model->notifyOnNewGrants());
     QVERIFY(service.calls.isEmpty());
+    QVERIFY(app.openInFullView(SidebarItem::trusted));
+    QVERIFY(app.visible<TrustedPane>());
+    QTRY_COMPARE(app.appList()->keys(), (QStringList{meetly, parley}));
 
     // Meetly, Notewise and Parley each gain the Desktop folder; only the two not fully trusted are announced.
     const QString database = app.root.localPath(DemoRoot::home +
@@ -154,8 +198,6 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
     for (const QString &client : {meetly, notewise, parley})
         rows += tccInsert({u"kTCCServiceSystemPolicyDesktopFolder"_s, client});
     execSqlOnFile(database, rows);
-    app.model->setIsFullView(true);
-    QCoreApplication::processEvents();
     auto *actionBar = app.visible<ActionBar>();
     QVERIFY(actionBar);
     QSignalSpy applied(app.model.get(), &AppModel::scanApplied);
@@ -170,7 +212,10 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
     for (const NotificationServiceStandIn::Call &call : std::as_const(service.calls))
         bodies.append(call.body);
     QCOMPARE(bodies, (QStringList{u"Notewise was granted Desktop Folder."_s, u"Parley was granted Desktop Folder."_s}));
+    // Parley's trust lapsed with the new permission; Meetly stays trusted whatever it gains.
+    QTRY_COMPARE(app.appList()->keys(), QStringList{meetly});
     QVERIFY(app.model->isTrusted(meetly));
+    QVERIFY(!app.model->isTrusted(parley));
     QDBusConnection::disconnectFromBus(u"second"_s);
     QDBusConnection::disconnectFromBus(u"service"_s);
 }
