@@ -6,6 +6,7 @@
 #include "RunningProgram.h"
 
 #include "DemoRootMaker.h"
+#include "FixtureRoot.h"
 #include "SessionBusStandIns.h"
 
 #include "catalog/ServiceCatalog.h"
@@ -17,11 +18,16 @@
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppListPane.h"
 #include "views/browse/AppSignatureRow.h"
+#include "views/browse/DetailView.h"
+#include "views/browse/JournalEditor.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/SearchField.h"
+#include "views/components/StateBadge.h"
 #include "views/components/ToggleSwitch.h"
+#include "views/components/TwoOptionToggle.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ActionDialogs.h"
 #include "views/frame/ContentArea.h"
@@ -39,6 +45,10 @@
 #include "views/identity/IdentityTestSupport.h"
 #include "views/identity/SecurityAppRowList.h"
 #include "views/identity/SecurityCheckupView.h"
+#include "views/review/RemovedGrantsNote.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantRow.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
 #include "views/support/ViewScene.h"
@@ -47,10 +57,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -102,6 +116,14 @@ QList<std::pair<QString, QString>> accessRows(const QString &path)
     return rows;
 }
 
+const QString journalNote = u"Needed for the nightly build scripts — Ana, 2024"_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 /// The cells of each table row of a Markdown text, header and rule rows left out.
 QList<QStringList> tableRows(const QString &markdown)
 {
@@ -134,6 +156,8 @@ private Q_SLOTS:
     void fullViewOpensEveryPage();
     void appsSearchDetailAndSupportDetails();
     void resetRunsTheToolAndTheGrantIsGone();
+    void journalNoteIsWrittenToTheJournal();
+    void reviewListsTheChangesAndMarkReviewedAcceptsThem();
     void appIdentityGroupsTheDemoAppsAndRecognizeMovesOne();
     void exportWritesEveryGrantThroughTheSaveDialog();
     void settingsAreStoredAndTheTestNotificationArrives();
@@ -153,6 +177,10 @@ private:
     [[nodiscard]] QString dataFile(const QString &name) const;
     /// Brings the window back to the overview, as Back or the overview's links would (no sheet open).
     [[nodiscard]] bool backToOverview();
+    /// The demo's grant that a journal note is written for: Shellbox's Full Disk Access.
+    [[nodiscard]] std::optional<Grant> shellboxFullDiskAccess() const;
+    /// The note Journal.json holds for `journalKey`, read afresh; null when it holds none.
+    [[nodiscard]] QString journalNoteOnDisk(const QString &journalKey) const;
     /// Opens `page` in the full workspace, through "Open Full View" when needed and the page's sidebar row.
     [[nodiscard]] bool openInFullView(SidebarItem page);
     /// Opens the Settings page with Ctrl+, as a user would from anywhere.
@@ -205,6 +233,25 @@ bool tst_EndToEnd::backToOverview()
             return false;
     }
     return QTest::qWaitFor([this] { return content()->mode() == ContentView::Mode::overview; }, 5000);
+}
+
+std::optional<Grant> tst_EndToEnd::shellboxFullDiskAccess() const
+{
+    for (const Grant &grant : model().result().grants) {
+        if (grant.client == u"org.shellbox.terminal"_s &&
+            grant.service == u"kTCCServiceSystemPolicyAllFiles"_s)
+            return grant;
+    }
+    return std::nullopt;
+}
+
+QString tst_EndToEnd::journalNoteOnDisk(const QString &journalKey) const
+{
+    for (const QJsonValue &entry : QJsonDocument::fromJson(readFile(dataFile(u"Journal.json"_s))).array()) {
+        if (entry[u"key"_s].toString() == journalKey)
+            return entry[u"note"_s].toString();
+    }
+    return QString();
 }
 
 bool tst_EndToEnd::openInFullView(SidebarItem page)
@@ -341,6 +388,12 @@ void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
         QTRY_COMPARE(content()->mode(), ContentView::Mode::focusedPage);
         QCOMPARE(model().viewMode(), page);
         QVERIFY(visible<ContentArea>(content()));
+        if (page == SidebarItem::securityCheckup)
+            QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+        if (page == SidebarItem::recentChanges) {
+            QTRY_VERIFY(visible<ReviewWorkspaceView>(content()));
+            QVERIFY(visible<ReviewWorkspaceView>(content())->modePicker()->toggle()->isTrailingSelected());
+        }
         auto *bar = visible<FocusedNavigationBar>(content());
         QVERIFY(bar);
         QVERIFY(DisplayInput::click(bar->backButton()));
@@ -426,7 +479,8 @@ void tst_EndToEnd::appsSearchDetailAndSupportDetails()
     QTRY_COMPARE(detail->trustButton()->text(), u"Trusted"_s);
     QVERIFY(model().isTrusted(keyvault));
     QVERIFY(storedSettings()->contains(AppModel::trustedAppsKey()));
-    QVERIFY(storedSettings()->value(AppModel::trustedAppsKey()).toByteArray().contains("com.example.keyvault"));
+    QVERIFY(
+        storedSettings()->value(AppModel::trustedAppsKey()).toByteArray().contains("com.example.keyvault"));
 
     // The row's menu puts the app's details on the clipboard.
     QGuiApplication::clipboard()->clear();
@@ -483,6 +537,97 @@ void tst_EndToEnd::resetRunsTheToolAndTheGrantIsGone()
     for (const Grant &grant : model().result().grants)
         QVERIFY(!(grant.service == microphone.first && grant.client == microphone.second));
     QVERIFY(visible<AppDetailPane>(content())->rows(AppDetailPane::Section::granted).size() >= 3);
+}
+
+void tst_EndToEnd::journalNoteIsWrittenToTheJournal()
+{
+    QVERIFY(m_program);
+    QVERIFY(openInFullView(SidebarItem::highRisk));
+    QTRY_VERIFY(visible<UtilityGrantView>(content()));
+    UtilityGrantView *page = visible<UtilityGrantView>(content());
+    const std::optional<Grant> grant = shellboxFullDiskAccess();
+    QVERIFY(grant);
+    QTRY_VERIFY(page->row(grant->id()));
+    QVERIFY(DisplayInput::click(page->row(grant->id())));
+    QTRY_COMPARE(model().selectedGrantID(), std::optional(grant->id()));
+    QTRY_VERIFY(page->detail()->journalEditor() && page->detail()->journalEditor()->isVisible());
+    JournalEditor *editor = page->detail()->journalEditor();
+    QCOMPARE(editor->grant().id(), grant->id());
+
+    QVERIFY(DisplayInput::type(editor->noteField(), journalNote));
+    QTRY_COMPARE(model().journalEntries().value(grant->journalKey()).note, journalNote);
+    // In the file, under the grant's key, as the typing left it.
+    QTRY_VERIFY(journalNoteOnDisk(grant->journalKey()) == journalNote);
+}
+
+void tst_EndToEnd::reviewListsTheChangesAndMarkReviewedAcceptsThem()
+{
+    QVERIFY(m_program);
+    const QString baselineFile = dataFile(u"LastScan.json"_s);
+    const QByteArray baselineBefore = readFile(baselineFile);
+    QVERIFY(!baselineBefore.isEmpty());
+    QVERIFY(!model().changeMarkers().isEmpty() || !model().removedGrants().isEmpty());
+
+    // The Mac changes while the program runs: Parley gains the camera's twin (Framecast the camera),
+    // Parley's microphone is turned off. Refresh reads it.
+    execSqlOnFile(m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
+                  u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) "
+                  u"VALUES ('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1);"
+                  u"UPDATE access SET auth_value = 0 WHERE service = 'kTCCServiceMicrophone' AND "
+                  u"client = 'com.parleyhq.mac';"_s);
+    QVERIFY(openInFullView(SidebarItem::needsAttention));
+    auto *bar = visible<ActionBar>(content());
+    QVERIFY(DisplayInput::click(bar->refreshButton()));
+    const auto grantOf = [this](const QString &client, const QString &service) -> std::optional<Grant> {
+        for (const Grant &grant : model().result().grants) {
+            if (grant.client == client && grant.service == service)
+                return grant;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(grantOf(u"io.framecast.recorder"_s, u"kTCCServiceCamera"_s), scanTimeout);
+    const Grant camera = *grantOf(u"io.framecast.recorder"_s, u"kTCCServiceCamera"_s);
+    const Grant microphone = *grantOf(u"com.parleyhq.mac"_s, u"kTCCServiceMicrophone"_s);
+    QTRY_COMPARE(model().changeMarkers().value(camera.journalKey()), GrantChangeKind::New);
+    QCOMPARE(model().changeMarkers().value(microphone.journalKey()), GrantChangeKind::Disabled);
+
+    // The Changes side of the Review page lists the new grant and notes the one taken away before.
+    auto *review = visible<ReviewWorkspaceView>(content());
+    QVERIFY(review);
+    TwoOptionToggle *modes = review->modePicker()->toggle();
+    QVERIFY(DisplayInput::click(modes, QPoint(modes->width() * 3 / 4, modes->height() / 2)));
+    QTRY_COMPARE(model().viewMode(), SidebarItem::recentChanges);
+    QTRY_VERIFY(visible<UtilityGrantView>(content()));
+    UtilityGrantView *changes = visible<UtilityGrantView>(content());
+    QTRY_VERIFY(changes->row(camera.id()));
+    QCOMPARE(StateBadge::resolvedState(changes->row(camera.id())->stateBadge()->state())->label, u"New"_s);
+    QTRY_VERIFY(changes->removedGrantsNote());
+    QCOMPARE(changes->removedGrantsNote()->summaryLabel()->text(),
+             u"1 permission removed since your last review"_s);
+    QVERIFY(modes->trailingTitle().startsWith(u"Changes "_s));
+    QVERIFY(modes->trailingTitle() != u"Changes 0"_s);
+
+    // Mark Reviewed, confirmed: nothing left to review; the baseline is the scan as it is now.
+    QVERIFY(DisplayInput::click(bar->markReviewedButton()));
+    QTRY_VERIFY(bar->markReviewedConfirmation());
+    QVERIFY(DisplayInput::press(bar->markReviewedConfirmation(), u"Mark Reviewed"_s));
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    QCOMPARE(content()->actionDialogs()->alert()->message(), u"Current scan marked reviewed."_s);
+    QVERIFY(DisplayInput::press(content()->actionDialogs()->alert(), u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+    QTRY_VERIFY(model().changeMarkers().isEmpty());
+    QVERIFY(model().removedGrants().isEmpty());
+    QTRY_COMPARE(modes->trailingTitle(), u"Changes 0"_s);
+    QTRY_VERIFY(changes->emptySelection()->isVisible());
+    QTRY_VERIFY(readFile(baselineFile) != baselineBefore);
+    const QJsonArray rows = QJsonDocument::fromJson(readFile(baselineFile)).object()[u"grants"_s].toArray();
+    QHash<QString, QString> states;
+    for (const QJsonValue &row : rows)
+        states.insert(row[u"key"_s].toString(), row[u"state"_s].toString());
+    // The baseline holds what is granted: the new grant, no longer the one turned off.
+    QCOMPARE(states.value(camera.journalKey()), u"allowed"_s);
+    QVERIFY(!states.contains(microphone.journalKey()));
+    QCOMPARE(rows.size(), model().grantedGrants().size());
 }
 
 void tst_EndToEnd::appIdentityGroupsTheDemoAppsAndRecognizeMovesOne()
@@ -544,23 +689,23 @@ void tst_EndToEnd::exportWritesEveryGrantThroughTheSaveDialog()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString report = QString::fromUtf8(file.readAll());
-    const qsizetype gone = report.indexOf(u"\n## Gone Since Last Scan\n"_s);
-    const QList<QStringList> rows = tableRows(report.left(gone));
+    const QList<QStringList> rows = tableRows(report);
     QCOMPARE(report.section(u'\n', 0, 0), u"# Tessivo Report"_s);
     QVERIFY(report.contains(u"- Rows: %1\n"_s.arg(model().result().grants.size())));
     QCOMPARE(rows.size(), model().result().grants.size());
-    // The permission disabled before is gone since the baseline.
-    QVERIFY(gone > 0);
-    const QList<QStringList> goneRows = tableRows(report.mid(gone));
-    QCOMPARE(goneRows.size(), 1);
-    QCOMPARE(goneRows[0].mid(0, 3),
-             (QStringList{u"Framecast"_s, u"io.framecast.recorder"_s, u"Microphone"_s}));
+    // Everything was reviewed before: nothing is gone since.
+    QVERIFY(!report.contains(u"## Gone Since Last Scan"_s));
     // Every row of both databases, denied ones too, by identifier and permission.
     QSet<std::pair<QString, QString>> reported;
+    QString shellboxNote;
     for (const QStringList &cells : rows) {
         QCOMPARE(cells.size(), 10);
         reported.insert({cells[1], cells[2]});
+        if (cells[1] == u"org.shellbox.terminal"_s && cells[2] == u"Full Disk Access"_s)
+            shellboxNote = cells[9];
     }
+    // With the note written in the journal.
+    QCOMPARE(shellboxNote, journalNote);
     const QList<std::pair<QString, QString>> database =
         accessRows(m_rootPath + u"/Library/Application Support/com.apple.TCC/TCC.db"_s) +
         accessRows(m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s);
@@ -615,6 +760,17 @@ void tst_EndToEnd::restartKeepsTheSession()
     QCOMPARE(appNames(identity->unidentifiedCard()->rows()->rows()),
              (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
 
+    // The note written before, in the grant's journal editor.
+    QVERIFY(openInFullView(SidebarItem::highRisk));
+    QTRY_VERIFY(visible<UtilityGrantView>(content()));
+    UtilityGrantView *highRisk = visible<UtilityGrantView>(content());
+    const std::optional<Grant> noted = shellboxFullDiskAccess();
+    QVERIFY(noted);
+    QTRY_VERIFY(highRisk->row(noted->id()));
+    QVERIFY(DisplayInput::click(highRisk->row(noted->id())));
+    QTRY_VERIFY(highRisk->detail()->journalEditor() && highRisk->detail()->journalEditor()->isVisible());
+    QTRY_COMPARE(highRisk->detail()->journalEditor()->noteField()->toPlainText(), journalNote);
+
     // The app trusted before.
     QVERIFY(model().isTrusted(u"com.example.keyvault"_s));
     QVERIFY(openInFullView(SidebarItem::apps));
@@ -639,7 +795,7 @@ void tst_EndToEnd::dataResetRemovesTheFilesAndWelcomesAgain()
     if (!settings)
         settings = openSettings();
     QVERIFY(settings);
-    for (const QString &file : {u"LastScan.json"_s, u"InstalledApps.json"_s})
+    for (const QString &file : {u"Journal.json"_s, u"LastScan.json"_s, u"InstalledApps.json"_s})
         QVERIFY2(QFile::exists(dataFile(file)), qPrintable(file));
     QVERIFY(storedSettings()->boolValue(AppModel::hideDeletedAppsKey()));
 
