@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -98,11 +99,41 @@ bool waitActive(QWidget *window, int timeoutMilliseconds)
     return QTest::qWaitFor(active, timeoutMilliseconds);
 }
 
-bool click(QWidget *widget, QPoint position)
+bool click(QWidget *widget, QPoint position, Qt::MouseButton button)
 {
     if (!reachableWindow(widget))
         return false;
-    return ViewDriver::clickInView(widget, position);
+    // What was just put on screen is laid out before it is drawn, and a user clicks what is drawn.
+    if (!QTest::qWaitFor([widget] { return !widget->size().isEmpty(); }, 5000)) {
+        qWarning("DisplayInput: %s never got a size", widget->metaObject()->className());
+        return false;
+    }
+    if (button == Qt::LeftButton)
+        return ViewDriver::clickInView(widget, position);
+    return ViewDriver::click(widget, position, button);
+}
+
+bool chooseMenuItem(const QString &text)
+{
+    QMenu *menu = nullptr;
+    if (!QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); },
+                         5000) ||
+        !QTest::qWaitForWindowExposed(menu)) {
+        qWarning("DisplayInput: no menu popped up");
+        return false;
+    }
+    for (QAction *action : menu->actions()) {
+        // "&&" shows an ampersand; a single one marks the mnemonic.
+        QString shown = action->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("\u0001")).remove(u'&').replace(u'\u0001', u'&');
+        if (shown == text && action->isEnabled() && action->isVisible()) {
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                              menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    qWarning("DisplayInput: the menu has no item \"%s\"", qPrintable(text));
+    return false;
 }
 
 bool key(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -126,8 +157,10 @@ bool type(QWidget *field, const QString &text, bool replace)
         return false;
     }
     QWindow *handle = window->windowHandle();
-    if (replace)
+    if (replace) {
         QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(handle, Qt::Key_Backspace);
+    }
     for (const QChar character : text) {
         if (character.unicode() >= 0x20 && character.unicode() < 0x7f)
             QTest::keyClick(handle, char(character.unicode()));

@@ -46,11 +46,15 @@ namespace DisplayInput {
 /// Waits until `window` is exposed and is the window with the input focus.
 [[nodiscard]] bool waitActive(QWidget *window, int timeoutMilliseconds = 10'000);
 /// Clicks `widget` at `position` (its centre by default) through its window, after scrolling it into
-/// view; false (with a warning) when its window is not the active one or something else lies on top.
-[[nodiscard]] bool click(QWidget *widget, QPoint position = {});
+/// view; false (with a warning) when its window is not the active one or something else lies on top. A
+/// right click opens the context menu there, as it does on this desktop.
+[[nodiscard]] bool click(QWidget *widget, QPoint position = {}, Qt::MouseButton button = Qt::LeftButton);
+/// Waits for the menu that has popped up and clicks its item titled `text` (without mnemonic marks).
+[[nodiscard]] bool chooseMenuItem(const QString &text);
 /// Presses `key` with `modifiers` in the window that has the focus.
 [[nodiscard]] bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
-/// Clicks `field` to focus it, selects what it holds (Ctrl+A) and types `text` key by key.
+/// Clicks `field` to focus it and types `text` key by key; with `replace`, what it held is selected
+/// (Ctrl+A) and deleted (Backspace) first.
 [[nodiscard]] bool type(QWidget *field, const QString &text, bool replace = true);
 /// Clicks the visible button titled `text` in `root`.
 [[nodiscard]] bool press(QWidget *root, const QString &text);

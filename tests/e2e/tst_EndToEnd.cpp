@@ -6,14 +6,28 @@
 #include "RunningProgram.h"
 
 #include "DemoRootMaker.h"
+#include "FixtureRoot.h"
 #include "SessionBusStandIns.h"
 
 #include "catalog/ServiceCatalog.h"
 #include "core/TessivoPreferenceKey.h"
 #include "model/AppModel.h"
 #include "platform/UserDefaults.h"
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppExtensionRow.h"
+#include "views/browse/AppGroupList.h"
+#include "views/browse/AppListPane.h"
+#include "views/browse/AppSignatureRow.h"
+#include "views/browse/DetailView.h"
+#include "views/browse/JournalEditor.h"
+#include "views/browse/PermissionLinkRow.h"
+#include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
+#include "views/components/EmptySelection.h"
+#include "views/components/SearchField.h"
+#include "views/components/StateBadge.h"
 #include "views/components/ToggleSwitch.h"
+#include "views/components/TwoOptionToggle.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ActionDialogs.h"
 #include "views/frame/ContentArea.h"
@@ -25,16 +39,31 @@
 #include "views/frame/PlaceholderPage.h"
 #include "views/frame/SidebarView.h"
 #include "views/help/OnboardingView.h"
+#include "views/identity/IdentityDisclosureLabel.h"
+#include "views/identity/IdentityFindingGroup.h"
+#include "views/identity/IdentitySummaryBadge.h"
+#include "views/identity/IdentityTestSupport.h"
+#include "views/identity/SecurityAppRowList.h"
+#include "views/identity/SecurityCheckupView.h"
+#include "views/review/RemovedGrantsNote.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantRow.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
 #include "views/support/ViewScene.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -86,6 +115,14 @@ QList<std::pair<QString, QString>> accessRows(const QString &path)
     return rows;
 }
 
+const QString journalNote = u"Needed for the nightly build scripts — Ana, 2024"_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 /// The cells of each table row of a Markdown text, header and rule rows left out.
 QList<QStringList> tableRows(const QString &markdown)
 {
@@ -116,6 +153,11 @@ private Q_SLOTS:
     void overviewSumsUpTheDemoAndItsCardsOpenTheirPages();
     void fullViewOpensEveryPage_data();
     void fullViewOpensEveryPage();
+    void appsSearchDetailAndSupportDetails();
+    void resetRunsTheToolAndTheGrantIsGone();
+    void journalNoteIsWrittenToTheJournal();
+    void reviewListsTheChangesAndMarkReviewedAcceptsThem();
+    void appIdentityGroupsTheDemoAppsAndRecognizeMovesOne();
     void exportWritesEveryGrantThroughTheSaveDialog();
     void settingsAreStoredAndTheTestNotificationArrives();
     void restartKeepsTheSession();
@@ -134,6 +176,12 @@ private:
     [[nodiscard]] QString dataFile(const QString &name) const;
     /// Brings the window back to the overview, as Back or the overview's links would (no sheet open).
     [[nodiscard]] bool backToOverview();
+    /// The demo's grant that a journal note is written for: Shellbox's Full Disk Access.
+    [[nodiscard]] std::optional<Grant> shellboxFullDiskAccess() const;
+    /// The note Journal.json holds for `journalKey`, read afresh; null when it holds none.
+    [[nodiscard]] QString journalNoteOnDisk(const QString &journalKey) const;
+    /// Opens `page` in the full workspace, through "Open Full View" when needed and the page's sidebar row.
+    [[nodiscard]] bool openInFullView(SidebarItem page);
     /// Opens the Settings page with Ctrl+, as a user would from anywhere.
     [[nodiscard]] SettingsView *openSettings();
     [[nodiscard]] ToggleSwitch *settingSwitch(const QString &label) const;
@@ -184,6 +232,49 @@ bool tst_EndToEnd::backToOverview()
             return false;
     }
     return QTest::qWaitFor([this] { return content()->mode() == ContentView::Mode::overview; }, 5000);
+}
+
+std::optional<Grant> tst_EndToEnd::shellboxFullDiskAccess() const
+{
+    for (const Grant &grant : model().result().grants) {
+        if (grant.client == u"org.shellbox.terminal"_s &&
+            grant.service == u"kTCCServiceSystemPolicyAllFiles"_s)
+            return grant;
+    }
+    return std::nullopt;
+}
+
+QString tst_EndToEnd::journalNoteOnDisk(const QString &journalKey) const
+{
+    for (const QJsonValue &entry : QJsonDocument::fromJson(readFile(dataFile(u"Journal.json"_s))).array()) {
+        if (entry[u"key"_s].toString() == journalKey)
+            return entry[u"note"_s].toString();
+    }
+    return QString();
+}
+
+bool tst_EndToEnd::openInFullView(SidebarItem page)
+{
+    if (content()->mode() != ContentView::Mode::fullWorkspace) {
+        if (!backToOverview())
+            return false;
+        auto *overview = visible<GlobalView>(content());
+        if (!overview || !DisplayInput::click(overview->fullViewLink()) ||
+            !QTest::qWaitFor([this] { return content()->mode() == ContentView::Mode::fullWorkspace; }, 5000))
+            return false;
+    }
+    SidebarView *sidebar = visible<SidebarView>(content());
+    QWidget *row = sidebar ? sidebar->row(page) : nullptr;
+    if (!row)
+        return false;
+    QListWidget *list = sidebar->list();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == row &&
+            !DisplayInput::click(list->viewport(), list->visualItemRect(list->item(i)).center()))
+            return false;
+    }
+    return QTest::qWaitFor([&] { return model().viewMode() == page && visible<ContentArea>(content()); },
+                           5000);
 }
 
 SettingsView *tst_EndToEnd::openSettings()
@@ -296,6 +387,12 @@ void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
         QTRY_COMPARE(content()->mode(), ContentView::Mode::focusedPage);
         QCOMPARE(model().viewMode(), page);
         QVERIFY(visible<ContentArea>(content()));
+        if (page == SidebarItem::securityCheckup)
+            QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+        if (page == SidebarItem::recentChanges) {
+            QTRY_VERIFY(visible<ReviewWorkspaceView>(content()));
+            QVERIFY(visible<ReviewWorkspaceView>(content())->modePicker()->toggle()->isTrailingSelected());
+        }
         auto *bar = visible<FocusedNavigationBar>(content());
         QVERIFY(bar);
         QVERIFY(DisplayInput::click(bar->backButton()));
@@ -312,8 +409,10 @@ void tst_EndToEnd::fullViewOpensEveryPage_data()
     QTest::addColumn<bool>("built");
     // Pages whose own view is still being written show a placeholder: their rows are expected to fail. A
     // page that lands makes its row fail loudly (an unexpected pass) until it is named here.
-    const QSet<SidebarItem> built{SidebarItem::securityCheckup, SidebarItem::apps, SidebarItem::extensions,
-                                  SidebarItem::trusted, SidebarItem::learn, SidebarItem::settings};
+    const QSet<SidebarItem> built{
+        SidebarItem::securityCheckup, SidebarItem::apps,     SidebarItem::permissions,
+        SidebarItem::needsAttention,  SidebarItem::highRisk, SidebarItem::trusted,
+        SidebarItem::extensions,      SidebarItem::learn,    SidebarItem::settings};
     for (SidebarItem page : SidebarItems::visibleCases()) {
         // The pages with a row of their own (the overview and the review's second page have none).
         if (SidebarView::selectedRow(page) == page)
@@ -326,31 +425,236 @@ void tst_EndToEnd::fullViewOpensEveryPage()
     QFETCH(SidebarItem, page);
     QFETCH(bool, built);
     QVERIFY(m_program);
-    if (content()->mode() != ContentView::Mode::fullWorkspace) {
-        QVERIFY(backToOverview());
-        auto *overview = visible<GlobalView>(content());
-        QVERIFY(overview);
-        QVERIFY(DisplayInput::click(overview->fullViewLink()));
-        QTRY_COMPARE(content()->mode(), ContentView::Mode::fullWorkspace);
-    }
-    auto *sidebar = visible<SidebarView>(content());
-    QVERIFY(sidebar);
-    QWidget *row = sidebar->row(page);
-    QVERIFY(row);
-    QListWidget *list = sidebar->list();
-    QListWidgetItem *item = nullptr;
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->itemWidget(list->item(i)) == row)
-            item = list->item(i);
-    }
-    QVERIFY(item);
-    QVERIFY(DisplayInput::click(list->viewport(), list->visualItemRect(item).center()));
-    QTRY_COMPARE(model().viewMode(), page);
-    QTRY_VERIFY(visible<ContentArea>(content()));
-    QVERIFY(list->selectedItems().contains(item));
+    QVERIFY(openInFullView(page));
+    QVERIFY(visible<SidebarView>(content())->list()->selectedItems().size() == 1);
     if (!built)
         QEXPECT_FAIL("", "the page's own view has not landed yet", Continue);
     QVERIFY2(!visible<PlaceholderPage>(content()), qPrintable(SidebarItems::title(page)));
+}
+
+void tst_EndToEnd::appsSearchDetailAndSupportDetails()
+{
+    QVERIFY(m_program);
+    QVERIFY(openInFullView(SidebarItem::apps));
+    QTRY_VERIFY(visible<AppListPane>(content()));
+    AppGroupList *list = visible<AppListPane>(content())->list();
+    const QStringList everyApp = list->keys();
+    QVERIFY(everyApp.size() >= 16);
+
+    // The search narrows the list to what matches.
+    QVERIFY(DisplayInput::type(visible<SearchableListPane>(content())->searchField()->lineEdit(), u"keyv"_s));
+    const QString keyvault = u"com.example.keyvault"_s;
+    QTRY_COMPARE(list->keys(), QStringList{keyvault});
+    QCOMPARE(model().searchText(), u"keyv"_s);
+
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(keyvault).center()));
+    QTRY_COMPARE(model().selectedAppKey(), std::optional(keyvault));
+    QTRY_VERIFY(visible<AppDetailPane>(content()));
+    AppDetailPane *detail = visible<AppDetailPane>(content());
+    // Its permissions, its signature and its extension.
+    QStringList permissions;
+    for (PermissionLinkRow *row : detail->rows(AppDetailPane::Section::granted))
+        permissions.append(row->grant().permission);
+    for (PermissionLinkRow *row : detail->rows(AppDetailPane::Section::requested))
+        permissions.append(row->grant().permission);
+    permissions.sort();
+    QStringList expected;
+    for (const Grant &grant : model().result().grants) {
+        if (grant.app.bestIdentifier() == keyvault)
+            expected.append(grant.permission);
+    }
+    expected.sort();
+    QVERIFY(expected.size() >= 4);
+    QCOMPARE(permissions, expected);
+    QTRY_COMPARE(detail->signatureRow()->titleLabel()->text(), u"Example Keyvault Inc."_s);
+    QStringList extensions;
+    for (AppExtensionRow *row : detail->extensionRows())
+        extensions.append(row->extension().extensionBundleID);
+    QCOMPARE(extensions, QStringList{u"com.example.keyvault.autofill"_s});
+
+    // Trusted with the permissions it holds now, in the settings file.
+    QCOMPARE(detail->trustButton()->text(), u"Mark Trusted"_s);
+    QVERIFY(DisplayInput::click(detail->trustButton()));
+    QTRY_COMPARE(detail->trustButton()->text(), u"Trusted"_s);
+    QVERIFY(model().isTrusted(keyvault));
+    QVERIFY(storedSettings()->contains(AppModel::trustedAppsKey()));
+    QVERIFY(
+        storedSettings()->value(AppModel::trustedAppsKey()).toByteArray().contains("com.example.keyvault"));
+
+    // The row's menu puts the app's details on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(keyvault).center(), Qt::RightButton));
+    QVERIFY(DisplayInput::chooseMenuItem(u"Copy App Details for Support"_s));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                 u"App: Keyvault\nIdentifier: com.example.keyvault\nLocation: /Applications/Keyvault.app"_s);
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    QVERIFY(DisplayInput::press(content()->actionDialogs()->alert(), u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+
+    // Cleared, the search shows every app again.
+    QVERIFY(DisplayInput::type(visible<SearchableListPane>(content())->searchField()->lineEdit(), QString()));
+    QTRY_COMPARE(list->keys(), everyApp);
+}
+
+void tst_EndToEnd::resetRunsTheToolAndTheGrantIsGone()
+{
+    QVERIFY(m_program);
+    QVERIFY(openInFullView(SidebarItem::apps));
+    QTRY_VERIFY(visible<AppListPane>(content()));
+    AppGroupList *list = visible<AppListPane>(content())->list();
+    const QString framecast = u"io.framecast.recorder"_s;
+    const QString userDatabase = m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
+    const std::pair<QString, QString> microphone{u"kTCCServiceMicrophone"_s, framecast};
+    QVERIFY(accessRows(userDatabase).contains(microphone));
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(framecast).center()));
+    QTRY_VERIFY(visible<AppDetailPane>(content()));
+    const auto microphoneRow = [this]() -> PermissionLinkRow * {
+        for (PermissionLinkRow *row :
+             visible<AppDetailPane>(content())->rows(AppDetailPane::Section::granted)) {
+            if (row->grant().service == u"kTCCServiceMicrophone"_s)
+                return row;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(microphoneRow());
+    QCOMPARE(microphoneRow()->actionButton()->text(), u"Disable"_s);
+    QVERIFY(DisplayInput::click(microphoneRow()->actionButton()));
+
+    QTRY_VERIFY(content()->actionDialogs()->confirmation());
+    MessageDialog *confirmation = content()->actionDialogs()->confirmation();
+    QCOMPARE(confirmation->title(), u"Disable this permission?"_s);
+    QVERIFY(DisplayInput::press(confirmation, u"Disable"_s));
+
+    // The demo's tccutil ran and removed the row; the alert says so; the rescan takes the grant away.
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    QCOMPARE(content()->actionDialogs()->alert()->message(), u"Microphone was disabled for Framecast."_s);
+    QVERIFY(!accessRows(userDatabase).contains(microphone));
+    QVERIFY(accessRows(userDatabase).contains({u"kTCCServiceCamera"_s, u"com.meetly.desktop"_s}));
+    QVERIFY(DisplayInput::press(content()->actionDialogs()->alert(), u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+    QTRY_VERIFY_WITH_TIMEOUT(!microphoneRow(), scanTimeout);
+    for (const Grant &grant : model().result().grants)
+        QVERIFY(!(grant.service == microphone.first && grant.client == microphone.second));
+    QVERIFY(visible<AppDetailPane>(content())->rows(AppDetailPane::Section::granted).size() >= 3);
+}
+
+void tst_EndToEnd::journalNoteIsWrittenToTheJournal()
+{
+    QVERIFY(m_program);
+    QVERIFY(openInFullView(SidebarItem::highRisk));
+    QTRY_VERIFY(visible<UtilityGrantView>(content()));
+    UtilityGrantView *page = visible<UtilityGrantView>(content());
+    const std::optional<Grant> grant = shellboxFullDiskAccess();
+    QVERIFY(grant);
+    QTRY_VERIFY(page->row(grant->id()));
+    QVERIFY(DisplayInput::click(page->row(grant->id())));
+    QTRY_COMPARE(model().selectedGrantID(), std::optional(grant->id()));
+    QTRY_VERIFY(page->detail()->journalEditor() && page->detail()->journalEditor()->isVisible());
+    JournalEditor *editor = page->detail()->journalEditor();
+    QCOMPARE(editor->grant().id(), grant->id());
+
+    QVERIFY(DisplayInput::type(editor->noteField(), journalNote));
+    QTRY_COMPARE(model().journalEntries().value(grant->journalKey()).note, journalNote);
+    // In the file, under the grant's key, as the typing left it.
+    QTRY_VERIFY(journalNoteOnDisk(grant->journalKey()) == journalNote);
+}
+
+void tst_EndToEnd::reviewListsTheChangesAndMarkReviewedAcceptsThem()
+{
+    QVERIFY(m_program);
+    const QString baselineFile = dataFile(u"LastScan.json"_s);
+    const QByteArray baselineBefore = readFile(baselineFile);
+    QVERIFY(!baselineBefore.isEmpty());
+    QVERIFY(!model().changeMarkers().isEmpty() || !model().removedGrants().isEmpty());
+
+    // The Mac changes while the program runs: Parley gains the camera's twin (Framecast the camera),
+    // Parley's microphone is turned off. Refresh reads it.
+    execSqlOnFile(m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
+                  u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) "
+                  u"VALUES ('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1);"
+                  u"UPDATE access SET auth_value = 0 WHERE service = 'kTCCServiceMicrophone' AND "
+                  u"client = 'com.parleyhq.mac';"_s);
+    QVERIFY(openInFullView(SidebarItem::needsAttention));
+    auto *bar = visible<ActionBar>(content());
+    QVERIFY(DisplayInput::click(bar->refreshButton()));
+    const auto grantOf = [this](const QString &client, const QString &service) -> std::optional<Grant> {
+        for (const Grant &grant : model().result().grants) {
+            if (grant.client == client && grant.service == service)
+                return grant;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(grantOf(u"io.framecast.recorder"_s, u"kTCCServiceCamera"_s), scanTimeout);
+    const Grant camera = *grantOf(u"io.framecast.recorder"_s, u"kTCCServiceCamera"_s);
+    const Grant microphone = *grantOf(u"com.parleyhq.mac"_s, u"kTCCServiceMicrophone"_s);
+    QTRY_COMPARE(model().changeMarkers().value(camera.journalKey()), GrantChangeKind::New);
+    QCOMPARE(model().changeMarkers().value(microphone.journalKey()), GrantChangeKind::Disabled);
+
+    // The Changes side of the Review page lists the new grant and notes the one taken away before.
+    auto *review = visible<ReviewWorkspaceView>(content());
+    QVERIFY(review);
+    TwoOptionToggle *modes = review->modePicker()->toggle();
+    QVERIFY(DisplayInput::click(modes, QPoint(modes->width() * 3 / 4, modes->height() / 2)));
+    QTRY_COMPARE(model().viewMode(), SidebarItem::recentChanges);
+    QTRY_VERIFY(visible<UtilityGrantView>(content()));
+    UtilityGrantView *changes = visible<UtilityGrantView>(content());
+    QTRY_VERIFY(changes->row(camera.id()));
+    QCOMPARE(StateBadge::resolvedState(changes->row(camera.id())->stateBadge()->state())->label, u"New"_s);
+    QTRY_VERIFY(changes->removedGrantsNote());
+    QCOMPARE(changes->removedGrantsNote()->summaryLabel()->text(),
+             u"1 permission removed since your last review"_s);
+    QVERIFY(modes->trailingTitle().startsWith(u"Changes "_s));
+    QVERIFY(modes->trailingTitle() != u"Changes 0"_s);
+
+    // Mark Reviewed, confirmed: nothing left to review; the baseline is the scan as it is now.
+    QVERIFY(DisplayInput::click(bar->markReviewedButton()));
+    QTRY_VERIFY(bar->markReviewedConfirmation());
+    QVERIFY(DisplayInput::press(bar->markReviewedConfirmation(), u"Mark Reviewed"_s));
+    QTRY_VERIFY(content()->actionDialogs()->alert());
+    QCOMPARE(content()->actionDialogs()->alert()->message(), u"Current scan marked reviewed."_s);
+    QVERIFY(DisplayInput::press(content()->actionDialogs()->alert(), u"OK"_s));
+    QTRY_VERIFY(!content()->actionDialogs()->alert());
+    QTRY_VERIFY(model().changeMarkers().isEmpty());
+    QVERIFY(model().removedGrants().isEmpty());
+    QTRY_COMPARE(modes->trailingTitle(), u"Changes 0"_s);
+    QTRY_VERIFY(changes->emptySelection()->isVisible());
+    QTRY_VERIFY(readFile(baselineFile) != baselineBefore);
+    const QJsonArray rows = QJsonDocument::fromJson(readFile(baselineFile)).object()[u"grants"_s].toArray();
+    QHash<QString, QString> states;
+    for (const QJsonValue &row : rows)
+        states.insert(row[u"key"_s].toString(), row[u"state"_s].toString());
+    // The baseline holds what is granted: the new grant, no longer the one turned off.
+    QCOMPARE(states.value(camera.journalKey()), u"allowed"_s);
+    QVERIFY(!states.contains(microphone.journalKey()));
+    QCOMPARE(rows.size(), model().grantedGrants().size());
+}
+
+void tst_EndToEnd::appIdentityGroupsTheDemoAppsAndRecognizeMovesOne()
+{
+    QVERIFY(m_program);
+    QVERIFY(backToOverview());
+    QVERIFY(DisplayInput::click(visible<GlobalView>(content())->trustCardButton()));
+    QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+    auto *page = visible<SecurityCheckupView>(content());
+    QCOMPARE(page->badge()->spec().text, u"4 apps need review"_s);
+    QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()),
+             (QStringList{u"Clipstack"_s, u"Quillpad"_s, u"Shellbox"_s}));
+    QCOMPARE(appNames(page->unverifiableCard()->rows()->rows()), QStringList{u"Meetly"_s});
+    QCOMPARE(page->sectionHeader(SecurityCheckupView::Section::identified)->title(), u"Identified (11)"_s);
+    QVERIFY(!page->sectionHeader(SecurityCheckupView::Section::recognized)->isVisible());
+
+    SecurityAppRow *quillpad = visibleRow(page, u"Quillpad"_s);
+    QVERIFY(quillpad);
+    const QString key = quillpad->app().securityKey().value_or(QString());
+    QVERIFY(!key.isEmpty());
+    QCOMPARE(quillpad->actionButton()->text(), u"Recognize"_s);
+    QVERIFY(DisplayInput::click(quillpad->actionButton()));
+    QTRY_COMPARE(page->sectionHeader(SecurityCheckupView::Section::recognized)->title(),
+                 u"Recognized by you (1)"_s);
+    QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
+    QCOMPARE(appNames(page->unidentifiedCard()->rows()->rows()),
+             (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+    QCOMPARE(storedSettings()->value(AppModel::securityTrustedAppsKey()).toStringList(), QStringList{key});
 }
 
 void tst_EndToEnd::exportWritesEveryGrantThroughTheSaveDialog()
@@ -388,12 +692,19 @@ void tst_EndToEnd::exportWritesEveryGrantThroughTheSaveDialog()
     QCOMPARE(report.section(u'\n', 0, 0), u"# Tessivo Report"_s);
     QVERIFY(report.contains(u"- Rows: %1\n"_s.arg(model().result().grants.size())));
     QCOMPARE(rows.size(), model().result().grants.size());
+    // Everything was reviewed before: nothing is gone since.
+    QVERIFY(!report.contains(u"## Gone Since Last Scan"_s));
     // Every row of both databases, denied ones too, by identifier and permission.
     QSet<std::pair<QString, QString>> reported;
+    QString shellboxNote;
     for (const QStringList &cells : rows) {
         QCOMPARE(cells.size(), 10);
         reported.insert({cells[1], cells[2]});
+        if (cells[1] == u"org.shellbox.terminal"_s && cells[2] == u"Full Disk Access"_s)
+            shellboxNote = cells[9];
     }
+    // With the note written in the journal.
+    QCOMPARE(shellboxNote, journalNote);
     const QList<std::pair<QString, QString>> database =
         accessRows(m_rootPath + u"/Library/Application Support/com.apple.TCC/TCC.db"_s) +
         accessRows(m_rootPath + home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s);
@@ -435,6 +746,40 @@ void tst_EndToEnd::restartKeepsTheSession()
     QVERIFY(m_program->waitUntilSettled());
     QCOMPARE(content()->mode(), ContentView::Mode::overview);
     QVERIFY(!QApplication::activeModalWidget());
+
+    // The app recognized before.
+    auto *overview = visible<GlobalView>(content());
+    QVERIFY(overview);
+    QCOMPARE(overview->headlineLabel()->text(), u"3 apps need a closer look"_s);
+    QVERIFY(DisplayInput::click(overview->trustCardButton()));
+    QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+    auto *identity = visible<SecurityCheckupView>(content());
+    QCOMPARE(identity->sectionHeader(SecurityCheckupView::Section::recognized)->title(),
+             u"Recognized by you (1)"_s);
+    QCOMPARE(appNames(identity->unidentifiedCard()->rows()->rows()),
+             (QStringList{u"Clipstack"_s, u"Shellbox"_s}));
+
+    // The note written before, in the grant's journal editor.
+    QVERIFY(openInFullView(SidebarItem::highRisk));
+    QTRY_VERIFY(visible<UtilityGrantView>(content()));
+    UtilityGrantView *highRisk = visible<UtilityGrantView>(content());
+    const std::optional<Grant> noted = shellboxFullDiskAccess();
+    QVERIFY(noted);
+    QTRY_VERIFY(highRisk->row(noted->id()));
+    QVERIFY(DisplayInput::click(highRisk->row(noted->id())));
+    QTRY_VERIFY(highRisk->detail()->journalEditor() && highRisk->detail()->journalEditor()->isVisible());
+    QTRY_COMPARE(highRisk->detail()->journalEditor()->noteField()->toPlainText(), journalNote);
+
+    // The app trusted before.
+    QVERIFY(model().isTrusted(u"com.example.keyvault"_s));
+    QVERIFY(openInFullView(SidebarItem::apps));
+    QTRY_VERIFY(visible<AppListPane>(content()));
+    AppGroupList *list = visible<AppListPane>(content())->list();
+    QVERIFY(DisplayInput::click(list->viewport(), list->rowRect(u"com.example.keyvault"_s).center()));
+    QTRY_VERIFY(visible<AppDetailPane>(content()));
+    QTRY_COMPARE(visible<AppDetailPane>(content())->trustButton()->text(), u"Trusted"_s);
+
+    // The setting switched on.
     QVERIFY(model().hideDeletedApps());
     QVERIFY(openSettings());
     ToggleSwitch *hideDeleted = settingSwitch(u"Hide permission records for apps no longer installed"_s);
@@ -449,7 +794,7 @@ void tst_EndToEnd::dataResetRemovesTheFilesAndWelcomesAgain()
     if (!settings)
         settings = openSettings();
     QVERIFY(settings);
-    for (const QString &file : {u"LastScan.json"_s, u"InstalledApps.json"_s})
+    for (const QString &file : {u"Journal.json"_s, u"LastScan.json"_s, u"InstalledApps.json"_s})
         QVERIFY2(QFile::exists(dataFile(file)), qPrintable(file));
     QVERIFY(storedSettings()->boolValue(AppModel::hideDeletedAppsKey()));
 

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void appGroupsOrderByRankThenNameIgnoringCase();
     void highestRiskBand();
     void permissionGroupsUnderSearch();
+    void permissionGroupGrantsGoByAppName();
     void blankSearchFiltersNothing();
     void selectedPermissionGroupFallsBackToTheFirst();
 
@@ -419,6 +420,23 @@ void tst_GrantLists::permissionGroupsUnderSearch()
     QCOMPARE(ids(groups), (QStringList{microphone}));
     QCOMPARE(names(groups.first().grants), (QStringList{u"Zeta"_s}));
     QCOMPARE(groups.first().riskRank, 50);
+}
+
+void tst_GrantLists::permissionGroupGrantsGoByAppName()
+{
+    // Names equal but for case keep their scan order; the group is named after its first grant.
+    Grant first = grantOf(u"zeta"_s, camera, 60);
+    first.permission = u"Camera"_s;
+    Grant renamed = grantOf(u"Beta"_s, camera, 60);
+    renamed.permission = u"Camera (renamed)"_s;
+    m_model->setResult(
+        scanOf({first, grantOf(u"beta"_s, microphone, 50), renamed, grantOf(u"Alpha"_s, camera, 60),
+                grantOf(u"BETA"_s, camera, 60), grantOf(u"alpha"_s, microphone, 50)}));
+    const QList<PermissionGroup> groups = m_model->permissionGroups();
+    QCOMPARE(ids(groups), (QStringList{camera, microphone}));
+    QCOMPARE(groups.first().displayName, u"Camera"_s);
+    QCOMPARE(names(groups.first().grants), (QStringList{u"Alpha"_s, u"Beta"_s, u"BETA"_s, u"zeta"_s}));
+    QCOMPARE(names(groups.last().grants), (QStringList{u"alpha"_s, u"beta"_s}));
 }
 
 void tst_GrantLists::blankSearchFiltersNothing()

@@ -535,14 +535,7 @@ void tst_ContentArea::splitColumnsKeepTheirMinimums()
     QCOMPARE(split->list()->width() + split->handleWidth() + split->detail()->width(), split->width());
 
     QSplitterHandle *handle = split->handle(1);
-    QWindow *window = scene.view->windowHandle();
-    const auto drag = [&](int by) {
-        const QPoint start = handle->mapTo(scene.view.get(), handle->rect().center());
-        QTest::mousePress(window, Qt::LeftButton, {}, start);
-        QTest::mouseMove(window, start + QPoint(by / 2, 0));
-        QTest::mouseMove(window, start + QPoint(by, 0));
-        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(by, 0));
-    };
+    const auto drag = [handle](int by) { ViewDriver::drag(handle, QPoint(by, 0)); };
 
     drag(-2000);
     QCOMPARE(split->list()->width(), ListDetailSplit::listMinimumWidth);

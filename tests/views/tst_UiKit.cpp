@@ -69,6 +69,8 @@ private Q_SLOTS:
     void textColourDoesNotCompound();
     void textColourOnItsBackground_data();
     void textColourOnItsBackground();
+    void elidedLabelAtItsSizeHintShowsItAll_data();
+    void elidedLabelAtItsSizeHintShowsItAll();
     void elidedLabelOnTwoLines_data();
     void elidedLabelOnTwoLines();
 };
@@ -356,4 +358,32 @@ void tst_UiKit::elidedLabelOnTwoLines()
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)
+void tst_UiKit::elidedLabelAtItsSizeHintShowsItAll_data()
+{
+    QTest::addColumn<TextStyle>("style");
+    QTest::addColumn<QString>("text");
+    // Words whose width is a fraction of a pixel above or below a whole one in some of these sizes.
+    for (const TextStyle style : {TextStyle::Caption, TextStyle::Subheadline, TextStyle::Body}) {
+        for (const char *text : {"Camera", "Screen Recording", "Contacts (Limited)", "Microphone", "Location",
+                                 "Notifications", "Full Disk Access", "com.meetly.desktop"}) {
+            QTest::addRow("%s at %d px", text, Style::pixelSize(style)) << style << QString::fromUtf8(text);
+        }
+    }
+}
+
+void tst_UiKit::elidedLabelAtItsSizeHintShowsItAll()
+{
+    QFETCH(TextStyle, style);
+    QFETCH(QString, text);
+    for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+        ElidedLabel label(text, mode);
+        label.setFont(Style::font(style));
+        label.resize(label.sizeHint());
+        QCOMPARE(label.displayedText(), text);
+        // One pixel less shortens it.
+        label.resize(label.sizeHint() - QSize(1, 0));
+        QVERIFY(label.displayedText() != text);
+    }
+}
+
 #include "tst_UiKit.moc"

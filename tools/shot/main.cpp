@@ -2,12 +2,14 @@
 // installed-app check, in one mode and on one page, with a search typed, a grant selected and a sheet raised
 // on request; and the window's texts as a list, for reading a page's exact words. Runs the program's own
 // services on its own throwaway state: settings in memory (the welcome already seen), a temporary data
-// folder, no notifications, no update feed.
+// folder unless one is given (to show changes against a baseline an earlier run wrote), no notifications,
+// no update feed.
 
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 
 #include "model/AppModel.h"
+#include "model/GrantGroups.h"
 #include "platform/UserDefaults.h"
 #include "views/components/SearchField.h"
 #include "views/components/Style.h"
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -240,9 +243,18 @@ int main(int argc, char *argv[])
                       u"SHA-256 fingerprints of the root certificates that count as "
                       "Apple's (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
+    parser.addOption({u"data-folder"_s,
+                      u"Folder of the program's own files (the journal, the reviewed baseline, the app "
+                      "cache), read and written as the application does (default: a new empty folder, "
+                      "removed afterwards)."_s,
+                      u"DIR"_s});
     parser.addOption({u"extension-grouping"_s,
                       u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
                       rawValue(ExtensionGrouping::byExtension)});
+    parser.addOption({u"permission"_s,
+                      u"Selects this permission on the Permissions page: a TCC service such as "
+                      "kTCCServiceCamera."_s,
+                      u"SERVICE"_s});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -267,10 +279,12 @@ int main(int argc, char *argv[])
     const Result<StartOptions> options = StartOptions::fromArguments(QCoreApplication::arguments());
     if (!options)
         return fail(options.error());
-    QTemporaryDir dataFolder;
-    if (!dataFolder.isValid())
-        return fail(u"cannot make a temporary data folder: %1"_s.arg(dataFolder.errorString()));
-    ApplicationSession session = ApplicationSession::detached(dataFolder.path());
+    QTemporaryDir temporaryDataFolder;
+    if (!parser.isSet(u"data-folder"_s) && !temporaryDataFolder.isValid())
+        return fail(u"cannot make a temporary data folder: %1"_s.arg(temporaryDataFolder.errorString()));
+    const QString dataFolder =
+        parser.isSet(u"data-folder"_s) ? parser.value(u"data-folder"_s) : temporaryDataFolder.path();
+    ApplicationSession session = ApplicationSession::detached(dataFolder);
     session.userDefaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
     const ApplicationServices services(*options, std::move(session));
     AppModel &model = services.model();
@@ -291,6 +305,15 @@ int main(int argc, char *argv[])
     for (const QString &appKey : parser.values(u"fully-trust"_s))
         model.makeFullyTrusted(appKey);
     model.setExtensionGrouping(*grouping);
+    if (parser.isSet(u"permission"_s)) {
+        const QString service = parser.value(u"permission"_s);
+        const QList<PermissionGroup> groups = model.permissionGroups();
+        if (std::none_of(groups.begin(), groups.end(),
+                         [&service](const PermissionGroup &group) { return group.id == service; }))
+            std::fprintf(stderr, "tessivo-shot: no app holds the permission %s on this root\n",
+                         qPrintable(service));
+        model.setSelectedPermissionService(service);
+    }
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);

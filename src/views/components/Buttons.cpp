@@ -20,16 +20,16 @@ QString literalButtonText(QString text)
     return text.replace(u'&', u"&&"_s);
 }
 
-void makeProminent(QPushButton *button)
+void makeProminent(QPushButton *button, StyleColor tint)
 {
-    const QColor accent = Style::color(StyleColor::Accent, button->palette());
-    button->setStyleSheet(
-        u"QPushButton { background-color: %1; color: white; border: 1px solid %1;"
-        " border-radius: 5px; padding: 4px 14px; }"
-        "QPushButton:focus { border-color: %2; }"
-        "QPushButton:pressed { background-color: %2; border-color: %2; }"
-        "QPushButton:disabled { background-color: %3; border-color: %3; }"_s.arg(
-            accent.name(), accent.darker(125).name(), Style::withOpacity(accent, 0.4).name(QColor::HexArgb)));
+    const QColor accent = Style::color(tint, button->palette());
+    button->setStyleSheet(u"QPushButton { background-color: %1; color: white; border: 1px solid %1;"
+                          " border-radius: 5px; padding: 4px 14px; }"
+                          "QPushButton:focus { border-color: %2; }"
+                          "QPushButton:pressed { background-color: %2; border-color: %2; }"
+                          "QPushButton:disabled { background-color: %3; border-color: %3; }"_s.arg(
+                              accent.name(QColor::HexArgb), accent.darker(125).name(QColor::HexArgb),
+                              Style::withOpacity(accent, 0.4).name(QColor::HexArgb)));
 }
 
 QPushButton *makeSmallButton(const QString &text, QWidget *parent)
@@ -37,6 +37,16 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     button->setFont(Style::font(TextStyle::Subheadline));
+    return button;
+}
+
+QPushButton *borderedButton(const QString &text, const QString &symbol, StyleColor tint, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setButtonTextColor(button, tint);
+    setButtonSymbol(button, symbol, Style::color(tint, button->palette()));
     return button;
 }
 

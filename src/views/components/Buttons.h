@@ -12,8 +12,8 @@ class QWidget;
 /// `text` as a button or menu item shows it as it is: every ampersand doubled, so none marks a mnemonic.
 [[nodiscard]] QString literalButtonText(QString text);
 
-/// Draws `button` in the bordered prominent style: filled with the accent colour, white text.
-void makeProminent(QPushButton *button);
+/// Draws `button` in the bordered prominent style: filled with the accent colour (or `tint`), white text.
+void makeProminent(QPushButton *button, StyleColor tint = StyleColor::Accent);
 
 /// A bordered push button of the small control size.
 [[nodiscard]] QPushButton *makeSmallButton(const QString &text, QWidget *parent = nullptr);
@@ -25,6 +25,11 @@ void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColo
 
 /// Draws the button's title in `color` (a tinted button: "Disable" in red).
 void setButtonTextColor(QAbstractButton *button, StyleColor color);
+
+/// A bordered push button of the regular size, kept at its ideal size, with `symbol` before `text`, both
+/// in `tint` (a destructive action's red).
+[[nodiscard]] QPushButton *borderedButton(const QString &text, const QString &symbol,
+                                          StyleColor tint = StyleColor::Primary, QWidget *parent = nullptr);
 
 /// A button drawn as a link: `text`, shown as it is, (and the symbol `symbol`, when given) in the
 /// accent colour and `style`, without a border, with the pointing-hand cursor.

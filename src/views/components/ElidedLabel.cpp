@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -120,8 +121,10 @@ QString ElidedLabel::displayedText() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(oneLine(m_text)), metrics.height()};
+    // The exact width rounded up: a width rounded to the nearest pixel can be a fraction short, and
+    // the text would then be shortened at its own size.
+    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(oneLine(m_text)));
+    return {width, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -30,18 +30,25 @@ protected:
 } // namespace
 
 ListDetailSplit::ListDetailSplit(QWidget *list, QWidget *detail, QWidget *parent)
-    : QSplitter(Qt::Horizontal, parent)
+    : ListDetailSplit(list, detail, Columns{}, parent)
+{
+}
+
+ListDetailSplit::ListDetailSplit(QWidget *list, QWidget *detail, const Columns &columns, QWidget *parent)
+    : QSplitter(Qt::Horizontal, parent), m_columns(columns)
 {
     setChildrenCollapsible(false);
     setHandleWidth(dividerGrabWidth);
     setOpaqueResize(true);
-    list->setMinimumWidth(listMinimumWidth);
-    detail->setMinimumWidth(detailMinimumWidth);
+    list->setMinimumWidth(columns.listMinimum);
+    list->setMaximumWidth(columns.listMaximum);
+    detail->setMinimumWidth(columns.detailMinimum);
     addWidget(list);
     addWidget(detail);
-    // Window resizes go to the list; the detail keeps its width.
-    setStretchFactor(0, 1);
-    setStretchFactor(1, 0);
+    // Window resizes go to the column without an ideal width; the other keeps its width.
+    const bool listKeepsWidth = columns.detailIdeal <= 0;
+    setStretchFactor(0, listKeepsWidth ? 0 : 1);
+    setStretchFactor(1, listKeepsWidth ? 1 : 0);
 }
 
 void ListDetailSplit::refresh()
@@ -62,7 +69,14 @@ void ListDetailSplit::resizeEvent(QResizeEvent *event)
         return;
     m_placed = true;
     const int available = event->size().width() - dividerGrabWidth;
-    const int detailWidth =
-        std::max(detailMinimumWidth, std::min(detailIdealWidth, available - listMinimumWidth));
-    setSizes({available - detailWidth, detailWidth});
+    if (m_columns.detailIdeal > 0) {
+        const int detailWidth = std::max(m_columns.detailMinimum,
+                                         std::min(m_columns.detailIdeal, available - m_columns.listMinimum));
+        setSizes({available - detailWidth, detailWidth});
+        return;
+    }
+    const int listWidth =
+        std::clamp(std::min(m_columns.listIdeal, available - m_columns.detailMinimum), m_columns.listMinimum,
+                   std::max(m_columns.listMinimum, m_columns.listMaximum));
+    setSizes({listWidth, available - listWidth});
 }

@@ -3,9 +3,9 @@
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
 #include "views/components/Divider.h"
+#include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
-#include "views/components/RowHighlightDelegate.h"
 #include "views/components/SegmentedControl.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
@@ -24,7 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int idRole = Qt::UserRole + 1;
 constexpr int headerSpacing = 10;
 constexpr int headerHorizontalPadding = 12;
 constexpr int headerVerticalPadding = 8;
@@ -35,11 +34,6 @@ constexpr int listTopPadding = 4;
 constexpr int highlightInset = 8;
 /// From the list's side to a row's content: the highlight's inset and the row's own padding.
 constexpr int rowSideMargin = highlightInset + 6;
-
-QString idOf(const QListWidgetItem *item)
-{
-    return item->data(idRole).toString();
-}
 
 } // namespace
 
@@ -90,20 +84,8 @@ ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget
     m_body->addWidget(m_empty);
 
     // The list on the list background, a little below the divider.
-    auto *listFrame = new QWidget(m_body);
-    listFrame->setBackgroundRole(QPalette::Base);
-    listFrame->setAutoFillBackground(true);
-    auto *listLayout = new QVBoxLayout(listFrame);
-    listLayout->setContentsMargins(0, listTopPadding, 0, 0);
-    m_list = new QListWidget(listFrame);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QWidget *listFrame = ListRows::makeList(m_body, listTopPadding, highlightInset, m_list);
     m_list->setUniformItemSizes(true);
-    // No style sheet here: the rows' labels keep the colours they are given.
-    m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
-    listLayout->addWidget(m_list);
     m_body->addWidget(listFrame);
     column->addWidget(m_body, 1);
 
@@ -138,7 +120,7 @@ std::optional<QString> ExtensionListPane::highlightedGroupID() const
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
     if (selected.isEmpty() || m_body->currentWidget() == m_empty)
         return std::nullopt;
-    return idOf(selected.first());
+    return ListRows::idOf(selected.first());
 }
 
 void ExtensionListPane::onGroupingPicked(int index)
@@ -156,8 +138,8 @@ void ExtensionListPane::onGroupingPicked(int index)
 void ExtensionListPane::onRowSelectionChanged()
 {
     const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    m_model.setSelectedExtensionGroupID(selected.isEmpty() ? std::nullopt
-                                                           : std::optional<QString>(idOf(selected.first())));
+    m_model.setSelectedExtensionGroupID(
+        selected.isEmpty() ? std::nullopt : std::optional<QString>(ListRows::idOf(selected.first())));
     // A deselected list highlights the first row again at once.
     showSelection();
 }
@@ -184,39 +166,20 @@ void ExtensionListPane::showRows()
     for (const ExtensionGroup &group : groups)
         ids << group.id;
 
-    const QSignalBlocker blocker(m_list);
-    // Rows are kept by group id: gone ones are removed, new ones inserted, the others updated in place. A
-    // changed order of the remaining rows (a renamed app) builds the list anew.
-    QStringList kept;
-    for (int index = m_list->count() - 1; index >= 0; --index) {
-        if (!ids.contains(idOf(m_list->item(index))))
-            delete m_list->takeItem(index);
-    }
-    for (int index = 0; index < m_list->count(); ++index)
-        kept << idOf(m_list->item(index));
-    QStringList keptInNewOrder;
-    for (const QString &id : ids) {
-        if (kept.contains(id))
-            keptInNewOrder << id;
-    }
-    if (kept != keptInNewOrder)
-        m_list->clear();
-
-    for (int index = 0; index < groups.size(); ++index) {
-        QListWidgetItem *item = m_list->item(index);
-        if (item && idOf(item) == groups.at(index).id) {
+    // A changed order of the remaining rows (a renamed app) builds the list anew.
+    ListRows::sync(
+        *m_list, ids,
+        [this, &groups](int index) {
             row(index)->setGroup(groups.at(index));
-            item->setData(Qt::AccessibleTextRole, groups.at(index).title);
-        } else {
-            insertRow(index, groups.at(index));
-        }
-    }
+            m_list->item(index)->setData(Qt::AccessibleTextRole, groups.at(index).title);
+        },
+        [this, &groups](int index) { insertRow(index, groups.at(index)); });
 }
 
 void ExtensionListPane::insertRow(int index, const ExtensionGroup &group)
 {
     auto *item = new QListWidgetItem;
-    item->setData(idRole, group.id);
+    item->setData(ListRows::idRole, group.id);
     // The row widget draws the item; assistive technology reads the item's own text.
     item->setData(Qt::AccessibleTextRole, group.title);
     item->setSizeHint(QSize(0, rowHeight));
@@ -232,7 +195,7 @@ void ExtensionListPane::showSelection()
     const std::optional<ExtensionGroup> selected = m_model.selectedExtensionGroup();
     QListWidgetItem *wanted = nullptr;
     for (int index = 0; selected && index < m_list->count(); ++index) {
-        if (idOf(m_list->item(index)) == selected->id)
+        if (ListRows::idOf(m_list->item(index)) == selected->id)
             wanted = m_list->item(index);
     }
     if (wanted) {

@@ -4,7 +4,9 @@
 #include "model/GrantGroups.h"
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppListPane.h"
-#include "views/browse/DetailView.h"
+#include "views/browse/PermissionDetailPane.h"
+#include "views/browse/PermissionGroupsCache.h"
+#include "views/browse/PermissionListPane.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
@@ -20,6 +22,8 @@
 #include "views/frame/PlaceholderPage.h"
 #include "views/help/LearnView.h"
 #include "views/identity/SecurityCheckupView.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/settings/SettingsView.h"
 #include "views/trusted/TrustedPane.h"
 
@@ -243,9 +247,12 @@ QWidget *ContentArea::makeAppsPage()
 
 QWidget *ContentArea::makePermissionsPage()
 {
-    QWidget *list = placeholderPane(tr("Permissions list"), SidebarItem::permissions);
-    QWidget *detail = placeholderPane(tr("Permission detail"), SidebarItem::permissions);
-    return new ListDetailSplit(list, detail, this);
+    // Both columns show the same groups, built once per change of the model.
+    auto *groups = new PermissionGroupsCache(m_model);
+    auto *list = new SearchableListPane(m_model, new PermissionListPane(m_model, *groups));
+    auto *page = new ListDetailSplit(list, new PermissionDetailPane(m_model, *groups), this);
+    groups->setParent(page);
+    return page;
 }
 
 QWidget *ContentArea::makeAppIdentityPage()
@@ -269,14 +276,15 @@ QWidget *ContentArea::makeExtensionsPage()
 
 QWidget *ContentArea::makeReviewPage()
 {
-    return placeholder(SidebarItem::needsAttention);
+    return new ReviewWorkspaceView(m_model, this);
 }
 
 QWidget *ContentArea::makeHighRiskPage()
 {
-    // The grant detail beside a stand-in for the grant list, which selects through the model.
-    QWidget *list = placeholderPane(SidebarItems::title(SidebarItem::highRisk), SidebarItem::highRisk);
-    return new ListDetailSplit(list, new DetailView(m_model, std::nullopt), this);
+    // The area's search row above it searches the list; the list itself has no review action.
+    return new UtilityGrantView(
+        m_model, [](const AppModel &model) { return model.highRiskGrants(); },
+        tr("No high-risk permissions are granted."), false, std::nullopt, this);
 }
 
 QWidget *ContentArea::makeTrustedPage()

@@ -13,6 +13,7 @@
 #include "views/help/CleanupHelpView.h"
 #include "views/help/CoverageView.h"
 #include "views/help/OnboardingView.h"
+#include "views/review/GrantReviewSheet.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -97,6 +98,10 @@ ContentView::~ContentView()
             delete sheet;
         }
     }
+    if (m_grantReview) {
+        m_grantReview->disconnect(this);
+        delete m_grantReview;
+    }
 }
 
 ContentView::Mode ContentView::modeFor(const AppModel &model)
@@ -111,6 +116,11 @@ ContentView::Mode ContentView::modeFor(const AppModel &model)
 QDialog *ContentView::presentedSheet(Sheet sheet) const
 {
     return m_sheets[static_cast<size_t>(sheet)];
+}
+
+GrantReviewSheet *ContentView::grantReviewSheet() const
+{
+    return m_grantReview;
 }
 
 void ContentView::scheduleRefresh()
@@ -145,6 +155,7 @@ void ContentView::refresh()
             overview->refresh();
     }
     presentSheets();
+    presentGrantReview();
     m_actionDialogs->refresh();
 }
 
@@ -215,6 +226,33 @@ void ContentView::presentSheets()
 {
     for (const Sheet sheet : allSheets)
         present(sheet, isRaised(m_model, sheet));
+}
+
+void ContentView::presentGrantReview()
+{
+    const std::optional<Grant> &grant = m_model.reviewingGrant();
+    // Another grant is another sheet.
+    if (m_grantReview && (!grant || grant->id() != m_grantReview->grant().id())) {
+        GrantReviewSheet *closing = m_grantReview;
+        m_grantReview = nullptr;
+        closing->disconnect(this);
+        closing->done(QDialog::Accepted);
+    }
+    if (!grant)
+        return;
+    if (m_grantReview) {
+        m_grantReview->refresh();
+        return;
+    }
+    m_grantReview = new GrantReviewSheet(m_model, *grant, this);
+    m_grantReview->setAttribute(Qt::WA_DeleteOnClose);
+    // However the user closes the sheet, the model lets the grant go.
+    connect(m_grantReview, &QDialog::finished, this, [this] {
+        m_grantReview = nullptr;
+        if (m_model.reviewingGrant())
+            m_model.setReviewingGrant(std::nullopt);
+    });
+    m_grantReview->open();
 }
 
 void ContentView::present(Sheet sheet, bool raised)

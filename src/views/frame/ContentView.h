@@ -7,6 +7,7 @@
 
 class ActionDialogs;
 class AppModel;
+class GrantReviewSheet;
 class IssueBar;
 class QDialog;
 class QVBoxLayout;
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] Mode mode() const { return m_mode; }
     /// The presented sheet, or null.
     [[nodiscard]] QDialog *presentedSheet(Sheet sheet) const;
+    /// The sheet of `AppModel::reviewingGrant`, presented while it holds a grant; null otherwise.
+    [[nodiscard]] GrantReviewSheet *grantReviewSheet() const;
     /// The confirmation of pending actions and the alert of action messages, for every mode.
     [[nodiscard]] ActionDialogs *actionDialogs() const { return m_actionDialogs; }
     /// The bar of scan issues and file errors at the top of the mode; null on the reading screen. Hidden
@@ -56,6 +59,7 @@ private:
     void refreshIssueBar();
     void presentSheets();
     void present(Sheet sheet, bool raised);
+    void presentGrantReview();
 
     AppModel &m_model;
     QVBoxLayout *m_layout = nullptr;
@@ -65,4 +69,5 @@ private:
     Mode m_mode = Mode::reading;
     bool m_refreshScheduled = false;
     std::array<QPointer<QDialog>, 3> m_sheets;
+    QPointer<GrantReviewSheet> m_grantReview;
 };

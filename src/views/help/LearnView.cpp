@@ -4,12 +4,12 @@
 #include "views/components/Accessibility.h"
 #include "views/components/Divider.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/RowButton.h"
 #include "views/components/Symbols.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -29,24 +29,6 @@ SymbolView *fixedSymbol(const QString &name, StyleColor color, int size, QWidget
 }
 
 } // namespace
-
-RowButton::RowButton(QWidget *parent) : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::ArrowCursor);
-}
-
-void RowButton::paintEvent(QPaintEvent *)
-{
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Style::withOpacity(Style::color(StyleColor::Accent, palette()), 0.6));
-    pen.setWidth(2);
-    painter.setPen(pen);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-}
 
 LearnRow::LearnRow(const LearnTopic &topic, QWidget *parent) : QWidget(parent), m_topic(topic)
 {

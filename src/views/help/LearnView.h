@@ -1,27 +1,15 @@
 #pragma once
 
 #include "model/AppConfig.h"
+#include "views/components/RowButton.h"
 #include "views/help/HelpTexts.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QWidget>
 
 class AppModel;
 class QLabel;
 class SymbolView;
-
-/// A button whose children draw its label and whose whole rectangle takes clicks, the blank parts too.
-/// It draws only a focus frame of its own.
-class RowButton final : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit RowButton(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
 
 /// One topic of the Learn page: a disclosure header (the topic's symbol and title) that shows or hides
 /// the explanation below it. Starts collapsed; rows open and close independently. Assistive technology

@@ -160,6 +160,17 @@ bool doubleClick(QWidget *widget, QPoint position)
     return true;
 }
 
+void drag(QWidget *widget, QPoint by)
+{
+    QWidget *window = widget->window();
+    QWindow *handle = window->windowHandle();
+    const QPoint start = widget->mapTo(window, widget->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start + by / 2);
+    QTest::mouseMove(handle, start + by);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + by);
+}
+
 QAbstractButton *button(QWidget *root, const QString &text)
 {
     if (!root)

@@ -1,0 +1,413 @@
+#include "views/review/UtilityGrantView.h"
+
+#include "model/AppModel.h"
+#include "views/browse/DetailView.h"
+#include "views/browse/GrantContextMenu.h"
+#include "views/components/Accessibility.h"
+#include "views/components/Buttons.h"
+#include "views/components/Divider.h"
+#include "views/components/EmptySelection.h"
+#include "views/components/ListDetailSplit.h"
+#include "views/components/ListRows.h"
+#include "views/components/PlainLabel.h"
+#include "views/components/QuickHoverHelp.h"
+#include "views/components/RowButton.h"
+#include "views/components/SearchField.h"
+#include "views/components/Symbols.h"
+#include "views/review/DeletedAppsBanner.h"
+#include "views/review/RemovedGrantsNote.h"
+#include "views/review/UtilityGrantRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int searchHorizontalPadding = 12;
+constexpr int searchVerticalPadding = 8;
+constexpr int barSpacing = 8;
+constexpr int barHorizontalPadding = 10;
+constexpr int barVerticalPadding = 8;
+constexpr int listTopPadding = 8;
+constexpr int rowHorizontalInset = 8;
+constexpr int rowVerticalInset = 3;
+constexpr int checkSpacing = 8;
+constexpr int checkSize = 15;
+constexpr int highlightInset = 4;
+
+QVBoxLayout *column(QWidget *widget)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QString &emptyText,
+                                   bool showDeletedAppsCleanup,
+                                   std::optional<UtilityReviewAction> reviewAction, QWidget *parent)
+    : QWidget(parent), m_model(model), m_source(std::move(grants)), m_reviewAction(reviewAction),
+      m_showDeletedAppsCleanup(showDeletedAppsCleanup)
+{
+    m_layout = column(this);
+
+    m_banner = new DeletedAppsBanner(model, 0, this);
+    m_bannerDivider = divider(Qt::Horizontal, this);
+    m_banner->hide();
+    m_bannerDivider->hide();
+    m_layout->addWidget(m_banner);
+    m_layout->addWidget(m_bannerDivider);
+
+    m_emptyPage = new QWidget(this);
+    m_emptyLayout = column(m_emptyPage);
+    m_empty = new EmptySelection(emptyText, m_emptyPage);
+    m_emptyLayout->addWidget(m_empty, 1);
+    m_layout->addWidget(m_emptyPage, 1);
+
+    // The list column: search, selection bar and the list on the list background.
+    auto *listColumn = new QWidget;
+    m_listColumn = column(listColumn);
+    if (m_reviewAction) {
+        m_searchRow = new QWidget(listColumn);
+        m_searchRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_searchRow->setMaximumWidth(listMaximumWidth);
+        auto *searchLayout = new QHBoxLayout(m_searchRow);
+        searchLayout->setContentsMargins(searchHorizontalPadding, searchVerticalPadding,
+                                         searchHorizontalPadding, searchVerticalPadding);
+        m_searchField = new SearchField(tr("Search"), m_searchRow);
+        searchLayout->addWidget(m_searchField);
+        m_searchDivider = divider(Qt::Horizontal, listColumn);
+        m_listColumn->addWidget(m_searchRow);
+        m_listColumn->addWidget(m_searchDivider);
+        connect(m_searchField, &SearchField::textEdited, this,
+                [this](const QString &text) { m_model.setSearchText(text); });
+
+        m_selectionBar = new QWidget(listColumn);
+        m_selectionBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto *bar = new QHBoxLayout(m_selectionBar);
+        bar->setContentsMargins(barHorizontalPadding, barVerticalPadding, barHorizontalPadding,
+                                barVerticalPadding);
+        bar->setSpacing(barSpacing);
+        m_status = plainLabel(QString(), TextStyle::Callout, StyleColor::Secondary, m_selectionBar);
+        bar->addWidget(m_status, 0, Qt::AlignVCenter);
+        bar->addStretch(1);
+        m_selectAll = makeSmallButton(tr("Select All"), m_selectionBar);
+        bar->addWidget(m_selectAll, 0, Qt::AlignVCenter);
+        m_markReviewed = makeSmallButton(u"Mark Reviewed"_s, m_selectionBar);
+        quickHoverHelp(m_markReviewed,
+                       u"Mark the selected permissions expected and acknowledge their changes; macOS "
+                       u"permissions are unchanged"_s,
+                       QuickHoverHelpPlacement::Below);
+        bar->addWidget(m_markReviewed, 0, Qt::AlignVCenter);
+        m_selectionDivider = divider(Qt::Horizontal, listColumn);
+        m_listColumn->addWidget(m_selectionBar);
+        m_listColumn->addWidget(m_selectionDivider);
+        connect(m_selectAll, &QPushButton::clicked, this, &UtilityGrantView::onSelectAll);
+        connect(m_markReviewed, &QPushButton::clicked, this, &UtilityGrantView::onMarkReviewed);
+    }
+    QWidget *listFrame = ListRows::makeList(listColumn, listTopPadding, highlightInset, m_list);
+    Accessibility::readRowsFromIndexWidgets(m_list);
+    m_listColumn->addWidget(listFrame, 1);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &UtilityGrantView::onListSelectionChanged);
+
+    m_detail = new DetailView(model, reviewAction);
+
+    m_split = new ListDetailSplit(
+        listColumn, m_detail,
+        ListDetailSplit::Columns{listMinimumWidth, listIdealWidth, listMaximumWidth, detailMinimumWidth, 0},
+        this);
+    m_layout->addWidget(m_split, 1);
+
+    refresh();
+}
+
+UtilityGrantView::~UtilityGrantView() = default;
+
+void UtilityGrantView::refresh()
+{
+    m_grants = m_source(m_model);
+
+    QSet<QString> keys;
+    if (m_reviewAction) {
+        for (const Grant &grant : std::as_const(m_grants))
+            keys.insert(grant.journalKey());
+    }
+    if (keys != m_reviewKeys) {
+        // A ticked row that leaves the list is unticked for good.
+        m_reviewKeys = keys;
+        m_reviewSelection.intersect(m_reviewKeys);
+    }
+
+    m_missingReviewCount = 0;
+    for (const Grant &grant : std::as_const(m_grants))
+        m_missingReviewCount += m_model.isMissingAppOrFile(grant) ? 1 : 0;
+
+    refreshBanner();
+    refreshNote();
+    showBody();
+    if (m_searchField)
+        m_searchField->setText(m_model.searchText());
+    showRows();
+    showHighlight();
+    showTicks();
+    m_detail->refresh();
+}
+
+QString UtilityGrantView::selectionStatus(qsizetype ticked, UtilityReviewAction action)
+{
+    if (ticked > 0)
+        return QString::number(ticked) + u" selected"_s;
+    return action == UtilityReviewAction::markExpected ? u"Select permissions"_s : u"Select changes"_s;
+}
+
+UtilityGrantRow *UtilityGrantView::row(const QString &grantID) const
+{
+    return m_rows.value(grantID).row;
+}
+
+QAbstractButton *UtilityGrantView::rowButton(const QString &grantID) const
+{
+    return m_rows.value(grantID).button;
+}
+
+SymbolView *UtilityGrantView::checkBox(const QString &grantID) const
+{
+    return m_rows.value(grantID).check;
+}
+
+QStringList UtilityGrantView::rowIDs() const
+{
+    return ListRows::ids(*m_list);
+}
+
+void UtilityGrantView::refreshBanner()
+{
+    const bool shown = m_showDeletedAppsCleanup && m_missingReviewCount > 0;
+    if (shown)
+        m_banner->setCount(m_missingReviewCount);
+    m_banner->setVisible(shown);
+    m_bannerDivider->setVisible(shown);
+}
+
+void UtilityGrantView::refreshNote()
+{
+    const bool shown =
+        m_reviewAction == UtilityReviewAction::acknowledgeChanges && !m_model.removedGrants().isEmpty();
+    if (shown && !m_note) {
+        m_note = new RemovedGrantsNote(m_model, this);
+        m_noteDivider = divider(Qt::Horizontal, this);
+        const int at = m_layout->indexOf(m_bannerDivider) + 1;
+        m_layout->insertWidget(at, m_note);
+        m_layout->insertWidget(at + 1, m_noteDivider);
+    } else if (shown) {
+        m_note->refresh();
+    } else if (m_note) {
+        // A note shown again later starts collapsed.
+        delete m_note;
+        delete m_noteDivider;
+        m_note = nullptr;
+        m_noteDivider = nullptr;
+    }
+}
+
+void UtilityGrantView::showBody()
+{
+    const bool empty = m_grants.isEmpty();
+    if (m_searchRow) {
+        // An empty list keeps the search field while a search is what empties it.
+        if (!empty)
+            placeSearch(m_listColumn);
+        else if (!m_model.searchText().isEmpty())
+            placeSearch(m_emptyLayout);
+        const bool searchShown = !empty || !m_model.searchText().isEmpty();
+        m_searchRow->setVisible(searchShown);
+        m_searchDivider->setVisible(searchShown);
+        m_selectionBar->setVisible(!empty);
+        m_selectionDivider->setVisible(!empty);
+    }
+    m_emptyPage->setVisible(empty);
+    m_split->setVisible(!empty);
+}
+
+void UtilityGrantView::placeSearch(QVBoxLayout *target)
+{
+    if (target->indexOf(m_searchRow) == 0)
+        return;
+    // Moving the field between the list column and the empty page keeps the typing where it was.
+    const bool hadFocus = m_searchField->lineEdit()->hasFocus();
+    QVBoxLayout *source = target == m_listColumn ? m_emptyLayout : m_listColumn;
+    source->removeWidget(m_searchRow);
+    source->removeWidget(m_searchDivider);
+    target->insertWidget(0, m_searchRow);
+    target->insertWidget(1, m_searchDivider);
+    m_searchRow->show();
+    m_searchDivider->show();
+    if (hadFocus)
+        m_searchField->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void UtilityGrantView::showRows()
+{
+    QStringList ids;
+    ids.reserve(m_grants.size());
+    for (const Grant &grant : std::as_const(m_grants))
+        ids << grant.id();
+
+    // A changed order of the remaining rows builds the list anew.
+    ListRows::sync(
+        *m_list, ids,
+        [this](int index) {
+            const Grant &grant = m_grants.at(index);
+            const RowParts &parts = m_rows.value(grant.id());
+            parts.row->setGrant(grant);
+            grantContextMenu(parts.button ? static_cast<QWidget *>(parts.button) : parts.row, m_model, grant);
+        },
+        [this](int index) {
+            const Grant &grant = m_grants.at(index);
+            auto *item = new QListWidgetItem;
+            item->setData(ListRows::idRole, grant.id());
+            m_list->insertItem(index, item);
+            const RowParts parts = makeRow(grant);
+            item->setSizeHint(QSize(0, parts.widget->sizeHint().height()));
+            m_list->setItemWidget(item, parts.widget);
+            m_rows.insert(grant.id(), parts);
+        });
+    // The parts of rows that went with their items.
+    const QSet<QString> shown(ids.cbegin(), ids.cend());
+    m_rows.removeIf([&shown](const auto &row) { return !shown.contains(row.key()); });
+}
+
+UtilityGrantView::RowParts UtilityGrantView::makeRow(const Grant &grant)
+{
+    RowParts parts;
+    parts.row = new UtilityGrantRow(m_model, grant);
+    if (!m_reviewAction) {
+        parts.row->setContentsMargins(rowHorizontalInset, rowVerticalInset, rowHorizontalInset,
+                                      rowVerticalInset);
+        parts.widget = parts.row;
+        grantContextMenu(parts.row, m_model, grant);
+        return parts;
+    }
+    auto *button = new RowButton;
+    button->setFocusPolicy(Qt::NoFocus);
+    auto *label = new QHBoxLayout(button);
+    label->setContentsMargins(rowHorizontalInset, rowVerticalInset, rowHorizontalInset, rowVerticalInset);
+    label->setSpacing(checkSpacing);
+    parts.check = new SymbolView(u"square"_s, Style::color(StyleColor::Secondary), checkSize, button);
+    parts.check->setFixedSize(checkSize, checkSize);
+    label->addWidget(parts.check, 0, Qt::AlignVCenter);
+    parts.row->setParent(button);
+    label->addWidget(parts.row, 1);
+    Accessibility::setHint(button, tr("Selects this change for review and opens its details"));
+    const QString id = grant.id();
+    connect(button, &QAbstractButton::clicked, this, [this, id] { onRowClicked(id); });
+    grantContextMenu(button, m_model, grant);
+    parts.button = button;
+    parts.widget = button;
+    return parts;
+}
+
+void UtilityGrantView::showHighlight()
+{
+    const QSignalBlocker blocker(m_list);
+    const std::optional<QString> &selected = m_model.selectedGrantID();
+    QListWidgetItem *wanted = nullptr;
+    for (int index = 0; selected && index < m_list->count(); ++index) {
+        if (ListRows::idOf(m_list->item(index)) == *selected)
+            wanted = m_list->item(index);
+    }
+    if (wanted) {
+        if (!wanted->isSelected() || m_list->selectedItems().size() != 1)
+            m_list->setCurrentItem(wanted, QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_list->clearSelection();
+    }
+    for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts) {
+        const bool highlighted = wanted && ListRows::idOf(wanted) == parts.key();
+        parts->row->setHighlighted(highlighted);
+        Accessibility::setSelected(parts->widget, highlighted);
+    }
+}
+
+void UtilityGrantView::showTicks()
+{
+    if (!m_reviewAction)
+        return;
+    for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts) {
+        const bool ticked = m_reviewSelection.contains(parts->row->grant().journalKey());
+        parts->check->setName(ticked ? u"checkmark.square.fill"_s : u"square"_s);
+        // On the highlighted row the box takes the selection's text colour, as the row's texts do.
+        parts->check->setColor(parts->row->isHighlighted()
+                                   ? m_list->palette().color(QPalette::Active, QPalette::HighlightedText)
+                                   : Style::color(ticked ? StyleColor::Accent : StyleColor::Secondary));
+        Accessibility::setElement(parts->button, UtilityGrantRow::accessibilityLabel(parts->row->grant()),
+                                  ticked ? tr("Selected") : tr("Not selected"), QAccessible::ListItem);
+    }
+
+    const QString status = selectionStatus(m_reviewSelection.size(), *m_reviewAction);
+    if (m_status->text() != status)
+        m_status->setText(status);
+    const bool allTicked = m_reviewSelection == m_reviewKeys;
+    const QString selectAll = allTicked ? tr("Deselect All") : tr("Select All");
+    if (m_selectAll->text() != selectAll)
+        m_selectAll->setText(selectAll);
+
+    const bool anyTicked = !m_reviewSelection.isEmpty();
+    if (m_markReviewed->isEnabled() != anyTicked || m_markReviewed->property("tinted").isNull()) {
+        m_markReviewed->setEnabled(anyTicked);
+        m_markReviewed->setProperty("tinted", anyTicked);
+        makeProminent(m_markReviewed, anyTicked ? StyleColor::Accent : StyleColor::Secondary);
+        setButtonSymbol(m_markReviewed, u"checkmark.circle"_s, Qt::white);
+    }
+}
+
+void UtilityGrantView::onRowClicked(const QString &grantID)
+{
+    const RowParts parts = m_rows.value(grantID);
+    if (!parts.row)
+        return;
+    const QString key = parts.row->grant().journalKey();
+    m_model.setSelectedGrantID(grantID);
+    if (m_reviewSelection.contains(key))
+        m_reviewSelection.remove(key);
+    else
+        m_reviewSelection.insert(key);
+    showTicks();
+}
+
+void UtilityGrantView::onListSelectionChanged()
+{
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt
+                                                  : std::optional<QString>(ListRows::idOf(selected.first())));
+}
+
+void UtilityGrantView::onSelectAll()
+{
+    if (m_reviewSelection == m_reviewKeys)
+        m_reviewSelection.clear();
+    else
+        m_reviewSelection = m_reviewKeys;
+    showTicks();
+}
+
+void UtilityGrantView::onMarkReviewed()
+{
+    QList<Grant> ticked;
+    for (const Grant &grant : std::as_const(m_grants)) {
+        if (m_reviewSelection.contains(grant.journalKey()))
+            ticked.append(grant);
+    }
+    // When the model refuses or fails, the ticks stay for another try; it publishes why.
+    if (m_model.markExpected(ticked))
+        m_reviewSelection.clear();
+    showTicks();
+}
