@@ -1,7 +1,8 @@
 // The program as a user gets it, walked through one session: its own start-up and platform services on a
-// demo root made for the run, its window on an X display (xcb), a private session bus with a stand-in
-// desktop notification service, and input through the window system. Each step checks what the user
-// sees and what the program left on disk.
+// demo root made for the run by the tool scripts/make-demo-root runs, its window on an X display (xcb), a
+// private session bus with a stand-in desktop notification service, and input through the window system.
+// Each step checks what the user sees and what the program left on disk. The steps run in order, each on
+// what the one before left, as one user's session does.
 
 #include "RunningProgram.h"
 
