@@ -204,9 +204,9 @@ bool tst_EndToEnd::start()
 
 bool tst_EndToEnd::quit()
 {
-    const bool quitted = m_program->quitWithKeyboard();
+    const bool ended = m_program->quitWithKeyboard();
     m_program.reset();
-    return quitted;
+    return ended;
 }
 
 std::unique_ptr<SettingsUserDefaults> tst_EndToEnd::storedSettings() const
