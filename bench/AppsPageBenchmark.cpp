@@ -1,23 +1,21 @@
 // The Apps page on 2,000 grants of 400 apps, offscreen: one keystroke in the search field until the list
 // and the detail have been repainted (narrowing the list to 20 apps, and widening it back to 400), and a
-// click on another app until its detail has been repainted. The model's share is measured alone as well.
+// click on another app until its detail has been repainted. The model's share is measured alone as well,
+// and so are the counts of the sidebar's badges and the review banner that every refresh of the workspace
+// makes.
 
-#include "BrowseBenchScene.h"
+#include "BrowsePageBenchmarks.h"
 
 #include "model/GrantGroups.h"
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppListPane.h"
-#include "views/components/SearchField.h"
-#include "views/support/ViewsTestMain.h"
+#include "views/components/PermissionReviewBanner.h"
+#include "views/frame/SidebarView.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QScrollArea>
-#include <QTest>
-#include <QWindow>
 
-#include <benchmark/benchmark.h>
+using namespace BrowsePageBenchmarks;
 
 namespace {
 
@@ -28,112 +26,45 @@ struct AppsPage
     BrowseBenchScene scene;
     AppListPane *list = nullptr;
     AppDetailPane *detail = nullptr;
-    QLineEdit *search = nullptr;
 
     explicit AppsPage(bool fullView)
     {
         scene.open(SidebarItem::apps, fullView);
         list = scene.visible<AppListPane>();
         detail = scene.visible<AppDetailPane>();
-        search = scene.visible<SearchField>()->lineEdit();
-        search->setFocus(Qt::MouseFocusReason);
     }
 
-    /// Presses `key` in the search field and waits until the list and the detail have been drawn again.
-    bool press(Qt::Key key)
+    [[nodiscard]] SearchedPage searched()
     {
-        scene.watchPaints({list->list()->viewport(), detail->scrollArea()->widget()});
-        QTest::keyClick(search, key);
-        return scene.waitForPaints();
+        return {scene, {list->list()->viewport()}, detail->scrollArea()->widget()};
     }
 
-    /// Types `character` in the search field, then waits as `press` does.
-    bool type(char character)
+    /// The counters of the runs.
+    void report(benchmark::State &state, qsizetype checksBefore) const
     {
-        scene.watchPaints({list->list()->viewport(), detail->scrollArea()->widget()});
-        QTest::keyClick(search, character);
-        return scene.waitForPaints();
-    }
-
-    /// Clicks the row of `key` through the window and waits until the detail has been drawn again.
-    bool click(const QString &key)
-    {
-        const QRect row = list->list()->rowRect(key);
-        if (row.isEmpty())
-            return false;
-        scene.watchPaints({detail->scrollArea()->widget()});
-        QWidget *viewport = list->list()->viewport();
-        QWidget *window = viewport->window();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, viewport->mapTo(window, row.center()));
-        return scene.waitForPaints();
+        state.counters["listed apps"] = double(list->list()->keys().size());
+        reportIconChecks(state, scene, checksBefore);
     }
 };
-
-void report(benchmark::State &state, const AppsPage &page, qsizetype checksBefore)
-{
-    state.counters["listed apps"] = double(page.list->list()->keys().size());
-    state.counters["icon file checks per run"] =
-        benchmark::Counter(double(page.scene.iconSource().existenceChecks.size() - checksBefore),
-                           benchmark::Counter::kAvgIterations);
-}
-
-void keystrokeNarrowing(benchmark::State &state)
-{
-    AppsPage page(state.range(0) == 0);
-    const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
-    for (auto _ : state) {
-        if (!page.type('q')) {
-            state.SkipWithError("the page was not repainted");
-            break;
-        }
-        state.PauseTiming();
-        const bool erased = page.press(Qt::Key_Backspace);
-        state.ResumeTiming();
-        if (!erased) {
-            state.SkipWithError("the page was not repainted");
-            break;
-        }
-    }
-    report(state, page, checksBefore);
-}
-
-void keystrokeWidening(benchmark::State &state)
-{
-    AppsPage page(state.range(0) == 0);
-    const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool typed = page.type('q');
-        state.ResumeTiming();
-        if (!typed || !page.press(Qt::Key_Backspace)) {
-            state.SkipWithError("the page was not repainted");
-            break;
-        }
-    }
-    report(state, page, checksBefore);
-}
 
 void clickAnotherApp(benchmark::State &state)
 {
     AppsPage page(state.range(0) == 0);
+    SearchedPage searched = page.searched();
     const QStringList keys = page.list->list()->keys();
     const qsizetype checksBefore = page.scene.iconSource().existenceChecks.size();
-    int next = 1;
-    for (auto _ : state) {
-        if (!page.click(keys.at(next))) {
-            state.SkipWithError("the detail was not repainted");
-            break;
-        }
-        next = next == 1 ? 2 : 1;
-    }
-    report(state, page, checksBefore);
+    measureClicks(state, [&](int index) {
+        const QRect row = page.list->list()->rowRect(keys.at(index));
+        return !row.isEmpty() && searched.click(page.list->list()->viewport(), row.center());
+    });
+    page.report(state, checksBefore);
 }
 
 } // namespace
 
 // Argument 0: the full workspace; 1: a focused page.
-BENCHMARK(keystrokeNarrowing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(keystrokeWidening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(keystrokeNarrowing, AppsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(keystrokeWidening, AppsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(clickAnotherApp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 namespace {
@@ -159,18 +90,28 @@ void modelRowsOfTheList(benchmark::State &state)
     }
 }
 
+/// What every refresh of the full workspace counts besides the page: the sidebar's two badges and the
+/// review banner above the page.
+void modelSidebarAndBannerCounts(benchmark::State &state)
+{
+    BrowseBenchScene scene;
+    const AppModel &model = scene.model();
+    PermissionReviewBanner banner(scene.model());
+    for (auto _ : state) {
+        banner.refresh();
+        benchmark::DoNotOptimize(SidebarView::badgeCountFor(model, SidebarItem::needsAttention) +
+                                 SidebarView::badgeCountFor(model, SidebarItem::securityCheckup) +
+                                 banner.count());
+    }
+}
+
 } // namespace
 
 BENCHMARK(modelFilteredAppGroups)->Unit(benchmark::kMillisecond);
 BENCHMARK(modelRowsOfTheList)->Unit(benchmark::kMillisecond);
+BENCHMARK(modelSidebarAndBannerCounts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    ViewsTest::prepareEnvironment();
-    QApplication application(argc, argv);
-    ViewsTest::prepareApplication(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run(argc, argv);
 }

@@ -402,6 +402,11 @@ public:
     [[nodiscard]] QList<Grant> permissionAttentionGrants() const;
     /// `permissionAttentionGrants()` without trusted apps when those are hidden.
     [[nodiscard]] QList<Grant> visiblePermissionAttentionGrants() const;
+    /// The sizes of those three lists, counted without building or sorting them: what badges and banners
+    /// show on every redraw.
+    [[nodiscard]] qsizetype reviewChangeCount() const;
+    [[nodiscard]] qsizetype permissionAttentionCount() const;
+    [[nodiscard]] qsizetype visiblePermissionAttentionCount() const;
     /// Every grant of the scan passing `selectedFilter` and the search, in `selectedSort` order.
     [[nodiscard]] QList<Grant> filteredGrants() const;
     /// Whether the permission, the app or the Automation target matches the search text.
@@ -647,6 +652,11 @@ private:
     /// Clears the selection when the selected grant of the scan has one of the journal keys.
     void clearSelectionAmong(const QSet<QString> &journalKeys);
     [[nodiscard]] bool isEverydayVisible(const Grant &grant) const;
+    /// Whether a granted grant is on `reviewChangeGrants()`, on `permissionAttentionGrants()`, and hidden
+    /// as a trusted app's.
+    [[nodiscard]] bool isReviewChange(const Grant &grant) const;
+    [[nodiscard]] bool isPermissionAttention(const Grant &grant) const;
+    [[nodiscard]] bool isHiddenAsTrusted(const Grant &grant) const;
     [[nodiscard]] QList<Grant> sortedByRisk(QList<Grant> grants) const;
     bool openSettingsUrl(const QString &address);
     bool openPrivacyPaneOnly(const QString &anchor);

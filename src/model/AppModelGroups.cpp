@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +76,7 @@ QList<QList<T>> groupedInOrder(const QList<T> &items, KeyOf keyOf)
         const auto found = indexOfKey.constFind(key);
         if (found == indexOfKey.cend()) {
             indexOfKey.insert(key, groups.size());
-            groups.append({item});
+            groups.append(QList<T>{item});
         } else {
             groups[*found].append(item);
         }
@@ -187,15 +188,42 @@ QList<AppGroup> AppModel::filteredAppGroups() const
 
 QList<PermissionGroup> AppModel::permissionGroups() const
 {
+    const QList<Grant> visible = visibleGrants();
+    // Each group's grants go by app name. Each distinct name is collated once, and the sort moves
+    // positions, not grants: a few hundred apps hold thousands of grants.
+    QStringList names;
+    QHash<QString, int> nameIndex;
+    QList<int> nameOf;
+    nameOf.reserve(visible.size());
+    for (const Grant &grant : visible) {
+        const QString name = grant.app.bestDisplayName();
+        const auto found = nameIndex.constFind(name);
+        if (found != nameIndex.cend()) {
+            nameOf.append(*found);
+            continue;
+        }
+        nameIndex.insert(name, int(names.size()));
+        nameOf.append(int(names.size()));
+        names.append(name);
+    }
+    const QList<int> nameRank = TextOrder::localizedCaseInsensitiveRanks(names);
+    QList<qsizetype> positions(visible.size());
+    std::iota(positions.begin(), positions.end(), 0);
+
     QList<PermissionGroup> groups;
-    const auto byService = groupedInOrder(visibleGrants(), [](const Grant &grant) { return grant.service; });
-    for (const QList<Grant> &grants : byService) {
-        const Grant &first = grants.first();
-        PermissionGroup group{first.service, first.permission, first.explanation,
-                              riskBandFromRank(first.riskRank), first.riskRank, grants};
-        std::stable_sort(group.grants.begin(), group.grants.end(), [](const Grant &a, const Grant &b) {
-            return TextOrder::compareLocalizedCaseInsensitive(a.app.bestDisplayName(), b.app.bestDisplayName()) < 0;
+    const auto byService =
+        groupedInOrder(positions, [&visible](qsizetype position) { return visible.at(position).service; });
+    for (QList<qsizetype> members : byService) {
+        const Grant &first = visible.at(members.first());
+        std::stable_sort(members.begin(), members.end(), [&](qsizetype a, qsizetype b) {
+            return nameRank.at(nameOf.at(a)) < nameRank.at(nameOf.at(b));
         });
+        PermissionGroup group{first.service,     first.permission,
+                              first.explanation, riskBandFromRank(first.riskRank),
+                              first.riskRank,    {}};
+        group.grants.reserve(members.size());
+        for (const qsizetype member : std::as_const(members))
+            group.grants.append(visible.at(member));
         groups.append(group);
     }
     std::stable_sort(groups.begin(), groups.end(), [](const PermissionGroup &a, const PermissionGroup &b) {
@@ -228,18 +256,23 @@ QList<PermissionGroup> AppModel::filteredPermissionGroups() const
     return kept;
 }
 
-std::optional<PermissionGroup> AppModel::selectedPermissionGroup() const
+std::optional<PermissionGroup> selectedPermissionGroup(const QList<PermissionGroup> &groups,
+                                                       const std::optional<QString> &service)
 {
-    const QList<PermissionGroup> groups = filteredPermissionGroups();
     if (groups.isEmpty())
         return std::nullopt;
-    if (m_selectedPermissionService) {
+    if (service) {
         for (const PermissionGroup &group : groups) {
-            if (group.id == *m_selectedPermissionService)
+            if (group.id == *service)
                 return group;
         }
     }
     return groups.first();
+}
+
+std::optional<PermissionGroup> AppModel::selectedPermissionGroup() const
+{
+    return ::selectedPermissionGroup(filteredPermissionGroups(), m_selectedPermissionService);
 }
 
 QList<ExtensionGroup> AppModel::extensionGroups() const

@@ -128,6 +128,13 @@ QList<Grant> sorted(const QList<Grant> &grants, const AppModel::ChangeMarkers &m
     return result;
 }
 
+/// How many of the granted grants among `grants` pass `test`.
+template <typename Test> qsizetype countGranted(const QList<Grant> &grants, Test test)
+{
+    return std::count_if(grants.cbegin(), grants.cend(),
+                         [&test](const Grant &grant) { return grant.isGranted() && test(grant); });
+}
+
 } // namespace
 
 bool AppModel::isEverydayVisible(const Grant &grant) const
@@ -198,6 +205,11 @@ bool AppModel::filterMatches(const Grant &grant, GrantFilter filter) const
     return true;
 }
 
+bool AppModel::isHiddenAsTrusted(const Grant &grant) const
+{
+    return m_hideTrustedApps && isTrusted(grant.app.bestIdentifier());
+}
+
 QList<Grant> AppModel::visibleGrants() const
 {
     QList<Grant> visible;
@@ -206,7 +218,7 @@ QList<Grant> AppModel::visibleGrants() const
             continue;
         if (m_hideDeletedApps && isMissingAppOrFile(grant))
             continue;
-        if (m_hideTrustedApps && isTrusted(grant.app.bestIdentifier()))
+        if (isHiddenAsTrusted(grant))
             continue;
         visible.append(grant);
     }
@@ -233,15 +245,20 @@ QList<Grant> AppModel::highRiskGrants() const
     return sortedByRisk(grants);
 }
 
+bool AppModel::isPermissionAttention(const Grant &grant) const
+{
+    if (!isEverydayVisible(grant))
+        return false;
+    if (m_hideDeletedApps && isMissingAppOrFile(grant))
+        return false;
+    return permissionNeedsReview(grant);
+}
+
 QList<Grant> AppModel::permissionAttentionGrants() const
 {
     QList<Grant> grants;
     for (const Grant &grant : grantedGrants()) {
-        if (!isEverydayVisible(grant))
-            continue;
-        if (m_hideDeletedApps && isMissingAppOrFile(grant))
-            continue;
-        if (permissionNeedsReview(grant))
+        if (isPermissionAttention(grant))
             grants.append(grant);
     }
     return sortedByRisk(grants);
@@ -250,28 +267,48 @@ QList<Grant> AppModel::permissionAttentionGrants() const
 QList<Grant> AppModel::visiblePermissionAttentionGrants() const
 {
     QList<Grant> grants = permissionAttentionGrants();
-    if (m_hideTrustedApps)
-        grants.removeIf([this](const Grant &grant) { return isTrusted(grant.app.bestIdentifier()); });
+    grants.removeIf([this](const Grant &grant) { return isHiddenAsTrusted(grant); });
     return grants;
+}
+
+bool AppModel::isReviewChange(const Grant &grant) const
+{
+    if (m_changeMarkers.isEmpty() || !isEverydayVisible(grant))
+        return false;
+    const auto marker = m_changeMarkers.constFind(grant.journalKey());
+    if (marker == m_changeMarkers.cend())
+        return false;
+    // A grant whose app was removed stays listed even while deleted apps are hidden.
+    if (*marker != GrantChangeKind::AppRemoved && m_hideDeletedApps && isMissingAppOrFile(grant))
+        return false;
+    return !isHiddenAsTrusted(grant);
 }
 
 QList<Grant> AppModel::reviewChangeGrants() const
 {
     QList<Grant> grants;
     for (const Grant &grant : grantedGrants()) {
-        if (!isEverydayVisible(grant))
-            continue;
-        const auto marker = m_changeMarkers.constFind(grant.journalKey());
-        if (marker == m_changeMarkers.cend())
-            continue;
-        // A grant whose app was removed stays listed even while deleted apps are hidden.
-        if (*marker != GrantChangeKind::AppRemoved && m_hideDeletedApps && isMissingAppOrFile(grant))
-            continue;
-        if (m_hideTrustedApps && isTrusted(grant.app.bestIdentifier()))
-            continue;
-        grants.append(grant);
+        if (isReviewChange(grant))
+            grants.append(grant);
     }
     return sorted(grants, m_changeMarkers, changeBefore);
+}
+
+qsizetype AppModel::reviewChangeCount() const
+{
+    return countGranted(m_result.grants, [this](const Grant &grant) { return isReviewChange(grant); });
+}
+
+qsizetype AppModel::permissionAttentionCount() const
+{
+    return countGranted(m_result.grants, [this](const Grant &grant) { return isPermissionAttention(grant); });
+}
+
+qsizetype AppModel::visiblePermissionAttentionCount() const
+{
+    return countGranted(m_result.grants, [this](const Grant &grant) {
+        return isPermissionAttention(grant) && !isHiddenAsTrusted(grant);
+    });
 }
 
 QList<Grant> AppModel::filteredGrants() const

@@ -44,6 +44,10 @@ struct PermissionGroup
     QList<Grant> grants; ///< by app name
 };
 
+/// The group of `service` among `groups`, else the first group; none when there are none.
+[[nodiscard]] std::optional<PermissionGroup> selectedPermissionGroup(const QList<PermissionGroup> &groups,
+                                                                     const std::optional<QString> &service);
+
 /// One row of the Extensions page: a kind of extension, an owning app, or the system.
 struct ExtensionGroup
 {

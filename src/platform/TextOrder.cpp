@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <numeric>
+
 namespace TextOrder {
 
 namespace {
@@ -16,6 +19,22 @@ inline char32_t orderUnit(char16_t unit)
     if (unit >= 0xE000)
         return char32_t(unit) - 0x800;
     return unit;
+}
+
+/// The collator of localized order in the current locale. QCollator is not thread-safe; one per thread keeps
+/// sorting on workers safe.
+QCollator &localizedCollator()
+{
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    if (collator.locale() != QLocale()) {
+        collator.setLocale(QLocale());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    return collator;
 }
 
 } // namespace
@@ -44,17 +63,26 @@ int comparePlain(const QString &a, const QString &b)
 
 int compareLocalizedCaseInsensitive(const QString &a, const QString &b)
 {
-    // QCollator is not thread-safe; one per thread keeps sorting on workers safe.
-    thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    if (collator.locale() != QLocale()) {
-        collator.setLocale(QLocale());
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return localizedCollator().compare(a, b);
+}
+
+QList<int> localizedCaseInsensitiveRanks(const QStringList &texts)
+{
+    // The collator's own comparison, not its sort keys: on some platforms those ignore its settings.
+    QCollator &collator = localizedCollator();
+    QList<qsizetype> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return collator.compare(texts.at(a), texts.at(b)) < 0;
+    });
+    QList<int> ranks(texts.size());
+    int rank = 0;
+    for (qsizetype place = 0; place < order.size(); ++place) {
+        if (place > 0 && collator.compare(texts.at(order.at(place - 1)), texts.at(order.at(place))) != 0)
+            ++rank;
+        ranks[order.at(place)] = rank;
     }
-    return collator.compare(a, b);
+    return ranks;
 }
 
 int compareLowercasedPlain(const QString &a, const QString &b)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 /// The three text orders of the program, and its search test.
 ///
@@ -18,6 +20,11 @@ namespace TextOrder {
 [[nodiscard]] int comparePlain(const QString &a, const QString &b);
 [[nodiscard]] int compareLocalizedCaseInsensitive(const QString &a, const QString &b);
 [[nodiscard]] int compareLowercasedPlain(const QString &a, const QString &b);
+
+/// The place of each of `texts` in localized order, position by position: 0 for the first, texts that
+/// compare equal share a place. Sorting many items that carry few distinct texts by these numbers
+/// orders them as `compareLocalizedCaseInsensitive` would, with far fewer comparisons of texts.
+[[nodiscard]] QList<int> localizedCaseInsensitiveRanks(const QStringList &texts);
 
 /// The search text trimmed of white space and line breaks at both ends.
 [[nodiscard]] QString trimmedSearch(const QString &search);

@@ -64,7 +64,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -411,10 +410,10 @@ void tst_EndToEnd::fullViewOpensEveryPage_data()
     QTest::addColumn<bool>("built");
     // Pages whose own view is still being written show a placeholder: their rows are expected to fail. A
     // page that lands makes its row fail loudly (an unexpected pass) until it is named here.
-    const QSet<SidebarItem> built{SidebarItem::securityCheckup, SidebarItem::apps,
-                                  SidebarItem::needsAttention,  SidebarItem::highRisk,
-                                  SidebarItem::trusted,         SidebarItem::extensions,
-                                  SidebarItem::learn,           SidebarItem::settings};
+    const QSet<SidebarItem> built{
+        SidebarItem::securityCheckup, SidebarItem::apps,     SidebarItem::permissions,
+        SidebarItem::needsAttention,  SidebarItem::highRisk, SidebarItem::trusted,
+        SidebarItem::extensions,      SidebarItem::learn,    SidebarItem::settings};
     for (SidebarItem page : SidebarItems::visibleCases()) {
         // The pages with a row of their own (the overview and the review's second page have none).
         if (SidebarView::selectedRow(page) == page)
@@ -804,8 +803,8 @@ void tst_EndToEnd::dataResetRemovesTheFilesAndWelcomesAgain()
     QTRY_VERIFY(qobject_cast<AdvancedSettingsView *>(QApplication::activeModalWidget()));
     auto *sheet = qobject_cast<AdvancedSettingsView *>(QApplication::activeModalWidget());
     QVERIFY(DisplayInput::press(sheet, u"Reset Tessivo Data…"_s));
-    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-    auto *confirmation = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QTRY_VERIFY(qobject_cast<MessageDialog *>(QApplication::activeModalWidget()));
+    auto *confirmation = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
     // The reset starts its own app check right after the erase: what is on disk then is what it left.
     std::optional<QStringList> leftBehind;
     std::optional<QStringList> keysLeft;

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void permissionNeedsReview_data();
     void permissionNeedsReview();
     void grantWithoutEntryNeedsANoteButIsNotReviewLater();
+    void countsAreTheSizesOfTheLists_data();
+    void countsAreTheSizesOfTheLists();
     void highRiskStartsAtEighty();
     void filteredGrantsIncludeDeniedAndFollowTheSearch();
 
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void appGroupsOrderByRankThenNameIgnoringCase();
     void highestRiskBand();
     void permissionGroupsUnderSearch();
+    void permissionGroupGrantsGoByAppName();
     void blankSearchFiltersNothing();
     void selectedPermissionGroupFallsBackToTheFirst();
 
@@ -241,6 +244,69 @@ void tst_GrantLists::permissionNeedsReview()
     QCOMPARE(m_model->permissionAttentionGrants().size(), needsReview ? 1 : 0);
 }
 
+void tst_GrantLists::countsAreTheSizesOfTheLists_data()
+{
+    QTest::addColumn<bool>("hideTrusted");
+    QTest::addColumn<bool>("hideDeleted");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<QStringList>("attention");
+    QTest::addColumn<QStringList>("visibleAttention");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addRow("no hiding") << false << false << false << QStringList{u"Beta"_s, u"Alpha"_s}
+                               << QStringList{u"Beta"_s, u"Alpha"_s}
+                               << QStringList{u"Alpha"_s, u"Beta"_s, u"Gone"_s};
+    QTest::addRow("trusted hidden") << true << false << false << QStringList{u"Beta"_s, u"Alpha"_s}
+                                    << QStringList{u"Beta"_s} << QStringList{u"Beta"_s, u"Gone"_s};
+    QTest::addRow("deleted hidden") << false << true << false << QStringList{u"Alpha"_s}
+                                    << QStringList{u"Alpha"_s} << QStringList{u"Alpha"_s, u"Gone"_s};
+    QTest::addRow("all permissions") << false << false << true
+                                     << QStringList{u"Beta"_s, u"Alpha"_s, u"Zeta"_s}
+                                     << QStringList{u"Beta"_s, u"Alpha"_s, u"Zeta"_s}
+                                     << QStringList{u"Alpha"_s, u"Beta"_s, u"Zeta"_s, u"Gone"_s};
+    QTest::addRow("everything hidden") << true << true << true << QStringList{u"Alpha"_s, u"Zeta"_s}
+                                       << QStringList{u"Zeta"_s} << QStringList{u"Zeta"_s, u"Gone"_s};
+}
+
+void tst_GrantLists::countsAreTheSizesOfTheLists()
+{
+    QFETCH(bool, hideTrusted);
+    QFETCH(bool, hideDeleted);
+    QFETCH(bool, showAll);
+    QFETCH(QStringList, attention);
+    QFETCH(QStringList, visibleAttention);
+    QFETCH(QStringList, changes);
+    // Alpha is trusted, Beta's app is gone, Zeta's permission is not an everyday one, Gone's app was
+    // removed, Zoom's grant is denied: each list counts what it lists, whatever hides what.
+    const Grant alpha = grantOf(u"Alpha"_s, camera, 60);
+    Grant beta = grantOf(u"Beta"_s, microphone, 70);
+    beta.app.path = u"/Applications/Missing.app"_s;
+    const Grant zeta = grantOf(u"Zeta"_s, uncatalogued, 40);
+    Grant gone = grantOf(u"Gone"_s, camera, 60);
+    gone.app.path = u"/Applications/Removed.app"_s;
+    const Grant denied = grantOf(u"Zoom"_s, camera, 60, u"denied"_s);
+    m_model->setResult(scanOf({alpha, beta, zeta, gone, denied}));
+    AppModel::JournalEntries entries;
+    for (const Grant &grant : {alpha, beta, zeta, denied})
+        entries.insert(grant.journalKey(), entryOf(grant, JournalStatus::RemoveSoon));
+    m_model->setJournalEntries(entries);
+    m_model->setChangeMarkers({{alpha.journalKey(), GrantChangeKind::New},
+                               {beta.journalKey(), GrantChangeKind::Changed},
+                               {zeta.journalKey(), GrantChangeKind::Changed},
+                               {gone.journalKey(), GrantChangeKind::AppRemoved},
+                               {denied.journalKey(), GrantChangeKind::Disabled}});
+    m_model->setTrustedAppKeys({alpha.app.bestIdentifier()});
+    m_model->setHideTrustedApps(hideTrusted);
+    m_model->setHideDeletedApps(hideDeleted);
+    m_model->setShowAllPermissions(showAll);
+
+    QCOMPARE(names(m_model->permissionAttentionGrants()), attention);
+    QCOMPARE(m_model->permissionAttentionCount(), attention.size());
+    QCOMPARE(names(m_model->visiblePermissionAttentionGrants()), visibleAttention);
+    QCOMPARE(m_model->visiblePermissionAttentionCount(), visibleAttention.size());
+    QCOMPARE(names(m_model->reviewChangeGrants()), changes);
+    QCOMPARE(m_model->reviewChangeCount(), changes.size());
+}
+
 void tst_GrantLists::grantWithoutEntryNeedsANoteButIsNotReviewLater()
 {
     const Grant grant = grantOf(u"Alpha"_s, camera);
@@ -354,6 +420,23 @@ void tst_GrantLists::permissionGroupsUnderSearch()
     QCOMPARE(ids(groups), (QStringList{microphone}));
     QCOMPARE(names(groups.first().grants), (QStringList{u"Zeta"_s}));
     QCOMPARE(groups.first().riskRank, 50);
+}
+
+void tst_GrantLists::permissionGroupGrantsGoByAppName()
+{
+    // Names equal but for case keep their scan order; the group is named after its first grant.
+    Grant first = grantOf(u"zeta"_s, camera, 60);
+    first.permission = u"Camera"_s;
+    Grant renamed = grantOf(u"Beta"_s, camera, 60);
+    renamed.permission = u"Camera (renamed)"_s;
+    m_model->setResult(
+        scanOf({first, grantOf(u"beta"_s, microphone, 50), renamed, grantOf(u"Alpha"_s, camera, 60),
+                grantOf(u"BETA"_s, camera, 60), grantOf(u"alpha"_s, microphone, 50)}));
+    const QList<PermissionGroup> groups = m_model->permissionGroups();
+    QCOMPARE(ids(groups), (QStringList{camera, microphone}));
+    QCOMPARE(groups.first().displayName, u"Camera"_s);
+    QCOMPARE(names(groups.first().grants), (QStringList{u"Alpha"_s, u"Beta"_s, u"BETA"_s, u"zeta"_s}));
+    QCOMPARE(names(groups.last().grants), (QStringList{u"alpha"_s, u"beta"_s}));
 }
 
 void tst_GrantLists::blankSearchFiltersNothing()

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void plainOrder_data();
     void plainOrder();
     void otherOrders();
+    void localizedRanksAgreeWithTheComparison_data();
+    void localizedRanksAgreeWithTheComparison();
     void search_data();
     void search();
 };
@@ -89,6 +91,32 @@ void tst_PlatformText::otherOrders()
     QCOMPARE(TextOrder::compareLocalizedCaseInsensitive(u"Safari"_s, u"safari"_s), 0);
     QVERIFY(TextOrder::compareLowercasedPlain(u"apple"_s, u"Zoom"_s) < 0);
     QCOMPARE(TextOrder::compareLowercasedPlain(u"ABC"_s, u"abc"_s), 0);
+}
+
+void tst_PlatformText::localizedRanksAgreeWithTheComparison_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("ranks");
+    QTest::addRow("none") << QStringList() << QList<int>();
+    QTest::addRow("case shares a place")
+        << QStringList{u"beta"_s, u"Alpha"_s, u"alpha"_s, u"Zoom"_s} << QList<int>{1, 0, 0, 2};
+    QTest::addRow("accents and digits")
+        << QStringList{u"\u00c9clair"_s, u"Eagle"_s, u"1Password"_s, u"eclair"_s} << QList<int>{3, 1, 0, 2};
+}
+
+void tst_PlatformText::localizedRanksAgreeWithTheComparison()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, ranks);
+    const QList<int> got = TextOrder::localizedCaseInsensitiveRanks(texts);
+    QCOMPARE(got, ranks);
+    for (qsizetype a = 0; a < texts.size(); ++a) {
+        for (qsizetype b = 0; b < texts.size(); ++b) {
+            const int compared = TextOrder::compareLocalizedCaseInsensitive(texts.at(a), texts.at(b));
+            QCOMPARE(compared < 0, got.at(a) < got.at(b));
+            QCOMPARE(compared == 0, got.at(a) == got.at(b));
+        }
+    }
 }
 
 void tst_PlatformText::search_data()

@@ -107,7 +107,7 @@ void tst_ContentView::modes_data()
     QTest::addRow("focused App Identity")
         << false << SidebarItem::securityCheckup << ContentView::Mode::focusedPage << u"App Identity"_s;
     QTest::addRow("full workspace on a page")
-        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Permissions list"_s;
+        << true << SidebarItem::permissions << ContentView::Mode::fullWorkspace << u"Hide trusted"_s;
     QTest::addRow("full workspace on the overview")
         << true << SidebarItem::global << ContentView::Mode::fullWorkspace << QString();
 }

@@ -6,6 +6,7 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -66,7 +67,8 @@ private Q_SLOTS:
     void plainLabelShowsMarkupAsText_data();
     void plainLabelShowsMarkupAsText();
     void textColourDoesNotCompound();
-    void textColourOnAListBackground();
+    void textColourOnItsBackground_data();
+    void textColourOnItsBackground();
     void elidedLabelAtItsSizeHintShowsItAll_data();
     void elidedLabelAtItsSizeHintShowsItAll();
     void elidedLabelOnTwoLines_data();
@@ -285,13 +287,25 @@ void tst_UiKit::textColourDoesNotCompound()
     QCOMPARE(label->palette().color(QPalette::WindowText), Style::color(StyleColor::Secondary));
 }
 
-void tst_UiKit::textColourOnAListBackground()
+void tst_UiKit::textColourOnItsBackground_data()
 {
+    QTest::addColumn<QPalette::ColorRole>("background");
+    QTest::addColumn<QPalette::ColorRole>("drawnIn");
+    QTest::addRow("window") << QPalette::Window << QPalette::WindowText;
     // A row in a list sits on the list's background, where a label draws in the text role.
-    QWidget row;
-    row.setBackgroundRole(QPalette::Base);
-    QLabel *label = plainLabel(u"Detail"_s, TextStyle::Caption, StyleColor::Secondary, &row);
-    QCOMPARE(label->foregroundRole(), QPalette::Text);
+    QTest::addRow("list") << QPalette::Base << QPalette::Text;
+    // A row that is a button as a whole (a disclosure header) is its labels' background.
+    QTest::addRow("button") << QPalette::Button << QPalette::ButtonText;
+}
+
+void tst_UiKit::textColourOnItsBackground()
+{
+    QFETCH(QPalette::ColorRole, background);
+    QFETCH(QPalette::ColorRole, drawnIn);
+    std::unique_ptr<QWidget> row(background == QPalette::Button ? new QPushButton : new QWidget);
+    row->setBackgroundRole(background);
+    QLabel *label = plainLabel(u"Detail"_s, TextStyle::Caption, StyleColor::Secondary, row.get());
+    QCOMPARE(label->foregroundRole(), drawnIn);
     QCOMPARE(label->palette().color(label->foregroundRole()), Style::color(StyleColor::Secondary));
     setTextColor(label, QColor(Qt::white));
     QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 
 #include "model/AppModel.h"
+#include "model/GrantGroups.h"
 #include "platform/UserDefaults.h"
 #include "views/components/SearchField.h"
 #include "views/components/Style.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -249,6 +251,10 @@ int main(int argc, char *argv[])
     parser.addOption({u"extension-grouping"_s,
                       u"Grouping of the Extensions page: \"By Extension\" or \"By App\"."_s, u"GROUPING"_s,
                       rawValue(ExtensionGrouping::byExtension)});
+    parser.addOption({u"permission"_s,
+                      u"Selects this permission on the Permissions page: a TCC service such as "
+                      "kTCCServiceCamera."_s,
+                      u"SERVICE"_s});
     parser.process(application);
 
     const std::optional<SidebarItem> page = SidebarItems::fromRawValue(parser.value(u"page"_s));
@@ -299,6 +305,15 @@ int main(int argc, char *argv[])
     for (const QString &appKey : parser.values(u"fully-trust"_s))
         model.makeFullyTrusted(appKey);
     model.setExtensionGrouping(*grouping);
+    if (parser.isSet(u"permission"_s)) {
+        const QString service = parser.value(u"permission"_s);
+        const QList<PermissionGroup> groups = model.permissionGroups();
+        if (std::none_of(groups.begin(), groups.end(),
+                         [&service](const PermissionGroup &group) { return group.id == service; }))
+            std::fprintf(stderr, "tessivo-shot: no app holds the permission %s on this root\n",
+                         qPrintable(service));
+        model.setSelectedPermissionService(service);
+    }
     if (mode == u"overview"_s) {
         model.setIsFullView(false);
         model.setViewMode(SidebarItem::global);

@@ -3,6 +3,7 @@
 #include "model/GrantGroups.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
+#include "views/components/EnabledStatePill.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Symbols.h"
 
@@ -17,19 +18,6 @@ constexpr int textSpacing = 1;
 constexpr int symbolFrameWidth = 18;
 constexpr int symbolSize = 14;
 constexpr int minimumGap = 8;
-constexpr qreal pillFillOpacity = 0.16;
-
-CapsuleSpec statePillSpec(const QString &text, bool isEnabled)
-{
-    return {.text = text,
-            .tint = Style::color(isEnabled ? StyleColor::Green : StyleColor::Secondary),
-            .symbol = {},
-            .textStyle = TextStyle::Caption,
-            .weight = QFont::Medium,
-            .padding = QMargins(8, 3, 8, 3),
-            .fillOpacity = pillFillOpacity,
-            .isSelected = false};
-}
 
 } // namespace
 
@@ -65,8 +53,7 @@ void AppExtensionRow::setExtension(const InstalledExtension &extension)
     m_symbol->setName(extensionTypeSymbol(extension.typeLabel));
     m_kind->setText(extension.typeLabel);
     m_bundleID->setText(extension.extensionBundleID);
-    const CapsuleSpec pill =
-        statePillSpec(extension.isEnabled ? tr("Enabled") : tr("Disabled"), extension.isEnabled);
+    const CapsuleSpec pill = enabledStateCapsule(extension.isEnabled);
     if (pill != m_state->spec())
         m_state->setSpec(pill);
 }

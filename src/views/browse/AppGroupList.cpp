@@ -71,7 +71,7 @@ public:
             return row.drawnTexts().join(u'\n');
         case Qt::AccessibleTextRole:
             return row.name;
-        case Qt::AccessibleDescriptionRole:
+        case Accessibility::valueRole:
             return row.accessibilityValue();
         case keyRole:
             return row.key;
@@ -301,6 +301,7 @@ AppGroupList::AppGroupList(QWidget *parent) : QListView(parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     m_spot = new HoverSpot(viewport());
+    Accessibility::readRowsFromModel(this);
 }
 
 AppGroupList::~AppGroupList() = default;

@@ -20,7 +20,7 @@ class QuickHoverHelp;
 /// The selection shown follows `showSelection` (which emits nothing); the user's choices (clicks, arrow
 /// keys, Ctrl-click to clear) come out of `selectedByUser`. A click on the row shown as selected is a
 /// choice too. Hovering the trusted seal or the risk badge of a row explains it (`QuickHoverHelp`).
-/// Assistive technology reads each row's name and value (as the item's text and description).
+/// Assistive technology reads each row as one element: the app's name and the row's value.
 class AppGroupList final : public QListView
 {
     Q_OBJECT

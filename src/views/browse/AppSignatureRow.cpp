@@ -2,9 +2,10 @@
 
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
-#include "views/components/LineLimitedLabel.h"
+#include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Symbols.h"
+#include "views/identity/SignatureTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +39,8 @@ AppSignatureRow::AppSignatureRow(AppModel &model, const QString &path, QWidget *
     m_symbol = new SymbolView(QString(), QColor(), symbolSize, this);
     m_symbol->setFixedWidth(symbolFrameWidth);
     m_title = plainLabel({}, TextStyle::Subheadline, QFont::Medium, StyleColor::Secondary, this);
-    m_subtitle = new LineLimitedLabel({}, 2, this);
+    m_subtitle = new ElidedLabel({}, Qt::ElideRight, this);
+    m_subtitle->setMaximumLineCount(2);
     m_subtitle->setFont(Style::font(TextStyle::Caption));
     setTextColor(m_subtitle, StyleColor::Secondary);
 
@@ -59,7 +61,6 @@ AppSignatureRow::AppSignatureRow(AppModel &model, const QString &path, QWidget *
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     row->addWidget(textBox, 1);
     row->addSpacing(trailingSpace);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     refresh();
 }
@@ -146,15 +147,7 @@ std::optional<QString> AppSignatureRow::subtitle(const std::optional<CodeSignatu
     case Trust::unreadable:
         break;
     }
-    if (signature->checkFailure == CheckFailure::notFound)
-        return u"The app disappeared during the scan. Check Again will clear this row if it was removed or "
-               u"find "
-               "it at its new location."_s;
-    if (signature->checkFailure == CheckFailure::couldNotOpen)
-        return u"Tessivo couldn't inspect this app's identity. It may be outside the readable Applications "
-               "folders, damaged, or use a nonstandard bundle. Its developer is unknown, not confirmed "
-               "unidentified."_s;
-    return u"Tessivo received no identity result. Check Again may resolve a temporary read failure."_s;
+    return checkFailureText(signature->checkFailure);
 }
 
 AppSignatureRow::Look AppSignatureRow::look(const std::optional<CodeSignature> &signature)

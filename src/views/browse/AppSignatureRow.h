@@ -9,7 +9,7 @@
 #include <optional>
 
 class AppModel;
-class LineLimitedLabel;
+class ElidedLabel;
 class QLabel;
 class SymbolView;
 
@@ -50,7 +50,7 @@ public:
     [[nodiscard]] static Look look(const std::optional<CodeSignature> &signature);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
-    [[nodiscard]] LineLimitedLabel *subtitleLabel() const { return m_subtitle; }
+    [[nodiscard]] ElidedLabel *subtitleLabel() const { return m_subtitle; }
     [[nodiscard]] SymbolView *symbol() const { return m_symbol; }
     [[nodiscard]] QColor panelColor() const;
 
@@ -68,5 +68,5 @@ private:
     Look m_look;
     SymbolView *m_symbol = nullptr;
     QLabel *m_title = nullptr;
-    LineLimitedLabel *m_subtitle = nullptr;
+    ElidedLabel *m_subtitle = nullptr;
 };

@@ -67,23 +67,10 @@ private:
     Fill m_fill;
 };
 
-/// Selects the grant and leaves the rest to the confirmation dialog, which asks, clears the pending
-/// action and performs it.
-void askForConfirmation(AppModel &model, const Grant &grant, PendingGrantAction::Kind kind)
-{
-    model.setSelectedGrantID(grant.id());
-    model.setPendingAction(PendingGrantAction{kind, grant});
-}
-
 template <typename Action> void addItem(QMenu &menu, const QString &text, Action action)
 {
     QAction *item = menu.addAction(text);
     QObject::connect(item, &QAction::triggered, item, std::move(action));
-}
-
-bool canDisable(const AppModel &model, const Grant &grant)
-{
-    return model.canResetPermission(grant) && !model.isMissingAppOrFile(grant);
 }
 
 bool canTrash(const AppModel &model, const Grant &grant)
@@ -100,9 +87,20 @@ void copyAppDetails(AppModel &model, const Grant &grant)
 
 } // namespace
 
+bool canDisablePermission(const AppModel &model, const Grant &grant)
+{
+    return model.canResetPermission(grant) && !model.isMissingAppOrFile(grant);
+}
+
+void askForConfirmation(AppModel &model, const Grant &grant, PendingGrantAction::Kind kind)
+{
+    model.setSelectedGrantID(grant.id());
+    model.setPendingAction(PendingGrantAction{kind, grant});
+}
+
 void fillGrantContextMenu(QMenu &menu, AppModel &model, const Grant &grant)
 {
-    if (canDisable(model, grant)) {
+    if (canDisablePermission(model, grant)) {
         addItem(menu, MenuText::tr("Disable Permission…"), [&model, grant] {
             askForConfirmation(model, grant, PendingGrantAction::Kind::resetPermission);
         });
@@ -151,7 +149,7 @@ void fillPermissionContextMenu(QMenu &menu, AppModel &model, const QString &serv
                                const std::optional<Grant> &grant)
 {
     // Unlike the grant menu, only a permission that is granted can be disabled from here.
-    if (grant && grant->isGranted() && canDisable(model, *grant)) {
+    if (grant && grant->isGranted() && canDisablePermission(model, *grant)) {
         addItem(menu, MenuText::tr("Disable Permission…"), [&model, grant = *grant] {
             askForConfirmation(model, grant, PendingGrantAction::Kind::resetPermission);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Records.h"
+#include "model/ModelEnumerations.h"
 
 #include <QString>
 
@@ -33,6 +34,13 @@ void fillAppContextMenu(QMenu &menu, AppModel &model, const std::optional<Grant>
 /// "Open in Privacy Settings" for `service`, "Copy Details for Support" when a grant is given.
 void fillPermissionContextMenu(QMenu &menu, AppModel &model, const QString &service,
                                const std::optional<Grant> &grant);
+
+/// Whether the grant's permission can be disabled from here: the reset tool covers it and the app is
+/// still on this Mac.
+[[nodiscard]] bool canDisablePermission(const AppModel &model, const Grant &grant);
+/// Selects the grant and sets the model's pending action; the confirmation dialog asks, clears it and
+/// performs it. The selection stays when the user cancels.
+void askForConfirmation(AppModel &model, const Grant &grant, PendingGrantAction::Kind kind);
 
 /// What "Copy App Details for Support" copies: "App: ", "Identifier: " (the app key) and, when the app
 /// has a path, "Location: " lines, joined by line feeds, none after the last.

@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -13,6 +16,7 @@ constexpr char roleProperty[] = "tessivoAccessibleRole";
 constexpr char hiddenProperty[] = "tessivoAccessibleHidden";
 constexpr char selectedProperty[] = "tessivoAccessibleSelected";
 constexpr char rowWidgetsProperty[] = "tessivoAccessibleRowWidgets";
+constexpr char modelRowsProperty[] = "tessivoAccessibleModelRows";
 
 bool reducedMotion = false;
 
@@ -102,6 +106,165 @@ private:
     }
 };
 
+/// One row of an item view that paints its rows, read as one element from the view's model.
+class ModelRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    ModelRowAccessible(QAbstractItemView *view, int row) : m_view(view), m_row(row) {}
+
+    bool isValid() const override { return index().isValid(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QModelIndex row = index();
+        if (!row.isValid())
+            return {};
+        switch (kind) {
+        case QAccessible::Name: {
+            const QString label = row.data(Qt::AccessibleTextRole).toString();
+            return label.isEmpty() ? row.data(Qt::DisplayRole).toString() : label;
+        }
+        case QAccessible::Value:
+            return row.data(Accessibility::valueRole).toString();
+        case QAccessible::Description:
+            return row.data(Qt::AccessibleDescriptionRole).toString();
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        const QModelIndex row = index();
+        if (!row.isValid())
+            return {};
+        const QRect inViewport = m_view->visualRect(row);
+        return inViewport.translated(m_view->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result;
+        const QModelIndex row = index();
+        if (!row.isValid()) {
+            result.invalid = true;
+            return result;
+        }
+        result.selectable = true;
+        result.focusable = true;
+        result.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(row);
+        result.focused = m_view->hasFocus() && m_view->currentIndex() == row;
+        // A row scrolled out of the viewport is there but not on screen.
+        if (!m_view->visualRect(row).intersects(m_view->viewport()->rect()))
+            result.offscreen = true;
+        return result;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString &name) override
+    {
+        const QModelIndex row = index();
+        if (name != toggleAction() || !row.isValid() || !m_view->selectionModel())
+            return;
+        // As a click does: selects the row; on the selected row of a single selection, clears it.
+        QItemSelectionModel *selection = m_view->selectionModel();
+        if (selection->isSelected(row))
+            selection->select(row, QItemSelectionModel::Deselect);
+        else
+            selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    [[nodiscard]] const QAbstractItemView *view() const { return m_view.data(); }
+    [[nodiscard]] int row() const { return m_row; }
+
+private:
+    [[nodiscard]] QModelIndex index() const
+    {
+        if (!m_view || !m_view->model())
+            return {};
+        const QAbstractItemModel *model = m_view->model();
+        const QModelIndex root = m_view->rootIndex();
+        return m_row < model->rowCount(root) ? model->index(m_row, 0, root) : QModelIndex();
+    }
+
+    QPointer<QAbstractItemView> m_view;
+    int m_row;
+};
+
+/// An item view that paints its rows, read as a list of one element per row of its model. The rows'
+/// interfaces are made when first asked for, kept by row number and dropped with the view.
+class ModelRowsAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ModelRowsAccessible(QAbstractItemView *view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    ~ModelRowsAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override
+    {
+        const QAbstractItemModel *model = view()->model();
+        return model ? model->rowCount(view()->rootIndex()) : 0;
+    }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto known = m_rows.constFind(index); known != m_rows.cend())
+            return QAccessible::accessibleInterface(*known);
+        auto *row = new ModelRowAccessible(view(), index);
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *row = dynamic_cast<const ModelRowAccessible *>(child);
+        return row && row->view() == view() && row->isValid() ? row->row() : -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+
+private:
+    [[nodiscard]] QAbstractItemView *view() const { return static_cast<QAbstractItemView *>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
 QAccessibleInterface *elementFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -109,6 +272,10 @@ QAccessibleInterface *elementFactory(const QString &, QObject *object)
     if (object->property(rowWidgetsProperty).toBool()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(object))
             return new RowWidgetsAccessible(view);
+    }
+    if (object->property(modelRowsProperty).toBool()) {
+        if (auto *view = qobject_cast<QAbstractItemView *>(object))
+            return new ModelRowsAccessible(view);
     }
     if (!object->property(elementProperty).toBool() && !object->property(hiddenProperty).toBool())
         return nullptr;
@@ -124,15 +291,15 @@ void mark(QWidget *widget, const char *property)
         return true;
     }();
     Q_UNUSED(installed);
-    const bool wasMarked = widget->property(elementProperty).toBool() ||
-                           widget->property(hiddenProperty).toBool() ||
-                           widget->property(rowWidgetsProperty).toBool();
+    const bool wasMarked =
+        widget->property(elementProperty).toBool() || widget->property(hiddenProperty).toBool() ||
+        widget->property(rowWidgetsProperty).toBool() || widget->property(modelRowsProperty).toBool();
     widget->setProperty(property, true);
     if (wasMarked)
         return;
     if (QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
         existing && !dynamic_cast<ElementAccessible *>(existing) &&
-        !dynamic_cast<RowWidgetsAccessible *>(existing))
+        !dynamic_cast<RowWidgetsAccessible *>(existing) && !dynamic_cast<ModelRowsAccessible *>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
@@ -176,6 +343,11 @@ void setSelected(QWidget *widget, bool selected)
 void readRowsFromIndexWidgets(QAbstractItemView *view)
 {
     mark(view, rowWidgetsProperty);
+}
+
+void readRowsFromModel(QAbstractItemView *view)
+{
+    mark(view, modelRowsProperty);
 }
 
 void setHint(QWidget *widget, const QString &hint)

@@ -21,6 +21,13 @@ void setSelected(QWidget *widget, bool selected);
 /// Makes an item view whose rows are each shown through a widget of their own (`setIndexWidget`) a list
 /// whose children are those widgets, in row order: each row is read as the element its widget makes.
 void readRowsFromIndexWidgets(QAbstractItemView *view);
+/// The role under which the model of a view given to `readRowsFromModel` holds each row's value.
+inline constexpr int valueRole = Qt::UserRole + 0x0A11;
+/// Makes an item view that paints its rows (a list: one column) a list whose rows are each one element:
+/// its label is the row's `Qt::AccessibleTextRole` (else its display text), its value the row's
+/// `valueRole`; it is selected while the view's selection holds it, and its toggle action selects it as a
+/// click does. The view itself reads its own label and hint, and no value.
+void readRowsFromModel(QAbstractItemView *view);
 /// The hint (what the element does or means) that is read after the label.
 void setHint(QWidget *widget, const QString &hint);
 /// Hides a decorative widget, and everything in it, from assistive technology.

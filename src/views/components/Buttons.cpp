@@ -40,6 +40,16 @@ QPushButton *makeSmallButton(const QString &text, QWidget *parent)
     return button;
 }
 
+QPushButton *borderedButton(const QString &text, const QString &symbol, StyleColor tint, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setButtonTextColor(button, tint);
+    setButtonSymbol(button, symbol, Style::color(tint, button->palette()));
+    return button;
+}
+
 QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style, QWidget *parent)
 {
     QPushButton *button = plainButton(text, symbol, style, StyleColor::Accent, parent);

@@ -26,6 +26,11 @@ void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColo
 /// Draws the button's title in `color` (a tinted button: "Disable" in red).
 void setButtonTextColor(QAbstractButton *button, StyleColor color);
 
+/// A bordered push button of the regular size, kept at its ideal size, with `symbol` before `text`, both
+/// in `tint` (a destructive action's red).
+[[nodiscard]] QPushButton *borderedButton(const QString &text, const QString &symbol,
+                                          StyleColor tint = StyleColor::Primary, QWidget *parent = nullptr);
+
 /// A button drawn as a link: `text`, shown as it is, (and the symbol `symbol`, when given) in the
 /// accent colour and `style`, without a border, with the pointing-hand cursor.
 [[nodiscard]] QPushButton *linkButton(const QString &text, const QString &symbol, TextStyle style,

@@ -49,7 +49,7 @@ PermissionReviewBanner::PermissionReviewBanner(AppModel &model, QWidget *parent)
 
 void PermissionReviewBanner::refresh()
 {
-    m_count = m_model.visiblePermissionAttentionGrants().size();
+    m_count = m_model.visiblePermissionAttentionCount();
     const QString text = message(m_count);
     if (m_message->text() != text)
         m_message->setText(text);

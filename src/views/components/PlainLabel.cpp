@@ -35,10 +35,12 @@ void setTextColor(QWidget *widget, StyleColor color)
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
-    // A label on a list's background draws in the text role, elsewhere in the window-text role.
+    // A label draws in the role of what it sits on: the text role on a list's background, the button-text
+    // role inside a button (a row that is clickable as a whole), elsewhere the window-text role.
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::WindowText, color);
         palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
     }
     widget->setPalette(palette);
 }

@@ -68,12 +68,17 @@ std::optional<ResolvedBadgeState> StateBadge::resolvedState(const GrantBadgeStat
     return std::nullopt;
 }
 
+QString missingAppHelpText()
+{
+    return u"This app is no longer installed. In Settings, turn on \"Hide permission records for apps no "
+           u"longer installed.\""_s;
+}
+
 QString StateBadge::helpText(const GrantBadgeState &state)
 {
     if (!state.isMissing && state.changeKind != GrantChangeKind::AppRemoved)
         return {};
-    return u"This app is no longer installed. In Settings, turn on \"Hide permission records for apps no "
-           u"longer installed.\""_s;
+    return missingAppHelpText();
 }
 
 void StateBadge::apply()

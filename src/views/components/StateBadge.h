@@ -39,6 +39,9 @@ struct ResolvedBadgeState
     friend bool operator==(const ResolvedBadgeState &, const ResolvedBadgeState &) = default;
 };
 
+/// What the hover help of a mark for an app no longer on this Mac says: how to hide such records.
+[[nodiscard]] QString missingAppHelpText();
+
 /// A capsule naming a grant's change marker or missing app or, failing both, its journal state. Shows
 /// nothing (and is hidden) when none applies; never an empty capsule.
 class StateBadge final : public CapsuleLabel

@@ -4,6 +4,9 @@
 #include "model/GrantGroups.h"
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppListPane.h"
+#include "views/browse/PermissionDetailPane.h"
+#include "views/browse/PermissionGroupsCache.h"
+#include "views/browse/PermissionListPane.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Divider.h"
 #include "views/components/ExplicitTexts.h"
@@ -244,9 +247,12 @@ QWidget *ContentArea::makeAppsPage()
 
 QWidget *ContentArea::makePermissionsPage()
 {
-    QWidget *list = placeholderPane(tr("Permissions list"), SidebarItem::permissions);
-    QWidget *detail = placeholderPane(tr("Permission detail"), SidebarItem::permissions);
-    return new ListDetailSplit(list, detail, this);
+    // Both columns show the same groups, built once per change of the model.
+    auto *groups = new PermissionGroupsCache(m_model);
+    auto *list = new SearchableListPane(m_model, new PermissionListPane(m_model, *groups));
+    auto *page = new ListDetailSplit(list, new PermissionDetailPane(m_model, *groups), this);
+    groups->setParent(page);
+    return page;
 }
 
 QWidget *ContentArea::makeAppIdentityPage()

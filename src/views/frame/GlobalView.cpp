@@ -84,7 +84,7 @@ OverviewInputs OverviewInputs::of(const AppModel &model)
     inputs.unable = static_cast<int>(model.appsUnableToCheck().size());
     inputs.apps = static_cast<int>(model.installedApps().size());
     inputs.scanned = model.scannedAppCount();
-    inputs.attention = static_cast<int>(model.permissionAttentionGrants().size());
+    inputs.attention = static_cast<int>(model.permissionAttentionCount());
     inputs.changes = GlobalView::changeCount(model);
     inputs.groups = static_cast<int>(model.appGroups().size());
     inputs.noAccess = model.permissionDataNeedsFDA();

@@ -187,8 +187,8 @@ int SidebarView::badgeCountFor(const AppModel &model, SidebarItem page)
     switch (page) {
     case SidebarItem::needsAttention:
         // A plain sum: a grant on two of the lists counts twice.
-        return static_cast<int>(model.visiblePermissionAttentionGrants().size() +
-                                model.reviewChangeGrants().size() + model.removedGrants().size());
+        return static_cast<int>(model.visiblePermissionAttentionCount() + model.reviewChangeCount() +
+                                model.removedGrants().size());
     case SidebarItem::securityCheckup:
         return static_cast<int>(model.appsNeedingLook().size());
     default:

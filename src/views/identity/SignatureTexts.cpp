@@ -2,9 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString failureText(const std::optional<CodeSignature::CheckFailure> &failure)
+QString checkFailureText(const std::optional<CodeSignature::CheckFailure> &failure)
 {
     if (!failure)
         return u"Tessivo received no identity result. Check Again may resolve a temporary read failure."_s;
@@ -19,8 +17,6 @@ QString failureText(const std::optional<CodeSignature::CheckFailure> &failure)
            u"folders, damaged, or use a nonstandard bundle. Its developer is unknown, not confirmed "
            u"unidentified."_s;
 }
-
-} // namespace
 
 QString signerText(const CodeSignature &signature)
 {
@@ -42,12 +38,12 @@ QString signerText(const CodeSignature &signature)
     case CodeSignature::Trust::unreadable:
         break;
     }
-    return failureText(signature.checkFailure);
+    return checkFailureText(signature.checkFailure);
 }
 
 QString identityFailureHelp(const CodeSignature &signature)
 {
-    const QString text = failureText(signature.checkFailure);
+    const QString text = checkFailureText(signature.checkFailure);
     const QString detail = signature.checkFailureDetail.value_or(QString()).trimmed();
     return detail.isEmpty() ? text : text + u" macOS reported: "_s + detail;
 }

@@ -4,8 +4,12 @@
 
 #include <QString>
 
-// The two texts the identity views derive from a code signature. Both are shown as they are, not looked
-// up as localization keys.
+// The texts the identity views and the app detail's signature row derive from a code signature. All are
+// shown as they are, not looked up as localization keys.
+
+/// Why a check gave no identity result, by its failure alone: the app disappeared, could not be
+/// inspected, or no result came.
+[[nodiscard]] QString checkFailureText(const std::optional<CodeSignature::CheckFailure> &failure);
 
 /// Who signed the app, for its row's signer line: "Apple", the Developer ID or other signer's name
 /// (with a fallback when there is none), "Mac App Store", "TestFlight Beta", "No code signature",

@@ -6,12 +6,12 @@
 #include "views/components/FormSection.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/ToggleSwitch.h"
+#include "views/frame/MessageDialog.h"
 #include "views/help/SheetParts.h"
 #include "views/trusted/FullyTrustedSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -79,7 +79,7 @@ void AdvancedSettingsView::refresh()
         refreshIfRefreshable(section);
 }
 
-QMessageBox *AdvancedSettingsView::resetConfirmation() const
+MessageDialog *AdvancedSettingsView::resetConfirmation() const
 {
     return m_confirmation;
 }
@@ -88,28 +88,17 @@ void AdvancedSettingsView::confirmReset()
 {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Reset Tessivo Data?"), tr("Reset Tessivo Data?"),
-                                QMessageBox::NoButton, this);
-    // The question in bold above its explanation, as an alert's title.
-    if (auto *question = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        question->setFont(Style::font(TextStyle::Body, QFont::DemiBold));
-    box->setInformativeText(
-        tr("This clears permission notes and review statuses, recognized and trusted apps, "
-           "change history and baselines, cached scan results, and Tessivo preferences. It "
-           "does not change macOS permissions, delete apps, or delete unrelated files."));
-    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPushButton *resetData = box->addButton(tr("Reset Data"), QMessageBox::DestructiveRole);
-    box->setEscapeButton(cancel);
-    // Return cancels: erasing everything takes a deliberate click.
-    box->setDefaultButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, resetData](QAbstractButton *clicked) {
-        if (clicked == resetData)
-            reset();
-    });
-    m_confirmation = box;
-    box->open();
+    auto *dialog = new MessageDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(tr("Reset Tessivo Data?"));
+    dialog->setMessage(tr("This clears permission notes and review statuses, recognized and trusted apps, "
+                          "change history and baselines, cached scan results, and Tessivo preferences. It "
+                          "does not change macOS permissions, delete apps, or delete unrelated files."));
+    // A destructive dialog: Return and Escape cancel, erasing everything takes a deliberate click.
+    dialog->addButton(tr("Cancel"), MessageDialog::ButtonRole::Cancel);
+    dialog->addButton(tr("Reset Data"), MessageDialog::ButtonRole::Destructive, [this] { reset(); });
+    m_confirmation = dialog;
+    dialog->open();
 }
 
 void AdvancedSettingsView::reset()

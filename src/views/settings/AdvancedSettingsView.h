@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class AppModel;
-class QMessageBox;
+class MessageDialog;
 class QPushButton;
 class ToggleSwitch;
 
@@ -27,7 +27,7 @@ public:
     void refresh() override;
 
     /// The reset confirmation while it shows, else null.
-    [[nodiscard]] QMessageBox *resetConfirmation() const;
+    [[nodiscard]] MessageDialog *resetConfirmation() const;
 
 private:
     void confirmReset();
@@ -36,5 +36,5 @@ private:
     AppModel &m_model;
     ToggleSwitch *m_advancedActions = nullptr;
     QPushButton *m_resetButton = nullptr;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<MessageDialog> m_confirmation;
 };

@@ -15,6 +15,7 @@
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/SearchField.h"
+#include "views/components/VisibleTexts.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QAccessible>
@@ -366,22 +367,45 @@ void tst_AppListPane::rowReadsItsValueToAssistiveTechnology()
 
     AppGroupList *list = apps.page.list();
     QCOMPARE(Accessibility::label(list), u"Apps"_s);
+    QCOMPARE(Accessibility::value(list), QString());
     QCOMPARE(Accessibility::hint(list),
              u"Use the arrow keys to choose an app. Its details appear on the right."_s);
     QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list);
     QVERIFY(view);
-    QStringList names;
-    QStringList descriptions;
+    QCOMPARE(view->childCount(), 3);
+    QStringList rows;
     for (int child = 0; child < view->childCount(); ++child) {
-        QAccessibleInterface *cell = view->child(child);
-        if (!cell || cell->role() != QAccessible::ListItem)
-            continue;
-        names.append(cell->text(QAccessible::Name));
-        descriptions.append(cell->text(QAccessible::Description));
+        QAccessibleInterface *row = view->child(child);
+        QVERIFY(row);
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QCOMPARE(view->indexOfChild(row), child);
+        QCOMPARE(row->parent(), view);
+        rows.append(row->text(QAccessible::Name) + u" | "_s + row->text(QAccessible::Value));
     }
-    QCOMPARE(names, (QStringList{u"Beta"_s, u"Alpha"_s, u"Gamma"_s}));
-    QCOMPARE(descriptions.at(1), u"2 permissions, Medium risk, trusted, 1 need review"_s);
-    QCOMPARE(descriptions.at(0), u"1 permission, High risk"_s);
+    QCOMPARE(rows, (QStringList{u"Beta | 1 permission, High risk"_s,
+                                u"Alpha | 2 permissions, Medium risk, trusted, 1 need review"_s,
+                                u"Gamma | 1 permission, Low risk"_s}));
+    // The first row shows as selected while none is stored; each row lies where it is drawn.
+    QVERIFY(view->child(0)->state().selected);
+    QVERIFY(!view->child(1)->state().selected);
+    const QRect drawn = apps.page.list()->rowRect(appKey(u"Alpha"_s));
+    QCOMPARE(view->child(1)->rect(), drawn.translated(list->viewport()->mapToGlobal(QPoint(0, 0))));
+    QCOMPARE(view->childAt(view->child(1)->rect().center().x(), view->child(1)->rect().center().y()),
+             view->child(1));
+
+    // The window's text report reads the rows as they are read aloud.
+    const QStringList lines = VisibleTexts::accessibilityLines(list->window());
+    QVERIFY(lines.contains(u"Apps |"_s));
+    QVERIFY(lines.contains(u"Alpha | 2 permissions, Medium risk, trusted, 1 need review"_s));
+
+    // Choosing a row from assistive technology is the user's choice, as a click is.
+    QAccessibleActionInterface *actions = view->child(2)->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(apps.scene.model->selectedAppKey(), std::optional(appKey(u"Gamma"_s)));
+    apps.scene.refresh();
+    QVERIFY(view->child(2)->state().selected);
+    QVERIFY(!view->child(0)->state().selected);
 }
 
 void tst_AppListPane::rowMenuIsTheAppMenuOfItsFirstGrant()

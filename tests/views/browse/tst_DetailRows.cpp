@@ -12,7 +12,6 @@
 #include "views/components/Accessibility.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
-#include "views/components/LineLimitedLabel.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/RowTag.h"
@@ -412,6 +411,13 @@ void tst_DetailRows::signatureTexts()
     // A long subtitle wraps to two lines at most; the panel is never lower than 54.
     QVERIFY(row->subtitleLabel()->drawnTexts().size() <= 2);
     QVERIFY(row->height() >= 54);
+    // At the app detail's ideal width too, the panel is as tall as the lines it shows: none is cut.
+    scene.window.resize(440, 300);
+    ElidedLabel *lines = row->subtitleLabel();
+    QTRY_COMPARE(row->width(), scene.window.contentsRect().width() - 2 * scene.column->contentsMargins().left());
+    QVERIFY2(lines->height() >= lines->heightForWidth(lines->width()),
+             qPrintable(QString::number(lines->height()) + u" < "_s +
+                        QString::number(lines->heightForWidth(lines->width()))));
 }
 
 void tst_DetailRows::signatureRowWaitsForOneCheckPerPath()

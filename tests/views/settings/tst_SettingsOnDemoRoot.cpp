@@ -2,6 +2,7 @@
 // test notification on a session bus, the settings and data files where the application keeps them.
 
 #include "views/components/ToggleSwitch.h"
+#include "views/frame/MessageDialog.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/SettingsView.h"
 #include "views/support/DemoApplication.h"
@@ -11,7 +12,6 @@
 #include "SessionBusStandIns.h"
 
 #include <QDirIterator>
-#include <QMessageBox>
 
 using namespace Qt::StringLiterals;
 
@@ -132,7 +132,7 @@ void tst_SettingsOnDemoRoot::resetLeavesNoFileOfTheProgramInTheHome()
             leftBehind = filesUnder(homeFolder);
     });
     QVERIFY(ViewDriver::clickInView(ViewDriver::button(sheet, u"Reset Tessivo Data…"_s)));
-    auto *confirmation = qobject_cast<QMessageBox *>(ViewDriver::waitForModal());
+    auto *confirmation = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(confirmation);
     QVERIFY(ViewDriver::press(confirmation, u"Reset Data"_s));
 

@@ -6,8 +6,10 @@
 #include "model/SoftwareUpdateController.h"
 #include "views/components/Accessibility.h"
 #include "views/components/FormSection.h"
+#include "views/components/Style.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/components/VisibleTexts.h"
+#include "views/frame/MessageDialog.h"
 #include "views/settings/AdvancedSettingsView.h"
 #include "views/settings/InfoLink.h"
 #include "views/settings/SettingsView.h"
@@ -18,7 +20,6 @@
 #include <QAccessibleActionInterface>
 #include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -556,26 +557,33 @@ void tst_SettingsView::resetCancelChangesNothing()
     QSignalSpy changes(scene.model.get(), &AppModel::changed);
 
     QVERIFY(ViewDriver::clickInView(ViewDriver::button(sheet, u"Reset Tessivo Data…"_s)));
-    auto *confirmation = qobject_cast<QMessageBox *>(ViewDriver::waitForModal());
+    auto *confirmation = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(confirmation);
     QCOMPARE(sheet->resetConfirmation(), confirmation);
     QCOMPARE(confirmation->windowModality(), Qt::WindowModal);
-    QCOMPARE(confirmation->text(), u"Reset Tessivo Data?"_s);
+    QCOMPARE(confirmation->title(), u"Reset Tessivo Data?"_s);
     QCOMPARE(
-        confirmation->informativeText(),
+        confirmation->message(),
         u"This clears permission notes and review statuses, recognized and trusted apps, change history and "
         u"baselines, cached scan results, and Tessivo preferences. It does not change macOS permissions, "
         u"delete apps, or delete unrelated files."_s);
     QStringList buttons;
     for (QAbstractButton *button : confirmation->buttons())
         buttons << button->text();
-    buttons.sort();
     QCOMPARE(buttons, (QStringList{u"Cancel"_s, u"Reset Data"_s}));
-    QCOMPARE(confirmation->buttonRole(ViewDriver::button(confirmation, u"Reset Data"_s)),
-             QMessageBox::DestructiveRole);
-    // Return does not erase anything.
-    QCOMPARE(confirmation->defaultButton()->text(), u"Cancel"_s);
+    // "Reset Data" reads red; Return does not erase anything.
+    auto *resetData = qobject_cast<QPushButton *>(ViewDriver::button(confirmation, u"Reset Data"_s));
+    QVERIFY(resetData);
+    QCOMPARE(resetData->palette().color(QPalette::ButtonText), Style::color(StyleColor::Red, resetData->palette()));
+    QVERIFY(!resetData->isDefault());
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    QTRY_VERIFY(!sheet->resetConfirmation());
+    QTRY_COMPARE(ViewDriver::activeModal(), sheet);
+    QCOMPARE(changes.size(), 0);
 
+    QVERIFY(ViewDriver::clickInView(ViewDriver::button(sheet, u"Reset Tessivo Data…"_s)));
+    confirmation = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
+    QVERIFY(confirmation);
     QVERIFY(ViewDriver::press(confirmation, u"Cancel"_s));
     QTRY_VERIFY(!sheet->resetConfirmation());
     QTRY_COMPARE(ViewDriver::activeModal(), sheet);
@@ -589,7 +597,7 @@ void tst_SettingsView::resetCancelChangesNothing()
 
     // Escape in the confirmation is Cancel too.
     QVERIFY(ViewDriver::clickInView(ViewDriver::button(sheet, u"Reset Tessivo Data…"_s)));
-    QVERIFY(qobject_cast<QMessageBox *>(ViewDriver::waitForModal()));
+    QVERIFY(qobject_cast<MessageDialog *>(ViewDriver::waitForModal()));
     QTest::keyClick(ViewDriver::activeModal(), Qt::Key_Escape);
     QTRY_COMPARE(ViewDriver::activeModal(), sheet);
     QCOMPARE(changes.size(), 0);
@@ -647,7 +655,7 @@ void tst_SettingsView::resetDataClosesTheSheetThenResetsOnce()
     });
 
     QVERIFY(ViewDriver::clickInView(ViewDriver::button(sheet, u"Reset Tessivo Data…"_s)));
-    auto *confirmation = qobject_cast<QMessageBox *>(ViewDriver::waitForModal());
+    auto *confirmation = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(confirmation);
     QVERIFY(ViewDriver::press(confirmation, u"Reset Data"_s));
 

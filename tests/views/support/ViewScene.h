@@ -11,6 +11,17 @@
 
 class QAbstractButton;
 
+/// The first widget of type T (and `name`, when given) under `root` that is on screen; replaced content
+/// waits hidden for its deletion and is skipped.
+template <typename T> [[nodiscard]] T *visibleIn(const QWidget *root, const QString &name = {})
+{
+    for (T *widget : root->findChildren<T *>(name)) {
+        if (widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
 /// A model on a fixture root and the window's content view on it, shown at the default window size:
 /// what a widget test of a page clicks through. `prepare` runs on the fixture before the model starts,
 /// so databases, bundles and settings written there are what the model's first scan reads. App icons
@@ -45,11 +56,7 @@ struct ViewScene
     /// hidden for its deletion and is skipped.
     template <typename T> [[nodiscard]] T *visible(const QString &name = {}) const
     {
-        for (T *widget : view->findChildren<T *>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        return visibleIn<T>(view.get(), name);
     }
     template <typename T> [[nodiscard]] int visibleCount() const
     {
