@@ -22,6 +22,7 @@
 #include "views/browse/DetailView.h"
 #include "views/browse/JournalEditor.h"
 #include "views/browse/PermissionLinkRow.h"
+#include "views/browse/PermissionListPane.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
 #include "views/components/EmptySelection.h"
@@ -390,6 +391,8 @@ void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
         QVERIFY(visible<ContentArea>(content()));
         if (page == SidebarItem::securityCheckup)
             QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+        if (page == SidebarItem::permissions)
+            QTRY_VERIFY(visible<PermissionListPane>(content()));
         if (page == SidebarItem::recentChanges) {
             QTRY_VERIFY(visible<ReviewWorkspaceView>(content()));
             QVERIFY(visible<ReviewWorkspaceView>(content())->modePicker()->toggle()->isTrailingSelected());
@@ -407,29 +410,20 @@ void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
 void tst_EndToEnd::fullViewOpensEveryPage_data()
 {
     QTest::addColumn<SidebarItem>("page");
-    QTest::addColumn<bool>("built");
-    // Pages whose own view is still being written show a placeholder: their rows are expected to fail. A
-    // page that lands makes its row fail loudly (an unexpected pass) until it is named here.
-    const QSet<SidebarItem> built{
-        SidebarItem::securityCheckup, SidebarItem::apps,     SidebarItem::permissions,
-        SidebarItem::needsAttention,  SidebarItem::highRisk, SidebarItem::trusted,
-        SidebarItem::extensions,      SidebarItem::learn,    SidebarItem::settings};
     for (SidebarItem page : SidebarItems::visibleCases()) {
         // The pages with a row of their own (the overview and the review's second page have none).
         if (SidebarView::selectedRow(page) == page)
-            QTest::addRow("%s", qPrintable(SidebarItems::rawValue(page))) << page << built.contains(page);
+            QTest::addRow("%s", qPrintable(SidebarItems::rawValue(page))) << page;
     }
 }
 
 void tst_EndToEnd::fullViewOpensEveryPage()
 {
     QFETCH(SidebarItem, page);
-    QFETCH(bool, built);
     QVERIFY(m_program);
     QVERIFY(openInFullView(page));
-    QVERIFY(visible<SidebarView>(content())->list()->selectedItems().size() == 1);
-    if (!built)
-        QEXPECT_FAIL("", "the page's own view has not landed yet", Continue);
+    QCOMPARE(visible<SidebarView>(content())->list()->selectedItems().size(), 1);
+    // The page's own view, no stand-in.
     QVERIFY2(!visible<PlaceholderPage>(content()), qPrintable(SidebarItems::title(page)));
 }
 
