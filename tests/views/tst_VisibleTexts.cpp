@@ -174,9 +174,12 @@ void tst_VisibleTexts::hiddenAndScrolledOutAreLeftOut()
     window.column->addWidget(scroll);
     window.show();
     QCOMPARE(VisibleTexts::texts(&window.window), QStringList{u"In view"_s});
+    // What assistive technology finds is left out alike; the scroll bar has no words to read.
+    QCOMPARE(VisibleTexts::accessibilityLines(&window.window), QStringList{u"In view |"_s});
 
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QCOMPARE(VisibleTexts::texts(&window.window), QStringList{u"Scrolled out"_s});
+    QCOMPARE(VisibleTexts::accessibilityLines(&window.window), QStringList{u"Scrolled out |"_s});
 }
 
 void tst_VisibleTexts::paintedTextsAsDrawn()

@@ -69,6 +69,7 @@ void PermissionGroupRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    Accessibility::setSelected(this, selected);
     applyColors();
 }
 

@@ -47,14 +47,6 @@ QString itemKey(const QListWidgetItem *item)
     return item->data(keyRole).toString();
 }
 
-/// Assistive technology reads a list's items, not the widgets drawn over them: the item carries the row's
-/// name and value.
-void describe(QListWidgetItem *item, const PermissionGroupRow &row)
-{
-    item->setData(Qt::AccessibleTextRole, row.group().displayName);
-    item->setData(Qt::AccessibleDescriptionRole, row.accessibleValue());
-}
-
 /// The coverage footer's background: the secondary colour, faintly.
 class FooterFrame final : public QWidget
 {
@@ -105,6 +97,8 @@ PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &g
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
     m_list->setAccessibleName(tr("Permissions"));
+    // Each row is read as the element its row widget makes: name, value and whether it is selected.
+    Accessibility::readRowsFromIndexWidgets(m_list);
     Accessibility::setHint(m_list,
                            tr("Use the arrow keys to choose a permission. Its details appear on the right."));
     connect(m_list, &QListWidget::itemSelectionChanged, this, &PermissionListPane::onSelectionChanged);
@@ -227,7 +221,6 @@ void PermissionListPane::applyLines(const QList<Line> &lines, const QList<Permis
         if (item && itemKey(item) == key) {
             if (auto *row = qobject_cast<PermissionGroupRow *>(m_list->itemWidget(item))) {
                 row->setGroup(*group);
-                describe(item, *row);
                 permissionContextMenu(row, m_model, group->id, std::nullopt);
             }
         } else {
@@ -250,7 +243,6 @@ void PermissionListPane::insertLine(int position, const Line &line, const Permis
         item->setSizeHint(QSize(0, rowHeight));
         m_list->insertItem(position, item);
         auto *row = new PermissionGroupRow(m_model, *group);
-        describe(item, *row);
         row->setContentsMargins(rowSideMargin, 0, rowSideMargin, 0);
         permissionContextMenu(row, m_model, group->id, std::nullopt);
         m_list->setItemWidget(item, row);

@@ -252,6 +252,11 @@ void collectAccessible(QAccessibleInterface *element, QStringList &out)
     const QAccessible::State state = element->state();
     if (state.invisible || state.offscreen)
         return;
+    // A scroll bar holds no words, only a position; a widget scrolled or cut out of view is not read.
+    if (element->role() == QAccessible::ScrollBar)
+        return;
+    if (const auto *widget = qobject_cast<const QWidget *>(element->object()); widget && !isInView(widget))
+        return;
     const QString label = oneLine(element->text(QAccessible::Name));
     const QString value = oneLine(element->text(QAccessible::Value));
     if (!label.isEmpty() || !value.isEmpty())

@@ -17,7 +17,8 @@ namespace VisibleTexts {
 [[nodiscard]] QStringList texts(QWidget *root);
 
 /// Each element that assistive technology finds in `root` (itself included) with a label or a value,
-/// as "label | value", in the same reading order; hidden and off-screen elements are left out.
+/// as "label | value", in the same reading order; hidden, off-screen and scrolled-out elements and scroll
+/// bars are left out.
 [[nodiscard]] QStringList accessibilityLines(QWidget *root);
 
 /// The dialogs, sheets and menus open over the application besides `window`, bottom to top: dialogs and

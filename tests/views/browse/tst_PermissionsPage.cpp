@@ -527,10 +527,18 @@ void tst_PermissionsPage::groupRowShowsReviewTagAndCount()
     QCOMPARE(row->reviewTag()->spec().text, u"2 to review"_s);
     QCOMPARE(row->reviewTag()->spec().symbol, u"exclamationmark.circle.fill"_s);
     QCOMPARE(Accessibility::value(row), u"High risk, 2 apps, 2 need review"_s);
-    // The list's item, which assistive technology reads, says the same.
-    QListWidgetItem *item = scene.item(u"Accessibility"_s);
-    QCOMPARE(item->data(Qt::AccessibleTextRole).toString(), u"Accessibility"_s);
-    QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), u"High risk, 2 apps, 2 need review"_s);
+    // Assistive technology reads the list row by row, each row as its widget's element; the list itself
+    // has no value.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(scene.list()->list());
+    QVERIFY(list);
+    QVERIFY(list->text(QAccessible::Value).isEmpty());
+    QStringList readOut;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *child = list->child(i);
+        readOut << (child->state().selected ? u"*"_s : QString()) + child->text(QAccessible::Name) + u" | "_s +
+                       child->text(QAccessible::Value);
+    }
+    QVERIFY2(readOut.contains(u"*Accessibility | High risk, 2 apps, 2 need review"_s), qPrintable(readOut.join(u'\n')));
     // The tag sits between the name and the count.
     QVERIFY(row->reviewTag()->geometry().right() < row->countLabel()->geometry().left());
 }
