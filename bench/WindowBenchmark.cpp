@@ -1,6 +1,7 @@
 // The program's window on a large demo root (2,000 grants over 400 apps), on an X display: from the start
 // (the program's own services made, the window shown) to the first applied permission scan, and one
-// keystroke in a page's search field until the window has repainted with the narrowed page.
+// keystroke in the search field of the Apps or App Identity page until the window has repainted with the
+// narrowed page.
 //
 // Needs an X display; run it under xvfb-run:
 //     xvfb-run -a -s "-screen 0 1600x1200x24" build/dev/bench/bench_Window
@@ -13,6 +14,9 @@
 #include "app/UserSettings.h"
 #include "core/TessivoPreferenceKey.h"
 #include "model/AppModel.h"
+#include "model/GrantGroups.h"
+#include "views/browse/AppListPane.h"
+#include "views/browse/SearchableListPane.h"
 #include "views/components/SearchField.h"
 #include "views/frame/ContentView.h"
 #include "views/identity/SecurityCheckupView.h"
@@ -149,10 +153,42 @@ void startToFirstScan(benchmark::State &state)
     state.counters["grants"] = grants;
 }
 
-/// One letter typed into the App Identity page's search field, from the key press to the end of the
-/// repaint that shows the narrowed page; the letter is deleted again between runs (not timed).
+/// The search field of a page and what shows that the page has taken in the search.
+struct SearchedPage
+{
+    QLineEdit *field = nullptr;
+    /// Whether the page shows what the search text `typed` selects.
+    std::function<bool(const QString &typed)> shows;
+};
+
+/// The Apps page's list (its search narrows the listed apps) or the App Identity page.
+SearchedPage searchedPage(QWidget &window, SidebarItem page)
+{
+    if (page == SidebarItem::apps) {
+        auto *pane = window.findChild<AppListPane *>();
+        auto *search = window.findChild<SearchableListPane *>();
+        if (!pane || !search || pane->groups().isEmpty())
+            return {};
+        // Every app is listed before the search; a letter narrows the list.
+        const qsizetype everyApp = pane->groups().size();
+        return {search->searchField()->lineEdit(), [pane, everyApp](const QString &typed) {
+                    return typed.isEmpty() ? pane->groups().size() == everyApp
+                                           : pane->groups().size() < everyApp;
+                }};
+    }
+    auto *identity = window.findChild<SecurityCheckupView *>();
+    if (!identity)
+        return {};
+    return {identity->searchField()->lineEdit(),
+            [identity](const QString &typed) { return identity->query() == typed; }};
+}
+
+/// One letter typed into the search field of the page, from the key press to the end of the repaint that
+/// shows the narrowed page; the letter is deleted again between runs (not timed). Argument: the page (0
+/// Apps, 1 App Identity).
 void searchKeystroke(benchmark::State &state)
 {
+    const SidebarItem pageShown = state.range(0) == 0 ? SidebarItem::apps : SidebarItem::securityCheckup;
     Program program;
     AppModel &model = program.services.model();
     model.setHasCompletedOnboarding(true);
@@ -164,16 +200,19 @@ void searchKeystroke(benchmark::State &state)
         return;
     }
     model.setIsFullView(true);
-    model.setViewMode(SidebarItem::securityCheckup);
-    SecurityCheckupView *page = nullptr;
+    model.setViewMode(pageShown);
+    SearchedPage page;
     (void)waitFor([&] {
-        page = program.window.contentView()->findChild<SecurityCheckupView *>();
-        return page && page->isVisible();
+        page = searchedPage(program.window, pageShown);
+        return page.field && page.field->isVisible() && page.shows(QString());
     });
+    if (!page.field) {
+        state.SkipWithError("the page has no search field");
+        return;
+    }
     program.window.activateWindow();
-    QLineEdit *field = page->searchField()->lineEdit();
-    field->setFocus(Qt::MouseFocusReason);
-    if (!waitFor([&] { return program.window.windowHandle()->isActive() && field->hasFocus(); })) {
+    page.field->setFocus(Qt::MouseFocusReason);
+    if (!waitFor([&] { return program.window.windowHandle()->isActive() && page.field->hasFocus(); })) {
         state.SkipWithError("the search field did not get the focus");
         return;
     }
@@ -181,21 +220,22 @@ void searchKeystroke(benchmark::State &state)
     RepaintWatch watch(&program.window);
     for (auto _ : state) {
         watch.endedAt.reset();
-        watch.showsWanted = [&] { return page->query() == u"a"_s; };
+        watch.showsWanted = [&] { return page.shows(u"q"_s); };
         watch.clock.start();
-        QTest::keyClick(handle, 'a');
+        QTest::keyClick(handle, 'q');
         if (!waitFor([&] { return watch.endedAt.has_value(); })) {
             state.SkipWithError("no repaint showed the search");
             return;
         }
         state.SetIterationTime(double(*watch.endedAt) / 1e9);
 
-        watch.showsWanted = [&] { return page->query().isEmpty(); };
+        watch.showsWanted = [&] { return page.shows(QString()); };
         watch.endedAt.reset();
         QTest::keyClick(handle, Qt::Key_Backspace);
         (void)waitFor([&] { return watch.endedAt.has_value(); });
     }
     state.counters["apps"] = double(model.installedApps().size());
+    state.counters["grants"] = double(model.result().grants.size());
 }
 
 } // namespace
@@ -207,7 +247,13 @@ BENCHMARK(startToFirstScan)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
-BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(searchKeystroke)
+    ->ArgName("page")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 int main(int argc, char **argv)
 {

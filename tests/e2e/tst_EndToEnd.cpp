@@ -1,7 +1,8 @@
 // The program as a user gets it, walked through one session: its own start-up and platform services on a
-// demo root made for the run, its window on an X display (xcb), a private session bus with a stand-in
-// desktop notification service, and input through the window system. Each step checks what the user
-// sees and what the program left on disk.
+// demo root made for the run by the tool scripts/make-demo-root runs, its window on an X display (xcb), a
+// private session bus with a stand-in desktop notification service, and input through the window system.
+// Each step checks what the user sees and what the program left on disk. The steps run in order, each on
+// what the one before left, as one user's session does.
 
 #include "RunningProgram.h"
 
@@ -21,6 +22,7 @@
 #include "views/browse/DetailView.h"
 #include "views/browse/JournalEditor.h"
 #include "views/browse/PermissionLinkRow.h"
+#include "views/browse/PermissionListPane.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
 #include "views/components/EmptySelection.h"
@@ -202,9 +204,9 @@ bool tst_EndToEnd::start()
 
 bool tst_EndToEnd::quit()
 {
-    const bool quitted = m_program->quitWithKeyboard();
+    const bool ended = m_program->quitWithKeyboard();
     m_program.reset();
-    return quitted;
+    return ended;
 }
 
 std::unique_ptr<SettingsUserDefaults> tst_EndToEnd::storedSettings() const
@@ -389,6 +391,8 @@ void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
         QVERIFY(visible<ContentArea>(content()));
         if (page == SidebarItem::securityCheckup)
             QTRY_VERIFY(visible<SecurityCheckupView>(content()));
+        if (page == SidebarItem::permissions)
+            QTRY_VERIFY(visible<PermissionListPane>(content()));
         if (page == SidebarItem::recentChanges) {
             QTRY_VERIFY(visible<ReviewWorkspaceView>(content()));
             QVERIFY(visible<ReviewWorkspaceView>(content())->modePicker()->toggle()->isTrailingSelected());
@@ -406,29 +410,20 @@ void tst_EndToEnd::overviewSumsUpTheDemoAndItsCardsOpenTheirPages()
 void tst_EndToEnd::fullViewOpensEveryPage_data()
 {
     QTest::addColumn<SidebarItem>("page");
-    QTest::addColumn<bool>("built");
-    // Pages whose own view is still being written show a placeholder: their rows are expected to fail. A
-    // page that lands makes its row fail loudly (an unexpected pass) until it is named here.
-    const QSet<SidebarItem> built{
-        SidebarItem::securityCheckup, SidebarItem::apps,     SidebarItem::permissions,
-        SidebarItem::needsAttention,  SidebarItem::highRisk, SidebarItem::trusted,
-        SidebarItem::extensions,      SidebarItem::learn,    SidebarItem::settings};
     for (SidebarItem page : SidebarItems::visibleCases()) {
         // The pages with a row of their own (the overview and the review's second page have none).
         if (SidebarView::selectedRow(page) == page)
-            QTest::addRow("%s", qPrintable(SidebarItems::rawValue(page))) << page << built.contains(page);
+            QTest::addRow("%s", qPrintable(SidebarItems::rawValue(page))) << page;
     }
 }
 
 void tst_EndToEnd::fullViewOpensEveryPage()
 {
     QFETCH(SidebarItem, page);
-    QFETCH(bool, built);
     QVERIFY(m_program);
     QVERIFY(openInFullView(page));
-    QVERIFY(visible<SidebarView>(content())->list()->selectedItems().size() == 1);
-    if (!built)
-        QEXPECT_FAIL("", "the page's own view has not landed yet", Continue);
+    QCOMPARE(visible<SidebarView>(content())->list()->selectedItems().size(), 1);
+    // The page's own view, no stand-in.
     QVERIFY2(!visible<PlaceholderPage>(content()), qPrintable(SidebarItems::title(page)));
 }
 
