@@ -501,20 +501,25 @@ void tst_IssueBarAndDialogs::resetRunsTheToolOnceThenRescans()
     MessageDialog *dialog = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(dialog);
     QSignalSpy applied(reset.scene->model.get(), &AppModel::scanApplied);
+    // The scan's state at each change: the rescan may come back within the press's own events.
+    QList<bool> scanning;
+    connect(&reset.model(), &AppModel::isScanningChanged, this,
+            [&scanning, &reset] { scanning << reset.model().isScanning(); });
 
     QVERIFY(ViewDriver::press(dialog, u"Disable"_s));
     QCOMPARE(loggedRuns(reset.log), QStringList{u"reset Camera com.example.app"_s});
     QVERIFY(!reset.model().pendingAction());
     QCOMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
-    // The rescan has started and the alert shows while it runs.
-    QVERIFY(reset.model().isScanning());
+    // The rescan has started, and the alert shows.
+    QCOMPARE(scanning.value(0), true);
     MessageDialog *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
     QCOMPARE(alert, reset.scene->view->actionDialogs()->alert());
     QCOMPARE(alert->title(), u"Tessivo"_s);
     QCOMPARE(alert->message(), u"Camera was disabled for Example."_s);
 
-    QVERIFY(applied.wait());
+    QTRY_COMPARE(applied.size(), 1);
+    QCOMPARE(scanning, (QList<bool>{true, false}));
     QVERIFY(!reset.grant(camera));
     QVERIFY(reset.grant(u"kTCCServiceMicrophone"_s));
     QCOMPARE(loggedRuns(reset.log).size(), 1);
@@ -816,7 +821,8 @@ void tst_IssueBarAndDialogs::demoRootResetInTheWindow()
     auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
     QCOMPARE(alert->message(), u"Camera was disabled for "_s + grant->app.bestDisplayName() + u"."_s);
-    QVERIFY(applied.wait(10000));
+    // The rescan may have come back while the alert was awaited.
+    QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 10000);
     QVERIFY(!meetlyCamera());
     QVERIFY(ViewDriver::press(alert, u"OK"_s));
 }

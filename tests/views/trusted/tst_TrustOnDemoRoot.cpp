@@ -200,11 +200,12 @@ void tst_TrustOnDemoRoot::trustSurvivesARestartAndFullyTrustedAppsAreNotAnnounce
     execSqlOnFile(database, rows);
     auto *actionBar = app.visible<ActionBar>();
     QVERIFY(actionBar);
-    QSignalSpy applied(app.model.get(), &AppModel::scanApplied);
     // Enabled once the start-up's app check is done.
     QTRY_VERIFY_WITH_TIMEOUT(actionBar->refreshButton()->isEnabled(), 60'000);
+    QSignalSpy applied(app.model.get(), &AppModel::scanApplied);
     QVERIFY(ViewDriver::click(actionBar->refreshButton()));
-    QVERIFY(applied.wait(30000));
+    // The scan may have come back within the click's own events.
+    QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty(), 30'000);
     // Posted in scan order (by app name) on one connection: once Parley's is in, any for Meetly would be too.
     QTRY_VERIFY_WITH_TIMEOUT(!service.calls.isEmpty() && service.calls.last().body.startsWith(u"Parley"_s),
                              30'000);
