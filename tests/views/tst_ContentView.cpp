@@ -182,8 +182,10 @@ void tst_ContentView::welcomeSheetAtFirstLaunchClosesToFalse()
     QFETCH(bool, byReturn);
     Scene scene(/*welcomeSeen=*/false);
     QVERIFY(scene.model->isShowingOnboarding());
-    // At once, over the reading screen.
-    QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    // At once, over the reading screen: the view's own first turn presents it. Only that turn runs, as a
+    // first scan back by then would take the reading screen away.
+    QCoreApplication::sendPostedEvents(scene.view.get(), QEvent::MetaCall);
+    QVERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
     QCOMPARE(scene.view->mode(), ContentView::Mode::reading);
     QPointer<OnboardingView> sheet =
         qobject_cast<OnboardingView *>(scene.view->presentedSheet(ContentView::Sheet::onboarding));
