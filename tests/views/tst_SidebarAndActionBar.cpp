@@ -16,8 +16,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -378,19 +382,49 @@ void tst_SidebarAndActionBar::refreshFollowsBothScans()
 
 void tst_SidebarAndActionBar::refreshStartsBothScans()
 {
-    ViewScene scene;
+    // The app check waits at this gate while it is closed, so the app scan is seen running however
+    // quickly the permission scan comes back.
+    QSemaphore gate;
+    std::atomic<bool> closed = false;
+    ViewScene scene(true, [&gate, &closed](ModelFixture &fixture) {
+        fixture.root.makeApp(u"/Applications/Quillpad.app"_s, u"org.quillpad.editor"_s);
+        fixture.signing.onCreate = [&gate, &closed](const QString &) {
+            if (closed)
+                gate.acquire();
+        };
+    });
+    const auto openGate = [&gate, &closed] {
+        if (closed.exchange(false))
+            gate.release();
+    };
+    // Declared after the scene: should a check fail while the gate is closed, it opens before the scene
+    // waits for its scans.
+    const auto openAtExit = qScopeGuard(openGate);
     QVERIFY(scene.waitForFirstScan());
     QTRY_VERIFY(scene.model->hasScannedApps() && !scene.model->isScanningApps());
     scene.open(SidebarItem::apps);
     ActionBar *bar = scene.visible<ActionBar>();
     QSignalSpy appScans(scene.model.get(), &AppModel::isScanningAppsChanged);
     QSignalSpy applied(scene.model.get(), &AppModel::scanApplied);
+    // The permission scan's state at each change: it may come back within the click's own events.
+    QList<bool> scanning;
+    connect(scene.model.get(), &AppModel::isScanningChanged, this,
+            [&scanning, &scene] { scanning << scene.model->isScanning(); });
+
+    closed = true;
     QVERIFY(ViewDriver::click(bar->refreshButton()));
-    QVERIFY(scene.model->isScanning());
+    QCOMPARE(scanning.value(0), true);
     QVERIFY(appScans.size() >= 1);
+    QVERIFY(scene.model->isScanningApps());
     scene.refresh();
     QVERIFY(!bar->refreshButton()->isEnabled());
-    QVERIFY(applied.wait());
+    QTRY_COMPARE(applied.size(), 1);
+    QCOMPARE(scanning, (QList<bool>{true, false}));
+    // Still disabled while the app scan runs on its own.
+    scene.refresh();
+    QVERIFY(!bar->refreshButton()->isEnabled());
+
+    openGate();
     QTRY_VERIFY(!scene.model->isScanningApps());
     scene.refresh();
     QVERIFY(bar->refreshButton()->isEnabled());
