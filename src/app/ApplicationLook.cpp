@@ -1,16 +1,14 @@
 #include "app/ApplicationLook.h"
 
+#include "views/components/ApplicationStyle.h"
 #include "views/components/Style.h"
 
 #include <QApplication>
 #include <QStyle>
-#include <QStyleFactory>
-
-using namespace Qt::StringLiterals;
 
 void applyApplicationLook(QApplication &application)
 {
-    application.setStyle(QStyleFactory::create(u"Fusion"_s));
+    application.setStyle(makeApplicationStyle());
     QPalette palette = application.style()->standardPalette();
     palette.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
     palette.setColor(QPalette::Highlight, QColor(0x00, 0x7A, 0xFF));

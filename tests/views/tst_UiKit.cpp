@@ -1,4 +1,5 @@
 #include "views/components/Accessibility.h"
+#include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/ExplicitTexts.h"
 #include "views/components/PlainLabel.h"
@@ -7,6 +8,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -73,6 +76,8 @@ private Q_SLOTS:
     void elidedLabelAtItsSizeHintShowsItAll();
     void elidedLabelOnTwoLines_data();
     void elidedLabelOnTwoLines();
+    void buttonTitlesStandOffTheBorder_data();
+    void buttonTitlesStandOffTheBorder();
 };
 
 void tst_UiKit::textStyles_data()
@@ -383,6 +388,39 @@ void tst_UiKit::elidedLabelAtItsSizeHintShowsItAll()
         // One pixel less shortens it.
         label.resize(label.sizeHint() - QSize(1, 0));
         QVERIFY(label.displayedText() != text);
+    }
+}
+
+void tst_UiKit::buttonTitlesStandOffTheBorder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("extraWidth");
+    QTest::newRow("titled") << u"titled"_s << 12;
+    QTest::newRow("with a symbol") << u"symbol"_s << 0;
+    QTest::newRow("link") << u"link"_s << 0;
+}
+
+void tst_UiKit::buttonTitlesStandOffTheBorder()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, extraWidth);
+    const QString title = u"Send test notification"_s;
+    const auto make = [&]() -> QPushButton * {
+        if (kind == u"symbol"_s)
+            return borderedButton(title, u"bell"_s);
+        if (kind == u"link"_s)
+            return linkButton(title, QString(), TextStyle::Body);
+        return new QPushButton(title);
+    };
+    const std::unique_ptr<QPushButton> button(make());
+    const std::unique_ptr<QPushButton> fusionButton(make());
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    fusionButton->setStyle(fusion.get());
+    QCOMPARE(button->sizeHint().width() - fusionButton->sizeHint().width(), extraWidth);
+    QCOMPARE(button->sizeHint().height(), fusionButton->sizeHint().height());
+    if (kind == u"titled"_s) {
+        const int room = (button->sizeHint().width() - button->fontMetrics().horizontalAdvance(title)) / 2;
+        QVERIFY2(room >= 10, qPrintable(QString::number(room)));
     }
 }
 

@@ -1,9 +1,10 @@
 #include "views/support/ViewsTestMain.h"
 
+#include "views/components/ApplicationStyle.h"
+
 #include <QFont>
 #include <QLocale>
 #include <QStyle>
-#include <QStyleFactory>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +22,7 @@ void prepareEnvironment()
 void prepareApplication(QApplication &application)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    application.setStyle(QStyleFactory::create(u"Fusion"_s));
+    application.setStyle(makeApplicationStyle());
     application.setPalette(application.style()->standardPalette());
     QFont font(u"DejaVu Sans"_s);
     font.setPixelSize(13);

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QTest>
 
-/// The same conditions for every widget test, wherever it runs: the offscreen platform, the Fusion style
-/// and palette, one fixed font at 13 pixels and the en_US locale.
+/// The same conditions for every widget test, wherever it runs: the offscreen platform, the program's
+/// style with Fusion's palette, one fixed font at 13 pixels and the en_US locale.
 namespace ViewsTest {
 
 /// Before the application exists: the platform and the locale of the process.
