@@ -219,6 +219,9 @@ int main(int argc, char *argv[])
                       u"global"_s});
     parser.addOption({u"mode"_s, u"overview, focused or full."_s, u"MODE"_s, u"overview"_s});
     parser.addOption({u"out"_s, u"The PNG file written."_s, u"FILE.png"_s});
+    parser.addOption({u"window-size"_s,
+                      u"The window's size, such as 1040x640 (default: the size it opens at)."_s,
+                      u"WIDTHxHEIGHT"_s});
     parser.addOption(
         {u"texts"_s,
          u"Also writes the window's visible texts (and those of an open sheet), one a line in reading "
@@ -290,6 +293,16 @@ int main(int argc, char *argv[])
     AppModel &model = services.model();
 
     MainWindow window(model, services.title());
+    if (parser.isSet(u"window-size"_s)) {
+        const QStringList parts = parser.value(u"window-size"_s).split(u'x');
+        bool widthRead = false;
+        bool heightRead = false;
+        const int width = parts.size() == 2 ? parts[0].toInt(&widthRead) : 0;
+        const int height = parts.size() == 2 ? parts[1].toInt(&heightRead) : 0;
+        if (!widthRead || !heightRead || width <= 0 || height <= 0)
+            return fail(u"the window size is WIDTHxHEIGHT, not \"%1\""_s.arg(parser.value(u"window-size"_s)));
+        window.resize(width, height);
+    }
     window.show();
     if (!waitForFirstScan(model))
         return fail(u"no permission scan was applied within %1 seconds"_s.arg(scanWaitMilliseconds / 1000));
