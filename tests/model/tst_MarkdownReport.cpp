@@ -210,8 +210,12 @@ void tst_MarkdownReport::failedExportIsReported()
 
 void tst_MarkdownReport::dumpPrintsTheReport()
 {
-    m_fixture->root.writeDatabase(m_fixture->root.userDatabase(),
-                                  TccLayouts::macOS14 + tccInsert({camera, u"com.example.app"_s}));
+    // A client name with a NUL in it, on the row that sorts first: the rows after it must still come.
+    m_fixture->root.writeDatabase(
+        m_fixture->root.userDatabase(),
+        TccLayouts::macOS14 + tccInsert({camera, u"com.example.app"_s}) +
+            tccInsert({u"kTCCServiceScreenCapture"_s, u"com.example.nul"_s}) +
+            u"UPDATE access SET client = 'com.example.' || char(0) || 'nul' WHERE client = 'com.example.nul';"_s);
     QProcess dump;
     dump.start(QString::fromUtf8(TESSIVO_DUMP),
                {u"--system-root"_s, m_fixture->root.root().rootDirectory(), u"--home"_s, m_fixture->root.home(),
@@ -220,7 +224,8 @@ void tst_MarkdownReport::dumpPrintsTheReport()
     QCOMPARE(dump.exitCode(), 0);
     const QString text = QString::fromUtf8(dump.readAllStandardOutput());
     QVERIFY2(text.startsWith(u"# Tessivo Report\n\n- Generated: "_s), qPrintable(text));
-    QVERIFY2(text.contains(u"- Rows: 1\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"- Rows: 2\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u" | com.example.\0nul | Screen Recording | "_s), qPrintable(text));
     QVERIFY2(text.contains(u" | com.example.app | Camera | "_s), qPrintable(text));
     QVERIFY(text.endsWith(u" |\n"_s));
 }

@@ -99,7 +99,11 @@ int runReport(const SystemRoot &root, const QStringList &arguments)
     if (!model.hasScanned())
         firstScan.exec();
 
-    std::fputs(model.markdownReport().toUtf8().constData(), stdout);
+    // Names may hold NUL characters: the report is written as bytes, not as a C string.
+    const QByteArray report = model.markdownReport().toUtf8();
+    if (std::fwrite(report.constData(), 1, size_t(report.size()), stdout) != size_t(report.size()) ||
+        std::fflush(stdout) != 0)
+        return 1;
     return 0;
 }
 
