@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "MachOSigner.h"
+#include "PlistBuilders.h"
 #include "TestSigningAuthority.h"
 
 #include "core/InstalledAppScanStore.h"
@@ -102,6 +103,11 @@ Seeds propertyListSeeds()
     for (const auto &[name, value] : values) {
         seeds.append({name + u".xml"_s, Plist::toXml(value)});
         seeds.append({name + u".bin"_s, Plist::toBinary(value)});
+    }
+    // Nesting at the readers' limit of 512 arrays and one past it, where the lists are refused unparsed.
+    for (const int depth : {512, 513}) {
+        seeds.append({u"nested%1.xml"_s.arg(depth), PlistBuilders::nestedArraysXml(depth)});
+        seeds.append({u"nested%1.bin"_s.arg(depth), PlistBuilders::nestedArraysBinary(depth)});
     }
     return seeds;
 }

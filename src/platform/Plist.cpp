@@ -7,9 +7,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -28,18 +30,25 @@ const QDateTime &referenceDate()
     return reference;
 }
 
-// Deeply nested input must not exhaust the stack.
+// How deeply arrays and dictionaries may nest. The library parses, and frees, recursively: deeper input
+// is refused before it gets there, so that it cannot exhaust the stack.
 constexpr int maxDepth = 512;
+const QString tooDeep = u"The property list is nested too deeply."_s;
 
 // The binary format, as far as finding dictionary keys needs it: a 32-byte trailer at the end, an
 // offset table naming where each object starts, and objects that begin with a marker byte whose high
 // half is the type and whose low half is the count (15: the count follows as an integer object).
 constexpr QByteArrayView binaryMagic("bplist");
+// What the library takes for the binary format; everything else it reads as XML.
+constexpr QByteArrayView binaryHeader("bplist00");
 constexpr qsizetype binaryTrailerSize = 32;
 constexpr quint8 dictionaryType = 0xd;
 constexpr quint8 asciiStringType = 0x5;
 constexpr quint8 utf16StringType = 0x6;
 constexpr quint8 integerType = 0x1;
+constexpr quint8 arrayType = 0xa;
+constexpr quint8 orderedSetType = 0xb;
+constexpr quint8 setType = 0xc;
 
 /// Reads big-endian numbers and object headers from a binary property list; every read is checked
 /// against the data's end.
@@ -101,32 +110,78 @@ private:
     QByteArrayView m_data;
 };
 
+/// The trailer of a binary property list and the objects its offset table names.
+class BinaryLayout
+{
+public:
+    /// None when the data has no trailer that holds together; the library refuses such data itself.
+    [[nodiscard]] static std::optional<BinaryLayout> of(QByteArrayView data)
+    {
+        if (!data.startsWith(binaryMagic) || data.size() < binaryMagic.size() + binaryTrailerSize)
+            return std::nullopt;
+        BinaryLayout layout(data);
+        const BinaryReader &reader = layout.m_reader;
+        const qint64 trailer = layout.m_trailer;
+        layout.m_offsetSize = int(reader.number(trailer + 6, 1).value_or(0));
+        layout.referenceSize = int(reader.number(trailer + 7, 1).value_or(0));
+        layout.objectCount = reader.number(trailer + 8, 8).value_or(0);
+        layout.topObject = reader.number(trailer + 16, 8).value_or(0);
+        layout.m_tableOffset = reader.number(trailer + 24, 8).value_or(0);
+        if (layout.m_offsetSize < 1 || layout.m_offsetSize > 8 || layout.referenceSize < 1 ||
+            layout.referenceSize > 8 || layout.m_tableOffset > quint64(trailer) ||
+            layout.objectCount > (quint64(trailer) - layout.m_tableOffset) / quint64(layout.m_offsetSize))
+            return std::nullopt;
+        return layout;
+    }
+
+    [[nodiscard]] std::optional<BinaryReader::Object> object(quint64 index) const
+    {
+        if (index >= objectCount)
+            return std::nullopt;
+        const std::optional<quint64> offset =
+            m_reader.number(qint64(m_tableOffset + index * quint64(m_offsetSize)), m_offsetSize);
+        if (!offset || *offset >= quint64(m_trailer))
+            return std::nullopt;
+        return m_reader.object(qint64(*offset));
+    }
+
+    /// The object index that the `position`th reference stored at `offset` names.
+    [[nodiscard]] std::optional<quint64> reference(qint64 offset, quint64 position) const
+    {
+        // Past any data that the library takes (its sizes are 32-bit), and clear of overflow.
+        if (position > quint64(std::numeric_limits<int32_t>::max()))
+            return std::nullopt;
+        return m_reader.number(offset + qint64(position) * referenceSize, referenceSize);
+    }
+
+    [[nodiscard]] const BinaryReader &reader() const { return m_reader; }
+
+    int referenceSize = 0;
+    quint64 objectCount = 0;
+    quint64 topObject = 0;
+
+private:
+    explicit BinaryLayout(QByteArrayView data) : m_reader(data), m_trailer(data.size() - binaryTrailerSize) {}
+
+    BinaryReader m_reader;
+    qint64 m_trailer = 0;
+    int m_offsetSize = 0;
+    quint64 m_tableOffset = 0;
+};
+
 // Why a binary property list must not reach the library: a dictionary key with a NUL character in it
 // (the library aborts the program when it is asked for such a key). A well-formed file holds each
 // dictionary and key once, so the search costs at most the data's size; a file that needs more
 // repeats them on purpose and is refused too. Anything else is left for the library to judge.
 std::optional<QString> binaryKeyProblem(QByteArrayView data)
 {
-    if (!data.startsWith(binaryMagic) || data.size() < binaryMagic.size() + binaryTrailerSize)
+    const std::optional<BinaryLayout> layout = BinaryLayout::of(data);
+    if (!layout)
         return std::nullopt;
-    const BinaryReader reader(data);
-    const qint64 trailer = data.size() - binaryTrailerSize;
-    const int offsetSize = int(reader.number(trailer + 6, 1).value_or(0));
-    const int referenceSize = int(reader.number(trailer + 7, 1).value_or(0));
-    const quint64 objectCount = reader.number(trailer + 8, 8).value_or(0);
-    const quint64 tableOffset = reader.number(trailer + 24, 8).value_or(0);
-    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 ||
-        tableOffset > quint64(trailer) || objectCount > (quint64(trailer) - tableOffset) / quint64(offsetSize))
-        return std::nullopt;
-    const auto objectAt = [&](quint64 index) -> std::optional<BinaryReader::Object> {
-        if (index >= objectCount)
-            return std::nullopt;
-        const std::optional<quint64> offset =
-            reader.number(qint64(tableOffset + index * quint64(offsetSize)), offsetSize);
-        if (!offset || *offset >= quint64(trailer))
-            return std::nullopt;
-        return reader.object(qint64(*offset));
-    };
+    const BinaryReader &reader = layout->reader();
+    const int referenceSize = layout->referenceSize;
+    const quint64 objectCount = layout->objectCount;
+    const auto objectAt = [&](quint64 index) { return layout->object(index); };
 
     const QString repeated = u"The property list repeats its dictionaries or keys beyond reason."_s;
     qint64 budget = data.size();
@@ -164,12 +219,146 @@ std::optional<QString> binaryKeyProblem(QByteArrayView data)
     return std::nullopt;
 }
 
+bool isContainer(quint8 type)
+{
+    return type == arrayType || type == orderedSetType || type == setType || type == dictionaryType;
+}
+
+// How deeply the arrays and dictionaries of a binary list nest, walked from the top object with a stack of
+// its own. An object reached again, through another reference, is not walked again: the height found for
+// it the first time serves, so the work stays within the references the file holds. A list that holds
+// itself, or whose references add up to more than its size, is refused as well.
+std::optional<QString> binaryNestingProblem(QByteArrayView data)
+{
+    const std::optional<BinaryLayout> layout = BinaryLayout::of(data);
+    if (!layout)
+        return std::nullopt;
+    const std::optional<BinaryReader::Object> top = layout->object(layout->topObject);
+    if (!top || !isContainer(top->type))
+        return std::nullopt;
+
+    struct Container
+    {
+        quint64 index = 0;
+        qint64 references = 0; ///< where its references start
+        quint64 count = 0;     ///< how many references it has
+        quint64 next = 0;
+        int tallest = 0; ///< the height of its tallest child so far
+    };
+    const auto container = [](quint64 index, const BinaryReader::Object &object) {
+        // A dictionary's keys come before its values: twice as many references as pairs.
+        const quint64 count =
+            object.type == dictionaryType ? object.count * 2 : object.count; // when it wraps, the library refuses it
+        return Container{index, object.content, count, 0, 0};
+    };
+    constexpr qint16 unknown = -1;
+    constexpr qint16 onPath = -2;
+    // Heights of the objects reached so far (a container counts one, anything else none); at most
+    // maxDepth, as taller ones are refused.
+    std::vector<qint16> heights(size_t(layout->objectCount), unknown);
+    std::vector<Container> path{container(layout->topObject, *top)};
+    heights[size_t(layout->topObject)] = onPath;
+    qint64 budget = data.size();
+    while (!path.empty()) {
+        Container &current = path.back();
+        if (current.next == current.count) {
+            const int height = current.tallest + 1;
+            heights[size_t(current.index)] = qint16(height);
+            path.pop_back();
+            if (!path.empty())
+                path.back().tallest = std::max(path.back().tallest, height);
+            continue;
+        }
+        const std::optional<quint64> reference = layout->reference(current.references, current.next++);
+        if (!reference) {
+            current.next = current.count; // past the data's end: the library refuses the rest
+            continue;
+        }
+        if (--budget < 0)
+            return u"The property list repeats its arrays or dictionaries beyond reason."_s;
+        if (*reference >= layout->objectCount)
+            continue;
+        const qint16 known = heights[size_t(*reference)];
+        if (known == onPath)
+            return u"The property list holds itself."_s;
+        if (known != unknown) {
+            if (qsizetype(path.size()) + known > maxDepth)
+                return tooDeep;
+            current.tallest = std::max(current.tallest, int(known));
+            continue;
+        }
+        const std::optional<BinaryReader::Object> child = layout->object(*reference);
+        if (!child || !isContainer(child->type)) {
+            heights[size_t(*reference)] = 0;
+            continue;
+        }
+        if (qsizetype(path.size()) >= maxDepth)
+            return tooDeep;
+        heights[size_t(*reference)] = onPath;
+        path.push_back(container(*reference, *child));
+    }
+    return std::nullopt;
+}
+
+// How deeply the elements of an XML list nest, counted by a scan of its tags that keeps the names of the
+// open elements only (at most a few more than maxDepth of them). It errs towards counting too much, never
+// too little, whatever the library makes of odd input: every "<" starts a tag, which ends at the next ">"
+// (quotes are not looked at) or, unterminated, counts as an opening one; a closing tag that does not
+// close the innermost open element is ignored; comments and declarations are not looked into.
+std::optional<QString> xmlNestingProblem(QByteArrayView data)
+{
+    // The plist element around the top value and a leaf element inside the innermost container.
+    constexpr qsizetype maxElementDepth = maxDepth + 2;
+    const auto isNameEnd = [](char c) {
+        return c == '>' || c == '<' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    };
+    std::vector<QByteArrayView> open;
+    int containers = 0;
+    qsizetype position = 0;
+    while ((position = data.indexOf('<', position)) >= 0) {
+        qsizetype nameStart = position + 1;
+        const bool closing = nameStart < data.size() && data[nameStart] == '/';
+        if (closing)
+            ++nameStart;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < data.size() && !isNameEnd(data[nameEnd]))
+            ++nameEnd;
+        qsizetype end = nameEnd;
+        while (end < data.size() && data[end] != '>' && data[end] != '<')
+            ++end;
+        const bool terminated = end < data.size() && data[end] == '>';
+        const QByteArrayView name = data.sliced(nameStart, nameEnd - nameStart);
+        const bool isContainerName = name == "array" || name == "dict";
+        if (closing && terminated) {
+            if (!open.empty() && open.back() == name) {
+                open.pop_back();
+                containers -= isContainerName ? 1 : 0;
+            }
+        } else if (!closing && !name.isEmpty() && name[0] != '?' && name[0] != '!' &&
+                   !(terminated && data[end - 1] == '/')) {
+            open.push_back(name);
+            containers += isContainerName ? 1 : 0;
+            if (containers > maxDepth || qsizetype(open.size()) > maxElementDepth)
+                return tooDeep;
+        }
+        position = terminated ? end + 1 : end;
+    }
+    return std::nullopt;
+}
+
+// The library reads "bplist00" data as binary and anything else as XML.
+std::optional<QString> nestingProblem(QByteArrayView data)
+{
+    return data.startsWith(binaryHeader) ? binaryNestingProblem(data) : xmlNestingProblem(data);
+}
+
+/// `depth`: how many arrays and dictionaries enclose the node.
 Result<QVariant> toVariant(plist_t node, int depth)
 {
-    if (depth > maxDepth)
-        return failure(u"The property list is nested too deeply."_s);
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
+        if (depth >= maxDepth)
+            return failure(tooDeep);
         QVariantMap map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -194,6 +383,8 @@ Result<QVariant> toVariant(plist_t node, int depth)
         return QVariant(map);
     }
     case PLIST_ARRAY: {
+        if (depth >= maxDepth)
+            return failure(tooDeep);
         QVariantList list;
         const uint32_t size = plist_array_get_size(node);
         list.reserve(size);
@@ -294,6 +485,8 @@ Result<QVariant> parse(const QByteArray &data)
         return failure(u"The file is empty."_s);
     if (data.size() > std::numeric_limits<int32_t>::max())
         return failure(u"The file is too large to be a property list."_s);
+    if (const std::optional<QString> problem = nestingProblem(data))
+        return failure(*problem);
     if (const std::optional<QString> problem = binaryKeyProblem(data))
         return failure(*problem);
     plist_t raw = nullptr;

@@ -3,6 +3,7 @@
 
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
+#include "PlistBuilders.h"
 #include "UnprivilegedRights.h"
 
 #include <QCryptographicHash>
@@ -303,6 +304,10 @@ void tst_InstalledAppsScanner::badBundlesAreStillListed()
     FixtureRoot fixture;
     fixture.writeFile(u"/Applications/NoPlist.app/Contents/MacOS/NoPlist"_s, "x");
     fixture.writeFile(u"/Applications/BadPlist.app/Contents/Info.plist"_s, "garbage");
+    // Nested far deeper than a recursive reader survives.
+    fixture.writeFile(u"/Applications/DeepXml.app/Contents/Info.plist"_s, PlistBuilders::nestedArraysXml(200000));
+    fixture.writeFile(u"/Applications/DeepBinary.app/Contents/Info.plist"_s,
+                      PlistBuilders::nestedArraysBinary(100000));
     fixture.makeApp(u"/Applications/NoIdentifier.app"_s, QString());
     fixture.writeFile(u"/Applications/FileNamed.app"_s, "a plain file");
     FakeCodeSigning signing;
@@ -310,7 +315,8 @@ void tst_InstalledAppsScanner::badBundlesAreStillListed()
 
     const QList<InstalledApp> apps =
         InstalledAppsScanner::scanConcurrently(fixture.root(), signing, {u"/Applications"_s}, 4);
-    QCOMPARE(names(apps), (QStringList{u"BadPlist"_s, u"FileNamed"_s, u"NoIdentifier"_s, u"NoPlist"_s}));
+    QCOMPARE(names(apps), (QStringList{u"BadPlist"_s, u"DeepBinary"_s, u"DeepXml"_s, u"FileNamed"_s,
+                                       u"NoIdentifier"_s, u"NoPlist"_s}));
     for (const InstalledApp &app : apps) {
         QCOMPARE(app.bundleID, std::nullopt);
         QCOMPARE(app.signature.trust, Trust::unsigned_);

@@ -1,4 +1,5 @@
 #include "FixtureRoot.h"
+#include "PlistBuilders.h"
 #include "TccLayouts.h"
 #include "UnprivilegedRights.h"
 
@@ -618,6 +619,17 @@ void tst_TCCScanner::unreadableLocation()
     TCCScanner lastGarbage(options({}, {missing, folder, garbage}), fixture.root(), locator);
     QCOMPARE(lastGarbage.scan().issues, (QList<ScanIssue>{{missing, u"Location data couldn't be read."_s,
                                                           locationAbsentSuggestion}}));
+
+    // Nested far deeper than a recursive reader survives: unreadable like any other bad list, and the
+    // database beside it is still read.
+    const QString deep = u"/var/db/locationd/deep.plist"_s;
+    fixture.writeFile(deep, PlistBuilders::nestedArraysBinary(100000));
+    fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + tccInsert({camera, u"com.example.a"_s}));
+    TCCScanner deepList(options({fixture.userDatabase()}, {deep}), fixture.root(), locator);
+    const ScanResult deepResult = deepList.scan();
+    QCOMPARE(deepResult.issues,
+             (QList<ScanIssue>{{deep, u"Location data couldn't be read."_s, locationAbsentSuggestion}}));
+    QCOMPARE(services(deepResult), QStringList{camera + u"|com.example.a|allowed"_s});
 
 }
 

@@ -1,9 +1,12 @@
+#include "PlistBuilders.h"
+
 #include "platform/Plist.h"
 
 #include <QDateTime>
 #include <QTest>
-#include <QtEndian>
 #include <QTimeZone>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,30 +22,56 @@ private Q_SLOTS:
     void readsNegativeIntegersFromXml();
     void nulCharactersInBinaryLists_data();
     void nulCharactersInBinaryLists();
+    void nesting_data();
+    void nesting();
 };
 
 namespace {
-// A binary property list of the given objects (object 0 the top one), with one-byte references and
-// offsets of two bytes.
-QByteArray binaryPlist(const QList<QByteArray> &objects)
+using PlistBuilders::binaryArray;
+using PlistBuilders::binaryPlist;
+
+QByteArray binaryOf(const QList<QByteArray> &objects)
 {
-    QByteArray data("bplist00");
-    QList<int> offsets;
-    for (const QByteArray &object : objects) {
-        offsets.append(int(data.size()));
-        data += object;
-    }
-    const qint64 tableOffset = data.size();
-    for (const int offset : offsets) {
-        data += char(offset >> 8);
-        data += char(offset & 0xff);
-    }
-    QByteArray trailer(32, '\0');
-    trailer[6] = 2; // offset size
-    trailer[7] = 1; // reference size
-    qToBigEndian<quint64>(quint64(objects.size()), trailer.data() + 8);
-    qToBigEndian<quint64>(quint64(tableOffset), trailer.data() + 24);
-    return data + trailer;
+    return binaryPlist(objects, 4);
+}
+
+// A chain of `depth` arrays (the top one first) that every array of the chain names directly too: the top
+// array reaches each at depth 2, and each is yet as deep as the chain makes it.
+QByteArray chainWithShortcuts(int depth)
+{
+    QList<QByteArray> objects;
+    QList<int> all;
+    for (int i = 1; i < depth; ++i)
+        all.append(i);
+    objects.append(binaryArray(all));
+    for (int i = 1; i < depth; ++i)
+        objects.append(binaryArray(i + 1 < depth ? QList<int>{i + 1} : QList<int>{}));
+    return binaryOf(objects);
+}
+
+// An array (holding a string) shared by the top array and by the innermost of a chain below it, so that
+// the deepest nesting, `depth`, runs through the object already seen.
+QByteArray sharedAtTheBottom(int depth)
+{
+    const int chain = depth - 2; // the top array and the shared one make up the rest
+    const int shared = chain + 1;
+    QList<QByteArray> objects{binaryArray({shared, 1})};
+    for (int i = 1; i <= chain; ++i)
+        objects.append(binaryArray({i < chain ? i + 1 : shared}));
+    objects.append(binaryArray({shared + 1}));
+    objects.append("\x51s");
+    return binaryOf(objects);
+}
+
+// How deeply arrays nest in a parsed value, along its deepest branch.
+int arrayDepth(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return 0;
+    int deepest = 0;
+    for (const QVariant &item : value.toList())
+        deepest = std::max(deepest, arrayDepth(item));
+    return deepest + 1;
 }
 } // namespace
 
@@ -139,6 +168,38 @@ void tst_Plist::nulCharactersInBinaryLists()
     }
     QVERIFY2(decoded, qPrintable(decoded.error()));
     QCOMPARE(*decoded, expected);
+}
+
+void tst_Plist::nesting_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("depth"); // of the arrays read; 0: refused
+    constexpr int limit = 512;
+    QTest::addRow("xml at the limit") << PlistBuilders::nestedArraysXml(limit) << limit;
+    QTest::addRow("xml past the limit") << PlistBuilders::nestedArraysXml(limit + 1) << 0;
+    QTest::addRow("binary at the limit") << PlistBuilders::nestedArraysBinary(limit) << limit;
+    QTest::addRow("binary past the limit") << PlistBuilders::nestedArraysBinary(limit + 1) << 0;
+    // Far deeper than the library's recursion survives, as a planted file would be.
+    QTest::addRow("xml, 200000 deep") << PlistBuilders::nestedArraysXml(200000) << 0;
+    QTest::addRow("binary, 100000 deep") << PlistBuilders::nestedArraysBinary(100000) << 0;
+    QTest::addRow("binary chain also reached from the top") << chainWithShortcuts(100000) << 0;
+    QTest::addRow("shared array at the limit") << sharedAtTheBottom(limit) << limit;
+    QTest::addRow("shared array past the limit") << sharedAtTheBottom(limit + 1) << 0;
+    QTest::addRow("array holding itself") << binaryOf({binaryArray({0})}) << 0;
+}
+
+void tst_Plist::nesting()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, depth);
+    const Result<QVariant> decoded = Plist::parse(data);
+    if (depth == 0) {
+        QVERIFY(!decoded);
+        QVERIFY(!decoded.error().isEmpty());
+        return;
+    }
+    QVERIFY2(decoded, qPrintable(decoded.error()));
+    QCOMPARE(arrayDepth(*decoded), depth);
 }
 
 QTEST_GUILESS_MAIN(tst_Plist)
