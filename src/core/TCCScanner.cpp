@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -24,6 +25,40 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int busyTimeoutMilliseconds = 250;
+
+/// How a database file is opened: the name given to SQLite and the flags.
+struct DatabaseOpening
+{
+    QByteArray name;
+    int flags = 0;
+};
+
+// Whether the file is a database in WAL mode: its header's read and write versions are both 2.
+bool isInWalMode(const QString &localPath)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) && header[18] == 2 &&
+           header[19] == 2;
+}
+
+// A read-only connection to a database in WAL mode still needs its -shm file, and creates it (and an empty
+// -wal) beside the database, or fails where the folder may not be written. Without a -wal file no
+// connection is open on it and nothing waits to be checkpointed, so the file alone holds every row and may
+// be opened as immutable, which touches nothing beside it. (A database in rollback mode is opened as
+// usual: it needs no file beside it, and a writer of it may be at work, whose lock the read waits for.)
+DatabaseOpening databaseOpening(const QString &localPath)
+{
+    const QByteArray fileName = QFile::encodeName(localPath);
+    if (!isInWalMode(localPath) || QFileInfo::exists(localPath + u"-wal"_s))
+        return {fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX};
+    // Everything but unreserved characters and "/" is escaped, so "?", "#" or "%" in a path stay part
+    // of the path.
+    return {"file:" + fileName.toPercentEncoding("/") + "?immutable=1",
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI};
+}
 
 // The columns of `access` the reader knows, in the order of the query's result columns.
 enum Column {
@@ -389,8 +424,8 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, QList<
 {
     const qsizetype firstRow = grants.size();
     sqlite3 *opened = nullptr;
-    const int openResult = sqlite3_open_v2(QFile::encodeName(m_root.localPath(path)).constData(), &opened,
-                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const DatabaseOpening opening = databaseOpening(m_root.localPath(path));
+    const int openResult = sqlite3_open_v2(opening.name.constData(), &opened, opening.flags, nullptr);
     const Connection connection(opened);
     if (openResult != SQLITE_OK || !connection)
         return sqliteError(connection.get());

@@ -145,6 +145,8 @@ private Q_SLOTS:
     void locationBehindPermissions();
     void notificationsNeverFail();
     void sourcesAreNotChanged();
+    void walDatabaseWithoutWalFile_data();
+    void walDatabaseWithoutWalFile();
     void concurrentScansRunOneAfterTheOther();
     void rescanSeesChangedRows();
 };
@@ -729,6 +731,44 @@ void tst_TCCScanner::sourcesAreNotChanged()
     QCOMPARE(after, before);
     // No journal or lock file is left beside a database.
     QCOMPARE(QDir(fixture.local(u"/Library/Application Support/com.apple.TCC"_s)).entryList(), folderBefore);
+}
+
+void tst_TCCScanner::walDatabaseWithoutWalFile_data()
+{
+    QTest::addColumn<bool>("writableFolder");
+    QTest::addRow("folder the user may write") << true;
+    QTest::addRow("folder the user may not write") << false;
+}
+
+void tst_TCCScanner::walDatabaseWithoutWalFile()
+{
+    QFETCH(bool, writableFolder);
+    FixtureRoot fixture;
+    const QString database = FixtureRoot::systemDatabase();
+    // Closing the last connection checkpoints the log and removes it; the file stays in WAL mode.
+    fixture.writeDatabase(database, u"PRAGMA journal_mode=WAL;"_s + TccLayouts::macOS14 +
+                                        inserts({{camera, u"com.example.a"_s}, {microphone, u"com.example.b"_s}}));
+    const QString folder = fixture.local(u"/Library/Application Support/com.apple.TCC"_s);
+    QVERIFY(!QFileInfo::exists(fixture.local(database) + u"-wal"_s));
+    const QStringList listingBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    const QString root = fixture.root().rootDirectory();
+    for (QString path = folder; path.startsWith(root); path = QFileInfo(path).path())
+        QVERIFY(QFile::setPermissions(path, enterable));
+    if (writableFolder)
+        QVERIFY(QFile::setPermissions(folder, enterable | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    ScanResult result;
+    {
+        const UnprivilegedRights rights;
+        if (!rights.holds())
+            QSKIP("cannot give up root rights here");
+        result = scanner.scan();
+    }
+    QCOMPARE(result.issues, QList<ScanIssue>{});
+    QCOMPARE(result.grants.size(), 2);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), listingBefore);
 }
 
 void tst_TCCScanner::concurrentScansRunOneAfterTheOther()
