@@ -1,6 +1,7 @@
 #include "SignatureChecker.h"
 
 #include "platform/Bundle.h"
+#include "platform/OpenSsl.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
 
@@ -171,7 +172,11 @@ std::optional<QString> executableFingerprint(const SystemRoot &root, const QStri
 
 std::optional<QByteArray> sha256(QIODevice &device)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's digest uses the processor's SHA instructions where there are some, which Qt's does not:
+    // several times faster over the large executables of unsigned apps.
+    const EvpMdCtxPtr hash(EVP_MD_CTX_new());
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
     QByteArray chunk(executableChunkSize, Qt::Uninitialized);
     while (true) {
         const qint64 read = device.read(chunk.data(), chunk.size());
@@ -179,9 +184,15 @@ std::optional<QByteArray> sha256(QIODevice &device)
             return std::nullopt;
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(chunk.constData(), read));
+        if (EVP_DigestUpdate(hash.get(), chunk.constData(), size_t(read)) != 1)
+            return std::nullopt;
     }
-    return hash.result();
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(hash.get(), reinterpret_cast<unsigned char *>(digest.data()), &length) != 1)
+        return std::nullopt;
+    digest.truncate(int(length));
+    return digest;
 }
 
 QString certificateFingerprint(const CodeSigning &signing, const CodeSigning::Certificate &certificate)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
@@ -44,7 +45,7 @@ std::optional<QIcon> iconFor(const std::optional<QString> &path)
 
 } // namespace
 
-/// The rows by key, with each listed app's icon.
+/// The rows by key, with each listed app's icon once a row has been drawn or asked about.
 class AppGroupList::Model final : public QAbstractListModel
 {
 public:
@@ -52,6 +53,8 @@ public:
     {
         AppGroupRow row;
         std::optional<QIcon> icon;
+        /// Whether `icon` holds what the cache gave for the row's path; until then the row is not drawn.
+        bool iconFetched = false;
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -98,20 +101,24 @@ public:
         indexKeys();
     }
 
-    /// Fetches the icons of the listed rows again and forgets those of the others.
+    /// Fetches the icons of rows `first` to `last` that have none fetched yet.
+    void fetchIcons(int first, int last)
+    {
+        for (int row = std::max(first, 0); row <= last && row < m_entries.size(); ++row) {
+            Entry &entry = m_entries[row];
+            if (entry.iconFetched)
+                continue;
+            entry.icon = iconFor(entry.row.path);
+            entry.iconFetched = true;
+        }
+    }
+
+    /// Forgets every fetched icon: each row fetches its icon again when next drawn or asked about.
     void refreshIcons()
     {
         m_iconMemo.clear();
-        for (qsizetype row = 0; row < m_entries.size(); ++row) {
-            std::optional<QIcon> icon = iconFor(m_entries.at(row).row.path);
-            Entry &entry = m_entries[row];
-            const bool same = icon.has_value() == entry.icon.has_value() &&
-                              (!icon || icon->cacheKey() == entry.icon->cacheKey());
-            if (same)
-                continue;
-            entry.icon = std::move(icon);
-            Q_EMIT dataChanged(index(int(row)), index(int(row)));
-        }
+        for (Entry &entry : m_entries)
+            entry.iconFetched = false;
     }
 
 private:
@@ -128,9 +135,11 @@ private:
             while (row > 0 && !wanted.contains(m_entries.at(row - 1).row.key))
                 --row;
             beginRemoveRows({}, row, last);
-            for (int gone = row; gone <= last; ++gone)
-                m_iconMemo.insert(m_entries.at(gone).row.key,
-                                  {m_entries.at(gone).row.path, m_entries.at(gone).icon});
+            for (int gone = row; gone <= last; ++gone) {
+                const Entry &leaving = m_entries.at(gone);
+                if (leaving.iconFetched)
+                    m_iconMemo.insert(leaving.row.key, {leaving.row.path, leaving.icon});
+            }
             m_entries.remove(row, last - row + 1);
             endRemoveRows();
             --row;
@@ -187,9 +196,10 @@ private:
             if (kept.contains(rows.at(position).key)) {
                 Entry &entry = m_entries[position];
                 if (entry.row != rows.at(position)) {
-                    if (entry.row.path != rows.at(position).path)
-                        entry.icon = iconOf(rows.at(position));
+                    const bool pathChanged = entry.row.path != rows.at(position).path;
                     entry.row = rows.at(position);
+                    if (pathChanged)
+                        remember(entry);
                     Q_EMIT dataChanged(index(position), index(position));
                 }
                 ++position;
@@ -200,20 +210,20 @@ private:
                 ++end;
             beginInsertRows({}, position, end - 1);
             for (int row = position; row < end; ++row)
-                m_entries.insert(row, Entry{rows.at(row), iconOf(rows.at(row))});
+                remember(*m_entries.insert(row, Entry{rows.at(row), std::nullopt, false}));
             endInsertRows();
             position = end;
         }
     }
 
-    /// The icon a row gets: the one fetched for its app before, while its path is the same; else fetched
-    /// now.
-    [[nodiscard]] std::optional<QIcon> iconOf(const AppGroupRow &row)
+    /// Gives a row the icon fetched for its app before, while its path is the same; else none fetched, so
+    /// it is fetched when the row is first drawn. Decoding the icons of hundreds of rows that may never
+    /// come into view would cost far more than the list.
+    void remember(Entry &entry)
     {
-        const auto memo = m_iconMemo.constFind(row.key);
-        if (memo != m_iconMemo.cend() && memo->path == row.path)
-            return memo->icon;
-        return iconFor(row.path);
+        const auto memo = m_iconMemo.constFind(entry.row.key);
+        entry.iconFetched = memo != m_iconMemo.cend() && memo->path == entry.row.path;
+        entry.icon = entry.iconFetched ? memo->icon : std::nullopt;
     }
 
     void indexKeys()
@@ -348,7 +358,11 @@ QRect AppGroupList::rowRect(const QString &key) const
 bool AppGroupList::showsIcon(const QString &key) const
 {
     const int row = m_model->rowOf(key);
-    return row >= 0 && m_model->entry(row).icon.has_value();
+    if (row < 0)
+        return false;
+    // What the row draws when it comes into view.
+    m_model->fetchIcons(row, row);
+    return m_model->entry(row).icon.has_value();
 }
 
 void AppGroupList::showSelection(const std::optional<QString> &key)
@@ -377,6 +391,7 @@ std::optional<QString> AppGroupList::selectedKey() const
 void AppGroupList::refreshIcons()
 {
     m_model->refreshIcons();
+    viewport()->update();
 }
 
 std::unique_ptr<QMenu> AppGroupList::buildMenu(const QString &key) const
@@ -412,6 +427,18 @@ void AppGroupList::leaveEvent(QEvent *event)
     QListView::leaveEvent(event);
     if (!m_spot->underMouse())
         m_spot->hide();
+}
+
+void AppGroupList::paintEvent(QPaintEvent *event)
+{
+    // The rows about to be drawn fetch their icons now, so the painting itself reads nothing.
+    const QRect area = event->rect();
+    const QModelIndex first = indexAt(area.topLeft());
+    if (first.isValid()) {
+        const QModelIndex last = indexAt(area.bottomLeft());
+        m_model->fetchIcons(first.row(), last.isValid() ? last.row() : int(m_model->size()) - 1);
+    }
+    QListView::paintEvent(event);
 }
 
 void AppGroupList::scrollContentsBy(int dx, int dy)

@@ -14,8 +14,8 @@ class QuickHoverHelp;
 /// A list of `AppGroupRow`s with single selection: what the Apps page lists, and any page that lists
 /// apps the same way. Rows are kept by app key: `setRows` inserts, removes, moves and redraws only the
 /// rows that differ, so selection, keyboard focus and scroll position survive, and only the rows in view
-/// are drawn. An app's icon is fetched (its file checked) when its row comes or its path changes, and
-/// again on `refreshIcons`.
+/// are drawn. An app's icon is fetched (its file checked) when its row is first drawn, or asked about by
+/// `showsIcon`, and again the first time after its path changes or `refreshIcons`.
 ///
 /// The selection shown follows `showSelection` (which emits nothing); the user's choices (clicks, arrow
 /// keys, Ctrl-click to clear) come out of `selectedByUser`. A click on the row shown as selected is a
@@ -47,7 +47,7 @@ public:
     void showSelection(const std::optional<QString> &key);
     [[nodiscard]] std::optional<QString> selectedKey() const;
 
-    /// Checks the listed apps' files again and fetches their icons.
+    /// Checks the listed apps' files again and fetches their icons, each as its row is next drawn.
     void refreshIcons();
 
     void setMenuFill(MenuFill fill) { m_menuFill = std::move(fill); }
@@ -65,6 +65,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

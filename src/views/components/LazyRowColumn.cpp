@@ -1,6 +1,7 @@
 #include "views/components/LazyRowColumn.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -18,21 +19,26 @@ LazyRowColumn::LazyRowColumn(QScrollArea *area, int spacing, Make make, Update u
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);
+    if (!m_area)
+        return;
     m_area->viewport()->installEventFilter(this);
     connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRowColumn::placeRows);
+    watchParents();
 }
 
 void LazyRowColumn::setKeys(const QStringList &keys)
 {
     m_keys = keys;
-    QHash<QString, int> indexOf;
-    indexOf.reserve(keys.size());
+    m_indexOf.clear();
+    m_indexOf.reserve(keys.size());
     for (int index = 0; index < keys.size(); ++index)
-        indexOf.insert(keys.at(index), index);
+        m_indexOf.insert(keys.at(index), index);
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        const auto index = indexOf.constFind(it.key());
-        if (index == indexOf.constEnd()) {
-            retire(it.value());
+        const auto index = m_indexOf.constFind(it.key());
+        if (index == m_indexOf.constEnd()) {
+            // The row of a key that went goes with it; later, as the change may come from a click in it.
+            it.value()->hide();
+            it.value()->deleteLater();
             it = m_rows.erase(it);
             continue;
         }
@@ -57,9 +63,17 @@ QSize LazyRowColumn::sizeHint() const
     return {0, height()};
 }
 
+bool LazyRowColumn::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange && m_area)
+        watchParents();
+    return QWidget::event(event);
+}
+
 bool LazyRowColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if ((watched == m_area->viewport() && event->type() == QEvent::Resize) ||
+        (watched != m_area->viewport() && event->type() == QEvent::Move))
         placeRows();
     return QWidget::eventFilter(watched, event);
 }
@@ -67,7 +81,37 @@ bool LazyRowColumn::eventFilter(QObject *watched, QEvent *event)
 void LazyRowColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Rows whose height depends on the width are measured again.
+    if (event->oldSize().width() != width())
+        m_rowHeight = 0;
     placeRows();
+}
+
+void LazyRowColumn::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeRows();
+}
+
+void LazyRowColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeRows();
+}
+
+void LazyRowColumn::watchParents()
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+    for (QWidget *parent = parentWidget(); parent && parent != m_area->viewport(); parent = parent->parentWidget()) {
+        if (parent == m_area->widget())
+            break; // its moves are the scroll bar's
+        parent->installEventFilter(this);
+        m_watched.append(parent);
+    }
 }
 
 void LazyRowColumn::placeRows()
@@ -78,15 +122,20 @@ void LazyRowColumn::placeRows()
     const auto count = int(m_keys.size());
     // The first row is measured before the range in view can be told.
     if (m_rowHeight == 0 && count > 0)
-        m_rowHeight = buildRow(0)->sizeHint().height();
+        m_rowHeight = heightOf(buildRow(0));
     // A taller row among those built moves every row below it: place them all again, once.
     for (int pass = 0; pass < 2; ++pass) {
-        const QRect view(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size());
-        const int first = std::max(0, view.top() / std::max(1, pitch()) - overscanRows);
-        const int last =
-            std::min(count - 1, std::max(view.bottom(), 0) / std::max(1, pitch()) + overscanRows);
+        int first = 0;
+        int last = count - 1;
+        if (m_area) {
+            const QRect view(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size());
+            // A screenful ahead as well: a page down, or a section opening below, finds its rows ready.
+            first = std::max(0, view.top() / std::max(1, pitch()) - overscanRows);
+            last = std::min(last, std::max(view.bottom() + view.height(), 0) / std::max(1, pitch()) +
+                                      overscanRows);
+        }
         for (auto it = m_rows.begin(); it != m_rows.end();) {
-            const auto index = int(m_keys.indexOf(it.key()));
+            const int index = m_indexOf.value(it.key(), -1);
             if (index >= first && index <= last) {
                 ++it;
                 continue;
@@ -96,7 +145,7 @@ void LazyRowColumn::placeRows()
         }
         const int measured = m_rowHeight;
         for (int index = first; index <= last; ++index)
-            m_rowHeight = std::max(m_rowHeight, buildRow(index)->sizeHint().height());
+            m_rowHeight = std::max(m_rowHeight, heightOf(buildRow(index)));
         setFixedHeight(count == 0 ? 0 : count * pitch() - m_spacing);
         for (int index = first; index <= last; ++index) {
             QWidget *row = m_rows.value(m_keys.at(index));
@@ -107,6 +156,13 @@ void LazyRowColumn::placeRows()
             break;
     }
     m_placing = false;
+}
+
+int LazyRowColumn::heightOf(const QWidget *row) const
+{
+    if (row->hasHeightForWidth() && width() > 0)
+        return std::max(row->heightForWidth(width()), row->minimumSizeHint().height());
+    return row->sizeHint().height();
 }
 
 QWidget *LazyRowColumn::buildRow(int index)

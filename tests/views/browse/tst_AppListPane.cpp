@@ -113,6 +113,7 @@ private Q_SLOTS:
     void rowMenuIsTheAppMenuOfItsFirstGrant();
     void hoveringTheSealOrBadgeExplainsIt();
     void rowsAreKeptAcrossRefreshes();
+    void onlyRowsInViewFetchTheirIcons();
     void refreshWritesNothing();
 };
 
@@ -481,6 +482,41 @@ void tst_AppListPane::rowsAreKeptAcrossRefreshes()
     apps.scene.refresh();
     QVERIFY(!apps.page.list()->showsIcon(appKey(u"Gamma"_s)));
     QVERIFY(apps.page.list()->showsIcon(appKey(u"Beta"_s)));
+}
+
+void tst_AppListPane::onlyRowsInViewFetchTheirIcons()
+{
+    // Far more apps than the list shows at once, each with its bundle.
+    QStringList names;
+    QList<Grant> grants;
+    for (int i = 0; i < 60; ++i) {
+        names.append(u"App%1"_s.arg(i, 2, 10, QLatin1Char('0')));
+        grants.append(appGrant(names.last(), camera, 60));
+    }
+    AppsScene apps([&names](ModelFixture &fixture) {
+        for (const QString &name : std::as_const(names))
+            fixture.root.makeApp(u"/Applications/"_s + name + u".app"_s, appKey(name));
+    });
+    QVERIFY(apps.show(grants));
+    const FakeFileIconSource &icons = apps.scene.appIcons.source;
+    AppGroupList *list = apps.page.list();
+    const auto requested = [&icons](const QString &name) {
+        return icons.iconRequests.contains(u"/Applications/"_s + name + u".app"_s);
+    };
+    QCOMPARE(list->keys().size(), names.size());
+    QTRY_VERIFY(requested(names.first()));
+    // The rows out of view have not had their bundles read.
+    QVERIFY(!requested(names.last()));
+    QVERIFY(icons.iconRequests.size() < names.size() / 2);
+
+    // Scrolled into view, a row fetches its icon and draws it.
+    list->scrollToBottom();
+    QTRY_VERIFY(requested(names.last()));
+    QVERIFY(list->showsIcon(appKey(names.last())));
+    // Asked about, a row out of view tells what it would draw.
+    const QString middle = names.at(names.size() / 2);
+    QVERIFY(list->showsIcon(appKey(middle)));
+    QVERIFY(requested(middle));
 }
 
 void tst_AppListPane::refreshWritesNothing()
