@@ -396,7 +396,8 @@ public:
     [[nodiscard]] QList<Grant> needsAttentionGrants() const;
     /// Visible grants of rank 80 and above that match the search, in risk order.
     [[nodiscard]] QList<Grant> highRiskGrants() const;
-    /// Granted grants with a change marker, in change order; not searched.
+    /// Granted grants with a change marker and denied grants marked turned off, in change order; not
+    /// searched.
     [[nodiscard]] QList<Grant> reviewChangeGrants() const;
     /// Granted grants that need review, trusted apps included, in risk order; not searched.
     [[nodiscard]] QList<Grant> permissionAttentionGrants() const;
@@ -652,8 +653,8 @@ private:
     /// Clears the selection when the selected grant of the scan has one of the journal keys.
     void clearSelectionAmong(const QSet<QString> &journalKeys);
     [[nodiscard]] bool isEverydayVisible(const Grant &grant) const;
-    /// Whether a granted grant is on `reviewChangeGrants()`, on `permissionAttentionGrants()`, and hidden
-    /// as a trusted app's.
+    /// Whether a grant is on `reviewChangeGrants()`, a granted grant on `permissionAttentionGrants()`, and
+    /// hidden as a trusted app's.
     [[nodiscard]] bool isReviewChange(const Grant &grant) const;
     [[nodiscard]] bool isPermissionAttention(const Grant &grant) const;
     [[nodiscard]] bool isHiddenAsTrusted(const Grant &grant) const;

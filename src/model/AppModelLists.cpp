@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 highRiskRank = 80;
+const auto deniedState = u"denied"_s;
 
 /// What the grant orders compare, computed once per grant before a sort.
 struct SortKey
@@ -278,6 +279,9 @@ bool AppModel::isReviewChange(const Grant &grant) const
     const auto marker = m_changeMarkers.constFind(grant.journalKey());
     if (marker == m_changeMarkers.cend())
         return false;
+    // A turned-off grant is denied now; it is listed so that its marker is seen before it is accepted.
+    if (!grant.isGranted() && !(*marker == GrantChangeKind::Disabled && grant.state == deniedState))
+        return false;
     // A grant whose app was removed stays listed even while deleted apps are hidden.
     if (*marker != GrantChangeKind::AppRemoved && m_hideDeletedApps && isMissingAppOrFile(grant))
         return false;
@@ -287,7 +291,7 @@ bool AppModel::isReviewChange(const Grant &grant) const
 QList<Grant> AppModel::reviewChangeGrants() const
 {
     QList<Grant> grants;
-    for (const Grant &grant : grantedGrants()) {
+    for (const Grant &grant : std::as_const(m_result.grants)) {
         if (isReviewChange(grant))
             grants.append(grant);
     }
@@ -296,7 +300,8 @@ QList<Grant> AppModel::reviewChangeGrants() const
 
 qsizetype AppModel::reviewChangeCount() const
 {
-    return countGranted(m_result.grants, [this](const Grant &grant) { return isReviewChange(grant); });
+    return std::count_if(m_result.grants.cbegin(), m_result.grants.cend(),
+                         [this](const Grant &grant) { return isReviewChange(grant); });
 }
 
 qsizetype AppModel::permissionAttentionCount() const

@@ -598,8 +598,17 @@ void tst_EndToEnd::reviewListsTheChangesAndMarkReviewedAcceptsThem()
     QTRY_VERIFY(changes->removedGrantsNote());
     QCOMPARE(changes->removedGrantsNote()->summaryLabel()->text(),
              u"1 permission removed since your last review"_s);
-    QVERIFY(modes->trailingTitle().startsWith(u"Changes "_s));
-    QVERIFY(modes->trailingTitle() != u"Changes 0"_s);
+    // The turned-off microphone is listed too, and the overview's count, the sidebar's badge, the switch
+    // and what the page shows all agree.
+    QTRY_VERIFY(changes->row(microphone.id()));
+    QCOMPARE(StateBadge::resolvedState(changes->row(microphone.id())->stateBadge()->state())->label,
+             u"Turned off"_s);
+    const int changeCount = GlobalView::changeCount(model());
+    QVERIFY(changeCount > 0);
+    QTRY_COMPARE(modes->trailingTitle(), u"Changes "_s + QString::number(changeCount));
+    QCOMPARE(int(changes->rowIDs().size() + model().removedGrants().size()), changeCount);
+    QCOMPARE(visible<SidebarView>(content())->badgeCount(SidebarItem::needsAttention),
+             changeCount + int(model().visiblePermissionAttentionCount()));
 
     // Mark Reviewed, confirmed: nothing left to review; the baseline is the scan as it is now.
     QVERIFY(DisplayInput::click(bar->markReviewedButton()));

@@ -254,17 +254,20 @@ void tst_GrantLists::countsAreTheSizesOfTheLists_data()
     QTest::addColumn<QStringList>("changes");
     QTest::addRow("no hiding") << false << false << false << QStringList{u"Beta"_s, u"Alpha"_s}
                                << QStringList{u"Beta"_s, u"Alpha"_s}
-                               << QStringList{u"Alpha"_s, u"Beta"_s, u"Gone"_s};
+                               << QStringList{u"Zoom"_s, u"Alpha"_s, u"Beta"_s, u"Gone"_s};
     QTest::addRow("trusted hidden") << true << false << false << QStringList{u"Beta"_s, u"Alpha"_s}
-                                    << QStringList{u"Beta"_s} << QStringList{u"Beta"_s, u"Gone"_s};
+                                    << QStringList{u"Beta"_s}
+                                    << QStringList{u"Zoom"_s, u"Beta"_s, u"Gone"_s};
     QTest::addRow("deleted hidden") << false << true << false << QStringList{u"Alpha"_s}
-                                    << QStringList{u"Alpha"_s} << QStringList{u"Alpha"_s, u"Gone"_s};
+                                    << QStringList{u"Alpha"_s}
+                                    << QStringList{u"Zoom"_s, u"Alpha"_s, u"Gone"_s};
     QTest::addRow("all permissions") << false << false << true
                                      << QStringList{u"Beta"_s, u"Alpha"_s, u"Zeta"_s}
                                      << QStringList{u"Beta"_s, u"Alpha"_s, u"Zeta"_s}
-                                     << QStringList{u"Alpha"_s, u"Beta"_s, u"Zeta"_s, u"Gone"_s};
+                                     << QStringList{u"Zoom"_s, u"Alpha"_s, u"Beta"_s, u"Zeta"_s, u"Gone"_s};
     QTest::addRow("everything hidden") << true << true << true << QStringList{u"Alpha"_s, u"Zeta"_s}
-                                       << QStringList{u"Zeta"_s} << QStringList{u"Zeta"_s, u"Gone"_s};
+                                       << QStringList{u"Zeta"_s}
+                                       << QStringList{u"Zoom"_s, u"Zeta"_s, u"Gone"_s};
 }
 
 void tst_GrantLists::countsAreTheSizesOfTheLists()
@@ -276,7 +279,8 @@ void tst_GrantLists::countsAreTheSizesOfTheLists()
     QFETCH(QStringList, visibleAttention);
     QFETCH(QStringList, changes);
     // Alpha is trusted, Beta's app is gone, Zeta's permission is not an everyday one, Gone's app was
-    // removed, Zoom's grant is denied: each list counts what it lists, whatever hides what.
+    // removed, Zoom's grant was turned off (denied now, still a change to review), zoom's grant is denied
+    // under a marker that does not say so: each list counts what it lists, whatever hides what.
     const Grant alpha = grantOf(u"Alpha"_s, camera, 60);
     Grant beta = grantOf(u"Beta"_s, microphone, 70);
     beta.app.path = u"/Applications/Missing.app"_s;
@@ -284,7 +288,8 @@ void tst_GrantLists::countsAreTheSizesOfTheLists()
     Grant gone = grantOf(u"Gone"_s, camera, 60);
     gone.app.path = u"/Applications/Removed.app"_s;
     const Grant denied = grantOf(u"Zoom"_s, camera, 60, u"denied"_s);
-    m_model->setResult(scanOf({alpha, beta, zeta, gone, denied}));
+    const Grant deniedNew = grantOf(u"zoom"_s, microphone, 60, u"denied"_s);
+    m_model->setResult(scanOf({alpha, beta, zeta, gone, denied, deniedNew}));
     AppModel::JournalEntries entries;
     for (const Grant &grant : {alpha, beta, zeta, denied})
         entries.insert(grant.journalKey(), entryOf(grant, JournalStatus::RemoveSoon));
@@ -293,7 +298,8 @@ void tst_GrantLists::countsAreTheSizesOfTheLists()
                                {beta.journalKey(), GrantChangeKind::Changed},
                                {zeta.journalKey(), GrantChangeKind::Changed},
                                {gone.journalKey(), GrantChangeKind::AppRemoved},
-                               {denied.journalKey(), GrantChangeKind::Disabled}});
+                               {denied.journalKey(), GrantChangeKind::Disabled},
+                               {deniedNew.journalKey(), GrantChangeKind::New}});
     m_model->setTrustedAppKeys({alpha.app.bestIdentifier()});
     m_model->setHideTrustedApps(hideTrusted);
     m_model->setHideDeletedApps(hideDeleted);

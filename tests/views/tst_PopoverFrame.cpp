@@ -21,6 +21,7 @@ private Q_SLOTS:
     void sizeFollowsContent_data();
     void sizeFollowsContent();
     void closedFollowsEveryClose();
+    void followsItsAnchorWhileShown();
 };
 
 void tst_PopoverFrame::place_data()
@@ -118,6 +119,48 @@ void tst_PopoverFrame::closedFollowsEveryClose()
     popover.present();
     QTest::keyClick(&popover, Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(popover.isPresented());
+}
+
+void tst_PopoverFrame::followsItsAnchorWhileShown()
+{
+    // The anchor sits in a box under a row that grows, as a button under a list gaining a row does.
+    QWidget window;
+    window.resize(600, 500);
+    auto *column = new QVBoxLayout(&window);
+    auto *above = new QWidget(&window);
+    above->setFixedHeight(40);
+    column->addWidget(above);
+    auto *box = new QWidget(&window);
+    auto *boxColumn = new QVBoxLayout(box);
+    auto *anchor = new QPushButton(u"Add an app…"_s, box);
+    boxColumn->addWidget(anchor, 0, Qt::AlignLeft);
+    column->addWidget(box);
+    column->addStretch(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PopoverFrame popover(anchor);
+    popover.setFixedSize(200, 120);
+    popover.present();
+    const auto underAnchor = [anchor, &popover] {
+        return popover.geometry().top() == anchor->mapToGlobal(QPoint(0, anchor->height())).y() +
+                                               PopoverFrame::anchorGap;
+    };
+    QVERIFY(underAnchor());
+    const QRect opened = popover.geometry();
+
+    above->setFixedHeight(90);
+    QTRY_VERIFY(popover.geometry().top() == opened.top() + 50);
+    QVERIFY(underAnchor());
+    QCOMPARE(popover.size(), opened.size());
+
+    // Closed, it no longer follows; opened again, it starts from where the anchor is then.
+    popover.dismiss();
+    const int anchorTop = anchor->mapToGlobal(QPoint()).y();
+    above->setFixedHeight(20);
+    QTRY_COMPARE(anchor->mapToGlobal(QPoint()).y(), anchorTop - 70);
+    QCOMPARE(popover.geometry().top(), opened.top() + 50);
+    popover.present();
+    QVERIFY(underAnchor());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_PopoverFrame)

@@ -15,8 +15,10 @@
 #include "views/components/SectionLabel.h"
 #include "views/components/Symbols.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -96,6 +98,7 @@ AppDetailPane::AppDetailPane(AppModel &model, GroupSource groupOf, QWidget *pare
     stack->addLayout(coverageRow);
     connect(m_coverage, &QPushButton::clicked, this, [this] { m_model.setIsShowingCoverage(true); });
     stack->addStretch(1);
+    watchButtons(content);
 
     m_scroll->setWidget(content);
     m_pages->addWidget(m_scroll);
@@ -270,7 +273,10 @@ void AppDetailPane::showSection(Section section, const QList<Grant> &grants)
     const bool denied = section != Section::granted;
     for (qsizetype index = 0; index < grants.size(); ++index) {
         const Grant &grant = grants.at(index);
-        LinkRow::Navigate navigate = [this, service = grant.service] { m_model.showPermission(service); };
+        LinkRow::Navigate navigate = [this, service = grant.service] {
+            onUserAction();
+            m_model.showPermission(service);
+        };
         PermissionLinkRow *row = nullptr;
         if (index < part.rows.size()) {
             row = part.rows.at(index);
@@ -279,8 +285,13 @@ void AppDetailPane::showSection(Section section, const QList<Grant> &grants)
             row = new PermissionLinkRow(m_model, grant, denied, std::move(navigate), part.box);
             part.rows.append(row);
             part.layout->addWidget(row);
+            watchButtons(row);
         }
-        permissionContextMenu(row, m_model, grant.service, grant);
+        rowContextMenu(row, [this, grant](QMenu &menu) {
+            fillPermissionContextMenu(menu, m_model, grant.service, grant);
+            for (QAction *item : menu.actions())
+                connect(item, &QAction::triggered, this, &AppDetailPane::onUserAction);
+        });
         row->setVisible(true);
     }
     for (qsizetype index = grants.size(); index < part.rows.size(); ++index)
@@ -318,6 +329,18 @@ void AppDetailPane::onShowInFinder()
         m_model.revealPath(*m_shownPath);
     else
         m_model.setActionMessage(u"This app is no longer on this Mac."_s);
+}
+
+void AppDetailPane::onUserAction()
+{
+    if (m_shownKey)
+        Q_EMIT userActed(*m_shownKey);
+}
+
+void AppDetailPane::watchButtons(QWidget *widget)
+{
+    for (QAbstractButton *button : widget->findChildren<QAbstractButton *>())
+        connect(button, &QAbstractButton::clicked, this, &AppDetailPane::onUserAction);
 }
 
 QList<InstalledExtension> AppDetailPane::appExtensions(const QList<InstalledExtension> &extensions,

@@ -38,6 +38,10 @@ class SectionLabel;
 /// and extension rows are reused in place. Each refresh checks once whether the app's file is there (for
 /// the signature row and "Show in Finder") and, for the missing-app note, asks the model about the
 /// first granted grant, which answers from its cache where it can. Writes the model only on user input.
+///
+/// Any action the user takes in the detail (a button, a row, a menu item) announces the shown app with
+/// `userActed` first, so that the host can store it as its selection: the detail then stays with that
+/// app when the action's rescan re-sorts the list it would otherwise take its first app from.
 class AppDetailPane final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -81,6 +85,10 @@ public:
     [[nodiscard]] QList<AppExtensionRow *> extensionRows() const;
     [[nodiscard]] QPushButton *coverageButton() const { return m_coverage; }
 
+Q_SIGNALS:
+    /// The user acted in the detail of the app with this key.
+    void userActed(const QString &appKey);
+
 private:
     struct PermissionSection
     {
@@ -99,6 +107,9 @@ private:
     void showSection(Section section, const QList<Grant> &grants);
     void showExtensions(const QList<InstalledExtension> &extensions);
     void onShowInFinder();
+    void onUserAction();
+    /// Every button inside `widget` counts as a user action in the detail.
+    void watchButtons(QWidget *widget);
 
     AppModel &m_model;
     GroupSource m_groupOf;

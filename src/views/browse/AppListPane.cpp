@@ -5,6 +5,7 @@
 #include "views/browse/GrantContextMenu.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Divider.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/PlainLabel.h"
 
 #include <QCheckBox>
@@ -61,6 +62,9 @@ AppListPane::AppListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     column->addLayout(bar);
     column->addWidget(divider(Qt::Horizontal, this));
     column->addWidget(m_list, 1);
+    m_noMatches = new EmptySelection(tr("No matches."), this);
+    m_noMatches->hide();
+    column->addWidget(m_noMatches, 1);
 
     refresh();
 }
@@ -95,6 +99,10 @@ void AppListPane::refresh()
         m_scanApplied = false;
     }
     m_list->showSelection(selectionKey(m_model.selectedAppKey(), m_groups));
+    // A search that finds no app says so instead of leaving a blank list.
+    const bool noMatches = m_groups.isEmpty() && !m_model.searchText().trimmed().isEmpty();
+    m_noMatches->setVisible(noMatches);
+    m_list->setVisible(!noMatches);
 }
 
 void AppListPane::onSelectedByUser(const std::optional<QString> &appKey)

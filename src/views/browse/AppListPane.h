@@ -10,6 +10,7 @@
 
 class AppGroupList;
 class AppModel;
+class EmptySelection;
 class QCheckBox;
 class QLabel;
 
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] QCheckBox *hideTrustedSwitch() const { return m_hideTrusted; }
     [[nodiscard]] QLabel *countLabel() const { return m_count; }
     [[nodiscard]] AppGroupList *list() const { return m_list; }
+    /// "No matches.", shown in place of the list while a search finds no app.
+    [[nodiscard]] EmptySelection *noMatchesMessage() const { return m_noMatches; }
 
 private:
     void onSelectedByUser(const std::optional<QString> &appKey);
@@ -55,6 +58,7 @@ private:
     QCheckBox *m_hideTrusted = nullptr;
     QLabel *m_count = nullptr;
     AppGroupList *m_list = nullptr;
+    EmptySelection *m_noMatches = nullptr;
     QList<AppGroup> m_groups;
     bool m_scanApplied = false; ///< a scan came in since the last refresh
 };

@@ -12,10 +12,14 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QtMath>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QSignalBlocker>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +39,13 @@ public:
     explicit NoteBox(QWidget *parent) : QFrame(parent) {}
 
 protected:
+    // A click in the blank part of the box below the field goes to the field.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -125,10 +136,17 @@ JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *paren
     m_note->viewport()->setAutoFillBackground(false);
     auto *noteLayout = new QVBoxLayout(m_noteFrame);
     noteLayout->setContentsMargins(notePadding, notePadding, notePadding, notePadding);
-    noteLayout->addWidget(m_note);
-    // Seven lines are reserved whatever the note holds; a longer note scrolls inside them.
-    const int linesHeight = noteLines * QFontMetrics(m_note->font()).lineSpacing();
+    noteLayout->addWidget(m_note, 0, Qt::AlignTop);
+    noteLayout->addStretch();
+    // Seven lines are shown and reserved whatever the note holds; a longer note scrolls inside them. The
+    // box may be taller than the field (its minimum height); the rest of it stays blank below the text.
+    // The height of a line as the field lays it out, which rounds the font's height.
+    const qreal lineHeight =
+        m_note->document()->documentLayout()->blockBoundingRect(m_note->document()->firstBlock()).height();
+    const int linesHeight = qCeil(noteLines * lineHeight);
+    m_note->setFixedHeight(linesHeight);
     m_noteFrame->setFixedHeight(std::max(linesHeight + 2 * notePadding, noteMinimumHeight));
+    m_noteFrame->setFocusProxy(m_note);
     connect(m_note, &QPlainTextEdit::textChanged, this, &JournalEditor::onNoteEdited);
 
     auto *column = new QVBoxLayout(this);
@@ -196,8 +214,12 @@ void JournalEditor::refresh()
     if (m_hint->text() != hint)
         m_hint->setText(hint);
     const QString placeholder = examplePlaceholder(m_grant);
-    if (m_note->placeholderText() != placeholder)
+    if (m_note->placeholderText() != placeholder) {
         m_note->setPlaceholderText(placeholder);
+        // The field repaints only when the placeholder appears or disappears, not when a showing one
+        // changes its words.
+        m_note->viewport()->update();
+    }
 
     showNote(entry, m_noteKey != entry.key);
 }

@@ -48,13 +48,48 @@ void PopoverFrame::present()
         return;
     ensurePolished();
     resize(contentSize());
-    const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
-    const QScreen *screen = m_anchor->screen();
-    const QRect usable = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), size());
-    setGeometry(place(anchorRect, size(), usable, m_side));
+    placeByAnchor();
     show();
     raise();
     activateWindow();
+    followAnchor(true);
+}
+
+void PopoverFrame::placeByAnchor()
+{
+    if (!m_anchor)
+        return;
+    const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QScreen *screen = m_anchor->screen();
+    const QRect usable = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), size());
+    const QRect placed = place(anchorRect, size(), usable, m_side);
+    if (placed != geometry())
+        setGeometry(placed);
+}
+
+void PopoverFrame::followAnchor(bool follow)
+{
+    for (const QPointer<QWidget> &widget : std::as_const(m_followed)) {
+        if (widget)
+            widget->removeEventFilter(this);
+    }
+    m_followed.clear();
+    if (!follow)
+        return;
+    // The anchor moves on screen when it or any widget it sits in moves or changes size.
+    for (QWidget *widget = m_anchor; widget; widget = widget->parentWidget()) {
+        widget->installEventFilter(this);
+        m_followed.append(widget);
+        if (widget->isWindow())
+            break;
+    }
+}
+
+bool PopoverFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeByAnchor();
+    return QFrame::eventFilter(watched, event);
 }
 
 QSize PopoverFrame::contentSize() const
@@ -94,6 +129,7 @@ void PopoverFrame::keyPressEvent(QKeyEvent *event)
 
 void PopoverFrame::hideEvent(QHideEvent *event)
 {
+    followAnchor(false);
     QFrame::hideEvent(event);
     Q_EMIT closed();
 }

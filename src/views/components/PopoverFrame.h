@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 
@@ -14,6 +15,8 @@
 ///   anchor's screen; when there is no room below, it opens above the anchor. A trailing popover (a
 ///   popover whose arrow is on the anchor's trailing edge) sits beside the anchor instead, vertically
 ///   centred on it, and opens on the leading side when there is no room on the trailing one.
+/// - Following: while shown it stays by its anchor when the anchor moves (a layout that grows above it, a
+///   window that moves), placed again at its current size.
 /// - Closing: a click anywhere outside it, Escape, or `dismiss()`. A click on the anchor only closes it (the
 ///   anchor does not get that click), so a button that toggles its popover closes it with a second click.
 ///   Other outside clicks also reach what they land on.
@@ -51,6 +54,7 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -58,7 +62,12 @@ protected:
 
 private:
     [[nodiscard]] QSize contentSize() const;
+    /// Places the popover by its anchor at its current size.
+    void placeByAnchor();
+    /// Watches the anchor and the widgets it sits in for moves and resizes, or stops watching them.
+    void followAnchor(bool follow);
 
     QPointer<QWidget> m_anchor;
     Side m_side;
+    QList<QPointer<QWidget>> m_followed;
 };

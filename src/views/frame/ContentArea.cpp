@@ -242,6 +242,10 @@ QWidget *ContentArea::makeAppsPage()
     // The split refreshes the list first: the detail takes the groups the list has just read.
     auto *detail = new AppDetailPane(
         m_model, [&model = m_model, apps] { return detailAppGroup(model.selectedAppKey(), apps->groups()); });
+    connect(detail, &AppDetailPane::userActed, this, [&model = m_model](const QString &appKey) {
+        if (model.selectedAppKey() != appKey)
+            model.setSelectedAppKey(appKey);
+    });
     return new ListDetailSplit(new SearchableListPane(m_model, apps), detail, this);
 }
 

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -156,6 +158,11 @@ QWidget *SecurityCheckupView::makeHeader()
     Accessibility::setHint(m_checkAgain, tr("Scans installed app identities again"));
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_model.scanInstalledApps(true); });
     titleRow->addWidget(m_checkAgain, 0, Qt::AlignVCenter);
+    // The row keeps the button's height while the shorter progress text or nothing stands in its place,
+    // so the page does not shift when a check starts or ends.
+    m_title->ensurePolished();
+    m_checkAgain->ensurePolished();
+    m_title->setMinimumHeight(std::max(m_title->sizeHint().height(), m_checkAgain->sizeHint().height()));
     column->addLayout(titleRow);
 
     m_subtitle = plainLabel(tr("Flags apps whose developer or signature macOS can't verify. Useful for spotting "
@@ -217,6 +224,8 @@ QWidget *SecurityCheckupView::makeContent()
     empty->addWidget(m_checking);
     m_noApps = new EmptySelection(u"No apps found to check."_s, m_emptyPage);
     empty->addWidget(m_noApps);
+    m_noMatches = new EmptySelection(tr("No matches."), m_emptyPage);
+    empty->addWidget(m_noMatches);
     empty->addStretch(1);
     m_content->addWidget(m_emptyPage);
 
@@ -413,11 +422,20 @@ void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
         const bool scanning = m_model.isScanningApps();
         m_checking->setVisible(scanning);
         m_noApps->setVisible(!scanning);
+        m_noMatches->hide();
         return;
     }
-    m_content->setCurrentWidget(m_scroll);
 
     const Groups found = groups(m_model, m_query);
+    // A search that leaves every group empty says so instead of leaving the page blank.
+    const bool noMatches = !trimmedQuery(m_query).isEmpty() && found.unidentified.isEmpty() &&
+                           found.unverifiable.isEmpty() && found.unavailable.isEmpty() &&
+                           found.recognized.isEmpty() && found.identified.isEmpty();
+    m_checking->hide();
+    m_noApps->hide();
+    m_noMatches->setVisible(noMatches);
+    m_content->setCurrentWidget(noMatches ? m_emptyPage : m_scroll);
+
     const QSet<QString> withPermissions = permissioned(m_model);
     m_unidentified->setApps(found.unidentified, withPermissions);
     m_unidentified->setVisible(!found.unidentified.isEmpty());

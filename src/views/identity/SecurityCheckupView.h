@@ -95,6 +95,8 @@ public:
     /// The centred "Checking apps in Applications…" indicator shown while no app is known yet.
     [[nodiscard]] QWidget *checkingIndicator() const { return m_checking; }
     [[nodiscard]] EmptySelection *noAppsMessage() const { return m_noApps; }
+    /// "No matches.", in place of the groups while a search leaves all of them empty.
+    [[nodiscard]] EmptySelection *noMatchesMessage() const { return m_noMatches; }
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
     [[nodiscard]] IdentityFindingGroup *unidentifiedCard() const { return m_unidentified; }
     [[nodiscard]] IdentityFindingGroup *unverifiableCard() const { return m_unverifiable; }
@@ -142,6 +144,7 @@ private:
     QWidget *m_emptyPage = nullptr;
     QWidget *m_checking = nullptr;
     EmptySelection *m_noApps = nullptr;
+    EmptySelection *m_noMatches = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     IdentityFindingGroup *m_unidentified = nullptr;

@@ -205,6 +205,9 @@ RemovedGrantRow::RemovedGrantRow(AppModel &model, const GrantSnapshotEntry &entr
     m_identifier->setFont(Style::font(TextStyle::Caption));
     setTextColor(m_identifier, StyleColor::Secondary);
     m_mark = makeSmallButton(tr("Mark Reviewed"), this);
+    // A row and the spacing after it take one pitch of the list's height, so four rows fill the list
+    // exactly and a fifth starts below its edge instead of showing cut.
+    setFixedHeight(RemovedGrantsNote::rowPitch - spacing);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(rowTextSpacing);

@@ -54,8 +54,8 @@ QVBoxLayout *column(QWidget *widget)
 UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QString &emptyText,
                                    bool showDeletedAppsCleanup,
                                    std::optional<UtilityReviewAction> reviewAction, QWidget *parent)
-    : QWidget(parent), m_model(model), m_source(std::move(grants)), m_reviewAction(reviewAction),
-      m_showDeletedAppsCleanup(showDeletedAppsCleanup)
+    : QWidget(parent), m_model(model), m_source(std::move(grants)), m_emptyText(emptyText),
+      m_reviewAction(reviewAction), m_showDeletedAppsCleanup(showDeletedAppsCleanup)
 {
     m_layout = column(this);
 
@@ -232,6 +232,11 @@ void UtilityGrantView::showBody()
         m_searchDivider->setVisible(searchShown);
         m_selectionBar->setVisible(!empty);
         m_selectionDivider->setVisible(!empty);
+    }
+    if (empty) {
+        // The list's own empty text would say there is nothing at all while the search hides what there is.
+        const bool searched = m_searchRow && !m_model.searchText().trimmed().isEmpty();
+        m_empty->setText(searched ? tr("No matches.") : m_emptyText);
     }
     m_emptyPage->setVisible(empty);
     m_split->setVisible(!empty);

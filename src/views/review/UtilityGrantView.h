@@ -43,10 +43,10 @@ enum class UtilityReviewAction;
 /// search) is dropped for good. Without a review action rows only highlight.
 ///
 /// Above the list: the deleted-apps banner (counting listed rows of missing apps) and, for the review of
-/// changes, the removed-permissions note. An empty list gives way to the empty text; while the search
-/// text is not empty the search field stays above it, so the user sees why the list is empty and can
-/// clear it. Rows are kept by grant id across refreshes. A refresh writes nothing; only clicks, typing
-/// and the buttons do. Main thread only.
+/// changes, the removed-permissions note. An empty list gives way to the empty text, or to "No matches."
+/// when a search emptied it; while the search text is not empty the search field stays above it, so the
+/// user sees why the list is empty and can clear it. Rows are kept by grant id across refreshes. A refresh
+/// writes nothing; only clicks, typing and the buttons do. Main thread only.
 class UtilityGrantView final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -124,6 +124,7 @@ private:
 
     AppModel &m_model;
     GrantSource m_source;
+    QString m_emptyText; ///< shown while the list is empty, unless a search emptied it
     const std::optional<UtilityReviewAction> m_reviewAction;
     const bool m_showDeletedAppsCleanup;
 

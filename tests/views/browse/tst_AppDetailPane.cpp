@@ -5,6 +5,7 @@
 
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppExtensionRow.h"
+#include "views/browse/AppGroupList.h"
 #include "views/browse/AppSignatureRow.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionLinkRow.h"
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void hideDeletedAppsOpensSettings();
     void coverageLinkRaisesTheSheet();
     void anotherAppStartsAtTheTop();
+    void actionKeepsTheDetailOnItsApp_data();
+    void actionKeepsTheDetailOnItsApp();
     void refreshWritesNothing();
 };
 
@@ -494,6 +497,59 @@ void tst_AppDetailPane::anotherAppStartsAtTheTop()
     scene.group = groupOf({other});
     scene.pane->refresh();
     QCOMPARE(bar->value(), 0);
+}
+
+void tst_AppDetailPane::actionKeepsTheDetailOnItsApp_data()
+{
+    // How the user acts on the app the detail shows.
+    QTest::addColumn<QString>("action");
+    QTest::newRow("trust button") << u"trust"_s;
+    QTest::newRow("Show in Finder") << u"finder"_s;
+    QTest::newRow("permission row's button") << u"row button"_s;
+    QTest::newRow("permission row's menu item") << u"menu"_s;
+    QTest::newRow("coverage link") << u"coverage"_s;
+}
+
+void tst_AppDetailPane::actionKeepsTheDetailOnItsApp()
+{
+    QFETCH(QString, action);
+    ViewScene scene(true, [](ModelFixture &fixture) {
+        fixture.root.makeApp(u"/Applications/Parley.app"_s, appKey(u"Parley"_s));
+        fixture.root.makeApp(u"/Applications/Present.app"_s, appKey(u"Present"_s));
+    });
+    AppsPage page{scene};
+    QVERIFY(scene.show(scanOf({appGrant(u"Parley"_s, camera, 90), appGrant(u"Present"_s, camera, 60)})));
+    QVERIFY(QTest::qWaitFor([&scene] { return scene.model->hasScannedApps(); }, 10'000));
+    scene.open(SidebarItem::apps);
+    const auto shownApp = [&page] {
+        return page.detail()->rows(Section::granted).first()->grant().app.displayName;
+    };
+    QVERIFY(!scene.model->selectedAppKey());
+    QCOMPARE(shownApp(), std::optional(u"Parley"_s));
+
+    AppDetailPane *detail = page.detail();
+    PermissionLinkRow *row = detail->rows(Section::granted).first();
+    if (action == u"trust"_s) {
+        QVERIFY(ViewDriver::click(detail->trustButton()));
+    } else if (action == u"finder"_s) {
+        QVERIFY(ViewDriver::click(detail->showInFinderButton()));
+    } else if (action == u"row button"_s) {
+        QVERIFY(ViewDriver::click(row->actionButton()));
+    } else if (action == u"menu"_s) {
+        const std::unique_ptr<QMenu> menu = buildContextMenu(row);
+        QVERIFY(menu);
+        QAction *copy = menu->actions().constLast();
+        QCOMPARE(copy->text(), u"Copy Details for Support"_s);
+        copy->trigger();
+    } else {
+        QVERIFY(ViewDriver::click(detail->coverageButton()));
+    }
+    QCOMPARE(scene.model->selectedAppKey(), std::optional(appKey(u"Parley"_s)));
+
+    // The rescan that follows puts another app first; the detail stays with the one acted on.
+    QVERIFY(scene.show(scanOf({appGrant(u"Parley"_s, camera, 30), appGrant(u"Present"_s, camera, 60)})));
+    QCOMPARE(page.list()->keys().first(), appKey(u"Present"_s));
+    QCOMPARE(shownApp(), std::optional(u"Parley"_s));
 }
 
 void tst_AppDetailPane::refreshWritesNothing()

@@ -188,8 +188,16 @@ void tst_AppListPane::countReadsAppsForOneAndNone()
     QCOMPARE(apps.page.listPane()->countLabel()->text(), u"0 apps"_s);
     QVERIFY(apps.listed().isEmpty());
     QCOMPARE(apps.highlighted(), std::nullopt);
-    // No placeholder in the list; the detail says there is nothing to show.
+    // The list column says the search found nothing; the detail says there is nothing to show.
+    QVERIFY(apps.page.listPane()->noMatchesMessage()->isVisible());
+    QCOMPARE(apps.page.listPane()->noMatchesMessage()->text(), u"No matches."_s);
+    QVERIFY(!apps.page.list()->isVisible());
     QVERIFY(apps.page.detail()->emptySelection()->isVisible());
+
+    apps.scene.model->setSearchText(QString());
+    apps.scene.refresh();
+    QVERIFY(!apps.page.listPane()->noMatchesMessage()->isVisible());
+    QVERIFY(apps.page.list()->isVisible());
 }
 
 void tst_AppListPane::appStoreEditionHasNoHighRiskSwitch()

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +79,19 @@ void breakDataFolder(const GrantDetailScene &scene, bool broken)
     }
 }
 
+/// Counts the paint events a widget receives from its construction on.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 class tst_JournalEditor : public QObject
@@ -95,6 +109,7 @@ private Q_SLOTS:
     void examplePlaceholder_data();
     void examplePlaceholder();
     void placeholderAndHintFollowTheGrant();
+    void shownPlaceholderIsRepaintedForTheNextGrant();
     void noteFieldKeepsSevenLines();
     void failedSaveKeepsTheTypedText();
     void refreshWritesNothing();
@@ -392,6 +407,29 @@ void tst_JournalEditor::placeholderAndHintFollowTheGrant()
              u"Example: I allow Framecast to use Camera for video calls."_s);
 }
 
+void tst_JournalEditor::shownPlaceholderIsRepaintedForTheNextGrant()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant camera = framecastCamera();
+    Grant otherCamera = framecastCamera();
+    otherCamera.client = u"com.parleyhq.mac"_s;
+    otherCamera.app = AppIdentity{u"Parley"_s, u"com.parleyhq.mac"_s, std::nullopt};
+    QVERIFY(scene.show(scanOf({camera, otherCamera})));
+    QVERIFY(scene.select(camera));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QWidget *viewport = editor->noteField()->viewport();
+    QTRY_VERIFY(viewport->isVisible() && !viewport->visibleRegion().isEmpty());
+    QCoreApplication::processEvents();
+
+    // Both notes are empty and the hint names the same permission: the field goes on showing a placeholder,
+    // only its words change, and nothing around it moves, so the field must ask for its own repaint.
+    PaintCounter paints(viewport);
+    editor->setGrant(otherCamera);
+    QCOMPARE(editor->noteField()->placeholderText(),
+             u"Example: I allow Parley to use Camera for video calls."_s);
+    QTRY_VERIFY(paints.count > 0);
+}
+
 void tst_JournalEditor::noteFieldKeepsSevenLines()
 {
     GrantDetailScene scene(std::nullopt, makeFramecast);
@@ -400,10 +438,9 @@ void tst_JournalEditor::noteFieldKeepsSevenLines()
     QVERIFY(scene.select(grant));
     QPlainTextEdit *note = scene.detail->journalEditor()->noteField();
     QWidget *box = note->parentWidget();
-    const int lines = JournalEditor::noteLines * note->fontMetrics().lineSpacing();
-    QCOMPARE(box->height(),
-             std::max(lines + 2 * JournalEditor::notePadding, JournalEditor::noteMinimumHeight));
-    QVERIFY(note->viewport()->height() >= lines);
+    const int boxHeight = box->height();
+    QVERIFY(boxHeight >= JournalEditor::noteMinimumHeight);
+    const int emptyViewport = note->viewport()->height();
     QCOMPARE(note->verticalScrollBar()->maximum(), 0);
 
     QVERIFY(JournalInput::typeIntoNote(note, u"1"_s));
@@ -412,9 +449,23 @@ void tst_JournalEditor::noteFieldKeepsSevenLines()
         QTest::keyClicks(QApplication::focusWidget(), QString::number(line));
     }
     QTRY_COMPARE(scene.model->entry(grant).note.count(u'\n'), 11);
-    QCOMPARE(box->height(),
-             std::max(lines + 2 * JournalEditor::notePadding, JournalEditor::noteMinimumHeight));
+    QCOMPARE(box->height(), boxHeight);
+    QCOMPARE(note->viewport()->height(), emptyViewport);
     QVERIFY(note->verticalScrollBar()->maximum() > 0);
+
+    // Scrolled to the top, exactly the first seven lines are whole in view, the eighth starts below it.
+    note->verticalScrollBar()->setValue(0);
+    int whole = 0;
+    for (int line = 0; line < 12; ++line) {
+        const QRect rect = note->cursorRect(QTextCursor(note->document()->findBlockByNumber(line)));
+        if (rect.top() >= 0 && rect.bottom() < note->viewport()->height())
+            ++whole;
+    }
+    QCOMPARE(whole, JournalEditor::noteLines);
+    const QRect eighth = note->cursorRect(QTextCursor(note->document()->findBlockByNumber(7)));
+    QVERIFY2(eighth.top() >= note->viewport()->height(),
+             qPrintable(u"line 8 starts at %1 in a %2 high field"_s.arg(eighth.top())
+                            .arg(note->viewport()->height())));
 }
 
 void tst_JournalEditor::failedSaveKeepsTheTypedText()

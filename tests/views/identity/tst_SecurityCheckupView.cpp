@@ -265,6 +265,13 @@ void tst_SecurityCheckupView::checkAgainForcesAScanAndHidesWhileItRuns()
     QCOMPARE(Accessibility::hint(page->checkAgainButton()), u"Scans installed app identities again"_s);
     QVERIFY(!page->checkAgainButton()->icon().isNull());
 
+    // Where the page's content starts, once the layouts have settled.
+    const auto contentTop = [page] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return page->subtitleLabel()->mapTo(page, QPoint()).y();
+    };
+    const int top = contentTop();
+
     closed = true;
     QSignalSpy scanning(scene.model.get(), &AppModel::isScanningAppsChanged);
     QVERIFY(ViewDriver::click(page->checkAgainButton()));
@@ -273,6 +280,8 @@ void tst_SecurityCheckupView::checkAgainForcesAScanAndHidesWhileItRuns()
     QVERIFY(!page->checkAgainButton()->isVisible());
     QVERIFY(page->progressLabel()->isVisible());
     QCOMPARE(page->progressLabel()->text(), u"Checking…"_s);
+    // The shorter progress text in the button's place moves nothing below it.
+    QCOMPARE(contentTop(), top);
     // The list found before stays on screen while the check runs.
     QCOMPARE(cardNames(page->unidentifiedCard()), QStringList{u"Quillpad"_s});
 
@@ -282,6 +291,7 @@ void tst_SecurityCheckupView::checkAgainForcesAScanAndHidesWhileItRuns()
     scene.refresh();
     QVERIFY(page->checkAgainButton()->isVisible());
     QVERIFY(!page->progressLabel()->isVisible());
+    QCOMPARE(contentTop(), top);
     QCOMPARE(scanning.size(), 2);
     QCOMPARE(cardNames(page->unidentifiedCard()), QStringList{u"Quillpad"_s});
 }
@@ -497,13 +507,20 @@ void tst_SecurityCheckupView::searchNarrowsEveryGroupButNotTheBadge()
     QCOMPARE(sectionNames(page, Section::identified), (QStringList{u"Beacon"_s, u"Flint"_s}));
     QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
 
-    // A search that finds nothing leaves the header, with its badge, and empties every group.
+    // A search that finds nothing leaves the header, with its badge, empties every group and says so.
     scene.search(u"zzz"_s);
     QVERIFY(!page->unidentifiedCard()->isVisible());
     for (const Section section : SecurityCheckupView::sections)
         QVERIFY(!page->sectionHeader(section)->isVisible());
     QVERIFY(page->searchField()->isVisible());
     QCOMPARE(page->badge()->spec().text, u"3 apps need review"_s);
+    QVERIFY(page->noMatchesMessage()->isVisible());
+    QCOMPARE(page->noMatchesMessage()->text(), u"No matches."_s);
+    QVERIFY(!page->noAppsMessage()->isVisible());
+    scene.clearSearch();
+    QVERIFY(!page->noMatchesMessage()->isVisible());
+    QVERIFY(page->scrollArea()->isVisible());
+    QCOMPARE(cardNames(page->unidentifiedCard()), (QStringList{u"Acme Helper"_s, u"Dial"_s}));
     QCOMPARE(scene.model->searchText(), QString());
 }
 

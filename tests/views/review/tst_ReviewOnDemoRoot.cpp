@@ -8,6 +8,9 @@
 #include "views/components/StateBadge.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/frame/ContentView.h"
+#include "views/frame/GlobalCard.h"
+#include "views/frame/GlobalView.h"
+#include "views/frame/SidebarView.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/review/ReviewWorkspaceView.h"
 #include "views/review/UtilityGrantRow.h"
@@ -111,8 +114,9 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
         QVERIFY(first->visible<UtilityGrantView>()->emptySelection()->isVisible());
     }
 
-    // Meanwhile: Framecast gains the camera, Parley's microphone is turned off, Notewise's calendar access
-    // is gone, and Meetly is deleted.
+    // Meanwhile: Framecast gains the camera, Photon's limited photo access becomes full, Parley's
+    // microphone is turned off, Notewise's calendar access is gone, and Meetly is deleted: one change of
+    // each kind.
     const QString userDatabase =
         m_demo.path + DemoRoot::home + u"/Library/Application Support/com.apple.TCC/TCC.db"_s;
     execSqlOnFile(userDatabase,
@@ -120,32 +124,59 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
                   u"auth_version) VALUES ('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1);"
                   u"UPDATE access SET auth_value = 0 WHERE service = 'kTCCServiceMicrophone' AND "
                   u"client = 'com.parleyhq.mac';"
+                  u"UPDATE access SET auth_value = 2 WHERE service = 'kTCCServicePhotos' AND "
+                  u"client = 'com.photonlabs.studio';"
                   u"DELETE FROM access WHERE service = 'kTCCServiceCalendar' AND "
                   u"client = 'com.notewise.mac';"_s);
     QVERIFY(QDir(m_demo.path + u"/Applications/Meetly.app"_s).removeRecursively());
 
     std::unique_ptr<DemoApplication> second = launch(m_demo);
     QVERIFY(second);
+    // Every permission shown: Meetly's Input Monitoring is not an everyday one, which the lists leave out
+    // by default while the overview counts every marker.
+    second->model->setShowAllPermissions(true);
     openChanges(*second);
     UtilityGrantView *list = second->visible<UtilityGrantView>();
     QVERIFY(list);
     const QStringList rows = rowsShown(list);
+    const QString photos = u"Photon Studio, Photos | Changed"_s;
+    const QString microphone = u"Parley, Microphone | Turned off"_s;
     QVERIFY2(rows.contains(u"Framecast, Camera | New"_s), qPrintable(rows.join(u"\n"_s)));
-    QVERIFY(rows.size() > 1);
+    QVERIFY2(rows.contains(photos), qPrintable(rows.join(u"\n"_s)));
+    // The turned-off permission is denied now, and listed all the same, so that it is seen before it is
+    // accepted.
+    QVERIFY2(rows.contains(microphone), qPrintable(rows.join(u"\n"_s)));
+    QVERIFY(rows.size() > 3);
     for (const QString &row : rows) {
-        if (row != u"Framecast, Camera | New"_s)
+        if (row != u"Framecast, Camera | New"_s && row != photos && row != microphone)
             QVERIFY2(row.startsWith(u"com.meetly.desktop, "_s) && row.endsWith(u" | App removed"_s),
                      qPrintable(row));
     }
-    // The turned-off permission is no longer granted: it is marked, not listed.
-    const auto parleyMicrophone = std::find_if(second->model->result().grants.cbegin(),
-                                               second->model->result().grants.cend(), [](const Grant &grant) {
-                                                   return grant.client == u"com.parleyhq.mac"_s &&
-                                                          grant.service == u"kTCCServiceMicrophone"_s;
-                                               });
-    QVERIFY(parleyMicrophone != second->model->result().grants.cend());
-    QCOMPARE(second->model->changeMarkers().value(parleyMicrophone->journalKey()), GrantChangeKind::Disabled);
-    QVERIFY(!list->rowIDs().contains(parleyMicrophone->id()));
+    // Every marker and removed row is on the page: the overview, the sidebar, the switch and the list
+    // count the same changes.
+    QCOMPARE(second->model->changeMarkers().size(), rows.size());
+    const int changes = int(rows.size()) + 1;
+    QCOMPARE(int(second->model->visiblePermissionAttentionCount()), 0);
+    QCOMPARE(second->visible<SidebarView>()->badgeCount(SidebarItem::needsAttention), changes);
+    QCOMPARE(second->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(),
+             u"Changes "_s + QString::number(changes));
+    second->model->setViewMode(SidebarItem::global);
+    refresh(*second);
+    QCOMPARE(second->visible<GlobalView>()->changesCardButton()->spec().status,
+             QString::number(changes) + u" changes since your last review"_s);
+    openChanges(*second);
+    list = second->visible<UtilityGrantView>();
+    QVERIFY(list);
+
+    // A search that finds none of them says so; the switch still counts them all.
+    second->model->setSearchText(u"no such app"_s);
+    refresh(*second);
+    QVERIFY(list->emptySelection()->isVisible());
+    QCOMPARE(list->emptySelection()->text(), u"No matches."_s);
+    QCOMPARE(second->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(),
+             u"Changes "_s + QString::number(changes));
+    second->model->setSearchText(QString());
+    refresh(*second);
 
     auto *note = second->visible<RemovedGrantsNote>();
     QVERIFY(note);
@@ -154,7 +185,7 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     QCOMPARE(note->rows().size(), 1);
     QCOMPARE(note->rows().first()->titleLabel()->text(), u"Calendars for Notewise"_s);
     TwoOptionToggle *pill = second->visible<ReviewWorkspaceView>()->modePicker()->toggle();
-    QCOMPARE(pill->trailingTitle(), u"Changes "_s + QString::number(rows.size() + 1));
+    QCOMPARE(pill->trailingTitle(), u"Changes "_s + QString::number(changes));
 
     // Every listed change marked reviewed, then the removal.
     QVERIFY(ViewDriver::click(list->selectAllButton()));
@@ -169,13 +200,14 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     QCOMPARE(pill->trailingTitle(), u"Changes 0"_s);
 
     // On disk: the baseline holds the new grant and the deleted app's rows as absent, no longer the
-    // calendar; the journal has the reviewed grants as expected.
+    // calendar nor the turned-off microphone; the journal has the reviewed grants as expected.
     QHash<QString, QJsonObject> baseline;
     for (const QJsonValue &row : fileArray(baselineFile, u"grants"_s))
         baseline.insert(row[u"appName"_s].toString() + u" | "_s + row[u"permission"_s].toString(),
                         row.toObject());
     QVERIFY(baseline.contains(u"Framecast | Camera"_s));
     QVERIFY(!baseline.contains(u"Notewise | Calendars"_s));
+    QVERIFY(!baseline.contains(u"Parley | Microphone"_s));
     QCOMPARE(baseline.value(u"com.meetly.desktop | Camera"_s).value(u"appPresent"_s), QJsonValue(false));
     const QJsonArray journal = fileArray(dataFolder + u"/Journal.json"_s);
     QCOMPARE(journal.size(), rows.size());

@@ -344,11 +344,19 @@ void tst_ReviewRows::noteListHeight()
     QScrollArea *list = note(scene)->list();
     QCOMPARE(list->height(), height);
     QTRY_COMPARE(list->verticalScrollBar()->maximum() > 0, scrolls);
-    // Every row shows whole while the list does not scroll.
-    if (!scrolls) {
-        for (RemovedGrantRow *row : note(scene)->rows())
-            QVERIFY(list->viewport()->rect().contains(row->geometry().translated(list->widget()->pos())));
+    // Up to four rows show whole, and no row shows cut: the next one starts below the list's edge.
+    int whole = 0;
+    for (RemovedGrantRow *row : note(scene)->rows()) {
+        const QRect shown = row->geometry().translated(list->widget()->pos());
+        if (!list->viewport()->rect().intersects(shown))
+            continue;
+        QVERIFY2(list->viewport()->rect().contains(shown),
+                 qPrintable(u"a row at %1 to %2 in a %3 high list"_s.arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(list->viewport()->height())));
+        ++whole;
     }
+    QCOMPARE(whole, std::min(rows, 4));
 }
 
 void tst_ReviewRows::noteMarkReviewedRemovesOnlyItsRow()

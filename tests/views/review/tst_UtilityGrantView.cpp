@@ -385,9 +385,10 @@ void tst_UtilityGrantView::searchThatMatchesNothingKeepsTheField()
     scene.refresh();
     QVERIFY(list->grants().isEmpty());
 
-    // The empty text says nothing needs review, and the search that hides the three stays in sight.
+    // The empty text says the search found nothing (not that nothing needs review), and the search that
+    // hides the three stays in sight.
     QVERIFY(list->emptySelection()->isVisible());
-    QCOMPARE(list->emptySelection()->text(), ReviewWorkspaceView::needsReviewEmptyText());
+    QCOMPARE(list->emptySelection()->text(), u"No matches."_s);
     QVERIFY(!list->split()->isVisible());
     QVERIFY(list->searchField()->isVisible());
     QVERIFY(list->searchField()->mapTo(list, QPoint()).y() <
