@@ -6,6 +6,7 @@
 #include "ProductSite.h"
 #include "ShortDate.h"
 
+#include "platform/InvisibleCharacters.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemRoot.h"
 #include "platform/Workspace.h"
@@ -80,7 +81,7 @@ void AppModel::moveToTrash(const Grant &grant)
         setActionMessage(u"Move to Trash failed: "_s + *error);
         return;
     }
-    setActionMessage(grant.app.bestDisplayName() + u" was moved to Trash."_s);
+    setActionMessage(InvisibleCharacters::escaped(grant.app.bestDisplayName()) + u" was moved to Trash."_s);
     refresh(false);
 }
 
@@ -115,15 +116,15 @@ QString AppModel::supportDetails(const Grant &grant) const
                                ? u"Review due"_s
                                : ::displayName(journalEntry.status);
     QStringList lines{
-        u"App: "_s + grant.app.bestDisplayName(),
-        u"Identifier: "_s + grant.app.bestIdentifier(),
-        u"Permission: "_s + grant.permission,
+        u"App: "_s + InvisibleCharacters::escaped(grant.app.bestDisplayName()),
+        u"Identifier: "_s + InvisibleCharacters::escaped(grant.app.bestIdentifier()),
+        u"Permission: "_s + InvisibleCharacters::escaped(grant.permission),
         u"State: "_s + capitalizedWords(grant.state),
         u"Status: "_s + status,
         u"Modified: "_s + shortDate(grant.lastModified),
     };
     if (grant.app.path)
-        lines.append(u"Location: "_s + *grant.app.path);
+        lines.append(u"Location: "_s + InvisibleCharacters::escaped(*grant.app.path));
     return lines.join(u'\n');
 }
 

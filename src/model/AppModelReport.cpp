@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "SavePanel.h"
 #include "ShortDate.h"
+#include "platform/InvisibleCharacters.h"
 
 #include <QPointer>
 #include <QSaveFile>
@@ -68,17 +69,22 @@ QString AppModel::markdownReport() const
     for (const Grant &grant : grants) {
         const JournalEntry journalEntry = entry(grant);
         const auto marker = m_changeMarkers.constFind(grant.journalKey());
-        lines.append(row({grant.app.bestDisplayName(), grant.app.bestIdentifier(), grant.permission,
-                          ::displayName(grant.riskBand()),
-                          marker == m_changeMarkers.cend() ? QString() : ::displayName(*marker),
-                          ::displayName(journalEntry.status), yesNo(journalEntry.isReviewDue(now)),
-                          yesNo(isMissingAppOrFile(grant)), shortDate(grant.lastModified), journalEntry.note}));
+        lines.append(
+            row({InvisibleCharacters::escaped(grant.app.bestDisplayName()),
+                 InvisibleCharacters::escaped(grant.app.bestIdentifier()),
+                 InvisibleCharacters::escaped(grant.permission), ::displayName(grant.riskBand()),
+                 marker == m_changeMarkers.cend() ? QString() : ::displayName(*marker),
+                 ::displayName(journalEntry.status), yesNo(journalEntry.isReviewDue(now)),
+                 yesNo(isMissingAppOrFile(grant)), shortDate(grant.lastModified), journalEntry.note}));
     }
     if (!m_removedGrants.isEmpty()) {
         lines << QString() << u"## Gone Since Last Scan"_s << QString()
               << u"| App | Identifier | Permission | Last Modified |"_s << u"| --- | --- | --- | --- |"_s;
         for (const GrantSnapshotEntry &removed : std::as_const(m_removedGrants))
-            lines.append(row({removed.appName, removed.identifier, removed.permission, shortDate(removed.lastModified)}));
+            lines.append(
+                row({InvisibleCharacters::escaped(removed.appName),
+                     InvisibleCharacters::escaped(removed.identifier),
+                     InvisibleCharacters::escaped(removed.permission), shortDate(removed.lastModified)}));
     }
     lines.append(QString()); // the final line feed
     return lines.join(u'\n');

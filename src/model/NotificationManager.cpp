@@ -1,5 +1,7 @@
 #include "NotificationManager.h"
 
+#include "platform/InvisibleCharacters.h"
+
 #include <QMetaObject>
 #include <QUuid>
 
@@ -41,7 +43,8 @@ void NotificationManager::notifyNewGrant(const QString &appName, const QString &
     request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     request.title = tr("New permission");
     // The two-argument arg() replaces both markers in one pass, so names holding "%2" stay intact.
-    request.body = tr("%1 was granted %2.").arg(appName, permission);
+    request.body = tr("%1 was granted %2.")
+                       .arg(InvisibleCharacters::escaped(appName), InvisibleCharacters::escaped(permission));
     request.defaultSound = true;
     request.userInfo.insert(grantKeyInfo, grantKey);
     m_center.add(request);

@@ -1,3 +1,4 @@
+#include "platform/InvisibleCharacters.h"
 #include "platform/Iso8601.h"
 #include "platform/TextOrder.h"
 
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void localizedRanksAgreeWithTheComparison();
     void search_data();
     void search();
+    void invisibleCharactersEscaped_data();
+    void invisibleCharactersEscaped();
 };
 
 void tst_PlatformText::writesWholeSecondsInUtc()
@@ -136,6 +139,65 @@ void tst_PlatformText::search()
     QFETCH(QString, search);
     QFETCH(bool, matches);
     QCOMPARE(TextOrder::matchesSearch(text, search), matches);
+}
+
+void tst_PlatformText::invisibleCharactersEscaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    // Every direction control, between two letters.
+    for (const char16_t control : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066',
+                                   u'\u2067', u'\u2068', u'\u2069', u'\u200E', u'\u200F', u'\u061C'}) {
+        const QString hex = QString::number(control, 16).toUpper().rightJustified(4, u'0');
+        QTest::addRow("U+%s", qPrintable(hex))
+            << u"a"_s + QChar(control) + u"b"_s << u"a\\u{"_s + hex + u"}b"_s;
+    }
+    QTest::addRow("reversed extension") << u"com.bidi.\u202Egnp.exe"_s << u"com.bidi.\\u{202E}gnp.exe"_s;
+    QTest::addRow("isolate pair") << u"\u2067Safari\u2069.app"_s << u"\\u{2067}Safari\\u{2069}.app"_s;
+
+    // Other format characters that draw nothing, and controls that would break the line.
+    QTest::addRow("zero width space") << u"pay\u200Bpal"_s << u"pay\\u{200B}pal"_s;
+    QTest::addRow("word joiner") << u"pay\u2060pal"_s << u"pay\\u{2060}pal"_s;
+    QTest::addRow("byte order mark") << u"\uFEFFZoom"_s << u"\\u{FEFF}Zoom"_s;
+    QTest::addRow("soft hyphen") << u"Zo\u00ADom"_s << u"Zo\\u{00AD}om"_s;
+    QTest::addRow("line feed and escape") << u"Zoom\n\x1b[2J"_s << u"Zoom\\u{000A}\\u{001B}[2J"_s;
+    QTest::addRow("line separator") << u"Zoom\u2028Helper"_s << u"Zoom\\u{2028}Helper"_s;
+    QTest::addRow("stray tag, five digits") << u"Zoom\U000E0041"_s << u"Zoom\\u{E0041}"_s;
+
+    // A joiner between Latin letters only hides; next to one emoji it joins nothing.
+    QTest::addRow("joiner in Latin") << u"pay\u200Dpal"_s << u"pay\\u{200D}pal"_s;
+    QTest::addRow("non-joiner in Latin") << u"Auf\u200Clage"_s << u"Auf\\u{200C}lage"_s;
+    QTest::addRow("joiner after emoji at end") << u"Chat \U0001F44D\u200D"_s << u"Chat \U0001F44D\\u{200D}"_s;
+    QTest::addRow("joiner between emoji and letter")
+        << u"\U0001F44D\u200DZoom"_s << u"\U0001F44D\\u{200D}Zoom"_s;
+
+    // Ordinary text stays as it is: other scripts, right-to-left letters, and joiners that shape.
+    QTest::addRow("ascii") << u"/Applications/Zoom.app"_s << u"/Applications/Zoom.app"_s;
+    QTest::addRow("empty") << QString() << QString();
+    QTest::addRow("accents and CJK") << u"Caf\u00E9 \u65E5\u672C\u8A9E"_s
+                                     << u"Caf\u00E9 \u65E5\u672C\u8A9E"_s;
+    QTest::addRow("Hebrew letters") << u"\u05E2\u05D1\u05E8\u05D9\u05EA"_s
+                                    << u"\u05E2\u05D1\u05E8\u05D9\u05EA"_s;
+    QTest::addRow("Persian non-joiner") << u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"_s
+                                        << u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"_s;
+    QTest::addRow("Devanagari joiner") << u"\u0915\u094D\u200D\u0937"_s << u"\u0915\u094D\u200D\u0937"_s;
+    QTest::addRow("emoji family") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s
+                                  << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+    QTest::addRow("emoji with skin tone")
+        << u"\U0001F469\U0001F3FD\u200D\U0001F4BB"_s << u"\U0001F469\U0001F3FD\u200D\U0001F4BB"_s;
+    QTest::addRow("rainbow flag") << u"\U0001F3F3\uFE0F\u200D\U0001F308"_s
+                                  << u"\U0001F3F3\uFE0F\u200D\U0001F308"_s;
+    const QString england = u"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F"_s;
+    QTest::addRow("subdivision flag") << england << england;
+    QTest::addRow("black flag without cancel tag") << u"\U0001F3F4\U000E0067"_s << u"\U0001F3F4\\u{E0067}"_s;
+}
+
+void tst_PlatformText::invisibleCharactersEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(InvisibleCharacters::escaped(text), shown);
 }
 
 QTEST_GUILESS_MAIN(tst_PlatformText)

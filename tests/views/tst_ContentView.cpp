@@ -18,6 +18,9 @@
 #include "views/trusted/TrustedPane.h"
 #include "views/support/ViewsTestMain.h"
 
+#include "LocalFiles.h"
+#include "TccLayouts.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void back_data();
     void back();
     void backShortcut();
+    void namesFromDataShowTheirHiddenCharacters_data();
+    void namesFromDataShowTheirHiddenCharacters();
 };
 
 void tst_ContentView::onlyReadingScreenBeforeFirstScan_data()
@@ -353,6 +358,50 @@ void tst_ContentView::backShortcut()
     QTRY_COMPARE(scene.view->mode(), ContentView::Mode::overview);
     QCOMPARE(scene.model->viewMode(), SidebarItem::global);
     QCOMPARE(scene.model->focusedReturnDestination(), SidebarItem::global);
+}
+
+void tst_ContentView::namesFromDataShowTheirHiddenCharacters_data()
+{
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addRow("apps") << SidebarItem::apps;
+    QTest::addRow("permissions") << SidebarItem::permissions;
+    QTest::addRow("high risk") << SidebarItem::highRisk;
+}
+
+void tst_ContentView::namesFromDataShowTheirHiddenCharacters()
+{
+    QFETCH(SidebarItem, page);
+    // A client whose name turns "gnp.exe" round to read as "com.bidi.exe.png".
+    const QString client = u"com.bidi.\u202Egnp.exe"_s;
+    const QString shown = u"com.bidi.\\u{202E}gnp.exe"_s;
+    Scene scene(true, [&client](ModelFixture &fixture) {
+        fixture.root.writeDatabase(fixture.root.userDatabase(),
+                                   TccLayouts::macOS14 +
+                                       tccInsert({u"kTCCServiceSystemPolicyAllFiles"_s, client}));
+        fixture.root.writeDatabase(FixtureRoot::systemDatabase(), TccLayouts::macOS14);
+    });
+    QVERIFY(scene.waitForFirstScan());
+    QCOMPARE(scene.model->result().grants.size(), 1);
+    const Grant grant = scene.model->result().grants.first();
+    QCOMPARE(grant.client, client);
+    scene.model->setSelectedGrantID(grant.id());
+    scene.open(page);
+
+    const QStringList texts = VisibleTexts::texts(scene.view.get());
+    const QStringList lines = VisibleTexts::accessibilityLines(scene.view.get());
+    QVERIFY2(texts.contains(shown), qPrintable(texts.join(u'\n')));
+    QVERIFY2(!lines.filter(shown).isEmpty(), qPrintable(lines.join(u'\n')));
+    const QString report = scene.model->markdownReport();
+    const QString details = scene.model->supportDetails(grant);
+    for (const QString &text : texts + lines + QStringList{report, details})
+        QVERIFY2(!text.contains(QChar(0x202E)), qPrintable(text));
+    QVERIFY(report.contains(u"| "_s + shown + u" | "_s + shown + u" | "_s));
+    QVERIFY(details.contains(u"Identifier: "_s + shown));
+
+    // What is kept keeps the name as the database holds it, and the search finds it as it is.
+    QVERIFY(readLocalFile(scene.fixture.dataFolder.path() + u"/LastScan.json"_s).contains(client.toUtf8()));
+    scene.model->setSearchText(u"gnp.exe"_s);
+    QVERIFY(scene.model->searchMatches(grant));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ContentView)

@@ -1,5 +1,6 @@
 #include "views/browse/AppDetailPane.h"
 
+#include "platform/InvisibleCharacters.h"
 #include "views/browse/AppExtensionRow.h"
 #include "views/browse/AppSignatureRow.h"
 #include "views/browse/GrantContextMenu.h"
@@ -246,8 +247,8 @@ void AppDetailPane::showHeader(const AppGroup &group, bool fileExists)
     else
         m_icon->refresh();
     m_shownPath = group.path;
-    m_name->setText(group.name);
-    m_identifier->setText(group.identifier);
+    m_name->setText(InvisibleCharacters::escaped(group.name));
+    m_identifier->setText(InvisibleCharacters::escaped(group.identifier));
 
     const bool fullyTrusted = m_model.fullyTrustedAppKeys().contains(group.id);
     m_fullyTrusted->setVisible(fullyTrusted);

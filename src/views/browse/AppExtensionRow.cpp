@@ -1,6 +1,7 @@
 #include "views/browse/AppExtensionRow.h"
 
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EnabledStatePill.h"
@@ -51,8 +52,8 @@ void AppExtensionRow::setExtension(const InstalledExtension &extension)
 {
     m_extension = extension;
     m_symbol->setName(extensionTypeSymbol(extension.typeLabel));
-    m_kind->setText(extension.typeLabel);
-    m_bundleID->setText(extension.extensionBundleID);
+    m_kind->setText(InvisibleCharacters::escaped(extension.typeLabel));
+    m_bundleID->setText(InvisibleCharacters::escaped(extension.extensionBundleID));
     const CapsuleSpec pill = enabledStateCapsule(extension.isEnabled);
     if (pill != m_state->spec())
         m_state->setSpec(pill);

@@ -1,6 +1,7 @@
 #include "views/browse/AppGroupRow.h"
 
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Capsule.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/Style.h"
@@ -38,8 +39,13 @@ QFont captionFont()
 
 AppGroupRow AppGroupRow::of(const AppGroup &group, bool isTrusted, int reviewCount)
 {
-    return {group.id,  group.name, group.path, group.granted.size(), group.highestRiskBand(),
-            isTrusted, reviewCount};
+    return {group.id,
+            InvisibleCharacters::escaped(group.name),
+            group.path,
+            group.granted.size(),
+            group.highestRiskBand(),
+            isTrusted,
+            reviewCount};
 }
 
 QString AppGroupRow::permissionCountText() const

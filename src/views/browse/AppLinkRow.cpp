@@ -1,6 +1,7 @@
 #include "views/browse/AppLinkRow.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
@@ -85,7 +86,8 @@ void AppLinkRow::setGrant(const Grant &grant)
 void AppLinkRow::refresh()
 {
     const QString appKey = m_grant.app.bestIdentifier();
-    const QString name = m_grant.app.bestDisplayName();
+    const QString shownKey = InvisibleCharacters::escaped(appKey);
+    const QString name = InvisibleCharacters::escaped(m_grant.app.bestDisplayName());
     const bool trusted = m_model.isTrusted(appKey);
     const bool missing = m_model.isMissingAppOrFile(m_grant);
     const bool needsReview = m_model.permissionNeedsReview(m_grant);
@@ -93,14 +95,14 @@ void AppLinkRow::refresh()
 
     m_icon->setPath(m_grant.app.path);
     m_name->setText(name);
-    m_appKey->setText(appKey);
+    m_appKey->setText(shownKey);
     m_trustedTag->setVisible(trusted);
     m_missingTag->setVisible(missing);
     m_reviewTag->setVisible(needsReview);
     m_disable->setVisible(canDisable);
     m_removeInSettings->setVisible(!canDisable);
 
-    Accessibility::setElement(m_identity, name, accessibilityValue(appKey, trusted, missing, needsReview));
+    Accessibility::setElement(m_identity, name, accessibilityValue(shownKey, trusted, missing, needsReview));
     Accessibility::setHint(this, missing ? tr("Opens this app. Permission records for apps no longer "
                                               "installed can be hidden in Settings.")
                                          : tr("Opens this app"));

@@ -1,6 +1,7 @@
 #include "views/browse/AppSignatureRow.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -103,13 +104,13 @@ QString AppSignatureRow::title(const std::optional<CodeSignature> &signature)
     case Trust::apple:
         return u"Apple"_s;
     case Trust::developerID:
-        return signature->signer.value_or(u"Identified developer"_s);
+        return InvisibleCharacters::escaped(signature->signer.value_or(u"Identified developer"_s));
     case Trust::appStore:
         return u"Mac App Store"_s;
     case Trust::testFlight:
         return u"TestFlight Beta"_s;
     case Trust::otherSigned:
-        return signature->signer.value_or(u"Signed"_s);
+        return InvisibleCharacters::escaped(signature->signer.value_or(u"Signed"_s));
     case Trust::unsigned_:
         return u"Unsigned"_s;
     case Trust::invalid:

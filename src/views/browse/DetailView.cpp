@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/GrantActions.h"
 #include "model/ShortDate.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/browse/JournalEditor.h"
 #include "views/browse/RawGrantDetails.h"
 #include "views/components/Buttons.h"
@@ -195,14 +196,16 @@ void DetailView::showGrant(const Grant &grant)
     m_disable->setVisible(disables);
     m_settings->setVisible(!disables);
 
-    infoRow(u"Permission"_s)->setValue(grant.permission);
+    infoRow(u"Permission"_s)->setValue(InvisibleCharacters::escaped(grant.permission));
     infoRow(u"Risk"_s)->setValue(displayName(grant.riskBand()));
     infoRow(u"State"_s)->setValue(capitalizedWords(grant.state));
-    m_target->setValue(grant.automationTarget ? grant.automationTarget->bestDisplayName() : QString());
+    m_target->setValue(grant.automationTarget
+                           ? InvisibleCharacters::escaped(grant.automationTarget->bestDisplayName())
+                           : QString());
     m_target->setVisible(grant.automationTarget.has_value());
     infoRow(u"Modified"_s)->setValue(shortDate(grant.lastModified));
     infoRow(u"File"_s)->setValue(missing ? u"Missing"_s : u"Present"_s);
-    m_path->setValue(grant.app.path.value_or(QString()));
+    m_path->setValue(InvisibleCharacters::escaped(grant.app.path.value_or(QString())));
     m_path->setVisible(grant.app.path.has_value());
     if (m_explanation->text() != grant.explanation)
         m_explanation->setText(grant.explanation);

@@ -1,6 +1,7 @@
 #include "views/browse/GrantContextMenu.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -164,10 +165,10 @@ void fillPermissionContextMenu(QMenu &menu, AppModel &model, const QString &serv
 
 QString appSupportDetails(const Grant &grant)
 {
-    QStringList lines{u"App: "_s + grant.app.bestDisplayName(),
-                      u"Identifier: "_s + grant.app.bestIdentifier()};
+    QStringList lines{u"App: "_s + InvisibleCharacters::escaped(grant.app.bestDisplayName()),
+                      u"Identifier: "_s + InvisibleCharacters::escaped(grant.app.bestIdentifier())};
     if (grant.app.path)
-        lines.append(u"Location: "_s + *grant.app.path);
+        lines.append(u"Location: "_s + InvisibleCharacters::escaped(*grant.app.path));
     return lines.join(u'\n');
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/ShortDate.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/PopoverFrame.h"
@@ -311,12 +312,13 @@ QString JournalEditor::examplePlaceholder(const Grant &grant)
     };
     QString tail;
     if (grant.service == u"kTCCServiceAppleEvents"_s) {
-        const QString target =
-            grant.automationTarget ? grant.automationTarget->bestDisplayName() : u"another app"_s;
+        const QString target = grant.automationTarget
+                                   ? InvisibleCharacters::escaped(grant.automationTarget->bestDisplayName())
+                                   : u"another app"_s;
         tail = u" to use Automation to control "_s + target + u" in my workflow."_s;
     } else {
-        tail = tails.value(grant.service, u" to use "_s + grant.permission +
+        tail = tails.value(grant.service, u" to use "_s + InvisibleCharacters::escaped(grant.permission) +
                                               u" for the feature I installed it to perform."_s);
     }
-    return u"Example: I allow "_s + grant.app.bestDisplayName() + tail;
+    return u"Example: I allow "_s + InvisibleCharacters::escaped(grant.app.bestDisplayName()) + tail;
 }

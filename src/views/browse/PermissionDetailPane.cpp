@@ -1,6 +1,7 @@
 #include "views/browse/PermissionDetailPane.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/browse/AppLinkRow.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionGroupsCache.h"
@@ -115,7 +116,7 @@ void PermissionDetailPane::showGroup(const PermissionGroup &group)
     const bool otherPermission = m_service != group.id;
     m_service = group.id;
     m_symbol->setName(permissionIconName(group.id));
-    m_name->setText(group.displayName);
+    m_name->setText(InvisibleCharacters::escaped(group.displayName));
     m_explanation->setText(group.explanation);
     m_badge->setBand(group.riskBand);
     m_countLabel->setText(countText(group.grants.size()));

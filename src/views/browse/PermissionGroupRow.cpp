@@ -1,6 +1,7 @@
 #include "views/browse/PermissionGroupRow.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/PermissionIconName.h"
 #include "views/components/PlainLabel.h"
@@ -28,7 +29,7 @@ PermissionGroupRow::PermissionGroupRow(AppModel &model, const PermissionGroup &g
     m_symbol =
         new SymbolView(permissionIconName(group.id), Style::color(StyleColor::Secondary), symbolSide, this);
     m_symbol->setFixedSize(symbolFrameWidth, symbolSide);
-    m_name = plainLabel(group.displayName, this);
+    m_name = plainLabel(InvisibleCharacters::escaped(group.displayName), this);
     m_reviewTag = new RowTag({}, u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange), this);
     m_count = plainLabel({}, TextStyle::Caption, StyleColor::Secondary, this);
 
@@ -55,13 +56,13 @@ void PermissionGroupRow::refresh()
     const qsizetype grantCount = m_group.grants.size();
     const int reviewCount = m_model.permissionReviewCount(m_group.grants);
     m_symbol->setName(permissionIconName(m_group.id));
-    m_name->setText(m_group.displayName);
+    m_name->setText(InvisibleCharacters::escaped(m_group.displayName));
     m_reviewTag->setSpec(tagCapsule(QString::number(reviewCount) + u" to review"_s,
                                     u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange)));
     m_reviewTag->setVisible(reviewCount != 0);
     m_count->setText(QString::number(grantCount));
     m_accessibleValue = accessibilityValue(m_group.riskBand, grantCount, reviewCount);
-    Accessibility::setElement(this, m_group.displayName, m_accessibleValue);
+    Accessibility::setElement(this, InvisibleCharacters::escaped(m_group.displayName), m_accessibleValue);
 }
 
 void PermissionGroupRow::setSelected(bool selected)

@@ -1,6 +1,7 @@
 #include "views/browse/PermissionLinkRow.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
 #include "views/components/Capsule.h"
@@ -85,8 +86,8 @@ void PermissionLinkRow::setGrant(const Grant &grant, bool denied, Navigate navig
     m_denied = denied;
     setNavigate(std::move(navigate));
     const bool needsReview = !denied && m_model.permissionNeedsReview(grant);
-    show({grant.service, grant.permission, grant.riskBand(), denied, grant.isAutomaticGrant(), needsReview,
-          actionFor(m_model, grant, denied)});
+    show({grant.service, InvisibleCharacters::escaped(grant.permission), grant.riskBand(), denied,
+          grant.isAutomaticGrant(), needsReview, actionFor(m_model, grant, denied)});
 }
 
 void PermissionLinkRow::show(const Shown &shown)

@@ -1,5 +1,6 @@
 #include "views/browse/RawGrantDetails.h"
 
+#include "platform/InvisibleCharacters.h"
 #include "platform/TextOrder.h"
 #include "views/components/Accessibility.h"
 #include "views/components/DrawnTexts.h"
@@ -135,6 +136,11 @@ QList<RawLine> rawLines(const Grant &grant)
         return TextOrder::compareKeys(a.label, b.label) < 0;
     });
     lines.append(raw);
+    // Every line but the fixed labels comes from the databases as it is.
+    for (RawLine &line : lines) {
+        line.label = InvisibleCharacters::escaped(line.label);
+        line.value = InvisibleCharacters::escaped(line.value);
+    }
     return lines;
 }
 

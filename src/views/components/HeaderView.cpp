@@ -1,5 +1,6 @@
 #include "views/components/HeaderView.h"
 
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/ElidedLabel.h"
@@ -65,16 +66,18 @@ HeaderView::HeaderView(const Grant &grant, bool showsPermission, bool showsNeeds
 void HeaderView::setGrant(const Grant &grant, bool showsPermission, bool showsNeedsReview)
 {
     m_icon->setPath(grant.app.path);
-    m_name->setText(grant.app.bestDisplayName());
-    m_identifier->setText(grant.app.bestIdentifier());
-    m_permission->setText(grant.permission);
+    m_name->setText(InvisibleCharacters::escaped(grant.app.bestDisplayName()));
+    m_identifier->setText(InvisibleCharacters::escaped(grant.app.bestIdentifier()));
+    m_permission->setText(InvisibleCharacters::escaped(grant.permission));
     m_permission->setVisible(showsPermission);
     m_risk->setBand(grant.riskBand());
     m_needsReview->setVisible(showsNeedsReview);
-    Accessibility::setElement(this, grant.app.bestDisplayName(), accessibilityValue(grant));
+    Accessibility::setElement(this, InvisibleCharacters::escaped(grant.app.bestDisplayName()),
+                              accessibilityValue(grant));
 }
 
 QString HeaderView::accessibilityValue(const Grant &grant)
 {
-    return tr("%1, %2 risk").arg(grant.permission, riskBandLook(grant.riskBand()).word);
+    return tr("%1, %2 risk")
+        .arg(InvisibleCharacters::escaped(grant.permission), riskBandLook(grant.riskBand()).word);
 }

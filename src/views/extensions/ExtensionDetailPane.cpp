@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/AppIcon.h"
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
@@ -112,10 +113,12 @@ void ExtensionDetailPane::showGroup(const ExtensionGroup &group)
 {
     const ExtensionGrouping grouping = m_model.extensionGrouping();
     showHeaderIcon(group);
-    if (m_title->text() != group.title)
-        m_title->setText(group.title);
-    if (m_subtitle->text() != group.subtitle)
-        m_subtitle->setText(group.subtitle);
+    const QString title = InvisibleCharacters::escaped(group.title);
+    const QString subtitle = InvisibleCharacters::escaped(group.subtitle);
+    if (m_title->text() != title)
+        m_title->setText(title);
+    if (m_subtitle->text() != subtitle)
+        m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!group.subtitle.isEmpty());
     m_caption->setText(countCaption(group.items.size(), grouping));
     showRows(group, grouping);

@@ -1,5 +1,6 @@
 #include "views/extensions/ExtensionGroupRow.h"
 
+#include "platform/InvisibleCharacters.h"
 #include "views/components/AppIcon.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -21,7 +22,7 @@ ExtensionGroupRow::ExtensionGroupRow(const ExtensionGroup &group, QWidget *paren
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     m_row->setSpacing(spacing);
-    m_title = new ElidedLabel(group.title, Qt::ElideRight, this);
+    m_title = new ElidedLabel(InvisibleCharacters::escaped(group.title), Qt::ElideRight, this);
     m_title->setFont(Style::font(TextStyle::Body));
     m_count =
         plainLabel(QString::number(group.items.size()), TextStyle::Caption, StyleColor::Secondary, this);
@@ -40,7 +41,7 @@ void ExtensionGroupRow::setGroup(const ExtensionGroup &group)
     if (group == m_group)
         return;
     m_group = group;
-    m_title->setText(group.title);
+    m_title->setText(InvisibleCharacters::escaped(group.title));
     m_count->setText(QString::number(group.items.size()));
     if (iconChanged) {
         showIcon();

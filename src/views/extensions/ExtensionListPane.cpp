@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Divider.h"
 #include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
@@ -171,7 +172,8 @@ void ExtensionListPane::showRows()
         *m_list, ids,
         [this, &groups](int index) {
             row(index)->setGroup(groups.at(index));
-            m_list->item(index)->setData(Qt::AccessibleTextRole, groups.at(index).title);
+            m_list->item(index)->setData(Qt::AccessibleTextRole,
+                                         InvisibleCharacters::escaped(groups.at(index).title));
         },
         [this, &groups](int index) { insertRow(index, groups.at(index)); });
 }
@@ -181,7 +183,7 @@ void ExtensionListPane::insertRow(int index, const ExtensionGroup &group)
     auto *item = new QListWidgetItem;
     item->setData(ListRows::idRole, group.id);
     // The row widget draws the item; assistive technology reads the item's own text.
-    item->setData(Qt::AccessibleTextRole, group.title);
+    item->setData(Qt::AccessibleTextRole, InvisibleCharacters::escaped(group.title));
     item->setSizeHint(QSize(0, rowHeight));
     m_list->insertItem(index, item);
     auto *row = new ExtensionGroupRow(group);

@@ -1,6 +1,7 @@
 #include "views/extensions/ExtensionRow.h"
 
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "platform/Workspace.h"
 #include "views/components/AppIcon.h"
 #include "views/components/Buttons.h"
@@ -63,11 +64,14 @@ ExtensionRow::ExtensionRow(const InstalledExtension &ext, ExtensionGrouping mode
 
 ExtensionRow::Texts ExtensionRow::texts(const InstalledExtension &ext, ExtensionGrouping mode)
 {
+    const QString name = InvisibleCharacters::escaped(ext.displayName);
+    const QString kind = InvisibleCharacters::escaped(ext.typeLabel);
+    const QString identifier = InvisibleCharacters::escaped(ext.extensionBundleID);
     if (mode == ExtensionGrouping::byExtension)
-        return {ext.displayName, ext.extensionBundleID};
+        return {name, identifier};
     if (ext.parentAppPath)
-        return {ext.typeLabel, ext.extensionBundleID};
-    return {ext.displayName, ext.typeLabel + u" · "_s + ext.extensionBundleID};
+        return {kind, identifier};
+    return {name, kind + u" · "_s + identifier};
 }
 
 void ExtensionRow::setExtension(const InstalledExtension &ext)

@@ -1,6 +1,7 @@
 #include "views/frame/ActionDialogs.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/frame/MessageDialog.h"
 
 #include <QApplication>
@@ -45,9 +46,9 @@ QString ActionDialogs::confirmationTitle(const PendingGrantAction &action)
 
 QString ActionDialogs::confirmationMessage(const PendingGrantAction &action)
 {
-    const QString app = action.grant.app.bestDisplayName();
+    const QString app = InvisibleCharacters::escaped(action.grant.app.bestDisplayName());
     if (isReset(action)) {
-        return u"This revokes "_s + action.grant.permission + u" for "_s + app +
+        return u"This revokes "_s + InvisibleCharacters::escaped(action.grant.permission) + u" for "_s + app +
                u" using macOS's supported reset. The app will be asked again next time it needs it."_s;
     }
     return u"This moves "_s + app + u" to Trash. It does not directly edit TCC permission records."_s;
@@ -133,7 +134,8 @@ void ActionDialogs::confirm()
         return;
     }
 
-    const QString app = grant.app.bestDisplayName();
+    const QString app = InvisibleCharacters::escaped(grant.app.bestDisplayName());
+    const QString permission = InvisibleCharacters::escaped(grant.permission);
     if (!m_model.canResetPermission(grant)) {
         m_model.setActionMessage(
             u"This permission can't be disabled automatically. Open Privacy Settings and remove it there."_s);
@@ -144,12 +146,12 @@ void ActionDialogs::confirm()
     const AppModel::ResetResult result = m_model.resetResult(grant);
     QApplication::restoreOverrideCursor();
     if (result.ok) {
-        m_model.setActionMessage(grant.permission + u" was disabled for "_s + app + u"."_s);
+        m_model.setActionMessage(permission + u" was disabled for "_s + app + u"."_s);
         m_model.refresh(false);
         return;
     }
     QString message =
-        u"Couldn't disable "_s + grant.permission + u" for "_s + app +
+        u"Couldn't disable "_s + permission + u" for "_s + app +
         u". macOS wouldn't let Tessivo reset it, often because the app is no longer installed or "
         "the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
     if (!result.error.isEmpty())

@@ -1,6 +1,7 @@
 #include "views/identity/SecurityAppRow.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "platform/Workspace.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/components/Accessibility.h"
@@ -59,7 +60,7 @@ SecurityAppRow::SecurityAppRow(AppModel &model, const InstalledApp &app, bool ha
     auto *text = new QVBoxLayout(m_textBlock);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(textSpacing);
-    m_name = new ElidedLabel(app.name, Qt::ElideRight, m_textBlock);
+    m_name = new ElidedLabel(InvisibleCharacters::escaped(app.name), Qt::ElideRight, m_textBlock);
     m_name->setFont(Style::font(TextStyle::Body));
     setTextColor(m_name, StyleColor::Primary);
     m_signer = new ElidedLabel(QString(), Qt::ElideMiddle, m_textBlock);
@@ -67,7 +68,7 @@ SecurityAppRow::SecurityAppRow(AppModel &model, const InstalledApp &app, bool ha
     setTextColor(m_signer, StyleColor::Secondary);
     text->addWidget(m_name);
     text->addWidget(m_signer);
-    Accessibility::setElement(m_textBlock, app.name);
+    Accessibility::setElement(m_textBlock, InvisibleCharacters::escaped(app.name));
     row->addWidget(m_textBlock, 1, Qt::AlignVCenter);
 
     // The row's spacing stands on both sides of the spacer; the layout puts it once beside a fixed space.
@@ -138,13 +139,14 @@ void SecurityAppRow::render()
     const bool recognized = isRecognized();
     const bool unreadable = signature.trust == CodeSignature::Trust::unreadable;
 
-    m_name->setText(m_app.name);
+    const QString name = InvisibleCharacters::escaped(m_app.name);
+    m_name->setText(name);
     const QString signer = signerText(signature);
     m_signer->setText(signer);
     m_signer->setMaximumLineCount(unreadable ? 2 : 1);
     quickHoverHelp(m_signer, unreadable ? identityFailureHelp(signature) : signer);
-    if (m_textBlock->accessibleName() != m_app.name)
-        m_textBlock->setAccessibleName(m_app.name);
+    if (m_textBlock->accessibleName() != name)
+        m_textBlock->setAccessibleName(name);
     Accessibility::setValue(m_textBlock, accessibilityValue(signature, recognized));
 
     m_action = actionFor(signature, recognized);
@@ -153,16 +155,16 @@ void SecurityAppRow::render()
     case Action::none:
         break;
     case Action::recognize:
-        look = {tr("Recognize"), u"I recognize this exact app identity"_s, tr("Recognize %1").arg(m_app.name),
+        look = {tr("Recognize"), u"I recognize this exact app identity"_s, tr("Recognize %1").arg(name),
                 tr("Remembers this exact app identity as recognized")};
         break;
     case Action::unmark:
-        look = {tr("Unmark"), u"Flag this app again"_s, tr("Unmark %1 as recognized").arg(m_app.name),
+        look = {tr("Unmark"), u"Flag this app again"_s, tr("Unmark %1 as recognized").arg(name),
                 tr("Returns this app to the review list")};
         break;
     case Action::showInFinder:
         look = {tr("Show in Finder"), u"Locate the app so you can update, reinstall, or remove it"_s,
-                tr("Show %1 in Finder").arg(m_app.name), QString()};
+                tr("Show %1 in Finder").arg(name), QString()};
         break;
     }
     m_button->setVisible(m_action != Action::none);

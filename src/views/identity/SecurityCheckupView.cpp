@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/BusyIndicator.h"
 #include "views/components/Buttons.h"
@@ -396,7 +397,7 @@ void SecurityCheckupView::renderHeader()
         }
         QStringList lines;
         for (const InstalledAppsScanner::DiscoveryIssue &issue : issues)
-            lines.append(issue.path + u": "_s + issue.message);
+            lines.append(InvisibleCharacters::escaped(issue.path) + u": "_s + issue.message);
         quickHoverHelp(m_folderLine, lines.join(u'\n'), QuickHoverHelpPlacement::Below);
     }
     m_folderLine->setVisible(!issues.isEmpty());

@@ -1,5 +1,7 @@
 #include "views/identity/SignatureTexts.h"
 
+#include "platform/InvisibleCharacters.h"
+
 using namespace Qt::StringLiterals;
 
 QString checkFailureText(const std::optional<CodeSignature::CheckFailure> &failure)
@@ -24,13 +26,14 @@ QString signerText(const CodeSignature &signature)
     case CodeSignature::Trust::apple:
         return u"Apple"_s;
     case CodeSignature::Trust::developerID:
-        return signature.signer.value_or(u"Identified developer"_s);
+        return InvisibleCharacters::escaped(signature.signer.value_or(u"Identified developer"_s));
     case CodeSignature::Trust::appStore:
         return u"Mac App Store"_s;
     case CodeSignature::Trust::testFlight:
         return u"TestFlight Beta"_s;
     case CodeSignature::Trust::otherSigned:
-        return signature.signer.value_or(u"Signed (unrecognized certificate)"_s);
+        return InvisibleCharacters::escaped(
+            signature.signer.value_or(u"Signed (unrecognized certificate)"_s));
     case CodeSignature::Trust::unsigned_:
         return u"No code signature"_s;
     case CodeSignature::Trust::invalid:

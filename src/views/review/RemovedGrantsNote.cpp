@@ -1,6 +1,7 @@
 #include "views/review/RemovedGrantsNote.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
@@ -230,6 +231,8 @@ RemovedGrantRow::RemovedGrantRow(AppModel &model, const GrantSnapshotEntry &entr
 void RemovedGrantRow::setEntry(const GrantSnapshotEntry &entry)
 {
     m_entry = entry;
-    m_title->setText(tr("%1 for %2").arg(entry.permission, entry.appName));
-    m_identifier->setText(entry.identifier);
+    m_title->setText(tr("%1 for %2")
+                         .arg(InvisibleCharacters::escaped(entry.permission),
+                              InvisibleCharacters::escaped(entry.appName)));
+    m_identifier->setText(InvisibleCharacters::escaped(entry.identifier));
 }

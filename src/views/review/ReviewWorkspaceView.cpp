@@ -4,6 +4,7 @@
 #include "views/browse/DetailView.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Divider.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/review/UtilityGrantView.h"
@@ -101,6 +102,7 @@ void ReviewWorkspaceView::refresh()
     const SidebarItem mode = ReviewModePicker::selection(m_model);
     if (m_list && mode == m_shownMode) {
         m_list->refresh();
+        showEmptyText();
         return;
     }
     // Each mode is a list of its own: a new one starts with nothing ticked.
@@ -111,8 +113,8 @@ void ReviewWorkspaceView::refresh()
     }
     m_shownMode = mode;
     if (mode == SidebarItem::recentChanges) {
-        m_list = new UtilityGrantView(m_model, searchedChangeGrants, tr("No changes since your last review."),
-                                      false, UtilityReviewAction::acknowledgeChanges, this);
+        m_list = new UtilityGrantView(m_model, searchedChangeGrants, changesEmptyText(m_model), false,
+                                      UtilityReviewAction::acknowledgeChanges, this);
     } else {
         m_list = new UtilityGrantView(
             m_model, [](const AppModel &model) { return model.needsAttentionGrants(); },
@@ -128,6 +130,23 @@ QString ReviewWorkspaceView::needsReviewEmptyText()
     return tr(
         "Nothing needs review right now.\n\nPermissions appear here when their review date arrives or you "
         "mark them Remove soon.");
+}
+
+QString ReviewWorkspaceView::changesEmptyText(const AppModel &model)
+{
+    if (const std::optional<QString> &error = model.snapshotError())
+        return tr("Changes since your last review couldn't be checked.") + u"\n\n"_s + *error;
+    return tr("No changes since your last review.");
+}
+
+void ReviewWorkspaceView::showEmptyText()
+{
+    // Only the Changes list's text follows the model: the baseline can fail, or recover, while it shows.
+    if (m_shownMode != SidebarItem::recentChanges)
+        return;
+    const QString text = changesEmptyText(m_model);
+    if (m_list->emptySelection()->text() != text)
+        m_list->emptySelection()->setText(text);
 }
 
 int ReviewWorkspaceView::changeCount(const AppModel &model)

@@ -49,6 +49,9 @@ public:
 
     /// "Nothing needs review right now." with the explanation below it, over an empty Needs review list.
     [[nodiscard]] static QString needsReviewEmptyText();
+    /// What an empty Changes list says: that nothing changed, or, while the reviewed baseline could not
+    /// be compared, that no comparison was made and why.
+    [[nodiscard]] static QString changesEmptyText(const AppModel &model);
     /// The Changes mode's count: the changed grants and the removed baseline rows.
     [[nodiscard]] static int changeCount(const AppModel &model);
 
@@ -57,6 +60,8 @@ public:
     [[nodiscard]] UtilityGrantView *grantList() const { return m_list; }
 
 private:
+    void showEmptyText();
+
     AppModel &m_model;
     QVBoxLayout *m_layout = nullptr;
     ReviewModePicker *m_picker = nullptr;

@@ -1,6 +1,7 @@
 #include "views/review/UtilityGrantRow.h"
 
 #include "model/AppModel.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/ElidedLabel.h"
@@ -84,8 +85,8 @@ void UtilityGrantRow::refresh()
         m_icon->setPath(m_grant.app.path);
     else if (m_badge->state().isMissing != state.isMissing)
         m_icon->refresh();
-    m_name->setText(m_grant.app.bestDisplayName());
-    m_permission->setText(m_grant.permission);
+    m_name->setText(InvisibleCharacters::escaped(m_grant.app.bestDisplayName()));
+    m_permission->setText(InvisibleCharacters::escaped(m_grant.permission));
     if (m_risk->band() != m_grant.riskBand()) {
         m_risk->setBand(m_grant.riskBand());
         applyColors();
@@ -115,7 +116,8 @@ void UtilityGrantRow::applyColors()
 
 QString UtilityGrantRow::accessibilityLabel(const Grant &grant)
 {
-    return tr("%1, %2").arg(grant.app.bestDisplayName(), grant.permission);
+    return tr("%1, %2").arg(InvisibleCharacters::escaped(grant.app.bestDisplayName()),
+                            InvisibleCharacters::escaped(grant.permission));
 }
 
 QString UtilityGrantRow::accessibilityValue(const Grant &grant, const GrantBadgeState &state)

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/Divider.h"
@@ -43,7 +44,7 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
     m_icon = new AppIcon(candidate.path, this);
     m_icon->setFixedSize(iconSide, iconSide);
     layout->addWidget(m_icon);
-    m_name = new ElidedLabel(candidate.name, Qt::ElideRight, this);
+    m_name = new ElidedLabel(InvisibleCharacters::escaped(candidate.name), Qt::ElideRight, this);
     m_name->setFont(Style::font(TextStyle::Body));
     layout->addWidget(m_name, 1);
     auto *plus = new SymbolView(u"plus.circle.fill"_s, Style::color(StyleColor::Green, palette()),
@@ -54,15 +55,16 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
     for (QWidget *part : {static_cast<QWidget *>(m_icon), static_cast<QWidget *>(m_name),
                           static_cast<QWidget *>(plus)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Accessibility::setElement(this, candidate.name, {}, QAccessible::Button);
+    Accessibility::setElement(this, m_name->text(), {}, QAccessible::Button);
 }
 
 void FullyTrustCandidateRow::setCandidate(const FullyTrustCandidate &candidate)
 {
-    m_name->setText(candidate.name);
+    const QString name = InvisibleCharacters::escaped(candidate.name);
+    m_name->setText(name);
     m_icon->setPath(candidate.path);
-    if (accessibleName() != candidate.name)
-        Accessibility::setElement(this, candidate.name, {}, QAccessible::Button);
+    if (accessibleName() != name)
+        Accessibility::setElement(this, name, {}, QAccessible::Button);
 }
 
 QString FullyTrustCandidateRow::name() const

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/GrantGroups.h"
+#include "platform/InvisibleCharacters.h"
 #include "platform/TextOrder.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
@@ -41,24 +42,26 @@ FullyTrustedAppLabel::FullyTrustedAppLabel(const QString &appKey, QWidget *paren
     layout->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(textSpacing);
-    m_name = new ElidedLabel(appKey, Qt::ElideRight, this);
+    const QString shownKey = InvisibleCharacters::escaped(appKey);
+    m_name = new ElidedLabel(shownKey, Qt::ElideRight, this);
     m_name->setFont(Style::font(TextStyle::Body));
     texts->addWidget(m_name);
-    auto *key = new ElidedLabel(appKey, Qt::ElideMiddle, this);
+    auto *key = new ElidedLabel(shownKey, Qt::ElideMiddle, this);
     key->setFont(Style::font(TextStyle::Caption2));
     setTextColor(key, StyleColor::Secondary);
     texts->addWidget(key);
     layout->addLayout(texts, 1);
-    Accessibility::setElement(this, appKey, appKey);
+    Accessibility::setElement(this, shownKey, shownKey);
 }
 
 void FullyTrustedAppLabel::setApp(const QString &name, const std::optional<QString> &iconPath)
 {
-    m_name->setText(name);
+    const QString shownName = InvisibleCharacters::escaped(name);
+    m_name->setText(shownName);
     if (m_icon->path() != iconPath)
         m_icon->setPath(iconPath);
-    if (accessibleName() != name)
-        Accessibility::setElement(this, name, m_appKey);
+    if (accessibleName() != shownName)
+        Accessibility::setElement(this, shownName, InvisibleCharacters::escaped(m_appKey));
 }
 
 QString FullyTrustedAppLabel::name() const

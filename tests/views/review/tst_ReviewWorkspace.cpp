@@ -56,6 +56,7 @@ private Q_SLOTS:
     void headerAndTitles();
     void countsIgnoreTheSearch();
     void changesWithOnlyRemovedRows();
+    void unreadableBaselineIsNoClaimOfNoChanges();
     void switchFlipsTheMode_data();
     void switchFlipsTheMode();
     void switchSlidesOnlyAfterAClick();
@@ -120,6 +121,32 @@ void tst_ReviewWorkspace::changesWithOnlyRemovedRows()
     QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
     QVERIFY(note->mapTo(list, QPoint()).y() < list->emptySelection()->mapTo(list, QPoint()).y());
     QVERIFY(!list->searchField()->isVisible());
+}
+
+void tst_ReviewWorkspace::unreadableBaselineIsNoClaimOfNoChanges()
+{
+    ViewScene scene;
+    install(scene.fixture.root, {alphaGrant});
+    const QString baselineFile = scene.fixture.dataFolder.path() + u"/LastScan.json"_s;
+    QVERIFY(scene.show(scanOf({alphaGrant})));
+    writeLocalFile(baselineFile, "{ not a scan");
+    QVERIFY(scene.show(scanOf({alphaGrant})));
+    QVERIFY(scene.model->snapshotError());
+    scene.open(SidebarItem::recentChanges);
+    UtilityGrantView *list = page(scene)->grantList();
+    QVERIFY(list->emptySelection()->isVisible());
+    const QString failed = list->emptySelection()->text();
+    QVERIFY2(failed.startsWith(u"Changes since your last review couldn't be checked."_s), qPrintable(failed));
+    QVERIFY(failed.endsWith(u"\n\n"_s + *scene.model->snapshotError()));
+    QVERIFY(!failed.contains(u"No changes"_s));
+
+    // Once the baseline can be read again, the same list says that nothing changed.
+    QVERIFY(QFile::remove(baselineFile));
+    QVERIFY(scene.show(scanOf({alphaGrant})));
+    QVERIFY(!scene.model->snapshotError());
+    QCOMPARE(page(scene)->grantList(), list);
+    QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
+    QCOMPARE(scene.changesDuringRefresh(), 0);
 }
 
 void tst_ReviewWorkspace::switchFlipsTheMode_data()
