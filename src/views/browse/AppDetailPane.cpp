@@ -5,6 +5,7 @@
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/ElidedLabel.h"
@@ -244,6 +245,7 @@ void AppDetailPane::showHeader(const AppGroup &group, bool fileExists)
         m_icon->refresh();
     m_shownPath = group.path;
     m_name->setText(group.name);
+    m_name->setElideMode(appNameElideMode(group));
     m_identifier->setText(group.identifier);
 
     const bool fullyTrusted = m_model.fullyTrustedAppKeys().contains(group.id);

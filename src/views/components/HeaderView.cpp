@@ -1,6 +1,7 @@
 #include "views/components/HeaderView.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/AppIcon.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -66,6 +67,7 @@ void HeaderView::setGrant(const Grant &grant, bool showsPermission, bool showsNe
 {
     m_icon->setPath(grant.app.path);
     m_name->setText(grant.app.bestDisplayName());
+    m_name->setElideMode(appNameElideMode(grant.app));
     m_identifier->setText(grant.app.bestIdentifier());
     m_permission->setText(grant.permission);
     m_permission->setVisible(showsPermission);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
@@ -228,5 +229,7 @@ void RemovedGrantRow::setEntry(const GrantSnapshotEntry &entry)
 {
     m_entry = entry;
     m_title->setText(tr("%1 for %2").arg(entry.permission, entry.appName));
+    // The app's name ends the title, so an identifier in its place keeps its tail here too.
+    m_title->setElideMode(appNameElideMode(entry.appName, entry.identifier));
     m_identifier->setText(entry.identifier);
 }

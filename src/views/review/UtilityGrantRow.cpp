@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/RiskBadge.h"
@@ -85,6 +86,7 @@ void UtilityGrantRow::refresh()
     else if (m_badge->state().isMissing != state.isMissing)
         m_icon->refresh();
     m_name->setText(m_grant.app.bestDisplayName());
+    m_name->setElideMode(appNameElideMode(m_grant.app));
     m_permission->setText(m_grant.permission);
     if (m_risk->band() != m_grant.riskBand()) {
         m_risk->setBand(m_grant.riskBand());

@@ -5,6 +5,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/Divider.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
@@ -43,7 +44,8 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
     m_icon = new AppIcon(candidate.path, this);
     m_icon->setFixedSize(iconSide, iconSide);
     layout->addWidget(m_icon);
-    m_name = new ElidedLabel(candidate.name, Qt::ElideRight, this);
+    m_name = new ElidedLabel(candidate.name, appNameElideMode(candidate.name, candidate.key, candidate.path),
+                             this);
     m_name->setFont(Style::font(TextStyle::Body));
     layout->addWidget(m_name, 1);
     auto *plus = new SymbolView(u"plus.circle.fill"_s, Style::color(StyleColor::Green, palette()),
@@ -60,6 +62,7 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
 void FullyTrustCandidateRow::setCandidate(const FullyTrustCandidate &candidate)
 {
     m_name->setText(candidate.name);
+    m_name->setElideMode(appNameElideMode(candidate.name, candidate.key, candidate.path));
     m_icon->setPath(candidate.path);
     if (accessibleName() != candidate.name)
         Accessibility::setElement(this, candidate.name, {}, QAccessible::Button);

@@ -5,6 +5,7 @@
 #include "platform/TextOrder.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -41,7 +42,7 @@ FullyTrustedAppLabel::FullyTrustedAppLabel(const QString &appKey, QWidget *paren
     layout->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(textSpacing);
-    m_name = new ElidedLabel(appKey, Qt::ElideRight, this);
+    m_name = new ElidedLabel(appKey, appNameElideMode(appKey, appKey), this);
     m_name->setFont(Style::font(TextStyle::Body));
     texts->addWidget(m_name);
     auto *key = new ElidedLabel(appKey, Qt::ElideMiddle, this);
@@ -55,6 +56,7 @@ FullyTrustedAppLabel::FullyTrustedAppLabel(const QString &appKey, QWidget *paren
 void FullyTrustedAppLabel::setApp(const QString &name, const std::optional<QString> &iconPath)
 {
     m_name->setText(name);
+    m_name->setElideMode(appNameElideMode(name, m_appKey));
     if (m_icon->path() != iconPath)
         m_icon->setPath(iconPath);
     if (accessibleName() != name)
