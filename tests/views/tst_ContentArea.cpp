@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+Q_DECLARE_METATYPE(ListDetailSplit::Columns)
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<SidebarItem>)
@@ -131,6 +133,9 @@ private Q_SLOTS:
     void detailAppGroup_data();
     void detailAppGroup();
     void splitColumnsKeepTheirMinimums();
+    void splitGivesTheWindowsWidthToTheDetail_data();
+    void splitGivesTheWindowsWidthToTheDetail();
+    void splitKeepsTheListWidthTheUserChose();
     void refreshWritesNothing_data();
     void refreshWritesNothing();
 };
@@ -531,7 +536,9 @@ void tst_ContentArea::splitColumnsKeepTheirMinimums()
     scene.open(SidebarItem::apps, true);
     auto *split = qobject_cast<ListDetailSplit *>(area(scene)->page());
     QVERIFY(split);
-    QCOMPARE(split->detail()->width(), ListDetailSplit::detailIdealWidth);
+    // At the default window size the list has its ideal width and the detail the rest, more than its own.
+    QCOMPARE(split->list()->width(), ListDetailSplit::listIdealWidth);
+    QVERIFY(split->detail()->width() > ListDetailSplit::detailIdealWidth);
     QCOMPARE(split->list()->width() + split->handleWidth() + split->detail()->width(), split->width());
 
     QSplitterHandle *handle = split->handle(1);
@@ -551,6 +558,57 @@ void tst_ContentArea::splitColumnsKeepTheirMinimums()
     QVERIFY(scene.show(sampleScan(false)));
     QCOMPARE(area(scene)->page(), split);
     QCOMPARE(split->detail()->width(), detailWidth);
+}
+
+void tst_ContentArea::splitGivesTheWindowsWidthToTheDetail_data()
+{
+    using Columns = ListDetailSplit::Columns;
+    QTest::addColumn<Columns>("columns");
+    QTest::addColumn<QList<int>>("widths"); // the split's widths, in the order it is given them
+    QTest::addColumn<int>("list");
+    const Columns pages;                    // the Apps, Permissions, Extensions and Trusted pages
+    const Columns grants{340, 400, 480, 360, 0}; // the Review and High risk grant lists
+    const int handle = 5;
+    QTest::addRow("wide: the list at its ideal") << pages << QList<int>{1700} << 340;
+    QTest::addRow("room for both ideals") << pages << QList<int>{340 + 440 + handle} << 340;
+    QTest::addRow("short of both ideals: the list gives way")
+        << pages << QList<int>{320 + 440 + handle} << 320;
+    QTest::addRow("narrow: both at their minimums") << pages << QList<int>{300 + 360 + handle} << 300;
+    QTest::addRow("grown after a narrow start") << pages << QList<int>{700, 1400} << 340;
+    QTest::addRow("shrunk after a wide start") << pages << QList<int>{1700, 760} << 315;
+    QTest::addRow("grant list, wide") << grants << QList<int>{1500} << 400;
+    QTest::addRow("grant list, short") << grants << QList<int>{740} << 375;
+}
+
+void tst_ContentArea::splitGivesTheWindowsWidthToTheDetail()
+{
+    QFETCH(ListDetailSplit::Columns, columns);
+    QFETCH(QList<int>, widths);
+    QFETCH(int, list);
+    ListDetailSplit split(new QWidget, new QWidget, columns);
+    split.show();
+    for (const int width : widths) {
+        split.resize(width, 400);
+        QTRY_COMPARE(split.width(), width);
+    }
+    QCOMPARE(split.list()->width(), list);
+    QCOMPARE(split.list()->width() + split.handleWidth() + split.detail()->width(), widths.last());
+}
+
+void tst_ContentArea::splitKeepsTheListWidthTheUserChose()
+{
+    ListDetailSplit split(new QWidget, new QWidget);
+    split.show();
+    split.resize(1200, 400);
+    QTRY_COMPARE(split.list()->width(), ListDetailSplit::listIdealWidth);
+    ViewDriver::drag(split.handle(1), QPoint(60, 0));
+    QCOMPARE(split.list()->width(), ListDetailSplit::listIdealWidth + 60);
+    // A wider or narrower window changes the detail only.
+    for (const int width : {1600, 1000}) {
+        split.resize(width, 400);
+        QTRY_COMPARE(split.width(), width);
+        QCOMPARE(split.list()->width(), ListDetailSplit::listIdealWidth + 60);
+    }
 }
 
 void tst_ContentArea::refreshWritesNothing_data()

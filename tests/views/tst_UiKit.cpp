@@ -1,4 +1,8 @@
+#include "core/Records.h"
+#include "model/GrantGroups.h"
+#include "views/browse/AppGroupRow.h"
 #include "views/components/Accessibility.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/ExplicitTexts.h"
@@ -17,6 +21,8 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(AppIdentity)
 
 namespace {
 
@@ -76,6 +82,8 @@ private Q_SLOTS:
     void elidedLabelAtItsSizeHintShowsItAll();
     void elidedLabelOnTwoLines_data();
     void elidedLabelOnTwoLines();
+    void appNameShortenedWhereItDiffers_data();
+    void appNameShortenedWhereItDiffers();
     void buttonTitlesStandOffTheBorder_data();
     void buttonTitlesStandOffTheBorder();
 };
@@ -360,6 +368,65 @@ void tst_UiKit::elidedLabelOnTwoLines()
     label.setMaximumLineCount(1);
     QVERIFY(!label.hasHeightForWidth());
     QCOMPARE(label.displayedLines().size(), 1);
+}
+
+void tst_UiKit::appNameShortenedWhereItDiffers_data()
+{
+    QTest::addColumn<AppIdentity>("app");
+    QTest::addColumn<Qt::TextElideMode>("mode");
+    const QString locationBundle = u"com.apple.locationd.bundle-/System/Library/LocationBundles/"_s;
+    QTest::addRow("display name: its end goes")
+        << AppIdentity{u"Hearthside Cards and Tables Deluxe Edition"_s, u"com.example.hearthside"_s,
+                       u"/Applications/Hearthside Cards.app"_s}
+        << Qt::ElideRight;
+    QTest::addRow("bundle identifier: its middle goes")
+        << AppIdentity{std::nullopt, locationBundle + u"TimeZone.bundle"_s, std::nullopt} << Qt::ElideMiddle;
+    QTest::addRow("path: its middle goes")
+        << AppIdentity{std::nullopt, std::nullopt, u"/usr/local/bin/backup-tools/nightly-backup-agent"_s}
+        << Qt::ElideMiddle;
+}
+
+void tst_UiKit::appNameShortenedWhereItDiffers()
+{
+    QFETCH(AppIdentity, app);
+    QFETCH(Qt::TextElideMode, mode);
+    const QString name = app.bestDisplayName();
+    AppGroup group;
+    group.id = group.identifier = app.bestIdentifier();
+    group.name = name;
+    group.path = app.path;
+    QCOMPARE(appNameElideMode(app), mode);
+    QCOMPARE(appNameElideMode(group), mode);
+
+    // A sibling that differs only in its last characters, as two location bundles do.
+    const QString sibling = name.chopped(3) + u"XYZ"_s;
+    ElidedLabel label(name, appNameElideMode(app));
+    ElidedLabel siblingLabel(sibling, appNameElideMode(app));
+    const int width = label.sizeHint().width() / 2;
+    label.resize(width, label.sizeHint().height());
+    siblingLabel.resize(width, label.sizeHint().height());
+    AppGroupRow row;
+    row.key = group.id;
+    row.name = name;
+    row.path = app.path;
+    AppGroupRow siblingRow = row;
+    siblingRow.name = sibling;
+    if (!app.displayName)
+        siblingRow.key = sibling;
+
+    const QList<std::pair<QString, QString>> shown{{label.displayedText(), siblingLabel.displayedText()},
+                                                  {row.shownName(width), siblingRow.shownName(width)}};
+    for (const auto &[text, siblingText] : shown) {
+        QVERIFY2(text.contains(u'…'), qPrintable(text));
+        QVERIFY(text.startsWith(name.left(4)));
+        if (mode == Qt::ElideMiddle) {
+            // The tail stays, so the two can be told apart.
+            QVERIFY2(text.endsWith(name.right(4)), qPrintable(text));
+            QVERIFY(text != siblingText);
+        } else {
+            QVERIFY2(text.endsWith(u'…'), qPrintable(text));
+        }
+    }
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_UiKit)

@@ -6,6 +6,7 @@
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/ElidedLabel.h"
@@ -248,6 +249,7 @@ void AppDetailPane::showHeader(const AppGroup &group, bool fileExists)
         m_icon->refresh();
     m_shownPath = group.path;
     m_name->setText(InvisibleCharacters::escaped(group.name));
+    m_name->setElideMode(appNameElideMode(group));
     m_identifier->setText(InvisibleCharacters::escaped(group.identifier));
 
     const bool fullyTrusted = m_model.fullyTrustedAppKeys().contains(group.id);

@@ -2,6 +2,7 @@
 
 #include "model/GrantGroups.h"
 #include "platform/InvisibleCharacters.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Capsule.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/Style.h"
@@ -138,23 +139,33 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
         Symbols::paint(painter, parts.icon, u"app.dashed"_s, Style::color(StyleColor::Secondary, palette));
     }
 
-    const auto drawText = [&painter](const QRectF &area, const QString &text, const QFont &font,
+    const auto drawText = [&painter](const QRectF &area, const QString &shown, const QFont &font,
                                      const QColor &color) {
         if (area.isEmpty())
             return;
         painter.setFont(font);
         painter.setPen(color);
-        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, area.width());
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
-    drawText(parts.name, name, nameFont(), Style::color(StyleColor::Primary, palette));
-    drawText(parts.count, permissionCountText(), captionFont(), Style::color(StyleColor::Secondary, palette));
-    drawText(parts.review, reviewText(), captionFont(), Style::color(StyleColor::Orange, palette));
+    const auto elided = [](const QString &text, const QFont &font, const QRectF &area) {
+        return QFontMetricsF(font).elidedText(text, Qt::ElideRight, area.width());
+    };
+    drawText(parts.name, shownName(parts.name.width()), nameFont(),
+             Style::color(StyleColor::Primary, palette));
+    drawText(parts.count, elided(permissionCountText(), captionFont(), parts.count), captionFont(),
+             Style::color(StyleColor::Secondary, palette));
+    drawText(parts.review, elided(reviewText(), captionFont(), parts.review), captionFont(),
+             Style::color(StyleColor::Orange, palette));
     if (!parts.seal.isEmpty())
         Symbols::paint(painter, parts.seal, u"checkmark.seal.fill"_s,
                        Style::color(StyleColor::Green, palette));
     paintCapsule(painter, parts.badge, RiskBadge::capsule(band, false, palette));
     painter.restore();
+}
+
+QString AppGroupRow::shownName(qreal width) const
+{
+    return QFontMetricsF(nameFont()).elidedText(name, appNameElideMode(name, key, path), width);
 }
 
 QString AppGroupRow::trustedHelp()

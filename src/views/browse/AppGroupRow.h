@@ -55,6 +55,9 @@ public:
         QRectF badge;
     };
     [[nodiscard]] Parts layout(const QRectF &rect) const;
+    /// The name as drawn in `width`: shortened at its end, or in its middle when it is a bundle
+    /// identifier or path standing in for a display name.
+    [[nodiscard]] QString shownName(qreal width) const;
     /// The height of a row: the icon or the two text lines, whichever is taller, plus the padding.
     [[nodiscard]] static int height();
     /// Draws the row into `rect` with `icon` (the placeholder symbol when none).

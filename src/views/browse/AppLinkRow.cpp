@@ -5,6 +5,7 @@
 #include "views/browse/GrantContextMenu.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -95,6 +96,7 @@ void AppLinkRow::refresh()
 
     m_icon->setPath(m_grant.app.path);
     m_name->setText(name);
+    m_name->setElideMode(appNameElideMode(m_grant.app));
     m_appKey->setText(shownKey);
     m_trustedTag->setVisible(trusted);
     m_missingTag->setVisible(missing);

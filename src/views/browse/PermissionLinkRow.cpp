@@ -13,8 +13,11 @@
 #include "views/components/RowTag.h"
 #include "views/components/Symbols.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,27 @@ constexpr int rowVerticalPadding = 6;
 constexpr int symbolFrameWidth = 22;
 constexpr int symbolSize = 16;
 constexpr qreal automaticFillOpacity = 0.15;
+constexpr int nameLineCount = 2;
+/// A word wider than this (an unknown service's identifier) may break: the row must still fit the column.
+constexpr int nameMinimumWidthCap = 140;
+
+/// The width of the widest risk badge: the names of all rows start at one x whatever their band.
+int riskBadgeColumnWidth(const QPalette &palette)
+{
+    int widest = 0;
+    for (const RiskBand band : {RiskBand::High, RiskBand::Medium, RiskBand::Low, RiskBand::Unknown})
+        widest = std::max(widest, capsuleSize(RiskBadge::capsule(band, false, palette)).width());
+    return widest;
+}
+
+/// The width of the longest word of `text`: a name narrower than that would break inside a word.
+int longestWordWidth(const QString &text, const QFontMetrics &metrics)
+{
+    int widest = 0;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word) + 1);
+    return widest;
+}
 
 CapsuleSpec automaticPillSpec(const QString &text)
 {
@@ -47,8 +71,16 @@ PermissionLinkRow::PermissionLinkRow(AppModel &model, const Grant &grant, bool d
     m_summary = new QWidget(this);
     m_symbol = new SymbolView(QString(), Style::color(StyleColor::Primary), symbolSize, m_summary);
     m_symbol->setFixedWidth(symbolFrameWidth);
-    m_badge = new RiskBadge(RiskBand::Unknown, false, QuickHoverHelpPlacement::Below, m_summary);
+    // The badge sits at the leading edge of a column as wide as the widest badge.
+    auto *badgeColumn = new QWidget(m_summary);
+    badgeColumn->setFixedWidth(riskBadgeColumnWidth(palette()));
+    m_badge = new RiskBadge(RiskBand::Unknown, false, QuickHoverHelpPlacement::Below, badgeColumn);
+    auto *badgeLayout = new QHBoxLayout(badgeColumn);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // Where the row is short of room the name wraps onto a second line rather than lose its end.
     m_name = new ElidedLabel({}, Qt::ElideRight, m_summary);
+    m_name->setMaximumLineCount(nameLineCount);
     m_automatic = new CapsuleLabel(automaticPillSpec(tr("Automatic")), m_summary);
     quickHoverHelp(
         m_automatic,
@@ -62,8 +94,8 @@ PermissionLinkRow::PermissionLinkRow(AppModel &model, const Grant &grant, bool d
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(rowSpacing);
     summary->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    summary->addWidget(m_badge, 0, Qt::AlignVCenter);
-    summary->addWidget(m_name, 1, Qt::AlignVCenter);
+    summary->addWidget(badgeColumn, 0, Qt::AlignVCenter);
+    summary->addWidget(m_name, 0, Qt::AlignVCenter);
     summary->addWidget(m_automatic, 0, Qt::AlignVCenter);
     summary->addWidget(m_needsReview, 0, Qt::AlignVCenter);
 
@@ -72,7 +104,9 @@ PermissionLinkRow::PermissionLinkRow(AppModel &model, const Grant &grant, bool d
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_button, &QPushButton::clicked, this, &PermissionLinkRow::onButton);
 
-    rowLayout()->addWidget(m_summary, 1);
+    // The free width lies between the summary and the button, so the pill and the tag follow the name.
+    rowLayout()->addWidget(m_summary, 0);
+    rowLayout()->addStretch(1);
     rowLayout()->addWidget(m_button, 0, Qt::AlignVCenter);
     addChevron();
     Accessibility::setHint(this, tr("Opens this permission"));
@@ -100,6 +134,8 @@ void PermissionLinkRow::show(const Shown &shown)
     m_symbol->setColor(Style::color(textColor));
     m_badge->setBand(shown.band);
     m_name->setText(shown.permission);
+    m_name->setMinimumWidth(
+        std::min(longestWordWidth(shown.permission, m_name->fontMetrics()), nameMinimumWidthCap));
     setTextColor(m_name, textColor);
     m_automatic->setVisible(shown.automatic);
     m_needsReview->setVisible(shown.needsReview);

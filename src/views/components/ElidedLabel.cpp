@@ -73,6 +73,14 @@ void ElidedLabel::setText(const QString &text)
     update();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    update();
+}
+
 void ElidedLabel::setMaximumLineCount(int count)
 {
     count = std::max(count, 1);

@@ -19,6 +19,7 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString &text);
     [[nodiscard]] Qt::TextElideMode elideMode() const { return m_mode; }
+    void setElideMode(Qt::TextElideMode mode);
     [[nodiscard]] int maximumLineCount() const { return m_maximumLineCount; }
     /// With more than one line the text wraps at word boundaries and is shortened only where it needs
     /// more lines than that; the label's height then follows its width. 1 (one line) by default.

@@ -2,6 +2,7 @@
 
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/AppIcon.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -67,6 +68,7 @@ void HeaderView::setGrant(const Grant &grant, bool showsPermission, bool showsNe
 {
     m_icon->setPath(grant.app.path);
     m_name->setText(InvisibleCharacters::escaped(grant.app.bestDisplayName()));
+    m_name->setElideMode(appNameElideMode(grant.app));
     m_identifier->setText(InvisibleCharacters::escaped(grant.app.bestIdentifier()));
     m_permission->setText(InvisibleCharacters::escaped(grant.permission));
     m_permission->setVisible(showsPermission);

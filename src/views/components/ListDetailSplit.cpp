@@ -45,10 +45,10 @@ ListDetailSplit::ListDetailSplit(QWidget *list, QWidget *detail, const Columns &
     detail->setMinimumWidth(columns.detailMinimum);
     addWidget(list);
     addWidget(detail);
-    // Window resizes go to the column without an ideal width; the other keeps its width.
-    const bool listKeepsWidth = columns.detailIdeal <= 0;
-    setStretchFactor(0, listKeepsWidth ? 0 : 1);
-    setStretchFactor(1, listKeepsWidth ? 1 : 0);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 1);
+    // Only a drag moves the divider with this signal; `setSizes` does not.
+    connect(this, &QSplitter::splitterMoved, this, [this] { m_userListWidth = sizes().value(0); });
 }
 
 void ListDetailSplit::refresh()
@@ -65,18 +65,21 @@ QSplitterHandle *ListDetailSplit::createHandle()
 void ListDetailSplit::resizeEvent(QResizeEvent *event)
 {
     QSplitter::resizeEvent(event);
-    if (m_placed || event->size().width() <= 0)
-        return;
-    m_placed = true;
-    const int available = event->size().width() - dividerGrabWidth;
-    if (m_columns.detailIdeal > 0) {
-        const int detailWidth = std::max(m_columns.detailMinimum,
-                                         std::min(m_columns.detailIdeal, available - m_columns.listMinimum));
-        setSizes({available - detailWidth, detailWidth});
-        return;
+    if (event->size().width() > 0)
+        place(event->size().width());
+}
+
+void ListDetailSplit::place(int width)
+{
+    const int available = width - dividerGrabWidth;
+    int wanted = 0;
+    if (m_userListWidth) {
+        wanted = std::min(*m_userListWidth, available - m_columns.detailMinimum);
+    } else {
+        const int detailWanted = m_columns.detailIdeal > 0 ? m_columns.detailIdeal : m_columns.detailMinimum;
+        wanted = std::min(m_columns.listIdeal, available - detailWanted);
     }
     const int listWidth =
-        std::clamp(std::min(m_columns.listIdeal, available - m_columns.detailMinimum), m_columns.listMinimum,
-                   std::max(m_columns.listMinimum, m_columns.listMaximum));
-    setSizes({listWidth, available - listWidth});
+        std::clamp(wanted, m_columns.listMinimum, std::max(m_columns.listMinimum, m_columns.listMaximum));
+    setSizes({listWidth, std::max(0, available - listWidth)});
 }

@@ -4,30 +4,34 @@
 
 #include <QSplitter>
 
+#include <optional>
+
 /// The list-and-detail page of the Apps, Permissions and Extensions pages, and the grant list of the
 /// Review and High risk pages: a list column on the leading side and a detail column beside it, with a
 /// divider the user can drag.
 ///
 /// By default the list column is at least 300 wide, the detail column at least 360; neither can be
-/// dragged shut. The detail column starts at its ideal 440 (less when the area is too narrow for that and
-/// the list's minimum) and keeps the width the user gave it when the window is resized: the list takes up
-/// the difference. Other `Columns` may give the list the ideal width instead; the list then keeps its
-/// width and the detail takes up the difference. A refresh refreshes both columns (each when it is
-/// `Refreshable`); the divider stays where it is. The split owns both columns.
+/// dragged shut. The list takes its ideal width, less (down to its minimum) where the detail would
+/// otherwise get less than its own ideal 440 (its minimum when it has no ideal); the detail takes the
+/// rest, so a wider window widens the detail, where the names and rows need the room. Once the user
+/// drags the divider, the list keeps the width the user gave it (as far as the detail's minimum allows)
+/// and the detail takes up the difference when the window is resized. A refresh refreshes both columns
+/// (each when it is `Refreshable`); the divider stays where it is. The split owns both columns.
 class ListDetailSplit final : public QSplitter, public Refreshable
 {
     Q_OBJECT
 public:
     static constexpr int listMinimumWidth = 300;
+    /// Wide enough for a list row's name, caption and badge side by side.
+    static constexpr int listIdealWidth = 340;
     static constexpr int detailMinimumWidth = 360;
     static constexpr int detailIdealWidth = 440;
 
-    /// The columns' widths. Exactly one column has an ideal width (0: none); that column keeps its width
-    /// when the split is resized.
+    /// The columns' widths; a detail ideal of 0 means none.
     struct Columns
     {
         int listMinimum = listMinimumWidth;
-        int listIdeal = 0;
+        int listIdeal = listIdealWidth;
         int listMaximum = QWIDGETSIZE_MAX;
         int detailMinimum = detailMinimumWidth;
         int detailIdeal = detailIdealWidth;
@@ -46,6 +50,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void place(int width);
+
     Columns m_columns;
-    bool m_placed = false;
+    std::optional<int> m_userListWidth; ///< where the user dragged the divider to, if anywhere
+
 };

@@ -4,6 +4,7 @@
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
@@ -234,5 +235,7 @@ void RemovedGrantRow::setEntry(const GrantSnapshotEntry &entry)
     m_title->setText(tr("%1 for %2")
                          .arg(InvisibleCharacters::escaped(entry.permission),
                               InvisibleCharacters::escaped(entry.appName)));
+    // The app's name ends the title, so an identifier in its place keeps its tail here too.
+    m_title->setElideMode(appNameElideMode(entry.appName, entry.identifier));
     m_identifier->setText(InvisibleCharacters::escaped(entry.identifier));
 }

@@ -4,6 +4,7 @@
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/RiskBadge.h"
@@ -86,6 +87,7 @@ void UtilityGrantRow::refresh()
     else if (m_badge->state().isMissing != state.isMissing)
         m_icon->refresh();
     m_name->setText(InvisibleCharacters::escaped(m_grant.app.bestDisplayName()));
+    m_name->setElideMode(appNameElideMode(m_grant.app));
     m_permission->setText(InvisibleCharacters::escaped(m_grant.permission));
     if (m_risk->band() != m_grant.riskBand()) {
         m_risk->setBand(m_grant.riskBand());

@@ -6,6 +6,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/Divider.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
@@ -44,7 +45,8 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
     m_icon = new AppIcon(candidate.path, this);
     m_icon->setFixedSize(iconSide, iconSide);
     layout->addWidget(m_icon);
-    m_name = new ElidedLabel(InvisibleCharacters::escaped(candidate.name), Qt::ElideRight, this);
+    m_name = new ElidedLabel(InvisibleCharacters::escaped(candidate.name),
+                             appNameElideMode(candidate.name, candidate.key, candidate.path), this);
     m_name->setFont(Style::font(TextStyle::Body));
     layout->addWidget(m_name, 1);
     auto *plus = new SymbolView(u"plus.circle.fill"_s, Style::color(StyleColor::Green, palette()),
@@ -62,6 +64,7 @@ void FullyTrustCandidateRow::setCandidate(const FullyTrustCandidate &candidate)
 {
     const QString name = InvisibleCharacters::escaped(candidate.name);
     m_name->setText(name);
+    m_name->setElideMode(appNameElideMode(candidate.name, candidate.key, candidate.path));
     m_icon->setPath(candidate.path);
     if (accessibleName() != name)
         Accessibility::setElement(this, name, {}, QAccessible::Button);

@@ -6,6 +6,7 @@
 #include "platform/TextOrder.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
+#include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
@@ -43,7 +44,7 @@ FullyTrustedAppLabel::FullyTrustedAppLabel(const QString &appKey, QWidget *paren
     auto *texts = new QVBoxLayout;
     texts->setSpacing(textSpacing);
     const QString shownKey = InvisibleCharacters::escaped(appKey);
-    m_name = new ElidedLabel(shownKey, Qt::ElideRight, this);
+    m_name = new ElidedLabel(shownKey, appNameElideMode(appKey, appKey), this);
     m_name->setFont(Style::font(TextStyle::Body));
     texts->addWidget(m_name);
     auto *key = new ElidedLabel(shownKey, Qt::ElideMiddle, this);
@@ -58,6 +59,7 @@ void FullyTrustedAppLabel::setApp(const QString &name, const std::optional<QStri
 {
     const QString shownName = InvisibleCharacters::escaped(name);
     m_name->setText(shownName);
+    m_name->setElideMode(appNameElideMode(name, m_appKey));
     if (m_icon->path() != iconPath)
         m_icon->setPath(iconPath);
     if (accessibleName() != shownName)

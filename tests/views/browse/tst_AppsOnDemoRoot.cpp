@@ -32,6 +32,8 @@ private Q_SLOTS:
     void detailOfEveryApp_data();
     void detailOfEveryApp();
     void extensionsOpen();
+    void headerShowsEveryNameInFull_data();
+    void headerShowsEveryNameInFull();
 
 private:
     [[nodiscard]] AppListPane *listPane() const { return m_app->visible<AppListPane>(); }
@@ -158,6 +160,29 @@ void tst_AppsOnDemoRoot::extensionsOpen()
     }
     QCOMPARE(kinds, (QStringList{u"Photos Editing"_s, u"Quick Look"_s, u"Spotlight"_s}));
     QVERIFY(m_app->window->grab().save(QCoreApplication::applicationDirPath() + u"/apps-on-demo-root.png"_s));
+}
+
+void tst_AppsOnDemoRoot::headerShowsEveryNameInFull_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addRow("1280 by 820") << QSize(1280, 820);
+    QTest::addRow("1920 by 1200") << QSize(1920, 1200);
+}
+
+void tst_AppsOnDemoRoot::headerShowsEveryNameInFull()
+{
+    QFETCH(QSize, window);
+    m_app->window->resize(window);
+    QTRY_COMPARE(m_app->window->size(), window);
+    QStringList names;
+    for (const AppGroupRow &row : listPane()->list()->rows())
+        names.append(row.name);
+    for (const QString &name : std::as_const(names)) {
+        QVERIFY2(select(name), qPrintable(name));
+        ElidedLabel *header = detail()->findChildren<ElidedLabel *>().first();
+        QTRY_COMPARE(header->displayedText(), name);
+    }
+    m_app->window->resize(1280, 900);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_AppsOnDemoRoot)

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,6 +74,9 @@ private Q_SLOTS:
     void clickOnTheRowNavigatesOnce();
     void disableAsksForConfirmationOnly();
     void settingsButtonsOpenSettingsWithoutNavigating();
+    void summaryKeepsItsPartsBesideTheName_data();
+    void summaryKeepsItsPartsBesideTheName();
+    void namesStartAtOneXWhateverTheBand();
 
     void signatureTexts_data();
     void signatureTexts();
@@ -312,6 +316,77 @@ void tst_DetailRows::settingsButtonsOpenSettingsWithoutNavigating()
     QCOMPARE(navigated, 0);
     QCOMPARE(scene.model->pendingAction(), std::nullopt);
     QCOMPARE(scene.model->selectedGrantID(), std::nullopt);
+}
+
+void tst_DetailRows::summaryKeepsItsPartsBesideTheName_data()
+{
+    QTest::addColumn<int>("shortBy"); // pixels the row lacks for everything on one line; 0: room to spare
+    QTest::addColumn<int>("nameLines");
+    QTest::addRow("room to spare") << 0 << 1;
+    QTest::addRow("short of room: the name wraps") << 25 << 2;
+}
+
+void tst_DetailRows::summaryKeepsItsPartsBesideTheName()
+{
+    QFETCH(int, shortBy);
+    QFETCH(int, nameLines);
+    RowScene scene;
+    // Everything the summary can hold: automatic, due for review, and the widest button.
+    Grant grant = parley(location, 60);
+    grant.permission = u"Input Monitoring"_s;
+    grant.authReason = 11;
+    QVERIFY(scene.scanned({grant}));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    scene.model->setJournalEntries(
+        {{grant.journalKey(), JournalEntry{grant.journalKey(), {}, JournalStatus::RemoveSoon, now, now, now}}});
+    scene.window.resize(900, 300);
+    auto *row = scene.add(new PermissionLinkRow(*scene.model, grant, false, [] {}));
+    QTRY_VERIFY(row->isVisible() && row->width() > 800);
+    QCOMPARE(row->actionButton()->text(), u"Remove in Settings"_s);
+    if (shortBy > 0) {
+        const int spare = row->width() - row->sizeHint().width();
+        scene.window.resize(scene.window.width() - spare - shortBy, 300);
+        QTRY_COMPARE(row->width(), row->sizeHint().width() - shortBy);
+    }
+
+    auto *name = row->findChild<ElidedLabel *>();
+    auto *badge = row->findChild<RiskBadge *>();
+    const auto box = [row](const QWidget *part) { return QRect(part->mapTo(row, QPoint()), part->size()); };
+    // Symbol, badge, name, pill and tag, 10 apart, the badge in a column as wide as the widest badge.
+    const QList<QRect> parts{box(row->findChild<SymbolView *>()), box(badge->parentWidget()), box(name),
+                             box(row->automaticPill()), box(row->needsReviewTag())};
+    for (qsizetype index = 1; index < parts.size(); ++index)
+        QCOMPARE(parts.at(index).left() - parts.at(index - 1).right() - 1, 10);
+    QCOMPARE(box(badge).left(), parts.at(1).left());
+    // The free width lies after the tag, before the button; the button and the chevron stay in the row.
+    const QRect button = box(row->actionButton());
+    if (shortBy == 0)
+        QVERIFY(button.left() - parts.last().right() - 1 > 10);
+    QVERIFY(button.left() > parts.last().right());
+    QVERIFY(box(row->chevron()).right() < row->width());
+    // The name is never cut: where it must give way it takes a second line.
+    QCOMPARE(name->displayedLines().size(), nameLines);
+    QCOMPARE(name->displayedLines().join(u' '), grant.permission);
+}
+
+void tst_DetailRows::namesStartAtOneXWhateverTheBand()
+{
+    RowScene scene;
+    const QList<Grant> grants{parley(screenCapture, 90), parley(microphone, 60), parley(photos, 10),
+                              parley(u"kTCCServiceSomethingNew"_s, -1)};
+    QVERIFY(scene.scanned(grants));
+    QList<PermissionLinkRow *> rows;
+    for (const Grant &grant : grants)
+        rows.append(scene.add(new PermissionLinkRow(*scene.model, grant, false, [] {})));
+    QTRY_VERIFY(rows.last()->isVisible());
+    QSet<int> bands;
+    QSet<int> nameStarts;
+    for (PermissionLinkRow *row : std::as_const(rows)) {
+        bands.insert(int(row->findChild<RiskBadge *>()->band()));
+        nameStarts.insert(row->findChild<ElidedLabel *>()->mapTo(&scene.window, QPoint()).x());
+    }
+    QCOMPARE(bands.size(), 4);
+    QCOMPARE(nameStarts.size(), 1);
 }
 
 void tst_DetailRows::signatureTexts_data()

@@ -8,6 +8,7 @@
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionGroupRow.h"
 #include "views/browse/PermissionListPane.h"
+#include "views/components/ElidedLabel.h"
 #include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
 #include "views/support/DemoApplication.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void everyPermissionUnderItsBand_data();
     void everyPermissionUnderItsBand();
     void appLinkLandsOnTheApp();
+    void appNamesShowInFull();
 
 private:
     DemoRoot m_demo;
@@ -168,6 +170,33 @@ void tst_PermissionsOnDemoRoot::appLinkLandsOnTheApp()
     const QStringList texts = VisibleTexts::texts(app);
     QVERIFY2(texts.first() == u"Parley"_s && texts.contains(u"com.parleyhq.mac"_s),
              qPrintable(texts.join(u'|')));
+}
+
+void tst_PermissionsOnDemoRoot::appNamesShowInFull()
+{
+    DemoScene scene(m_demo);
+    QVERIFY(scene.openPermissions(true));
+    scene.window->resize(1280, 820);
+    QTRY_COMPARE(scene.window->size(), QSize(1280, 820));
+    QListWidget *list = scene.visible<PermissionListPane>()->list();
+    int rowsSeen = 0;
+    for (int index = 0; index < list->count(); ++index) {
+        auto *permission = qobject_cast<PermissionGroupRow *>(list->itemWidget(list->item(index)));
+        if (!permission)
+            continue;
+        list->scrollToItem(list->item(index));
+        QVERIFY(ViewDriver::click(list->viewport(), list->visualItemRect(list->item(index)).center()));
+        scene.refresh();
+        PermissionDetailPane *detail = scene.visible<PermissionDetailPane>();
+        QCOMPARE(detail->shownService(), std::optional<QString>(permission->group().id));
+        for (AppLinkRow *row : detail->rows()) {
+            ElidedLabel *name = row->identity()->findChildren<ElidedLabel *>().first();
+            QTRY_VERIFY(name->width() > 0);
+            QCOMPARE(name->displayedText(), name->text());
+            ++rowsSeen;
+        }
+    }
+    QVERIFY(rowsSeen > 20);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_PermissionsOnDemoRoot)

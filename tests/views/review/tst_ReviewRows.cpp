@@ -455,9 +455,12 @@ void tst_ReviewRows::noteCutsALongIdentifierInTheMiddle()
     QVERIFY(shown.contains(u'…'));
     QVERIFY(shown.startsWith(u"/Applications/"_s));
     QVERIFY(shown.endsWith(u".app"_s));
-    // The title, which names the app by its path here, is cut too: the button stays in the note.
+    // The title, which names the app by its path here, is cut too, in its middle so that the path's
+    // tail stays; the button stays in the note.
     RemovedGrantRow *row = note(scene)->rows().first();
-    QVERIFY(row->titleLabel()->displayedText().endsWith(u'…'));
+    const QString title = row->titleLabel()->displayedText();
+    QVERIFY2(title.contains(u'…'), qPrintable(title));
+    QVERIFY2(title.endsWith(u"/An Application.app"_s), qPrintable(title));
     QVERIFY(note(scene)->rect().contains(row->markButton()->geometry().translated(
         row->markButton()->mapTo(note(scene), QPoint()) - row->markButton()->pos())));
 }
