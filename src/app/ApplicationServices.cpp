@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopFileIcons.h"
 #include "platform/desktop/DesktopSoftwareUpdater.h"
 #include "platform/desktop/DesktopWorkspace.h"
+#include "platform/desktop/PortalAccessibilityDisplay.h"
 #include "views/components/AppIconCache.h"
 
 #include <QApplication>
@@ -47,6 +48,11 @@ ApplicationSession ApplicationSession::detached(const QString &dataFolder)
 ApplicationServices::ApplicationServices(const StartOptions &options, ApplicationSession session)
     : m_session(std::move(session)), m_root(options.root), m_title(MainWindow::bundledTitle())
 {
+    if (m_session.bus.isConnected())
+        m_accessibilityDisplay = std::make_unique<PortalAccessibilityDisplay>(m_session.bus);
+    else
+        m_accessibilityDisplay = std::make_unique<StandardAccessibilityDisplay>();
+    followAccessibilityDisplay(*m_accessibilityDisplay);
     m_notifications = std::make_unique<DBusUserNotifications>(m_session.bus, m_title);
     // The updater exists before the model it reports to; until then there is no one to tell.
     m_updater = std::make_unique<DesktopSoftwareUpdater>(m_session.updateFeed, *m_session.userDefaults,

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class AccessibilityDisplay;
 class AppIconCache;
 class AppModel;
 class DBusUserNotifications;
@@ -57,8 +58,8 @@ struct ApplicationSession
 /// This machine's platform services and the one model on them, made once at start in the order the model
 /// needs them: what the executable runs, and what tessivo-shot and the end-to-end test run, so that
 /// they cannot drift apart. The services live as long as this object; the model goes first. App icons
-/// come from this machine's file icons, kept for the object's life. Main thread only; needs a running
-/// QApplication.
+/// come from this machine's file icons, kept for the object's life; the views follow the desktop's
+/// contrast and motion settings while it lives. Main thread only; needs a running QApplication.
 class ApplicationServices final
 {
 public:
@@ -78,6 +79,7 @@ private:
     ApplicationSession m_session;
     SystemRoot m_root;
     QString m_title;
+    std::unique_ptr<AccessibilityDisplay> m_accessibilityDisplay;
     std::unique_ptr<DBusUserNotifications> m_notifications;
     std::unique_ptr<DesktopSoftwareUpdater> m_updater;
     std::unique_ptr<SystemProcessRunner> m_processRunner;

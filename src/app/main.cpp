@@ -1,5 +1,6 @@
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
 
@@ -15,10 +16,22 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessivo: %s\n", qPrintable(options.error()));
         return 2;
     }
+    ApplicationSession session = ApplicationSession::ofProgram(options->root);
+    // Before anything reads the data folder: a copy already running on it keeps it, and this one ends.
+    SingleInstance instance(session.dataFolder, session.bus);
+    const SingleInstance::Start start = instance.start();
+    if (!start.message.isEmpty())
+        std::fprintf(stderr, "tessivo: %s\n", qPrintable(start.message));
+    if (start.outcome == SingleInstance::Outcome::handedOver)
+        return 0;
+    if (start.outcome == SingleInstance::Outcome::unreachable)
+        return 1;
+
     // This machine's implementations; everything below the model sees only their interfaces.
-    const ApplicationServices services(*options, ApplicationSession::ofProgram(options->root));
+    const ApplicationServices services(*options, std::move(session));
 
     MainWindow window(services.model(), services.title());
+    instance.setActivationHandler([&window] { window.bringToFront(); });
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusVariant>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QProcess>
@@ -56,4 +58,33 @@ public Q_SLOTS:
         calls.append({summary, body, actions, hints});
         return uint(100 + calls.size());
     }
+};
+
+/// A stand-in for the desktop's settings portal (org.freedesktop.portal.Settings): answers ReadAll from
+/// `settings` and announces changes made through `change`.
+class SettingsPortalStandIn final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    static const QString serviceName;
+    static const QString servicePath;
+
+    /// Namespace, then key, then value (marshalled as a variant of the value's own type).
+    QMap<QString, QVariantMap> settings;
+
+    /// As NotificationServiceStandIn::serveOn.
+    QDBusConnection serveOn(const QString &address, const QString &connectionName);
+    /// Stores the value and sends SettingChanged; returns once the bus has it.
+    void change(const QString &nameSpace, const QString &key, const QVariant &value);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QMap<QString, QVariantMap> ReadAll(const QStringList &namespaces);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void SettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+
+private:
+    QString m_connectionName;
 };

@@ -1,0 +1,127 @@
+#include "app/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto interfaceName = "org.tessivo.Tessivo.RunningCopy";
+// A copy that holds the lock registers its name right after taking it; this covers the moment between.
+constexpr int registrationWaitMilliseconds = 1000;
+constexpr int retryMilliseconds = 50;
+// The running copy answers from its event loop, which may be busy for a moment with its first load.
+constexpr int answerTimeoutMilliseconds = 10'000;
+
+// The same folder gives the same name whichever way its path is written.
+QString canonicalFolder(const QString &dataFolder)
+{
+    const QFileInfo info(dataFolder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+const QString SingleInstance::objectPath = u"/org/tessivo/Tessivo/RunningCopy"_s;
+
+SingleInstance::SingleInstance(const QString &dataFolder, const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_dataFolder(dataFolder), m_bus(bus), m_lock(lockFilePath(dataFolder))
+{
+    // The lock is held for the life of the copy; only a dead holder makes it stale, never its age.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (!m_serviceName.isEmpty()) {
+        m_bus.unregisterObject(objectPath);
+        m_bus.unregisterService(m_serviceName);
+    }
+}
+
+QString SingleInstance::serviceName(const QString &dataFolder)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(canonicalFolder(dataFolder).toUtf8(), QCryptographicHash::Sha256);
+    // A bus name element may not start with a digit.
+    return u"org.tessivo.Tessivo.Folder_"_s + QString::fromLatin1(digest.toHex().left(32));
+}
+
+QString SingleInstance::lockFilePath(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(u"Tessivo.lock"_s);
+}
+
+SingleInstance::Start SingleInstance::start()
+{
+    QDir().mkpath(m_dataFolder);
+    if (!m_lock.tryLock(0)) {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return handOver();
+        // A folder this copy cannot write to keeps nothing it could lose; the copy runs unguarded.
+        return {Outcome::first, u"cannot create the lock file %1, so another copy of Tessivo could use the "
+                                u"same data at the same time"_s.arg(QDir::toNativeSeparators(m_lock.fileName()))};
+    }
+    const QString name = serviceName(m_dataFolder);
+    if (!m_bus.isConnected())
+        return {Outcome::first, u"no session bus: another start of Tessivo on the same data cannot hand over "
+                                u"to this one"_s};
+    const auto unregistered = [&] {
+        return Start{Outcome::first, u"cannot register %1 on the session bus (%2): another start of Tessivo on "
+                                     u"the same data cannot hand over to this one"_s.arg(
+                                         name, m_bus.lastError().message())};
+    };
+    if (!m_bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots))
+        return unregistered();
+    if (!m_bus.registerService(name)) {
+        m_bus.unregisterObject(objectPath);
+        return unregistered();
+    }
+    m_serviceName = name;
+    return {};
+}
+
+SingleInstance::Start SingleInstance::handOver()
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const QString holder = m_lock.getLockInfo(&pid, &host, &application) ? u"process %1"_s.arg(pid)
+                                                                          : u"another process"_s;
+    const QString folder = QDir::toNativeSeparators(m_dataFolder);
+    const auto failed = [&](const QString &reason) {
+        return Start{Outcome::unreachable,
+                     u"Tessivo is already running on %1 (%2) but cannot be reached over the session bus: %3. "
+                     u"Switch to that copy, or quit it, and start again."_s.arg(folder, holder, reason)};
+    };
+    if (!m_bus.isConnected())
+        return failed(u"no session bus"_s);
+
+    const QString name = serviceName(m_dataFolder);
+    QDBusMessage call = QDBusMessage::createMethodCall(name, objectPath, QString::fromLatin1(interfaceName),
+                                                       u"Activate"_s);
+    const QDeadlineTimer registration(registrationWaitMilliseconds);
+    for (;;) {
+        const QDBusMessage reply = m_bus.call(call, QDBus::Block, answerTimeoutMilliseconds);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return {Outcome::handedOver, {}};
+        const bool notYetThere = reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown);
+        if (!notYetThere || registration.hasExpired())
+            return failed(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+        QThread::msleep(retryMilliseconds);
+    }
+}
+
+void SingleInstance::Activate()
+{
+    if (m_activate)
+        m_activate();
+}

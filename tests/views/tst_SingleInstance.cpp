@@ -1,0 +1,230 @@
+#include "app/SingleInstance.h"
+
+#include "FixtureRoot.h"
+#include "LocalFiles.h"
+#include "SessionBusStandIns.h"
+
+#include <QDBusConnectionInterface>
+#include <QSysInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A later copy asks over the bus and waits for the answer, which this thread's event loop gives: it
+// starts on a thread of its own, with a connection of its own.
+QFuture<SingleInstance::Start> startElsewhere(const QString &address, const QString &connectionName,
+                                              const QString &dataFolder)
+{
+    return QtConcurrent::run([address, connectionName, dataFolder] {
+        SingleInstance::Start start;
+        {
+            SingleInstance later(dataFolder, QDBusConnection::connectToBus(address, connectionName));
+            start = later.start();
+        }
+        QDBusConnection::disconnectFromBus(connectionName);
+        return start;
+    });
+}
+
+const QString journal = uR"([
+    {
+        "createdAt": "2026-01-02T03:04:05Z",
+        "key": "kTCCServiceCamera|us.zoom.xos|0",
+        "note": "Needed for calls",
+        "status": "expected",
+        "updatedAt": "2026-01-02T03:04:05Z"
+    }
+]
+)"_s;
+
+} // namespace
+
+class tst_SingleInstance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void laterCopyHandsOverToTheOneHoldingTheFolder();
+    void copiesOnOtherFoldersRunSideBySide();
+    void lockOfACrashedCopyIsTakenOver();
+    void holderThatDoesNotAnswerEndsTheLaterCopy();
+    void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
+
+private:
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    QString m_address;
+};
+
+void tst_SingleInstance::initTestCase()
+{
+    m_bus = std::make_unique<PrivateSessionBus>();
+    if (m_bus->address().isEmpty())
+        QSKIP("dbus-daemon is not available");
+    m_address = m_bus->address();
+}
+
+void tst_SingleInstance::cleanupTestCase()
+{
+    m_bus.reset();
+}
+
+void tst_SingleInstance::laterCopyHandsOverToTheOneHoldingTheFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Library/Application Support/Tessivo Full"_s);
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"first"_s);
+    int activations = 0;
+    {
+        SingleInstance first(folder, bus);
+        first.setActivationHandler([&activations] { ++activations; });
+        const SingleInstance::Start start = first.start();
+        QCOMPARE(start.outcome, SingleInstance::Outcome::first);
+        QCOMPARE(start.message, QString());
+        QVERIFY(QFileInfo::exists(SingleInstance::lockFilePath(folder)));
+
+        // The same folder, written another way, is the same folder.
+        const QString otherSpelling = dir.filePath(u"Library/Application Support/../Application Support/"
+                                                   u"Tessivo Full/"_s);
+        for (const QString &path : {folder, otherSpelling}) {
+            const int before = activations;
+            QFuture<SingleInstance::Start> later = startElsewhere(m_address, u"later"_s, path);
+            QTRY_VERIFY(later.isFinished());
+            QCOMPARE(later.result().outcome, SingleInstance::Outcome::handedOver);
+            QCOMPARE(activations, before + 1);
+        }
+        QLockFile other(SingleInstance::lockFilePath(folder));
+        QVERIFY(!other.tryLock(0)); // the lock is still the first copy's
+    }
+    // Ended, the first copy leaves the folder to the next.
+    QVERIFY(!bus.interface()->isServiceRegistered(SingleInstance::serviceName(folder)).value());
+    SingleInstance next(folder, bus);
+    QCOMPARE(next.start().outcome, SingleInstance::Outcome::first);
+    QDBusConnection::disconnectFromBus(u"first"_s);
+}
+
+void tst_SingleInstance::copiesOnOtherFoldersRunSideBySide()
+{
+    QTemporaryDir dir;
+    const QString home1 = dir.filePath(u"Users/one/Library/Application Support/Tessivo Full"_s);
+    const QString home2 = dir.filePath(u"Users/two/Library/Application Support/Tessivo Full"_s);
+    QVERIFY(SingleInstance::serviceName(home1) != SingleInstance::serviceName(home2));
+    QDBusConnection bus1 = QDBusConnection::connectToBus(m_address, u"one"_s);
+    QDBusConnection bus2 = QDBusConnection::connectToBus(m_address, u"two"_s);
+    {
+        SingleInstance one(home1, bus1);
+        SingleInstance two(home2, bus2);
+        QCOMPARE(one.start().outcome, SingleInstance::Outcome::first);
+        QCOMPARE(two.start().outcome, SingleInstance::Outcome::first);
+        QVERIFY(bus1.interface()->isServiceRegistered(SingleInstance::serviceName(home1)).value());
+        QVERIFY(bus1.interface()->isServiceRegistered(SingleInstance::serviceName(home2)).value());
+    }
+    QDBusConnection::disconnectFromBus(u"one"_s);
+    QDBusConnection::disconnectFromBus(u"two"_s);
+}
+
+void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
+{
+    // The lock a copy leaves when it is killed: its process id, which no process has any more.
+    QProcess gone;
+    gone.start(u"true"_s);
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    writeLocalFile(SingleInstance::lockFilePath(folder),
+                   QByteArray::number(deadPid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"afterCrash"_s);
+    {
+        SingleInstance copy(folder, bus);
+        const SingleInstance::Start start = copy.start();
+        QCOMPARE(start.outcome, SingleInstance::Outcome::first);
+        qint64 pid = 0;
+        QString host, application;
+        QVERIFY(QLockFile(SingleInstance::lockFilePath(folder)).getLockInfo(&pid, &host, &application));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+    QDBusConnection::disconnectFromBus(u"afterCrash"_s);
+}
+
+void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy()
+{
+    QTemporaryDir dir;
+    QLockFile held(SingleInstance::lockFilePath(dir.path()));
+    QVERIFY(held.tryLock(0)); // this process is alive, and answers for no copy
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"unanswered"_s);
+    {
+        SingleInstance later(dir.path(), bus);
+        const SingleInstance::Start start = later.start();
+        QCOMPARE(start.outcome, SingleInstance::Outcome::unreachable);
+        QVERIFY2(start.message.contains(u"already running"_s), qPrintable(start.message));
+        QVERIFY2(start.message.contains(u"process %1"_s.arg(QCoreApplication::applicationPid())),
+                 qPrintable(start.message));
+    }
+    QVERIFY(held.isLocked()); // the holder's lock is left alone
+    QDBusConnection::disconnectFromBus(u"unanswered"_s);
+}
+
+void tst_SingleInstance::secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes()
+{
+    FixtureRoot fixture;
+    const QString dataFolder = fixture.local(fixture.home() + u"/Library/Application Support/Tessivo Full"_s);
+    const QString journalPath = dataFolder + u"/Journal.json"_s;
+    writeLocalFile(journalPath, journal.toUtf8());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_address);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    const QStringList arguments{u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home()};
+    const auto program = [&] {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProgram(u"" TESSIVO_EXECUTABLE ""_s);
+        process->setArguments(arguments);
+        return process;
+    };
+
+    std::unique_ptr<QProcess> first = program();
+    first->start();
+    QVERIFY(first->waitForStarted());
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"watcher"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bus.interface()->isServiceRegistered(SingleInstance::serviceName(dataFolder)).value(), 20'000);
+
+    std::unique_ptr<QProcess> second = program();
+    second->start();
+    QVERIFY2(second->waitForFinished(30'000), "the second copy keeps running");
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(QString::fromUtf8(readLocalFile(journalPath)), journal);
+
+    // Killed, the first copy leaves its lock behind; the next start takes it over and runs.
+    first->kill();
+    QVERIFY(first->waitForFinished());
+    QVERIFY(QFileInfo::exists(SingleInstance::lockFilePath(dataFolder)));
+    std::unique_ptr<QProcess> next = program();
+    next->start();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bus.interface()->isServiceRegistered(SingleInstance::serviceName(dataFolder)).value(), 20'000);
+    QCOMPARE(next->state(), QProcess::Running);
+    next->kill();
+    QVERIFY(next->waitForFinished());
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+QTEST_MAIN(tst_SingleInstance)
+#include "tst_SingleInstance.moc"
