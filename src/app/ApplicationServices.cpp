@@ -74,7 +74,9 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
 
 ApplicationServices::~ApplicationServices()
 {
-    // The model waits for its background work, which still uses the services.
+    // The model waits for its background work, which still uses the services; tools that still run are
+    // stopped first, so that quitting never waits on one.
+    m_processRunner->stopAll();
     m_model.reset();
 }
 

@@ -232,7 +232,8 @@ void ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries) c
 std::optional<QString> ExtensionScanner::run(const QString &executable, const QStringList &arguments) const
 {
     const ProcessRunner::Outcome outcome = m_runner.run(executable, arguments);
-    if (!outcome.started)
+    // A tool stopped at the time limit or the output cap leaves a listing that is not whole.
+    if (!outcome.ranToItsEnd())
         return std::nullopt;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(outcome.standardOutput);

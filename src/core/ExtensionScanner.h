@@ -84,8 +84,9 @@ public:
     /// Kind word of a system-extension section header to category.
     [[nodiscard]] static const QHash<QString, Category> &systemCategories();
 
-    /// What the tool at `executable` wrote to its standard output; nothing when it cannot be started
-    /// or the output is not UTF-8. The exit status is not looked at.
+    /// What the tool at `executable` wrote to its standard output; nothing when it cannot be started,
+    /// is stopped before its end (the runner's time limit or output cap) or the output is not UTF-8.
+    /// The exit status is not looked at.
     [[nodiscard]] std::optional<QString> run(const QString &executable, const QStringList &arguments) const;
 
     /// One line of `pluginkit -m -A -v`; nothing when it is no extension line.

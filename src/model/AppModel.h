@@ -468,8 +468,11 @@ public:
     /// a bundle identifier; none when that is no plausible bundle identifier.
     [[nodiscard]] std::optional<QString> resetIdentity(const Grant &grant) const;
     [[nodiscard]] bool canResetPermission(const Grant &grant) const;
-    /// Runs "/usr/bin/tccutil reset <service> <identity>" and waits for it (blocks).
-    [[nodiscard]] ResetResult resetResult(const Grant &grant);
+    /// Runs "/usr/bin/tccutil reset <service> <identity>" and waits for it (blocks). Any thread.
+    [[nodiscard]] ResetResult resetResult(const Grant &grant) const;
+    /// Runs `resetResult` in the background and hands its outcome to `done` on the main thread, unless
+    /// `context` is gone by then.
+    void resetPermission(const Grant &grant, QObject *context, std::function<void(const ResetResult &)> done);
     /// Moves the grant's app to the Trash; the outcome comes in `actionMessage`, and a success
     /// starts a permission scan.
     void moveToTrash(const Grant &grant);
@@ -635,6 +638,7 @@ private:
     QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan
     bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
     bool m_scanInFlight = false;            ///< a permission-scan task runs
+    bool m_inventoryInFlight = false;       ///< an extension-inventory task of this generation runs
     /// Changed only by the local-data reset, on the main thread; read by the installed-app cache
     /// write under the store's lock on a worker thread.
     std::atomic<quint64> m_scanGeneration = 0;
@@ -668,6 +672,8 @@ private:
     void startUp(UserNotifications &center);
     void startWatching();
     void startPermissionScan(bool userInitiated);
+    /// The extension inventory, apart from the permission scan: its tools may be slow. One at a time.
+    void startExtensionInventory(bool userInitiated);
     void openNotifiedGrant(const QString &journalKey);
     /// `keys` are the journal keys of `granted`, position by position; `grantedKeys` the same as a set.
     void notifyNewGrants(const QList<Grant> &granted, const QStringList &keys, const QSet<QString> &grantedKeys);

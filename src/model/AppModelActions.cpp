@@ -2,6 +2,7 @@
 // and the System Settings links.
 
 #include "AppModel.h"
+#include "BackgroundTask.h"
 #include "GrantActions.h"
 #include "ProductSite.h"
 #include "ShortDate.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +45,7 @@ bool AppModel::canResetPermission(const Grant &grant) const
     return tccutilServiceName(grant.service) && resetIdentity(grant);
 }
 
-AppModel::ResetResult AppModel::resetResult(const Grant &grant)
+AppModel::ResetResult AppModel::resetResult(const Grant &grant) const
 {
     const std::optional<QString> service = tccutilServiceName(grant.service);
     const std::optional<QString> identity = resetIdentity(grant);
@@ -51,9 +53,21 @@ AppModel::ResetResult AppModel::resetResult(const Grant &grant)
         return {false, u"no resettable identity"_s};
     const ProcessRunner::Outcome outcome = m_processRunner.run(
         resetToolPath, {u"reset"_s, *service, *identity}, ProcessRunner::ErrorOutput::Keep);
-    if (!outcome.started)
+    if (!outcome.ranToItsEnd())
         return {false, outcome.errorText};
     return {outcome.exitCode == 0, QString::fromUtf8(outcome.standardError).trimmed()};
+}
+
+void AppModel::resetPermission(const Grant &grant, QObject *context,
+                               std::function<void(const ResetResult &)> done)
+{
+    // The tool may take up to the runner's time limit; the window goes on meanwhile.
+    auto *watcher = new QFutureWatcher<ResetResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, context,
+            [watcher, done = std::move(done)] { done(watcher->result()); });
+    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(BackgroundTask::run(*m_backgroundPool, TaskPriority::userInitiated,
+                                           [this, grant] { return resetResult(grant); }));
 }
 
 bool AppModel::isCurrentApp(const QString &path) const

@@ -36,6 +36,7 @@ void AppModel::resetLocalData()
     setIsScanning(false);
     setHasScanned(false);
     m_scanInFlight = false;
+    m_inventoryInFlight = false;
     setSelectedFilter(GrantFilter::all);
     setSelectedSort(GrantSort::risk);
     setSelectedGrantID(std::nullopt);

@@ -36,13 +36,6 @@ const auto blockingSourceSuffix = u"TCC.db"_s;
 const QStringList fullDiskAccessPhrases = {u"authorization denied"_s, u"unable to open database file"_s,
                                            u"full disk access"_s};
 
-/// What one permission-scan task brings back.
-struct PermissionScan
-{
-    ScanResult result;
-    QList<InstalledExtension> extensions;
-};
-
 bool isBlocking(const ScanIssue &issue)
 {
     return issue.sourceDatabase.endsWith(blockingSourceSuffix);
@@ -125,28 +118,42 @@ void AppModel::backgroundRefresh()
 void AppModel::startPermissionScan(bool userInitiated)
 {
     const quint64 generation = m_scanGeneration;
-    auto *watcher = new QFutureWatcher<PermissionScan>(this);
+    auto *watcher = new QFutureWatcher<ScanResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         // A reset since the start has set the scan flags itself and started its own scan.
         if (generation != m_scanGeneration)
             return;
-        const PermissionScan scan = watcher->result();
-        applyScan(scan.result);
-        setExtensions(scan.extensions);
+        applyScan(watcher->result());
     });
     TCCScanner *scanner = m_scanner.get();
+    watcher->setFuture(BackgroundTask::run(*m_backgroundPool,
+                                           userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
+                                           [scanner] { return scanner->scan(); }));
+    if (m_edition.extensionsEnabled)
+        startExtensionInventory(userInitiated);
+}
+
+void AppModel::startExtensionInventory(bool userInitiated)
+{
+    // The one still running brings a current inventory soon enough.
+    if (m_inventoryInFlight)
+        return;
+    m_inventoryInFlight = true;
+    const quint64 generation = m_scanGeneration;
+    auto *watcher = new QFutureWatcher<QList<InstalledExtension>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        // After a reset, the flag belongs to the reset's own inventory.
+        if (generation != m_scanGeneration)
+            return;
+        m_inventoryInFlight = false;
+        setExtensions(watcher->result());
+    });
     const ExtensionScanner *extensionScanner = m_extensionScanner.get();
-    const bool withExtensions = m_edition.extensionsEnabled;
-    watcher->setFuture(BackgroundTask::run(
-        *m_backgroundPool, userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
-        [scanner, extensionScanner, withExtensions] {
-            PermissionScan scan;
-            scan.result = scanner->scan();
-            if (withExtensions)
-                scan.extensions = extensionScanner->scan();
-            return scan;
-        }));
+    watcher->setFuture(BackgroundTask::run(*m_backgroundPool,
+                                           userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
+                                           [extensionScanner] { return extensionScanner->scan(); }));
 }
 
 void AppModel::applyScan(const ScanResult &scan)

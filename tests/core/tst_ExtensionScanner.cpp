@@ -3,6 +3,7 @@
 #include "core/ExtensionScanner.h"
 #include "platform/ProcessRunner.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QTest>
@@ -735,6 +736,12 @@ void tst_ExtensionScanner::childProcessFailures()
     fixture.installExecutable(defaults, QString::fromUtf8(NOISY_TOOL));
     QCOMPARE(scanner.run(defaults, {u"export"_s, u"pbs"_s, u"-"_s}), OptionalText(QString()));
     QVERIFY(scanner.scan().isEmpty());
+
+    // One stopped at the time limit yields nothing, not the part it printed before.
+    fixture.writeFile(pluginkit, "#!/bin/sh\nprintf 'partial listing\\n'\nsleep 5\n");
+    QVERIFY(QFile::setPermissions(fixture.local(pluginkit), QFile::ReadOwner | QFile::ExeOwner));
+    const SystemProcessRunner impatient(fixture.root(), {std::chrono::milliseconds(200), 1024});
+    QCOMPARE(ExtensionScanner(fixture.root(), impatient).run(pluginkit, {u"-m"_s}), OptionalText());
 }
 
 QTEST_GUILESS_MAIN(tst_ExtensionScanner)

@@ -462,10 +462,14 @@ void tst_EndToEnd::appsSearchDetailAndSupportDetails()
     QVERIFY(expected.size() >= 4);
     QCOMPARE(permissions, expected);
     QTRY_COMPARE(detail->signatureRow()->titleLabel()->text(), u"Example Keyvault Inc."_s);
-    QStringList extensions;
-    for (AppExtensionRow *row : detail->extensionRows())
-        extensions.append(row->extension().extensionBundleID);
-    QCOMPARE(extensions, QStringList{u"com.example.keyvault.autofill"_s});
+    // The extension inventory comes on its own, after the grants or before them.
+    const auto extensions = [detail] {
+        QStringList identifiers;
+        for (AppExtensionRow *row : detail->extensionRows())
+            identifiers.append(row->extension().extensionBundleID);
+        return identifiers;
+    };
+    QTRY_COMPARE(extensions(), QStringList{u"com.example.keyvault.autofill"_s});
 
     // Trusted with the permissions it holds now, in the settings file.
     QCOMPARE(detail->trustButton()->text(), u"Mark Trusted"_s);

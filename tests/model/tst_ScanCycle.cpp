@@ -63,6 +63,35 @@ private:
     bool m_held = false;
 };
 
+/// The system tools of the extension inventory: `pluginkit` waits at a gate that the test opens (or that
+/// opens itself after a while, so that a failing test cannot hang), `systemextensionsctl` lists one
+/// network extension, anything else prints nothing.
+class GatedToolRunner final : public ProcessRunner
+{
+public:
+    Outcome run(const QString &toolPath, const QStringList &, ErrorOutput) const override
+    {
+        if (toolPath == u"/usr/bin/pluginkit"_s) {
+            m_pluginkitRuns.fetchAndAddOrdered(1);
+            (void)m_gate.tryAcquire(1, 10000);
+        }
+        if (toolPath == u"/usr/bin/systemextensionsctl"_s)
+            return Outcome{true, 0, systemExtensions.toByteArray(), {}, {}};
+        return Outcome{true, 0, {}, {}, {}};
+    }
+    void open() { m_gate.release(1000); }
+    [[nodiscard]] int pluginkitRuns() const { return m_pluginkitRuns.loadAcquire(); }
+
+    static constexpr QByteArrayView systemExtensions =
+        "--- com.apple.system_extension.network_extension\n"
+        "enabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"
+        "*\t*\tABCDE12345\tcom.example.vpn (1.0/1)\tExample VPN\t[activated enabled]\n";
+
+private:
+    mutable QSemaphore m_gate;
+    mutable QAtomicInt m_pluginkitRuns;
+};
+
 /// A fixture root with both TCC databases, two apps, and a model over them.
 struct ScanFixture
 {
@@ -80,13 +109,13 @@ struct ScanFixture
         locator = std::make_unique<GatedLocator>(base.root.root());
     }
 
-    [[nodiscard]] std::unique_ptr<AppModel> makeModel()
+    [[nodiscard]] std::unique_ptr<AppModel> makeModel(const ProcessRunner *runner = nullptr)
     {
         AppModel::Services services = base.services(base.defaults);
         return std::make_unique<AppModel>(AppModel::Services{
             services.userDefaults, services.systemRoot, services.softwareUpdater, services.userNotifications,
-            services.processRunner, services.dataFolder, *locator, services.codeSigning, services.workspace,
-            services.edition});
+            runner ? *runner : services.processRunner, services.dataFolder, *locator, services.codeSigning,
+            services.workspace, services.edition});
     }
 
     void userSql(const QString &sql) const { base.root.execSql(base.root.userDatabase(), sql); }
@@ -124,6 +153,7 @@ private Q_SLOTS:
     void appDeletedSinceTheBaselineIsMarkedRemoved();
     void unreadableDatabaseNeedsFullDiskAccess();
     void refreshDuringTheWatchScanDoesNothing();
+    void slowExtensionInventoryHoldsBackNoScan();
     void selectionFollowsTheGrantId();
     void notificationClickSelectsAPresentGrantOnly();
     void resultArrivingAfterAResetIsDropped();
@@ -290,6 +320,35 @@ void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()
     // Only the watch scan's own "not scanning" at its end.
     QCOMPARE(scanning.size(), 1);
     QVERIFY(!model->isScanning());
+}
+
+void tst_ScanCycle::slowExtensionInventoryHoldsBackNoScan()
+{
+    ScanFixture fixture;
+    fixture.base.edition.extensionsEnabled = true;
+    GatedToolRunner tools;
+    const auto model = fixture.makeModel(&tools);
+
+    // The grants come while the plug-in registry has not answered.
+    QTRY_VERIFY(model->hasScanned());
+    QCOMPARE(model->result().grants.size(), 1);
+    QCOMPARE(tools.pluginkitRuns(), 1);
+    // So do the rescans of Refresh and of the watch timer; the inventory still running is not started again.
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    rescan(*model);
+    QCOMPARE(model->result().grants.size(), 2);
+    QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    model->backgroundRefresh();
+    QVERIFY(applied.wait());
+    QCOMPARE(tools.pluginkitRuns(), 1);
+    QVERIFY(model->extensions().isEmpty());
+
+    tools.open();
+    QTRY_COMPARE(model->extensions().size(), 1);
+    QCOMPARE(model->extensions().first().displayName, u"Example VPN"_s);
+    // The next scan takes a fresh inventory.
+    rescan(*model);
+    QTRY_COMPARE(tools.pluginkitRuns(), 2);
 }
 
 void tst_ScanCycle::selectionFollowsTheGrantId()

@@ -13,6 +13,7 @@
 #include "DemoRootMaker.h"
 #include "TccLayouts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -141,6 +142,7 @@ private Q_SLOTS:
     void resetGuardRunsNothing();
     void failedReset_data();
     void failedReset();
+    void resetToolThatTakesLongLeavesTheWindowGoing();
     void cancelAndDismissalClearOnlyThePendingAction_data();
     void cancelAndDismissalClearOnlyThePendingAction();
     void moveToTrashIsTheModels();
@@ -507,9 +509,9 @@ void tst_IssueBarAndDialogs::resetRunsTheToolOnceThenRescans()
             [&scanning, &reset] { scanning << reset.model().isScanning(); });
 
     QVERIFY(ViewDriver::press(dialog, u"Disable"_s));
-    QCOMPARE(loggedRuns(reset.log), QStringList{u"reset Camera com.example.app"_s});
     QVERIFY(!reset.model().pendingAction());
-    QCOMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
+    QTRY_COMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
+    QCOMPARE(loggedRuns(reset.log), QStringList{u"reset Camera com.example.app"_s});
     // The rescan has started, and the alert shows.
     QCOMPARE(scanning.value(0), true);
     MessageDialog *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
@@ -571,8 +573,8 @@ void tst_IssueBarAndDialogs::resetGuardRunsNothing()
         QVERIFY(loggedRuns(reset.log).isEmpty());
         QVERIFY(!reset.model().isScanning());
     } else {
+        QTRY_COMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
         QCOMPARE(loggedRuns(reset.log), QStringList{expectedRun});
-        QCOMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
     }
     auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
@@ -598,13 +600,35 @@ void tst_IssueBarAndDialogs::failedReset()
     QVERIFY(grant);
     reset.ask(PendingGrantAction::Kind::resetPermission, *grant);
     QVERIFY(ViewDriver::press(ViewDriver::waitForModal(), u"Disable"_s));
+    QTRY_COMPARE(reset.model().actionMessage(), std::optional(message));
     QCOMPARE(loggedRuns(reset.log).size(), 1);
-    QCOMPARE(reset.model().actionMessage(), std::optional(message));
     // No rescan after a failure.
     QVERIFY(!reset.model().isScanning());
     auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
     QCOMPARE(alert->message(), message);
+}
+
+void tst_IssueBarAndDialogs::resetToolThatTakesLongLeavesTheWindowGoing()
+{
+    // The tool waits for a file that the test writes (or gives up after five seconds).
+    QTemporaryDir gateFolder;
+    const QByteArray gate = gateFolder.filePath(u"gate"_s).toUtf8();
+    ResetScene reset("i=0\nwhile [ ! -e '" + gate + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                     "exit 0\n");
+    QVERIFY(reset.scene->waitForFirstScan());
+    reset.ask(PendingGrantAction::Kind::resetPermission, *reset.grant(camera));
+    QVERIFY(ViewDriver::press(ViewDriver::waitForModal(), u"Disable"_s));
+
+    // Back at once with the tool still running, and the window shows that it works.
+    QTRY_COMPARE(loggedRuns(reset.log).size(), 1);
+    QVERIFY(!reset.model().actionMessage());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    QVERIFY(QFile(QString::fromUtf8(gate)).open(QIODevice::WriteOnly));
+    QTRY_COMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void tst_IssueBarAndDialogs::cancelAndDismissalClearOnlyThePendingAction_data()
@@ -813,6 +837,7 @@ void tst_IssueBarAndDialogs::demoRootResetInTheWindow()
                  "needs it."_s);
     QSignalSpy applied(&model, &AppModel::scanApplied);
     QVERIFY(ViewDriver::press(dialog, u"Disable"_s));
+    QTRY_VERIFY(model.actionMessage());
 
     {
         QMutexLocker locker(&runner.mutex);

@@ -1,3 +1,4 @@
+#include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 #include "model/ModelFixture.h"
 #include "model/NotificationManager.h"
@@ -6,7 +7,10 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -26,6 +30,7 @@ private Q_SLOTS:
     void settingsOpensFocusedSettings();
     void checkForUpdatesFollowsCanCheck();
     void closingTheWindowQuits();
+    void quittingStopsAHangingTool();
     void quitWorksOverEverySheet_data();
     void quitWorksOverEverySheet();
     void notificationClickBringsTheWindowForward_data();
@@ -131,6 +136,31 @@ void tst_MainWindow::checkForUpdatesFollowsCanCheck()
     QCOMPARE(fixture.updater.checks, 1);
     fixture.updater.setCanCheck(false);
     QTRY_VERIFY(!check->isEnabled());
+}
+
+void tst_MainWindow::quittingStopsAHangingTool()
+{
+    // The plug-in registry never answers; the extension inventory would run the next tool after it.
+    FixtureRoot root;
+    const QString marks = root.local(u"/marks"_s);
+    QVERIFY(QDir().mkpath(marks));
+    const auto tool = [&](const QString &path, const QByteArray &script) {
+        root.writeFile(path, "#!/bin/sh\n" + script);
+        QVERIFY(QFile::setPermissions(root.local(path), QFile::ReadOwner | QFile::ExeOwner));
+    };
+    tool(u"/usr/bin/pluginkit"_s, "touch '" + marks.toUtf8() + "/pluginkit'\nsleep 60\n");
+    tool(u"/usr/bin/systemextensionsctl"_s, "touch '" + marks.toUtf8() + "/systemextensionsctl'\n");
+    const Result<StartOptions> options = StartOptions::fromArguments(
+        {u"tessivo"_s, u"--system-root"_s, root.root().rootDirectory(), u"--home"_s, root.home()});
+    QVERIFY(options);
+    QTemporaryDir dataFolder;
+    auto services = std::make_unique<ApplicationServices>(*options, ApplicationSession::detached(dataFolder.path()));
+    QTRY_VERIFY(QFile::exists(marks + u"/pluginkit"_s));
+
+    // Quitting stops the tool, and the inventory starts no other one (left alone, it would once the time
+    // limit stopped the first).
+    services.reset();
+    QVERIFY(!QFile::exists(marks + u"/systemextensionsctl"_s));
 }
 
 void tst_MainWindow::closingTheWindowQuits()

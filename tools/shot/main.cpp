@@ -53,7 +53,16 @@ bool waitForFirstScan(AppModel &model)
     });
     QTimer::singleShot(scanWaitMilliseconds, &loop, &QEventLoop::quit);
     loop.exec();
-    return model.hasScanned();
+    if (!model.hasScanned())
+        return false;
+    // The extension inventory comes on its own; a root without extensions only costs the wait.
+    if (model.extensions().isEmpty()) {
+        QEventLoop inventory;
+        QObject::connect(&model, &AppModel::extensionsChanged, &inventory, &QEventLoop::quit);
+        QTimer::singleShot(scanWaitMilliseconds, &inventory, &QEventLoop::quit);
+        inventory.exec();
+    }
+    return true;
 }
 
 /// Runs the event loop until the installed-app check that start-up began has finished; false when it

@@ -22,6 +22,9 @@ ActionDialogs::ActionDialogs(AppModel &model, QWidget *host) : QObject(host), m_
 
 ActionDialogs::~ActionDialogs()
 {
+    // Resets still running report to no one now.
+    for (; m_resetsRunning > 0; --m_resetsRunning)
+        QApplication::restoreOverrideCursor();
     // The dialogs are the host's children and go with it; they must not answer a model that may be gone.
     for (const QPointer<MessageDialog> &dialog : {m_confirmation, m_alert}) {
         if (dialog)
@@ -134,18 +137,26 @@ void ActionDialogs::confirm()
         return;
     }
 
-    const QString app = InvisibleCharacters::escaped(grant.app.bestDisplayName());
-    const QString permission = InvisibleCharacters::escaped(grant.permission);
     if (!m_model.canResetPermission(grant)) {
         m_model.setActionMessage(
             u"This permission can't be disabled automatically. Open Privacy Settings and remove it there."_s);
         return;
     }
-    // The reset tool runs on this thread, and the window waits for it.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const AppModel::ResetResult result = m_model.resetResult(grant);
-    QApplication::restoreOverrideCursor();
-    if (result.ok) {
+    // The reset tool runs in the background; the window stays usable and shows that work goes on.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ++m_resetsRunning;
+    m_model.resetPermission(grant, this, [this, grant](const AppModel::ResetResult &result) {
+        --m_resetsRunning;
+        QApplication::restoreOverrideCursor();
+        reportReset(grant, result.ok, result.error);
+    });
+}
+
+void ActionDialogs::reportReset(const Grant &grant, bool ok, const QString &error)
+{
+    const QString app = InvisibleCharacters::escaped(grant.app.bestDisplayName());
+    const QString permission = InvisibleCharacters::escaped(grant.permission);
+    if (ok) {
         m_model.setActionMessage(permission + u" was disabled for "_s + app + u"."_s);
         m_model.refresh(false);
         return;
@@ -154,8 +165,8 @@ void ActionDialogs::confirm()
         u"Couldn't disable "_s + permission + u" for "_s + app +
         u". macOS wouldn't let Tessivo reset it, often because the app is no longer installed or "
         "the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
-    if (!result.error.isEmpty())
-        message += u"\n\n("_s + result.error + u")"_s;
+    if (!error.isEmpty())
+        message += u"\n\n("_s + error + u")"_s;
     m_model.setActionMessage(message);
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+struct Grant;
 struct PendingGrantAction;
 class AppModel;
 class MessageDialog;
@@ -14,8 +15,8 @@ class QWidget;
 /// whole window: the window's content makes one, and they show in every mode.
 ///
 /// While `AppModel::pendingAction` is set a confirmation asks about it; confirming clears it first and
-/// then carries it out (a reset runs the reset tool and waits for it, then reports and rescans; a move to
-/// the Trash is the model's). Cancelling or dismissing it only clears it. While `AppModel::actionMessage`
+/// then carries it out (a reset runs the reset tool in the background, then reports and rescans, with a busy
+/// cursor meanwhile; a move to the Trash is the model's). Cancelling or dismissing it only clears it. While `AppModel::actionMessage`
 /// holds a text an alert shows it; OK or any dismissal clears it. One of the two is open at a time: the
 /// alert waits for the confirmation to close. Main thread only.
 class ActionDialogs final : public QObject, public Refreshable
@@ -42,10 +43,12 @@ private:
     void showConfirmation(const PendingGrantAction &action);
     void showAlert(const QString &message);
     void confirm();
+    void reportReset(const Grant &grant, bool ok, const QString &error);
     void closeDialog(QPointer<MessageDialog> &dialog);
 
     AppModel &m_model;
     QWidget *m_host;
     QPointer<MessageDialog> m_confirmation;
     QPointer<MessageDialog> m_alert;
+    int m_resetsRunning = 0; ///< each holds a busy cursor until its outcome comes
 };

@@ -145,7 +145,8 @@ void tst_ExtensionsOnDemoRoot::everyDumpedExtensionIsListedOnce()
     QFETCH(int, grouping);
     const auto wanted = static_cast<ExtensionGrouping>(grouping);
     DemoApplication app(m_rootPath, m_anchor);
-    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned(), 60'000);
+    // The extension inventory comes on its own, after the grants or before them.
+    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned() && !app.model->extensions().isEmpty(), 60'000);
     app.model->setIsFullView(true);
     app.model->setViewMode(SidebarItem::extensions);
     app.refresh();
@@ -191,7 +192,8 @@ void tst_ExtensionsOnDemoRoot::everyDumpedExtensionIsListedOnce()
 void tst_ExtensionsOnDemoRoot::copyReplacesTheClipboard()
 {
     DemoApplication app(m_rootPath, m_anchor);
-    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned(), 60'000);
+    // The extension inventory comes on its own, after the grants or before them.
+    QTRY_VERIFY_WITH_TIMEOUT(app.model->hasScanned() && !app.model->extensions().isEmpty(), 60'000);
     app.model->setIsFullView(true);
     app.model->setViewMode(SidebarItem::extensions);
     app.refresh();
