@@ -115,7 +115,7 @@ AppGroupRow::Parts AppGroupRow::layout(const QRectF &rect) const
 }
 
 void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::optional<QIcon> &icon,
-                        const QPalette &palette) const
+                        const QPalette &palette, bool isSelected) const
 {
     const Parts parts = layout(rect);
     painter.save();
@@ -141,12 +141,15 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
         const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, area.width());
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
-    drawText(parts.name, name, nameFont(), Style::color(StyleColor::Primary, palette));
-    drawText(parts.count, permissionCountText(), captionFont(), Style::color(StyleColor::Secondary, palette));
-    drawText(parts.review, reviewText(), captionFont(), Style::color(StyleColor::Orange, palette));
+    const QColor selectedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    const auto color = [&](const QColor &normal) { return isSelected ? selectedText : normal; };
+    drawText(parts.name, name, nameFont(), color(Style::color(StyleColor::Primary, palette)));
+    drawText(parts.count, permissionCountText(), captionFont(),
+             color(Style::color(StyleColor::Secondary, palette)));
+    drawText(parts.review, reviewText(), captionFont(), color(Style::textColor(StyleColor::Orange, palette)));
     if (!parts.seal.isEmpty())
         Symbols::paint(painter, parts.seal, u"checkmark.seal.fill"_s,
-                       Style::color(StyleColor::Green, palette));
+                       color(Style::color(StyleColor::Green, palette)));
     paintCapsule(painter, parts.badge, RiskBadge::capsule(band, false, palette));
     painter.restore();
 }
