@@ -11,10 +11,7 @@
 void applyApplicationLook(QApplication &application)
 {
     application.setStyle(makeApplicationStyle());
-    QPalette palette = application.style()->standardPalette();
-    palette.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
-    palette.setColor(QPalette::Highlight, QColor(0x00, 0x7A, 0xFF));
-    application.setPalette(palette);
+    application.setPalette(applicationPalette(*application.style()));
     QFont font = QApplication::font();
     font.setPixelSize(Style::pixelSize(TextStyle::Body));
     application.setFont(font);

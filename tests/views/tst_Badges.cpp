@@ -107,7 +107,7 @@ void tst_Badges::riskBadge()
 
     QCOMPARE(badge->spec().text, word);
     QCOMPARE(badge->spec().tint, Style::color(color));
-    QCOMPARE(capsuleTextColor(badge->spec()), Style::color(color));
+    QCOMPARE(capsuleTextColor(badge->spec()), Style::textColor(color));
     QCOMPARE(capsuleFillColor(badge->spec()), Style::withOpacity(Style::color(color), 0.18));
     QCOMPARE(Accessibility::label(badge), word);
     QCOMPARE(Accessibility::hint(badge), explanation);
@@ -138,18 +138,22 @@ void tst_Badges::selectedRiskBadgeIsWhite()
 
 void tst_Badges::riskBadgePaintsItsColour()
 {
-    // On a white ground the capsule is the band's red at 0.18 over white, and most of its area is fill.
+    // On any ground the capsule is the band's red at 0.18 over the window background, and most of its
+    // area is fill.
     RiskBadge badge(RiskBand::High);
     badge.resize(badge.sizeHint());
     QImage image(badge.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     const QColor red = Style::color(StyleColor::Red);
+    const QColor window = Style::color(StyleColor::WindowBackground);
     const QColor fill = dominantColor(image);
-    const auto blend = [](int channel) { return static_cast<int>(std::lround(255 * 0.82 + channel * 0.18)); };
-    QVERIFY2(std::abs(fill.red() - blend(red.red())) <= 2 &&
-                 std::abs(fill.green() - blend(red.green())) <= 2 &&
-                 std::abs(fill.blue() - blend(red.blue())) <= 2,
+    const auto blend = [](int ground, int channel) {
+        return static_cast<int>(std::lround(ground * 0.82 + channel * 0.18));
+    };
+    QVERIFY2(std::abs(fill.red() - blend(window.red(), red.red())) <= 2 &&
+                 std::abs(fill.green() - blend(window.green(), red.green())) <= 2 &&
+                 std::abs(fill.blue() - blend(window.blue(), red.blue())) <= 2,
              qPrintable(fill.name()));
 }
 
@@ -318,7 +322,7 @@ void tst_Badges::inlineRiskLabel()
     QCOMPARE(label.textFormat(), Qt::PlainText);
     QCOMPARE(label.font().pixelSize(), 12);
     QCOMPARE(label.font().weight(), QFont::Medium);
-    QCOMPARE(label.palette().color(QPalette::WindowText), Style::color(color));
+    QCOMPARE(label.palette().color(QPalette::WindowText), Style::textColor(color));
     QVERIFY(!QuickHoverHelp::of(&label));
 }
 
@@ -333,7 +337,9 @@ void tst_Badges::rowTag()
     QCOMPARE(spec.weight, QFont::Medium);
     QCOMPARE(spec.padding, QMargins(6, 1, 6, 1));
     QCOMPARE(capsuleFillColor(spec), Style::withOpacity(orange, 0.16));
-    QCOMPARE(capsuleTextColor(spec), orange);
+    // The text takes orange's darker shade, which reads on the tag's lighter fill too.
+    QCOMPARE(capsuleTextColor(spec).hslHue(), orange.hslHue());
+    QVERIFY(capsuleTextColor(spec).lightness() < orange.lightness());
     // The symbol takes room before the text.
     const CapsuleSpec withoutSymbol = tagCapsule(spec.text, QString(), orange);
     QVERIFY(tag.sizeHint().width() > capsuleSize(withoutSymbol).width());

@@ -180,7 +180,7 @@ void tst_GlobalCard::colours()
     for (const GlobalCardColors &colors : {standard, increased}) {
         QCOMPARE(colors.icon, Style::color(iconColor, palette));
         QCOMPARE(colors.title, Style::color(titleColor, palette));
-        QCOMPARE(colors.status, Style::color(statusColor, palette));
+        QCOMPARE(colors.status, Style::textColor(statusColor, palette));
         QCOMPARE(colors.statusWeight, regularStatus ? QFont::Normal : QFont::DemiBold);
     }
 }

@@ -5,6 +5,7 @@
 #include "views/frame/FocusedNavigationBar.h"
 #include "views/frame/GlobalView.h"
 #include "views/frame/SidebarView.h"
+#include "views/support/KeyboardWalk.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -174,6 +175,7 @@ private Q_SLOTS:
     void cardsOpenTheirPageFocused();
     void links_data();
     void links();
+    void tabFollowsReadingOrder();
     void appCheckStartsWhenTheOverviewComesIntoView();
 };
 
@@ -641,6 +643,23 @@ void tst_GlobalView::appCheckStartsWhenTheOverviewComesIntoView()
     QTRY_VERIFY(scene.overview());
     QCoreApplication::processEvents();
     QCOMPARE(starts, 1);
+}
+
+void tst_GlobalView::tabFollowsReadingOrder()
+{
+    Settled scene;
+    QVERIFY(scene.overview());
+    const QList<QWidget *> stops =
+        KeyboardWalk::within(KeyboardWalk::tabStops(scene.view.get()), scene.overview());
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << Accessibility::label(stop);
+    // The three cards one below another, then the three links along their line.
+    QCOMPARE(names.size(), 6);
+    QCOMPARE(names.mid(3),
+             (QStringList{u"Open Full View"_s, u"What it can see & how it stays private"_s, u"Settings"_s}));
+    const QString fault = KeyboardWalk::readingOrderFault(stops);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_GlobalView)

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void markReviewedAsksWithTheCount();
     void markReviewedBlockedExplainsWhy();
     void symbolsStandClearOfTheirTitles();
+    void barButtonsShareOneMetric();
     void refreshingNeverWritesTheModel();
 };
 
@@ -632,6 +634,25 @@ void tst_SidebarAndActionBar::symbolsStandClearOfTheirTitles()
     for (QPushButton *button : {bar->backButton(), bar->exportButton(), bar->markReviewedButton()}) {
         const int gap = ButtonInk::symbolTitleGap(button);
         QVERIFY2(gap >= 6, qPrintable(button->text() + u" leaves "_s + QString::number(gap)));
+    }
+}
+
+void tst_SidebarAndActionBar::barButtonsShareOneMetric()
+{
+    ViewScene scene;
+    QVERIFY(scene.show(scanOf(grants())));
+    scene.open(SidebarItem::apps);
+    const ActionBar *bar = scene.visible<ActionBar>();
+    // Refresh, Export and Mark Reviewed: their symbols stand as far from the left border, and no content
+    // comes nearer either border than a Mac button's padding.
+    const std::pair<int, int> refresh = ButtonInk::sideRoom(bar->refreshButton());
+    for (QPushButton *button : {bar->refreshButton(), bar->exportButton(), bar->markReviewedButton()}) {
+        const std::pair<int, int> room = ButtonInk::sideRoom(button);
+        const QString says = button->text() + u": "_s + QString::number(room.first) + u", "_s +
+                             QString::number(room.second) + u"; Refresh: "_s +
+                             QString::number(refresh.first) + u", "_s + QString::number(refresh.second);
+        QVERIFY2(room.first >= 10 && room.second >= 10, qPrintable(says));
+        QVERIFY2(std::abs(room.first - refresh.first) <= 2, qPrintable(says));
     }
 }
 

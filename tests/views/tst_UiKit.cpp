@@ -463,7 +463,7 @@ void tst_UiKit::buttonTitlesStandOffTheBorder_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("extraWidth");
     QTest::newRow("titled") << u"titled"_s << 12;
-    QTest::newRow("with a symbol") << u"symbol"_s << 0;
+    QTest::newRow("with a symbol") << u"symbol"_s << 12;
     QTest::newRow("link") << u"link"_s << 0;
 }
 

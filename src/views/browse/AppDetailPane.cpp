@@ -261,7 +261,8 @@ void AppDetailPane::showHeader(const AppGroup &group, bool fileExists)
         if (m_trustButton->text() != text) {
             m_trustButton->setText(text);
             const StyleColor tint = trusted ? StyleColor::Green : StyleColor::Secondary;
-            setButtonTextColor(m_trustButton, tint);
+            // The title of the untrusted state keeps the primary colour: in grey it would read as disabled.
+            setButtonTextColor(m_trustButton, trusted ? tint : StyleColor::Primary);
             setButtonSymbol(m_trustButton, trusted ? u"checkmark.seal.fill"_s : u"seal"_s,
                             Style::color(tint));
             QuickHoverHelp::of(m_trustButton)->setText(trusted ? trustedHelp : markTrustedHelp);

@@ -4,6 +4,7 @@
 #include "views/components/AppIconCache.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/RiskBadge.h"
+#include "views/components/RowHighlightDelegate.h"
 #include "views/components/Style.h"
 
 #include <QAbstractListModel>
@@ -26,8 +27,6 @@ namespace {
 constexpr int rowHorizontalInset = 10;
 constexpr int rowVerticalInset = 3;
 constexpr int selectionInset = 6;
-constexpr qreal selectionRadius = 5;
-constexpr qreal selectionOpacity = 0.2;
 constexpr int listVerticalMargin = 4;
 constexpr int keyRole = Qt::UserRole + 1;
 
@@ -256,18 +255,11 @@ public:
     {
         if (!index.isValid() || index.row() >= m_model.size())
             return;
-        if (option.state & QStyle::State_Selected) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            QPainterPath selection;
-            selection.addRoundedRect(QRectF(option.rect).adjusted(selectionInset, 0, -selectionInset, 0),
-                                     selectionRadius, selectionRadius);
-            painter->fillPath(selection, Style::withOpacity(Style::color(StyleColor::Accent, option.palette),
-                                                            selectionOpacity));
-            painter->restore();
-        }
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            paintRowHighlight(*painter, option.rect, option.palette, selectionInset);
         const Model::Entry &entry = m_model.entry(index.row());
-        entry.row.paint(*painter, contentRect(option.rect), entry.icon, option.palette);
+        entry.row.paint(*painter, contentRect(option.rect), entry.icon, option.palette, selected);
     }
 
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override

@@ -122,7 +122,7 @@ AppGroupRow::Parts AppGroupRow::layout(const QRectF &rect) const
 }
 
 void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::optional<QIcon> &icon,
-                        const QPalette &palette) const
+                        const QPalette &palette, bool isSelected) const
 {
     const Parts parts = layout(rect);
     painter.save();
@@ -150,15 +150,16 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
     const auto elided = [](const QString &text, const QFont &font, const QRectF &area) {
         return QFontMetricsF(font).elidedText(text, Qt::ElideRight, area.width());
     };
-    drawText(parts.name, shownName(parts.name.width()), nameFont(),
-             Style::color(StyleColor::Primary, palette));
+    const QColor selectedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    const auto color = [&](const QColor &normal) { return isSelected ? selectedText : normal; };
+    drawText(parts.name, shownName(parts.name.width()), nameFont(), color(Style::color(StyleColor::Primary, palette)));
     drawText(parts.count, elided(permissionCountText(), captionFont(), parts.count), captionFont(),
-             Style::color(StyleColor::Secondary, palette));
+             color(Style::color(StyleColor::Secondary, palette)));
     drawText(parts.review, elided(reviewText(), captionFont(), parts.review), captionFont(),
-             Style::color(StyleColor::Orange, palette));
+             color(Style::textColor(StyleColor::Orange, palette)));
     if (!parts.seal.isEmpty())
         Symbols::paint(painter, parts.seal, u"checkmark.seal.fill"_s,
-                       Style::color(StyleColor::Green, palette));
+                       color(Style::color(StyleColor::Green, palette)));
     paintCapsule(painter, parts.badge, RiskBadge::capsule(band, false, palette));
     painter.restore();
 }

@@ -60,9 +60,10 @@ public:
     [[nodiscard]] QString shownName(qreal width) const;
     /// The height of a row: the icon or the two text lines, whichever is taller, plus the padding.
     [[nodiscard]] static int height();
-    /// Draws the row into `rect` with `icon` (the placeholder symbol when none).
+    /// Draws the row into `rect` with `icon` (the placeholder symbol when none); on the selected row
+    /// the texts and the seal take the selection's text colour, as in every list.
     void paint(QPainter &painter, const QRectF &rect, const std::optional<QIcon> &icon,
-               const QPalette &palette) const;
+               const QPalette &palette, bool isSelected = false) const;
 
     /// The seal's hover help.
     [[nodiscard]] static QString trustedHelp();

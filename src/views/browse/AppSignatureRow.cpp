@@ -8,6 +8,7 @@
 #include "views/components/Symbols.h"
 #include "views/identity/SignatureTexts.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -86,7 +87,7 @@ void AppSignatureRow::refresh()
     m_look = look(signature);
     m_symbol->setName(m_look.symbol);
     m_symbol->setColor(Style::color(m_look.color));
-    setTextColor(m_title, m_look.color);
+    setTextColor(m_title, titleColor(m_look, QGuiApplication::palette()));
     const QString titleText = title(signature);
     const std::optional<QString> subtitleText = subtitle(signature);
     m_title->setText(titleText);
@@ -172,6 +173,13 @@ AppSignatureRow::Look AppSignatureRow::look(const std::optional<CodeSignature> &
         break;
     }
     return {u"questionmark.circle"_s, StyleColor::Secondary, StyleColor::Secondary, quietPanel};
+}
+
+QColor AppSignatureRow::titleColor(const Look &look, const QPalette &palette)
+{
+    const QColor panel = Style::withOpacity(Style::color(look.panelColor, palette), look.panelOpacity);
+    return Style::readableOn(Style::textColor(look.color, palette),
+                             Style::composited(panel, Style::color(StyleColor::WindowBackground, palette)));
 }
 
 QColor AppSignatureRow::panelColor() const

@@ -48,6 +48,8 @@ public:
     /// None only while waiting.
     [[nodiscard]] static std::optional<QString> subtitle(const std::optional<CodeSignature> &signature);
     [[nodiscard]] static Look look(const std::optional<CodeSignature> &signature);
+    /// The title's colour: the look's colour in the shade that reads on the row's panel.
+    [[nodiscard]] static QColor titleColor(const Look &look, const QPalette &palette);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] ElidedLabel *subtitleLabel() const { return m_subtitle; }

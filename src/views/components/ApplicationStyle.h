@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QPalette>
+
 class QStyle;
 
-/// The style every window of the program is drawn in: Fusion, with bordered push buttons that show only
-/// a title given the side room of a Mac button (Fusion leaves a title about 4 pixels from the border).
+/// The style every window of the program is drawn in: Fusion, with bordered push buttons that show a
+/// title given the side room of a Mac button (Fusion leaves a title about 4 pixels from the border), and
+/// the keyboard's focus ring and reading order (FocusRing, ReadingOrder) in place of Fusion's focus look.
 [[nodiscard]] QStyle *makeApplicationStyle();
+/// The program's palette: the style's standard light palette with the window and accent colours of a
+/// Mac's light appearance.
+[[nodiscard]] QPalette applicationPalette(const QStyle &style);

@@ -3,6 +3,7 @@
 #include "views/components/Symbols.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
 
@@ -22,10 +23,11 @@ QString literalButtonText(QString text)
 
 void makeProminent(QPushButton *button, StyleColor tint)
 {
-    const QColor accent = Style::color(tint, button->palette());
+    // From the application palette: this style sheet makes the button's own text colour white, so a
+    // secondary tint read from it would turn the next look near-white.
+    const QColor accent = Style::color(tint, QGuiApplication::palette());
     button->setStyleSheet(u"QPushButton { background-color: %1; color: white; border: 1px solid %1;"
                           " border-radius: 5px; padding: 4px 14px; }"
-                          "QPushButton:focus { border-color: %2; }"
                           "QPushButton:pressed { background-color: %2; border-color: %2; }"
                           "QPushButton:disabled { background-color: %3; border-color: %3; }"_s.arg(
                               accent.name(QColor::HexArgb), accent.darker(125).name(QColor::HexArgb),
@@ -91,6 +93,6 @@ void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColo
 void setButtonTextColor(QAbstractButton *button, StyleColor color)
 {
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, Style::color(color, palette));
+    palette.setColor(QPalette::ButtonText, Style::textColor(color, palette));
     button->setPalette(palette);
 }

@@ -23,7 +23,7 @@ void makeProminent(QPushButton *button, StyleColor tint = StyleColor::Accent);
 /// flush against the text.
 void setButtonSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);
 
-/// Draws the button's title in `color` (a tinted button: "Disable" in red).
+/// Draws the button's title in `color` (a tinted button: "Disable" in red), in its readable text shade.
 void setButtonTextColor(QAbstractButton *button, StyleColor color);
 
 /// A bordered push button of the regular size, kept at its ideal size, with `symbol` before `text`, both

@@ -59,7 +59,14 @@ CapsuleSpec tagCapsule(const QString &text, const QString &symbol, const QColor 
 
 QColor capsuleTextColor(const CapsuleSpec &spec)
 {
-    return spec.isSelected ? QColor(Qt::white) : spec.tint;
+    if (spec.isSelected)
+        return QColor(Qt::white);
+    return Style::readableOn(spec.tint, Style::composited(capsuleFillColor(spec), capsuleBaseColor(spec)));
+}
+
+QColor capsuleBaseColor(const CapsuleSpec &spec)
+{
+    return spec.isSelected ? QColor(Qt::transparent) : Style::color(StyleColor::WindowBackground);
 }
 
 QColor capsuleFillColor(const CapsuleSpec &spec)
@@ -83,6 +90,7 @@ void paintCapsule(QPainter &painter, const QRectF &rect, const CapsuleSpec &spec
     const qreal radius = rect.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(rect, radius, radius);
+    painter.fillPath(capsule, capsuleBaseColor(spec));
     painter.fillPath(capsule, capsuleFillColor(spec));
 
     const QFont font = capsuleFont(spec);

@@ -16,7 +16,7 @@ class QRectF;
 struct CapsuleSpec
 {
     QString text;
-    QColor tint;    ///< text and symbol colour; the fill is the tint at `fillOpacity`
+    QColor tint;    ///< the fill is the tint at `fillOpacity`; text and symbol take its readable shade
     QString symbol; ///< system symbol name drawn before the text; empty: none
     TextStyle textStyle = TextStyle::Caption;
     QFont::Weight weight = QFont::DemiBold;
@@ -32,9 +32,13 @@ struct CapsuleSpec
 /// The tag capsule: a symbol and a text in caption 2 medium, padded 6 by 1, filled with the tint at 0.16.
 [[nodiscard]] CapsuleSpec tagCapsule(const QString &text, const QString &symbol, const QColor &tint);
 
-/// The colours a capsule is drawn in.
+/// The colours a capsule is drawn in. Unless selected, the fill lies over an opaque base of the window
+/// background, so a capsule looks the same on any row, a selected one included; its text is the shade of
+/// the tint that reads on the two.
 [[nodiscard]] QColor capsuleTextColor(const CapsuleSpec &spec);
 [[nodiscard]] QColor capsuleFillColor(const CapsuleSpec &spec);
+/// The opaque base under the fill; none (transparent) when selected, where the row's highlight shows through.
+[[nodiscard]] QColor capsuleBaseColor(const CapsuleSpec &spec);
 
 /// The size the capsule takes: its text and symbol plus the padding.
 [[nodiscard]] QSize capsuleSize(const CapsuleSpec &spec);

@@ -29,7 +29,7 @@ QLabel *plainLabel(const QString &text, TextStyle style, QFont::Weight weight, S
 void setTextColor(QWidget *widget, StyleColor color)
 {
     // From the application palette: the widget's own may already hold a tinted text colour.
-    setTextColor(widget, Style::color(color, QGuiApplication::palette()));
+    setTextColor(widget, Style::textColor(color, QGuiApplication::palette()));
 }
 
 void setTextColor(QWidget *widget, const QColor &color)

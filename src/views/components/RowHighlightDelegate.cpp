@@ -11,13 +11,17 @@ RowHighlightDelegate::RowHighlightDelegate(QObject *parent, int horizontalInset)
 void RowHighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &) const
 {
-    if (!(option.state & QStyle::State_Selected))
-        return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Selected)
+        paintRowHighlight(*painter, option.rect, option.palette, m_horizontalInset);
+}
+
+void paintRowHighlight(QPainter &painter, const QRectF &rowRect, const QPalette &palette, int horizontalInset)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(option.rect).adjusted(m_horizontalInset, 0, -m_horizontalInset, 0),
-                         cornerRadius, cornerRadius);
-    painter->fillPath(shape, option.palette.color(QPalette::Active, QPalette::Highlight));
-    painter->restore();
+    shape.addRoundedRect(rowRect.adjusted(horizontalInset, 0, -horizontalInset, 0),
+                         RowHighlightDelegate::cornerRadius, RowHighlightDelegate::cornerRadius);
+    painter.fillPath(shape, palette.color(QPalette::Active, QPalette::Highlight));
+    painter.restore();
 }

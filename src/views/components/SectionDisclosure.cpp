@@ -48,8 +48,4 @@ void SectionDisclosure::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text().toUpper(), Qt::ElideRight, caption.width()));
-    if (hasFocus()) {
-        painter.setPen(Style::color(StyleColor::Accent, palette()));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
 }

@@ -5,6 +5,9 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 struct NamedColorValues
@@ -21,6 +24,9 @@ constexpr NamedColorValues blueValues{0x007AFF, 0x0A84FF};
 constexpr NamedColorValues purpleValues{0xAF52DE, 0xBF5AF2};
 constexpr NamedColorValues grayValues{0x8E8E93, 0x98989D};
 
+// The strongest tint a named colour fills a surface with behind its own text: a badge's.
+constexpr qreal strongestTintOpacity = 0.18;
+
 // Written and read on the main thread only, like the palette.
 ColorSchemeContrast currentContrast = ColorSchemeContrast::standard;
 
@@ -32,6 +38,39 @@ QColor named(const NamedColorValues &values, const QPalette &palette)
 QColor foreground(const QPalette &palette, qreal opacity)
 {
     return Style::withOpacity(palette.color(QPalette::Active, QPalette::WindowText), opacity);
+}
+
+bool isNamedHue(StyleColor which)
+{
+    switch (which) {
+    case StyleColor::Red:
+    case StyleColor::Orange:
+    case StyleColor::Green:
+    case StyleColor::Blue:
+    case StyleColor::Purple:
+    case StyleColor::Gray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qreal linearChannel(float channel)
+{
+    return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+qreal relativeLuminance(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF()) +
+           0.0722 * linearChannel(rgb.blueF());
+}
+
+QColor withLightness(const QColor &color, float lightness)
+{
+    const QColor hsl = color.toHsl();
+    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).toRgb();
 }
 
 } // namespace
@@ -132,6 +171,59 @@ QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
+}
+
+QColor textColor(StyleColor which, const QPalette &palette)
+{
+    const QColor plain = color(which, palette);
+    if (!isNamedHue(which))
+        return plain;
+    const QColor window = color(StyleColor::WindowBackground, palette);
+    return readableOn(plain, composited(withOpacity(plain, strongestTintOpacity), window));
+}
+
+QColor textColor(StyleColor which)
+{
+    return textColor(which, QGuiApplication::palette());
+}
+
+QColor readableOn(const QColor &color, const QColor &background, qreal minimumRatio)
+{
+    const QColor opaque = composited(color, background);
+    if (contrastRatio(opaque, background) >= minimumRatio)
+        return opaque;
+    // Lightness moves luminance one way at a fixed hue and saturation: search it between the colour's
+    // own and black (white on a dark background) for the step nearest the colour that still reads, with
+    // a little to spare for the rounding to the 8 bits a channel is drawn with.
+    const qreal target = minimumRatio + 0.05;
+    const bool darken = relativeLuminance(background) > 0.18;
+    float reads = darken ? 0.0f : 1.0f;
+    float fails = opaque.toHsl().lightnessF();
+    for (int step = 0; step < 16; ++step) {
+        const float middle = (reads + fails) / 2;
+        if (contrastRatio(withLightness(opaque, middle), background) >= target)
+            reads = middle;
+        else
+            fails = middle;
+    }
+    return withLightness(opaque, reads);
+}
+
+qreal contrastRatio(const QColor &first, const QColor &second)
+{
+    const qreal a = relativeLuminance(first);
+    const qreal b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor composited(const QColor &top, const QColor &bottom)
+{
+    const QColor over = top.toRgb();
+    const QColor under = bottom.toRgb();
+    const float alpha = over.alphaF();
+    const auto mix = [alpha](float a, float b) { return a * alpha + b * (1 - alpha); };
+    return QColor::fromRgbF(mix(over.redF(), under.redF()), mix(over.greenF(), under.greenF()),
+                            mix(over.blueF(), under.blueF()));
 }
 
 bool isDark(const QPalette &palette)

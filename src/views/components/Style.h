@@ -62,6 +62,19 @@ namespace Style {
 [[nodiscard]] QColor color(StyleColor color);
 /// `color` with its alpha multiplied by `opacity` (0 to 1).
 [[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
+/// The shade of a named colour (red, orange, green, blue, purple, gray) that text in it takes: the
+/// lightest one that reads at 4.5:1 on the colour's strongest tint (a badge's 0.18) over the window
+/// background, and so on every lighter surface of the window. Any other colour is `color(which)`.
+[[nodiscard]] QColor textColor(StyleColor which, const QPalette &palette);
+[[nodiscard]] QColor textColor(StyleColor which);
+/// `color` when text in it reads at `minimumRatio` on the opaque `background`; otherwise the same hue
+/// darkened (lightened on a dark background) just enough. A translucent colour counts as drawn on
+/// `background`; the result is opaque.
+[[nodiscard]] QColor readableOn(const QColor &color, const QColor &background, qreal minimumRatio = 4.5);
+/// The contrast ratio of two opaque colours, from 1 to 21, as the accessibility guidelines define it.
+[[nodiscard]] qreal contrastRatio(const QColor &first, const QColor &second);
+/// `top` drawn over the opaque `bottom` (source-over); opaque.
+[[nodiscard]] QColor composited(const QColor &top, const QColor &bottom);
 /// Whether the palette's window is dark.
 [[nodiscard]] bool isDark(const QPalette &palette);
 

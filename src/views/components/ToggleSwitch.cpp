@@ -95,13 +95,6 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 
     const QRect track = switchRect();
     paintSwitch(painter, track, isChecked(), isEnabled(), palette());
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Style::withOpacity(Style::color(StyleColor::Accent, palette()), 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF ring = QRectF(track).adjusted(-1.5, -1.5, 1.5, 1.5);
-        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-    }
 }
 
 bool ToggleSwitch::hitButton(const QPoint &pos) const

@@ -1,6 +1,7 @@
 #include "views/components/TwoOptionToggle.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/FocusRing.h"
 #include "views/components/Style.h"
 
 #include <QFontMetricsF>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr qreal titlePadding = 6;
-constexpr qreal focusRingWidth = 2;
 
 /// The two halves of the track inside a pill filling `rect`, leading first.
 std::array<QRectF, 2> halves(const QRectF &rect)
@@ -96,15 +96,6 @@ void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &loo
         painter.drawText(titleArea(areas[index]), Qt::AlignCenter | Qt::TextSingleLine, titles.at(index));
     }
 
-    if (look.hasFocusRing) {
-        painter.setClipping(false);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(
-            QPen(Style::withOpacity(Style::color(StyleColor::Accent, palette), 0.6), focusRingWidth));
-        const qreal ringInset = focusRingWidth / 2;
-        painter.drawRoundedRect(rect.adjusted(ringInset, ringInset, -ringInset, -ringInset), cornerRadius,
-                                cornerRadius);
-    }
     painter.restore();
 }
 
@@ -120,6 +111,7 @@ TwoOptionToggle::TwoOptionToggle(const QString &leadingTitle, const QString &tra
     setFixedSize(TwoOptionTogglePaint::width, TwoOptionTogglePaint::height);
     // Like the platform's plain buttons: a click does not take the keyboard focus, Tab does.
     setFocusPolicy(Qt::TabFocus);
+    setProperty(FocusRing::radiusProperty, TwoOptionTogglePaint::cornerRadius);
     setCursor(Qt::PointingHandCursor);
 
     m_slide = new QVariantAnimation(this);
@@ -171,7 +163,7 @@ bool TwoOptionToggle::isSliding() const
 
 QStringList TwoOptionToggle::drawnTexts() const
 {
-    return TwoOptionTogglePaint::shownTitles(QRectF(rect()), {m_leadingTitle, m_trailingTitle, 0, false});
+    return TwoOptionTogglePaint::shownTitles(QRectF(rect()), {m_leadingTitle, m_trailingTitle, 0});
 }
 
 QSize TwoOptionToggle::sizeHint() const
@@ -187,7 +179,7 @@ QSize TwoOptionToggle::minimumSizeHint() const
 void TwoOptionToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const TwoOptionToggleLook look{m_leadingTitle, m_trailingTitle, m_highlightPosition, hasFocus()};
+    const TwoOptionToggleLook look{m_leadingTitle, m_trailingTitle, m_highlightPosition};
     TwoOptionTogglePaint::paint(painter, QRectF(rect()), look, palette());
 }
 

@@ -19,7 +19,6 @@ struct TwoOptionToggleLook
     /// Where the accent highlight stands: 0 on the leading half, 1 on the trailing half, in between
     /// while it slides.
     qreal highlightPosition = 0;
-    bool hasFocusRing = false;
 };
 
 /// The pill's drawing, apart from its widget.

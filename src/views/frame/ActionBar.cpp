@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 using namespace Qt::StringLiterals;
 
@@ -21,26 +23,36 @@ namespace {
 
 constexpr int indicatorSize = 16;
 
-/// A bordered button whose content is its own row of widgets (the Refresh indicator and title), sized
-/// to fit them.
+/// A bordered button whose content is its own row of widgets (the Refresh indicator and title), centred
+/// and sized as the style sizes a titled button around that content, like its neighbours in the bar.
 class RowButton final : public QPushButton
 {
 public:
-    explicit RowButton(QWidget *parent) : QPushButton(parent)
+    RowButton(const QString &title, QWidget *parent) : QPushButton(parent), m_title(title)
     {
         m_row = new QHBoxLayout(this);
-        m_row->setContentsMargins(10, 0, 12, 0);
+        m_row->setContentsMargins(0, 0, 0, 0);
         m_row->setSpacing(6);
+        m_row->addStretch(1);
+        m_row->addStretch(1);
     }
-    [[nodiscard]] QHBoxLayout *row() const { return m_row; }
+    /// Adds `part` to the centred row, after the parts already there.
+    void addPart(QWidget *part) { m_row->insertWidget(m_row->count() - 1, part); }
     [[nodiscard]] QSize sizeHint() const override
     {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        // Sized as a titled button: the title is a child here, not the button's own text.
+        option.text = m_title;
         const QSize frame = QPushButton::sizeHint();
-        return {m_row->sizeHint().width(), qMax(frame.height(), m_row->sizeHint().height())};
+        const QSize content(m_row->sizeHint().width(), qMax(frame.height(), m_row->sizeHint().height()));
+        const QSize size = style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+        return {size.width(), frame.height()};
     }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
+    QString m_title;
     QHBoxLayout *m_row = nullptr;
 };
 
@@ -68,7 +80,7 @@ ActionBar::ActionBar(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
     row->addStretch(1);
     connect(m_back, &QPushButton::clicked, this, &ActionBar::onBack);
 
-    auto *refreshButton = new RowButton(this);
+    auto *refreshButton = new RowButton(tr("Refresh"), this);
     refreshButton->setAutoDefault(false);
     auto *indicator = new QWidget(refreshButton);
     indicator->setFixedSize(indicatorSize, indicatorSize);
@@ -79,8 +91,8 @@ ActionBar::ActionBar(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
     indicatorLayout->addWidget(m_refreshSymbol, 0, Qt::AlignCenter);
     indicatorLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     auto *title = new QLabel(tr("Refresh"), refreshButton);
-    refreshButton->row()->addWidget(indicator);
-    refreshButton->row()->addWidget(title);
+    refreshButton->addPart(indicator);
+    refreshButton->addPart(title);
     // The button takes the clicks and is the one element read out, with its own name.
     for (QWidget *part : {indicator, static_cast<QWidget *>(title)}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,7 @@
 #include "views/frame/GlobalCard.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/FocusRing.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/Symbols.h"
 
@@ -24,7 +25,6 @@ constexpr qreal iconSpacing = 14;
 constexpr qreal lineSpacing = 2;
 constexpr qreal minimumGap = 8;
 constexpr qreal chevronSize = 12;
-constexpr qreal focusRingWidth = 3;
 // The least width the texts keep before the card stops shrinking.
 constexpr qreal minimumTextWidth = 40;
 constexpr qreal disabledOpacity = 0.45;
@@ -98,7 +98,7 @@ GlobalCardColors globalCardColors(GlobalCardState state, ColorSchemeContrast con
         colors.border = Style::withOpacity(orange, increased ? 0.8 : 0.35);
         colors.icon = orange;
         colors.title = secondary;
-        colors.status = orange;
+        colors.status = Style::textColor(StyleColor::Orange, palette);
         break;
     case GlobalCardState::locked:
         colors.fill = Style::withOpacity(secondary, 0.05);
@@ -141,13 +141,6 @@ void paintGlobalCard(QPainter &painter, const QRectF &rect, const GlobalCardSpec
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
                             cornerRadius - inset);
-    if (look.hasKeyboardFocus) {
-        const qreal ringInset = focusRingWidth / 2;
-        painter.setPen(
-            QPen(Style::withOpacity(Style::color(StyleColor::Accent, palette), 0.6), focusRingWidth));
-        painter.drawRoundedRect(rect.adjusted(ringInset, ringInset, -ringInset, -ringInset),
-                                cornerRadius - ringInset, cornerRadius - ringInset);
-    }
 
     if (!look.isEnabled)
         painter.setOpacity(disabledOpacity);
@@ -186,6 +179,7 @@ GlobalCard::GlobalCard(const GlobalCardSpec &spec, QWidget *parent) : QAbstractB
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    setProperty(FocusRing::radiusProperty, cornerRadius);
     apply();
 }
 
@@ -235,6 +229,5 @@ void GlobalCard::paintEvent(QPaintEvent *)
     look.contrast = Style::colorSchemeContrast();
     look.isEnabled = isEnabled();
     look.isPressed = isDown();
-    look.hasKeyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
     paintGlobalCard(painter, rect(), m_spec, look, palette());
 }

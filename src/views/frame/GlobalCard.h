@@ -37,7 +37,6 @@ struct GlobalCardLook
     ColorSchemeContrast contrast = ColorSchemeContrast::standard;
     bool isEnabled = true;
     bool isPressed = false;
-    bool hasKeyboardFocus = false;
 };
 
 /// The colours, weight and line of one state.

@@ -1,5 +1,6 @@
 #include "views/frame/MessageDialog.h"
 
+#include "views/components/Buttons.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
 
@@ -84,11 +85,8 @@ QPushButton *MessageDialog::addButton(const QString &text, ButtonRole role, std:
 {
     auto *button = m_buttons->addButton(text, boxRole(role));
     m_added.append(button);
-    if (role == ButtonRole::Destructive) {
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Red, palette));
-        button->setPalette(palette);
-    }
+    if (role == ButtonRole::Destructive)
+        setButtonTextColor(button, StyleColor::Red);
     // Return presses the confirming button; in a destructive dialog it cancels instead.
     const bool destructiveDialog =
         std::any_of(m_added.cbegin(), m_added.cend(), [this](QPushButton *candidate) {

@@ -131,13 +131,6 @@ void IdentityDisclosureLabel::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Style::withOpacity(Style::color(StyleColor::Secondary, palette()), groundOpacity));
     painter.drawRoundedRect(ground, cornerRadius, cornerRadius);
-    if (hasFocus()) {
-        QPen pen(Style::withOpacity(Style::color(StyleColor::Accent, palette()), 0.6));
-        pen.setWidth(2);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ground.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
-    }
 }
 
 bool IdentityDisclosureLabel::hitButton(const QPoint &position) const

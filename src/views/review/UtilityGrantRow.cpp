@@ -109,7 +109,7 @@ void UtilityGrantRow::setHighlighted(bool highlighted)
 void UtilityGrantRow::applyColors()
 {
     const QColor selected = palette().color(QPalette::Active, QPalette::HighlightedText);
-    const auto color = [&](StyleColor normal) { return m_highlighted ? selected : Style::color(normal); };
+    const auto color = [&](StyleColor normal) { return m_highlighted ? selected : Style::textColor(normal); };
     setTextColor(m_name, color(StyleColor::Primary));
     setTextColor(m_permission, color(StyleColor::Secondary));
     setTextColor(m_dot, color(StyleColor::Tertiary));

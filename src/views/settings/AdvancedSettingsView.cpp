@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
+#include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/FormSection.h"
 #include "views/components/PlainLabel.h"
@@ -55,9 +56,7 @@ AdvancedSettingsView::AdvancedSettingsView(AppModel &model, QWidget *parent) : Q
 
     auto *resetSection = new FormSection(tr("Reset"));
     m_resetButton = SheetParts::button(tr("Reset Tessivo Data…"), nullptr);
-    QPalette palette = m_resetButton->palette();
-    palette.setColor(QPalette::ButtonText, Style::color(StyleColor::Red, palette));
-    m_resetButton->setPalette(palette);
+    setButtonTextColor(m_resetButton, StyleColor::Red);
     Accessibility::setHint(m_resetButton,
                            tr("Clears Tessivo's local permission notes, history, recognized apps, "
                               "cache, and preferences"));

@@ -72,10 +72,6 @@ void InfoLink::paintEvent(QPaintEvent *)
     const int textWidth = metrics.horizontalAdvance(text());
     painter.setPen(color);
     painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        const int underline = (height() + metrics.ascent() - metrics.descent()) / 2 + 2;
-        painter.drawLine(x, underline, x + textWidth, underline);
-    }
     x += textWidth + spacing;
 
     const int chevron = chevronSide();

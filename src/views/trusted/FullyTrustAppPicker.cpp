@@ -82,8 +82,8 @@ QSize FullyTrustCandidateRow::sizeHint() const
 
 void FullyTrustCandidateRow::paintEvent(QPaintEvent *)
 {
-    // A plain button: no bezel, only the press and the keyboard focus show.
-    if (!isDown() && !hasFocus())
+    // A plain button: no bezel, only the press shows (the keyboard focus has the shared ring).
+    if (!isDown())
         return;
     QPainter painter(this);
     painter.fillRect(rect(), Style::color(StyleColor::Separator, palette()));

@@ -307,6 +307,8 @@ void tst_AppDetailPane::trustControl()
     QVERIFY(scene.show({grant}, groupOf({grant})));
     QPushButton *button = scene.pane->trustButton();
     QCOMPARE(button->text(), u"Mark Trusted"_s);
+    // Its title in the primary colour, as a working button's: grey would read as disabled.
+    QCOMPARE(button->palette().color(QPalette::ButtonText), Style::color(StyleColor::Primary));
     QCOMPARE(QuickHoverHelp::of(button)->text(),
              u"Mark this app as trusted with the permissions it has now."_s);
     QVERIFY(!scene.pane->fullyTrustedLabel()->isVisible());
@@ -315,7 +317,7 @@ void tst_AppDetailPane::trustControl()
     QVERIFY(scene.model->isTrusted(appKey(u"Parley"_s)));
     scene.pane->refresh();
     QCOMPARE(button->text(), u"Trusted"_s);
-    QCOMPARE(button->palette().color(QPalette::ButtonText), Style::color(StyleColor::Green));
+    QCOMPARE(button->palette().color(QPalette::ButtonText), Style::textColor(StyleColor::Green));
     QCOMPARE(
         QuickHoverHelp::of(button)->text(),
         u"Trusted with its current permissions. Click to remove. It stops being trusted if it gains a new "

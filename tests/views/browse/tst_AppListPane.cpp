@@ -103,6 +103,7 @@ private Q_SLOTS:
     void appStoreEditionHasNoHighRiskSwitch();
     void switchesWriteTheModel();
     void firstRowShowsSelectedWhileNoneIsStored();
+    void selectedRowHasTheListsSelectionLook();
     void clickingARowStoresIt();
     void arrowKeysMoveTheSelection();
     void clearingTheSelectionStoresNothing();
@@ -243,6 +244,32 @@ void tst_AppListPane::firstRowShowsSelectedWhileNoneIsStored()
     QCOMPARE(apps.scene.model->selectedAppKey(), std::nullopt);
     QCOMPARE(AppListPane::selectionKey(std::nullopt, {}), std::nullopt);
     QCOMPARE(AppListPane::selectionKey(u"gone"_s, {}), std::optional(u"gone"_s));
+}
+
+void tst_AppListPane::selectedRowHasTheListsSelectionLook()
+{
+    AppsScene apps;
+    QVERIFY(apps.show());
+    AppGroupList *list = apps.page.list();
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto share = [&image, &highlight](const QRect &row) {
+        int filled = 0;
+        int light = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                filled += pixel == highlight ? 1 : 0;
+                light += pixel.lightness() > 240 && pixel != highlight ? 1 : 0;
+            }
+        }
+        return std::pair{filled * 100 / (row.width() * row.height()), light};
+    };
+    // The selected row is filled with the solid highlight, as the other lists draw it, with light texts.
+    const auto [selectedFill, selectedLight] = share(list->rowRect(appKey(u"Beta"_s)));
+    QVERIFY2(selectedFill > 50, qPrintable(QString::number(selectedFill)));
+    QVERIFY(selectedLight > 0);
+    QCOMPARE(share(list->rowRect(appKey(u"Alpha"_s))).first, 0);
 }
 
 void tst_AppListPane::clickingARowStoresIt()

@@ -136,7 +136,7 @@ void tst_DetailRows::permissionButton()
     QCOMPARE(row->actionButton()->text(), text);
     QVERIFY(row->actionButton()->isVisible());
     // Only "Disable" is drawn in red.
-    const QColor red = Style::color(StyleColor::Red);
+    const QColor red = Style::textColor(StyleColor::Red);
     QCOMPARE(row->actionButton()->palette().color(QPalette::ButtonText) == red,
              action == PermissionLinkRow::Action::disable);
 }

@@ -665,7 +665,8 @@ void tst_IdentityComponents::summaryBadge()
     QCOMPARE(spec.weight, QFont::Medium);
     QCOMPARE(spec.padding, QMargins(10, 5, 10, 5));
     QCOMPARE(capsuleFillColor(spec), Style::withOpacity(orange, 0.12));
-    QCOMPARE(capsuleTextColor(spec), orange);
+    QCOMPARE(capsuleTextColor(spec).hslHue(), orange.hslHue());
+    QVERIFY(capsuleTextColor(spec).lightness() < orange.lightness());
     IdentitySummaryBadge badge;
     badge.setContent(spec.text, spec.symbol, orange);
     QCOMPARE(badge.spec(), spec);

@@ -13,6 +13,7 @@
 #include "views/identity/SecurityAppRow.h"
 #include "views/identity/SecurityAppRowList.h"
 #include "views/identity/SecurityCheckupView.h"
+#include "views/support/KeyboardWalk.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void cleanup() { Accessibility::setReduceMotion(false); }
 
     void checkingWithNoAppKnownYet();
+    void tabFollowsReadingOrder();
     void noAppsFound();
     void showingThePageStartsTheCheckOnce();
     void checkAgainForcesAScanAndHidesWhileItRuns();
@@ -159,6 +162,28 @@ private Q_SLOTS:
     void refreshKeepsRowsAndWritesNothing();
     void longListsBuildOnlyTheRowsInView();
 };
+
+void tst_SecurityCheckupView::tabFollowsReadingOrder()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    QVERIFY(page);
+    const QList<QWidget *> stops = KeyboardWalk::within(KeyboardWalk::tabStops(scene.view.get()), page);
+    // Check Again, the search, the groups' info buttons, every Recognize, the sections' headers.
+    const auto isRecognize = [](QWidget *stop) {
+        auto *button = qobject_cast<QAbstractButton *>(stop);
+        return button && button->text() == u"Recognize"_s;
+    };
+    QStringList names;
+    for (QWidget *stop : stops)
+        names << QString::fromLatin1(stop->metaObject()->className()) + u' ' + Accessibility::label(stop);
+    QVERIFY2(std::count_if(stops.cbegin(), stops.cend(), isRecognize) >= 2, qPrintable(names.join(u", "_s)));
+    QVERIFY(std::any_of(stops.cbegin(), stops.cend(),
+                        [](QWidget *stop) { return qobject_cast<IdentityDisclosureLabel *>(stop); }));
+    const QString fault = KeyboardWalk::readingOrderFault(stops);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
 
 void tst_SecurityCheckupView::checkingWithNoAppKnownYet()
 {
@@ -583,7 +608,8 @@ void tst_SecurityCheckupView::folderLine()
     QVERIFY(help);
     QCOMPARE(help->text(), lines.join(u'\n'));
     QCOMPARE(help->placement(), QuickHoverHelpPlacement::Below);
-    QCOMPARE(page->folderLabel()->palette().color(QPalette::WindowText), Style::color(StyleColor::Orange));
+    QCOMPARE(page->folderLabel()->palette().color(QPalette::WindowText),
+             Style::textColor(StyleColor::Orange));
 }
 
 void tst_SecurityCheckupView::sectionTopSpacing_data()

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void selectionBarWithNothingTicked_data();
     void selectionBarWithNothingTicked();
     void selectAllAndDeselectAll();
+    void disabledMarkReviewedKeepsItsLook();
     void markReviewedMarksExpected();
     void markReviewedAcceptsChanges();
     void ticksStayWhenMarkingIsRefused();
@@ -257,6 +258,31 @@ void tst_UtilityGrantView::selectAllAndDeselectAll()
     for (const Grant &grant : {alphaGrant, betaGrant, gammaGrant})
         QVERIFY(clickRow(scene, grant));
     QCOMPARE(list->selectAllButton()->text(), u"Deselect All"_s);
+}
+
+void tst_UtilityGrantView::disabledMarkReviewedKeepsItsLook()
+{
+    ViewScene scene;
+    QVERIFY(showNeedsReview(scene, {alphaGrant, betaGrant}));
+    UtilityGrantView *list = grantList(scene);
+    QPushButton *mark = list->markReviewedButton();
+    const auto fill = [mark] { return mark->grab().toImage().pixelColor(4, mark->height() / 2); };
+    const QColor disabled = fill();
+    QVERIFY(!mark->isEnabled());
+    // Its white title stands out from the grey: the button reads as a disabled button, not a blank.
+    QVERIFY2(Style::contrastRatio(disabled, Qt::white) > 1.5, qPrintable(disabled.name()));
+
+    // A tick and an untick, then Select All and Deselect All: each time back to the same grey.
+    QVERIFY(clickRow(scene, alphaGrant));
+    QVERIFY(mark->isEnabled());
+    QVERIFY(clickRow(scene, alphaGrant));
+    QVERIFY(!mark->isEnabled());
+    QCOMPARE(fill(), disabled);
+    QVERIFY(ViewDriver::click(list->selectAllButton()));
+    QVERIFY(mark->isEnabled());
+    QVERIFY(ViewDriver::click(list->selectAllButton()));
+    QVERIFY(!mark->isEnabled());
+    QCOMPARE(fill(), disabled);
 }
 
 void tst_UtilityGrantView::markReviewedMarksExpected()

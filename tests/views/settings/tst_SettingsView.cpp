@@ -574,7 +574,8 @@ void tst_SettingsView::resetCancelChangesNothing()
     // "Reset Data" reads red; Return does not erase anything.
     auto *resetData = qobject_cast<QPushButton *>(ViewDriver::button(confirmation, u"Reset Data"_s));
     QVERIFY(resetData);
-    QCOMPARE(resetData->palette().color(QPalette::ButtonText), Style::color(StyleColor::Red, resetData->palette()));
+    QCOMPARE(resetData->palette().color(QPalette::ButtonText),
+             Style::textColor(StyleColor::Red, resetData->palette()));
     QVERIFY(!resetData->isDefault());
     QTest::keyClick(confirmation, Qt::Key_Return);
     QTRY_VERIFY(!sheet->resetConfirmation());

@@ -67,4 +67,19 @@ int symbolTitleGap(QPushButton *button)
     return title->first - symbol->second - 1;
 }
 
+std::pair<int, int> sideRoom(QPushButton *button)
+{
+    QPushButton face;
+    face.setAutoDefault(false);
+    face.setPalette(button->palette());
+    face.setFont(button->font());
+    face.resize(button->size());
+    const QImage bare = face.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const std::optional<std::pair<int, int>> content = inkedColumns(image, bare);
+    if (!content)
+        return {-1, -1};
+    return {content->first, image.width() - 1 - content->second};
+}
+
 } // namespace ButtonInk

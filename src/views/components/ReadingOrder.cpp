@@ -1,0 +1,165 @@
+#include "views/components/ReadingOrder.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+bool takesTabFocus(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->focusProxy();
+}
+
+/// `children` in reading order. Siblings whose heights overlap stand on one line (a row's parts, or the
+/// columns of a split) and read left to right; lines read top to bottom. A column is read to its end
+/// before the next column, since its descendants are ordered inside it.
+QList<QWidget *> inReadingOrder(QList<QWidget *> children)
+{
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    QList<QWidget *> ordered;
+    qsizetype lineStart = 0;
+    int lineBottom = 0;
+    const auto closeLine = [&](qsizetype end) {
+        std::stable_sort(children.begin() + lineStart, children.begin() + end,
+                         [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
+        for (qsizetype index = lineStart; index < end; ++index)
+            ordered.append(children.at(index));
+    };
+    for (qsizetype index = 0; index < children.size(); ++index) {
+        const QWidget *child = children.at(index);
+        if (index > lineStart && child->y() >= lineBottom) {
+            closeLine(index);
+            lineStart = index;
+        }
+        lineBottom = index == lineStart ? child->geometry().bottom() + 1
+                                        : std::max(lineBottom, child->geometry().bottom() + 1);
+    }
+    closeLine(children.size());
+    return ordered;
+}
+
+void collect(QWidget *parent, QList<QWidget *> &chain)
+{
+    QList<QWidget *> shown;
+    for (QObject *object : parent->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && child->isVisible())
+            shown.append(child);
+    }
+    for (QWidget *child : inReadingOrder(shown)) {
+        if (takesTabFocus(child))
+            chain.append(child);
+        collect(child, chain);
+    }
+}
+
+/// Whether the focused control uses Tab itself: a text editor that takes tabs, a list moving its
+/// current row, a date field moving between its parts.
+bool usesTabItself(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+        return !edit->tabChangesFocus();
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return !edit->tabChangesFocus();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(widget))
+        return view->tabKeyNavigation();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+/// Scrolls every scroll area around `widget` so that it is in view, as Qt's own Tab does.
+void bringIntoView(QWidget *widget)
+{
+    for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(ancestor);
+            area && area->widget() && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget);
+    }
+}
+
+class Navigator final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *focus = qobject_cast<QWidget *>(watched);
+        if (!focus || focus != QApplication::focusWidget())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const bool backwards = key->key() == Qt::Key_Backtab ||
+                               (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (!backwards && key->key() != Qt::Key_Tab)
+            return false;
+        if (focus->window()->windowType() == Qt::Popup || usesTabItself(focus))
+            return false;
+        return move(focus, backwards);
+    }
+
+private:
+    static bool move(QWidget *focus, bool backwards)
+    {
+        const QList<QWidget *> chain = ReadingOrder::chain(focus->window());
+        if (chain.isEmpty())
+            return false;
+        // The focus may sit inside a control that stands in the chain (a field's inner editor): then the
+        // innermost such control counts, not a scroll area around it.
+        qsizetype current = chain.indexOf(focus);
+        for (qsizetype index = 0; index < chain.size() && current < 0; ++index) {
+            if (chain.at(index)->isAncestorOf(focus))
+                current = index;
+        }
+        for (qsizetype index = current + 1; current >= 0 && index < chain.size(); ++index) {
+            if (chain.at(index)->isAncestorOf(focus))
+                current = index;
+        }
+        qsizetype next = 0;
+        if (current >= 0)
+            next = (current + (backwards ? chain.size() - 1 : 1)) % chain.size();
+        else if (backwards)
+            next = chain.size() - 1;
+        QWidget *target = chain.at(next);
+        bringIntoView(target);
+        target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+};
+
+// Main thread only, like the widgets it moves the focus between.
+QPointer<Navigator> navigator;
+
+} // namespace
+
+namespace ReadingOrder {
+
+void install(QApplication &application)
+{
+    if (navigator)
+        return;
+    navigator = new Navigator(&application);
+    application.installEventFilter(navigator);
+}
+
+QList<QWidget *> chain(QWidget *window)
+{
+    QList<QWidget *> result;
+    if (window)
+        collect(window, result);
+    return result;
+}
+
+} // namespace ReadingOrder
