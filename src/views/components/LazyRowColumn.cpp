@@ -1,7 +1,6 @@
 #include "views/components/LazyRowColumn.h"
 
 #include <QEvent>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -19,26 +18,21 @@ LazyRowColumn::LazyRowColumn(QScrollArea *area, int spacing, Make make, Update u
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);
-    if (!m_area)
-        return;
     m_area->viewport()->installEventFilter(this);
     connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRowColumn::placeRows);
-    watchParents();
 }
 
 void LazyRowColumn::setKeys(const QStringList &keys)
 {
     m_keys = keys;
-    m_indexOf.clear();
-    m_indexOf.reserve(keys.size());
+    QHash<QString, int> indexOf;
+    indexOf.reserve(keys.size());
     for (int index = 0; index < keys.size(); ++index)
-        m_indexOf.insert(keys.at(index), index);
+        indexOf.insert(keys.at(index), index);
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        const auto index = m_indexOf.constFind(it.key());
-        if (index == m_indexOf.constEnd()) {
-            // The row of a key that went goes with it; later, as the change may come from a click in it.
-            it.value()->hide();
-            it.value()->deleteLater();
+        const auto index = indexOf.constFind(it.key());
+        if (index == indexOf.constEnd()) {
+            retire(it.value());
             it = m_rows.erase(it);
             continue;
         }
@@ -63,17 +57,9 @@ QSize LazyRowColumn::sizeHint() const
     return {0, height()};
 }
 
-bool LazyRowColumn::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange && m_area)
-        watchParents();
-    return QWidget::event(event);
-}
-
 bool LazyRowColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_area->viewport() && event->type() == QEvent::Resize) ||
-        (watched != m_area->viewport() && event->type() == QEvent::Move))
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
         placeRows();
     return QWidget::eventFilter(watched, event);
 }
@@ -81,37 +67,7 @@ bool LazyRowColumn::eventFilter(QObject *watched, QEvent *event)
 void LazyRowColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Rows whose height depends on the width are measured again.
-    if (event->oldSize().width() != width())
-        m_rowHeight = 0;
     placeRows();
-}
-
-void LazyRowColumn::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    placeRows();
-}
-
-void LazyRowColumn::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    placeRows();
-}
-
-void LazyRowColumn::watchParents()
-{
-    for (const QPointer<QWidget> &watched : std::as_const(m_watched)) {
-        if (watched)
-            watched->removeEventFilter(this);
-    }
-    m_watched.clear();
-    for (QWidget *parent = parentWidget(); parent && parent != m_area->viewport(); parent = parent->parentWidget()) {
-        if (parent == m_area->widget())
-            break; // its moves are the scroll bar's
-        parent->installEventFilter(this);
-        m_watched.append(parent);
-    }
 }
 
 void LazyRowColumn::placeRows()
@@ -122,20 +78,15 @@ void LazyRowColumn::placeRows()
     const auto count = int(m_keys.size());
     // The first row is measured before the range in view can be told.
     if (m_rowHeight == 0 && count > 0)
-        m_rowHeight = heightOf(buildRow(0));
+        m_rowHeight = buildRow(0)->sizeHint().height();
     // A taller row among those built moves every row below it: place them all again, once.
     for (int pass = 0; pass < 2; ++pass) {
-        int first = 0;
-        int last = count - 1;
-        if (m_area) {
-            const QRect view(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size());
-            // A screenful ahead as well: a page down, or a section opening below, finds its rows ready.
-            first = std::max(0, view.top() / std::max(1, pitch()) - overscanRows);
-            last = std::min(last, std::max(view.bottom() + view.height(), 0) / std::max(1, pitch()) +
-                                      overscanRows);
-        }
+        const QRect view(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size());
+        const int first = std::max(0, view.top() / std::max(1, pitch()) - overscanRows);
+        const int last =
+            std::min(count - 1, std::max(view.bottom(), 0) / std::max(1, pitch()) + overscanRows);
         for (auto it = m_rows.begin(); it != m_rows.end();) {
-            const int index = m_indexOf.value(it.key(), -1);
+            const auto index = int(m_keys.indexOf(it.key()));
             if (index >= first && index <= last) {
                 ++it;
                 continue;
@@ -145,7 +96,7 @@ void LazyRowColumn::placeRows()
         }
         const int measured = m_rowHeight;
         for (int index = first; index <= last; ++index)
-            m_rowHeight = std::max(m_rowHeight, heightOf(buildRow(index)));
+            m_rowHeight = std::max(m_rowHeight, buildRow(index)->sizeHint().height());
         setFixedHeight(count == 0 ? 0 : count * pitch() - m_spacing);
         for (int index = first; index <= last; ++index) {
             QWidget *row = m_rows.value(m_keys.at(index));
@@ -156,13 +107,6 @@ void LazyRowColumn::placeRows()
             break;
     }
     m_placing = false;
-}
-
-int LazyRowColumn::heightOf(const QWidget *row) const
-{
-    if (row->hasHeightForWidth() && width() > 0)
-        return std::max(row->heightForWidth(width()), row->minimumSizeHint().height());
-    return row->sizeHint().height();
 }
 
 QWidget *LazyRowColumn::buildRow(int index)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,16 +9,13 @@
 class QScrollArea;
 
 /// A column of equally tall rows inside a scroll area that builds only the rows in view (and a few
-/// above, a screenful below), so a list of hundreds costs what a few screenfuls cost. The column is as tall as all its rows
+/// beyond), so a list of hundreds costs what a screenful costs. The column is as tall as all its rows
 /// would be, so the scroll bar tells the whole length; a row that leaves the view is hidden and given,
-/// updated, to the next key that comes into view, and rows are made only while there are not enough. The
-/// row of a key that is no longer named is deleted.
+/// updated, to the next key that comes into view, and rows are made only while there are not enough.
 ///
 /// The host names the rows by key, in order (`setKeys`); a built row whose key stays is kept and brought
-/// up to date, so its focus and hover survive. The row height is the tallest among the rows built since
-/// the width last changed (at the column's width, for rows whose height depends on it). The column may
-/// lie deep in the scroll area's content: it follows its own moves and those of its parents. Without a
-/// scroll area every row is in view. Main thread only; the scroll area must outlive the column.
+/// up to date, so its focus and hover survive. The row height is the tallest size hint among the rows
+/// built so far. Main thread only; the scroll area must outlive the column.
 class LazyRowColumn final : public QWidget
 {
     Q_OBJECT
@@ -29,7 +25,7 @@ public:
     /// Brings a row up to date with the key now at `index`: a kept row, or one taken over from another key.
     using Update = std::function<void(QWidget *row, int index)>;
 
-    /// `area` is the scroll area the column lies in (or none); `spacing` is the gap between rows.
+    /// `area` is the scroll area the column lies in; `spacing` is the gap between rows.
     LazyRowColumn(QScrollArea *area, int spacing, Make make, Update update, QWidget *parent = nullptr);
 
     /// Shows rows for `keys`, in order: keeps and updates the built rows whose key stays, builds the
@@ -44,11 +40,8 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     /// Builds, places and deletes rows for what is in view now.
@@ -58,19 +51,14 @@ private:
     /// Hides a row that no longer shows its key and keeps it for another.
     void retire(QWidget *row);
     [[nodiscard]] int pitch() const { return m_rowHeight + m_spacing; }
-    [[nodiscard]] int heightOf(const QWidget *row) const;
-    /// Follows the moves of the parents between the column and the scroll area's content.
-    void watchParents();
 
     QScrollArea *m_area;
     int m_spacing;
     Make m_make;
     Update m_update;
     QStringList m_keys;
-    QHash<QString, int> m_indexOf; ///< the position of each key in `m_keys`
     QHash<QString, QWidget *> m_rows;
     QList<QWidget *> m_spare; ///< hidden rows that show no key
-    QList<QPointer<QWidget>> m_watched;
     int m_rowHeight = 0;
     bool m_placing = false;
 };

@@ -3,12 +3,12 @@
 #include "core/InstalledApp.h"
 #include "views/components/Refreshable.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QWidget>
 
 class AppModel;
-class LazyRowColumn;
 class QVBoxLayout;
 class SecurityAppRow;
 
@@ -17,9 +17,7 @@ class SecurityAppRow;
 /// in a section spaced 10 points apart without dividers.
 ///
 /// Rows are kept by app path: a new list updates the rows of apps still listed in place, adds rows for
-/// new apps and drops the others, so the rows of unchanged apps are not rebuilt. Inside a scroll area
-/// (the one it lies in at its first `setApps`) only the rows in view are built, as `LazyRowColumn` does;
-/// elsewhere every row is. Main thread only.
+/// new apps and drops the others, so the rows of unchanged apps are not rebuilt. Main thread only.
 class SecurityAppRowList final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -37,12 +35,12 @@ public:
     /// Refreshes every row.
     void refresh() override;
 
-    /// The rows built, top to bottom: those in view (and a few beyond), or all outside a scroll area.
+    /// The rows, top to bottom.
     [[nodiscard]] QList<SecurityAppRow *> rows() const;
-    /// The built row of the app at `path`, or null.
-    [[nodiscard]] SecurityAppRow *row(const QString &path) const;
-    /// The dividers below the built rows but the last app's, top to bottom (a card's only).
-    [[nodiscard]] QList<QWidget *> dividers() const;
+    /// The row of the app at `path`, or null.
+    [[nodiscard]] SecurityAppRow *row(const QString &path) const { return m_rows.value(path); }
+    /// The dividers between rows, top to bottom (a card's only).
+    [[nodiscard]] QList<QWidget *> dividers() const { return m_dividers.mid(0, m_shownDividers); }
 
     /// Space a card leaves between its leading edge and a divider, and between a divider and its trailing edge.
     static constexpr int dividerLeadingInset = 51;
@@ -50,16 +48,13 @@ public:
     static constexpr int horizontalPadding = 14;
 
 private:
-    class Item;
-
-    [[nodiscard]] QWidget *makeItem(int index);
-    void updateItem(Item *item, int index);
-    [[nodiscard]] bool hasPermissions(const InstalledApp &app) const;
+    void arrange();
 
     AppModel &m_model;
     Style m_style;
     QVBoxLayout *m_layout = nullptr;
-    LazyRowColumn *m_column = nullptr; ///< made at the first `setApps`, in the scroll area found then
-    QList<InstalledApp> m_apps;
-    QSet<QString> m_permissioned;
+    QHash<QString, SecurityAppRow *> m_rows;
+    QStringList m_order;
+    QList<QWidget *> m_dividers; ///< made as needed; only the first `m_shownDividers` are laid out
+    qsizetype m_shownDividers = 0;
 };

@@ -106,20 +106,6 @@ QStringList sectionNames(SecurityCheckupView *page, Section section)
     return rows->isVisible() ? appNames(rows->rows()) : QStringList();
 }
 
-/// The first app row drawn at `point` of the scroll area's viewport or at most 20 pixels below it (past
-/// the gap between two rows), or null where none is.
-SecurityAppRow *rowAt(QScrollArea *area, QPoint point)
-{
-    for (int below = 0; below <= 20; ++below) {
-        QWidget *widget = area->viewport()->childAt(point + QPoint(0, below));
-        while (widget && !qobject_cast<SecurityAppRow *>(widget))
-            widget = widget->parentWidget();
-        if (widget)
-            return static_cast<SecurityAppRow *>(widget);
-    }
-    return nullptr;
-}
-
 bool clickRowButton(SecurityCheckupView *page, const QString &name)
 {
     SecurityAppRow *row = visibleRow(page, name);
@@ -160,7 +146,6 @@ private Q_SLOTS:
     void leavingThePageResetsSearchAndSections();
     void sectionsAnimateUnlessReduceMotion();
     void refreshKeepsRowsAndWritesNothing();
-    void longListsBuildOnlyTheRowsInView();
 };
 
 void tst_SecurityCheckupView::tabFollowsReadingOrder()
@@ -747,58 +732,6 @@ void tst_SecurityCheckupView::refreshKeepsRowsAndWritesNothing()
     QCOMPARE(visibleRow(page, u"Parley"_s), parley);
     QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), scrolled);
     QVERIFY(page->sectionRows(Section::identified)->isVisible());
-}
-
-void tst_SecurityCheckupView::longListsBuildOnlyTheRowsInView()
-{
-    Accessibility::setReduceMotion(true);
-    QList<InstalledApp> apps;
-    for (int i = 0; i < 40; ++i) {
-        const QString number = u"%1"_s.arg(i, 3, 10, QLatin1Char('0'));
-        apps.append(TestApp(u"Loose "_s + number, Trust::unsigned_).fingerprint(u"executable:"_s + number));
-    }
-    QList<InstalledApp> identified;
-    for (int i = 0; i < 300; ++i) {
-        const QString number = u"%1"_s.arg(i, 3, 10, QLatin1Char('0'));
-        identified.append(TestApp(u"Signed "_s + number, Trust::developerID)
-                              .signer(u"Developer "_s + number)
-                              .fingerprint(u"team:"_s + number));
-    }
-    PageScene scene;
-    QVERIFY(scene.ready);
-    SecurityCheckupView *page = scene.showApps(apps + identified);
-    page->toggle(Section::identified);
-    SecurityAppRowList *rows = page->sectionRows(Section::identified);
-    QTRY_VERIFY(rows->isVisible());
-    QScrollArea *area = page->scrollArea();
-    const QPoint centre = area->viewport()->rect().center();
-
-    // At the top the card's first rows are built, and far from all of the rows below.
-    QList<SecurityAppRow *> cardRows = page->unidentifiedCard()->rows()->rows();
-    QVERIFY(!cardRows.isEmpty());
-    QCOMPARE(cardRows.first()->app(), apps.first());
-    QVERIFY(cardRows.size() + rows->rows().size() < 60);
-    QTRY_VERIFY(rowAt(area, centre));
-
-    // Scrolled to the end, the last rows are there, each read as its app.
-    QTRY_VERIFY(area->verticalScrollBar()->maximum() > identified.size() * 30);
-    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    QTRY_VERIFY(!rows->rows().isEmpty() && rows->rows().last()->app() == identified.last());
-    QVERIFY(rows->rows().size() < 60);
-    SecurityAppRow *row = rowAt(area, centre);
-    QVERIFY(row);
-    QCOMPARE(Accessibility::label(row->textBlock()), row->app().name);
-    QCOMPARE(Accessibility::value(row->textBlock()), u"Identified"_s);
-
-    // Halfway down, the card above goes: the section moves up under the view, and the rows now in view
-    // are built.
-    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
-    QTRY_VERIFY(rowAt(area, centre));
-    const QString before = rowAt(area, centre)->app().name;
-    scene.model->setInstalledApps(identified);
-    scene.refresh();
-    QTRY_VERIFY(!page->unidentifiedCard()->isVisible());
-    QTRY_VERIFY(rowAt(area, centre) && rowAt(area, centre)->app().name > before);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_SecurityCheckupView)
