@@ -1,7 +1,8 @@
 // The program's window on a large demo root (2,000 grants over 400 apps), on an X display: from the start
-// (the program's own services made, the window shown) to the first applied permission scan, and one
-// keystroke in the search field of the Apps or App Identity page until the window has repainted with the
-// narrowed page.
+// (the program's own services made, the window shown) to the first applied permission scan; a visit of
+// each page, from the click to the end of the repaint that shows it, the first in a program and a later
+// one; and one keystroke in the search field of the Apps or App Identity page until the window has
+// repainted with the narrowed page, App Identity also with 20,000 bundles that could not be checked.
 //
 // Needs an X display; run it under xvfb-run:
 //     xvfb-run -a -s "-screen 0 1600x1200x24" build/dev/bench/bench_Window
@@ -18,6 +19,7 @@
 #include "views/browse/AppListPane.h"
 #include "views/browse/SearchableListPane.h"
 #include "views/components/SearchField.h"
+#include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
 #include "views/identity/SecurityCheckupView.h"
 
@@ -31,6 +33,8 @@
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -153,6 +157,85 @@ void startToFirstScan(benchmark::State &state)
     state.counters["grants"] = grants;
 }
 
+/// The largest resident size of the process so far, in MB.
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+/// Waits until the program has applied its scans and no app check runs; false when it does not in time.
+bool settled(Program &program)
+{
+    AppModel &model = program.services.model();
+    model.setHasCompletedOnboarding(true);
+    model.setIsShowingOnboarding(false);
+    program.window.show();
+    return QTest::qWaitForWindowExposed(&program.window) &&
+           waitFor([&] { return model.hasScanned() && model.hasScannedApps() && !model.isScanningApps(); });
+}
+
+/// Shows `page` in the full workspace as a click in the sidebar does, and returns the nanoseconds of
+/// `watch.clock` from then to the end of the repaint that shows it; none when it is not shown in time.
+std::optional<qint64> visit(Program &program, RepaintWatch &watch, SidebarItem page)
+{
+    auto *area = program.window.findChild<ContentArea *>();
+    if (!area)
+        return std::nullopt;
+    const QPointer<QWidget> before = area->page();
+    watch.endedAt.reset();
+    watch.showsWanted = [&] {
+        return area->page() && area->page() != before.data() && area->page()->isVisible();
+    };
+    watch.clock.start();
+    program.services.model().setViewMode(page);
+    if (!waitFor([&] { return watch.endedAt.has_value(); }))
+        return std::nullopt;
+    return *watch.endedAt;
+}
+
+/// A visit of a page from the overview of the full workspace. Arguments: the page (its place among the
+/// sidebar's items), and 0 for the first visit of the page in a program (a new start each time, not
+/// timed), 1 for a later one.
+void pageVisit(benchmark::State &state)
+{
+    const SidebarItem page = SidebarItems::allCases().at(qsizetype(state.range(0)));
+    const bool later = state.range(1) == 1;
+    std::unique_ptr<Program> program;
+    for (auto _ : state) {
+        if (!program || !later) {
+            state.PauseTiming();
+            program.reset();
+            program = std::make_unique<Program>();
+            if (!settled(*program)) {
+                state.SkipWithError("the program did not settle");
+                return;
+            }
+            program->services.model().setIsFullView(true);
+            program->services.model().setViewMode(SidebarItem::global);
+            if (later) {
+                RepaintWatch warm(&program->window);
+                (void)visit(*program, warm, page);
+                (void)visit(*program, warm, SidebarItem::global);
+            }
+            state.ResumeTiming();
+        }
+        RepaintWatch watch(&program->window);
+        const std::optional<qint64> shown = visit(*program, watch, page);
+        if (!shown) {
+            state.SkipWithError("the page was not shown in time");
+            return;
+        }
+        state.SetIterationTime(double(*shown) / 1e9);
+        if (later) {
+            RepaintWatch back(&program->window);
+            (void)visit(*program, back, SidebarItem::global);
+        }
+    }
+    state.SetLabel(SidebarItems::rawValue(page).toStdString());
+}
+
 /// The search field of a page and what shows that the page has taken in the search.
 struct SearchedPage
 {
@@ -183,22 +266,40 @@ SearchedPage searchedPage(QWidget &window, SidebarItem page)
             [identity](const QString &typed) { return identity->query() == typed; }};
 }
 
+/// Bundles that could not be checked, `count` of them, named "Quiet Bundle N": each matches the letter
+/// typed, so the search opens their section with every one of them listed.
+QList<InstalledApp> uncheckableBundles(int count)
+{
+    QList<InstalledApp> apps;
+    apps.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        InstalledApp app;
+        app.name = u"Quiet Bundle "_s + QString::number(i);
+        app.bundleID = u"com.example.bundle"_s + QString::number(i);
+        app.path = u"/Applications/"_s + app.name + u".app"_s;
+        app.signature.trust = CodeSignature::Trust::unreadable;
+        app.signature.checkFailure = CodeSignature::CheckFailure::couldNotOpen;
+        apps.append(app);
+    }
+    return apps;
+}
+
 /// One letter typed into the search field of the page, from the key press to the end of the repaint that
-/// shows the narrowed page; the letter is deleted again between runs (not timed). Argument: the page (0
-/// Apps, 1 App Identity).
+/// shows the narrowed page; the letter is deleted again between runs (not timed). Arguments: the page (0
+/// Apps, 1 App Identity), and a number of bundles that could not be checked to list in place of the
+/// root's apps (0: the root's). The counter "peak_rss_mb" is the process's largest resident size so far:
+/// run one case alone to read it.
 void searchKeystroke(benchmark::State &state)
 {
     const SidebarItem pageShown = state.range(0) == 0 ? SidebarItem::apps : SidebarItem::securityCheckup;
     Program program;
     AppModel &model = program.services.model();
-    model.setHasCompletedOnboarding(true);
-    model.setIsShowingOnboarding(false);
-    program.window.show();
-    if (!QTest::qWaitForWindowExposed(&program.window) ||
-        !waitFor([&] { return model.hasScanned() && model.hasScannedApps() && !model.isScanningApps(); })) {
+    if (!settled(program)) {
         state.SkipWithError("the program did not settle");
         return;
     }
+    if (state.range(1) > 0)
+        model.setInstalledApps(uncheckableBundles(int(state.range(1))));
     model.setIsFullView(true);
     model.setViewMode(pageShown);
     SearchedPage page;
@@ -236,6 +337,7 @@ void searchKeystroke(benchmark::State &state)
     }
     state.counters["apps"] = double(model.installedApps().size());
     state.counters["grants"] = double(model.result().grants.size());
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
 
 } // namespace
@@ -247,10 +349,17 @@ BENCHMARK(startToFirstScan)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(pageVisit)
+    ->ArgNames({"page", "later"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 10, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(searchKeystroke)
-    ->ArgName("page")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"page", "bundles"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 20'000})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);

@@ -1,5 +1,7 @@
 // The permission scan over two databases of 5,000 rows each (500 app bundles), with a warm resolver
-// cache, beside one plain SQLite query per database that reads the same rows into values.
+// cache, beside one plain SQLite query per database that reads the same rows into values; and a cold scan
+// (a new scanner, its resolver knowing no bundle yet) beside the same query plus a plain read of every
+// bundle's Info.plist.
 
 #include "FixtureRoot.h"
 #include "TccLayouts.h"
@@ -7,6 +9,7 @@
 #include "core/TCCScanner.h"
 #include "platform/RegisteredApplications.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +73,18 @@ void BM_Scan(benchmark::State &state)
     state.counters["grants"] = double(grants);
 }
 
+void BM_ColdScan(benchmark::State &state)
+{
+    const Setup &s = setup();
+    const RegisteredApplications locator(s.fixture.root());
+    qsizetype grants = 0;
+    for (auto _ : state) {
+        TCCScanner scanner(TCCScannerOptions{s.databases, {}, {}, true}, s.fixture.root(), locator);
+        grants = scanner.scan().grants.size();
+    }
+    state.counters["grants"] = double(grants);
+}
+
 struct PlainRow
 {
     QString service;
@@ -83,41 +98,71 @@ struct PlainRow
     qint64 flags;
 };
 
+/// The rows of both databases read into values, as plainly as SQLite gives them.
+QList<PlainRow> plainRows(const Setup &s)
+{
+    QList<PlainRow> read;
+    for (const QString &path : s.databases) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(s.fixture.root().localPath(path)).constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT service, client, client_type, auth_value, last_modified, auth_reason, "
+                           "auth_version, indirect_object_identifier, flags FROM access ORDER BY service, client",
+                           -1, &statement, nullptr);
+        const auto text = [statement](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                     sqlite3_column_bytes(statement, column));
+        };
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            read.append({text(0), text(1), sqlite3_column_int64(statement, 2), sqlite3_column_int64(statement, 3),
+                         sqlite3_column_int64(statement, 4), sqlite3_column_int64(statement, 5),
+                         sqlite3_column_int64(statement, 6), text(7), sqlite3_column_int64(statement, 8)});
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    return read;
+}
+
 void BM_PlainRead(benchmark::State &state)
 {
     const Setup &s = setup();
     qsizetype rows = 0;
     for (auto _ : state) {
-        QList<PlainRow> read;
-        for (const QString &path : s.databases) {
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(QFile::encodeName(s.fixture.root().localPath(path)).constData(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-            sqlite3_stmt *statement = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT service, client, client_type, auth_value, last_modified, auth_reason, "
-                               "auth_version, indirect_object_identifier, flags FROM access ORDER BY service, client",
-                               -1, &statement, nullptr);
-            const auto text = [statement](int column) {
-                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                         sqlite3_column_bytes(statement, column));
-            };
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                read.append({text(0), text(1), sqlite3_column_int64(statement, 2), sqlite3_column_int64(statement, 3),
-                             sqlite3_column_int64(statement, 4), sqlite3_column_int64(statement, 5),
-                             sqlite3_column_int64(statement, 6), text(7), sqlite3_column_int64(statement, 8)});
-            }
-            sqlite3_finalize(statement);
-            sqlite3_close(db);
-        }
+        const QList<PlainRow> read = plainRows(s);
         rows = read.size();
         benchmark::DoNotOptimize(read);
     }
     state.counters["rows"] = double(rows);
 }
 
+/// The plain read, then every Info.plist under Applications found and read whole (as find and cat would).
+void BM_PlainReadWithBundles(benchmark::State &state)
+{
+    const Setup &s = setup();
+    const QString applications = s.fixture.root().localPath(u"/Applications"_s);
+    qsizetype plists = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plainRows(s));
+        plists = 0;
+        QDirIterator found(applications, {u"Info.plist"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            QFile file(found.next());
+            if (file.open(QIODevice::ReadOnly)) {
+                benchmark::DoNotOptimize(file.readAll());
+                ++plists;
+            }
+        }
+    }
+    state.counters["plists"] = double(plists);
+}
+
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadWithBundles)->Unit(benchmark::kMillisecond);
 
 /// The console output, followed by the ratio of the scan's time to the plain read's. With repetitions the
 /// fastest run of each counts, the one least disturbed by other work on the machine.
@@ -140,6 +185,10 @@ public:
         ConsoleReporter::Finalize();
         if (m_times.count("BM_Scan") && m_times.count("BM_PlainRead"))
             GetOutputStream() << "scan() / plain read: " << m_times["BM_Scan"] / m_times["BM_PlainRead"] << "x\n";
+        if (m_times.count("BM_ColdScan") && m_times.count("BM_PlainReadWithBundles")) {
+            GetOutputStream() << "cold scan() / plain read with Info.plists: "
+                              << m_times["BM_ColdScan"] / m_times["BM_PlainReadWithBundles"] << "x\n";
+        }
     }
 
 private:
