@@ -195,6 +195,8 @@ public:
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     /// A permission scan has been applied since launch or reset.
     [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
+    /// True while the extension inventory, which comes apart from the permission scan, is being taken.
+    [[nodiscard]] bool isTakingExtensionInventory() const { return m_inventoryInFlight; }
     /// Row filter of the report's grant list.
     [[nodiscard]] GrantFilter selectedFilter() const { return m_selectedFilter; }
     /// Order of the report's grant list.
@@ -519,6 +521,8 @@ Q_SIGNALS:
     void changed();
     void resultChanged();
     void extensionsChanged();
+    /// An extension inventory has been applied, whether or not it changed the list.
+    void extensionInventoryFinished();
     void extensionGroupingChanged();
     void selectedExtensionGroupIDChanged();
     void signaturesChanged();

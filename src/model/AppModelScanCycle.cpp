@@ -149,6 +149,7 @@ void AppModel::startExtensionInventory(bool userInitiated)
             return;
         m_inventoryInFlight = false;
         setExtensions(watcher->result());
+        Q_EMIT extensionInventoryFinished();
     });
     const ExtensionScanner *extensionScanner = m_extensionScanner.get();
     watcher->setFuture(BackgroundTask::run(*m_backgroundPool,

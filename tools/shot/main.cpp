@@ -55,10 +55,10 @@ bool waitForFirstScan(AppModel &model)
     loop.exec();
     if (!model.hasScanned())
         return false;
-    // The extension inventory comes on its own; a root without extensions only costs the wait.
-    if (model.extensions().isEmpty()) {
+    // The extension inventory comes on its own, after the grants.
+    if (model.isTakingExtensionInventory()) {
         QEventLoop inventory;
-        QObject::connect(&model, &AppModel::extensionsChanged, &inventory, &QEventLoop::quit);
+        QObject::connect(&model, &AppModel::extensionInventoryFinished, &inventory, &QEventLoop::quit);
         QTimer::singleShot(scanWaitMilliseconds, &inventory, &QEventLoop::quit);
         inventory.exec();
     }
