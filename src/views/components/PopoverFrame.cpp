@@ -51,7 +51,14 @@ void PopoverFrame::present()
     const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     const QScreen *screen = m_anchor->screen();
     const QRect usable = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), size());
-    setGeometry(place(anchorRect, size(), usable, m_side));
+    // Inside the anchor's window too, where it lies on the screen: a popover of an anchor by the window's
+    // edge opens towards the window rather than over whatever lies beside it. One the window has no room
+    // for beside its anchor keeps to the screen alone, rather than cover the anchor.
+    const QRect inWindow = usable.intersected(m_anchor->window()->geometry());
+    QRect frame = place(anchorRect, size(), inWindow, m_side);
+    if (inWindow.isEmpty() || frame.intersects(anchorRect))
+        frame = place(anchorRect, size(), usable, m_side);
+    setGeometry(frame);
     show();
     raise();
     activateWindow();
