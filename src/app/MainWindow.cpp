@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "model/NotificationManager.h"
 #include "model/SoftwareUpdateController.h"
+#include "views/components/ScreenFit.h"
 #include "views/frame/ContentView.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     setObjectName(u"main"_s);
     setWindowTitle(title);
     m_content = new ContentView(model, this);
-    m_content->setMinimumSize(minimumContentSize);
     setCentralWidget(m_content);
 
     QMenu *menu = menuBar()->addMenu(title);
@@ -47,7 +47,12 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     // the focus gets the Quit shortcut too.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::offerQuitIn);
 
-    resize(defaultContentSize + QSize(0, menuBar()->sizeHint().height()));
+    // Never larger than the screen's usable area, the minimum included: on a small screen, or at a large
+    // scale factor, the whole window stays reachable.
+    const QSize menuHeight(0, menuBar()->sizeHint().height());
+    const QSize room = ScreenFit::availableSize(this) - menuHeight;
+    m_content->setMinimumSize(room.isValid() ? minimumContentSize.boundedTo(room) : minimumContentSize);
+    resize((room.isValid() ? defaultContentSize.boundedTo(room) : defaultContentSize) + menuHeight);
 
     // A click on a "New permission" notification selects its grant (the model's part) and comes to
     // the front, also when that grant is gone.

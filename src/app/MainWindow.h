@@ -8,8 +8,9 @@ class ContentView;
 class QAction;
 class QWindow;
 
-/// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first,
-/// and the menu with "Settings…" (Ctrl+,), "Check for Updates…" and "Quit" (Ctrl+Q). Closing it quits the
+/// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first (each
+/// bounded by the usable area of the screen it opens on), and the menu with "Settings…" (Ctrl+,), "Check
+/// for Updates…" and "Quit" (Ctrl+Q). Closing it quits the
 /// application; Quit's shortcut works also while a sheet or dialog over the window has the focus. A click
 /// on one of the model's notifications brings the window to the front. Main thread only; `model` must
 /// outlive the window.

@@ -16,6 +16,7 @@ public:
     /// Whether a file or folder exists at the path. Asked on every display of an icon, never cached.
     [[nodiscard]] virtual bool exists(const QString &path) const = 0;
     /// The icon of the item at the path: an app or extension bundle's own icon, else the desktop's icon
-    /// for the item's type. May read files; callers cache the result.
+    /// for the item's type; a null icon where the desktop has none to give (the caller draws its own).
+    /// May read files; callers cache the result.
     [[nodiscard]] virtual QIcon icon(const QString &path) const = 0;
 };

@@ -340,6 +340,18 @@ void tst_ContentArea::reviewBanner()
     QCOMPARE(banner->text(), message);
     QVERIFY(isShown(banner->openButton()));
     QCOMPARE(banner->openButton()->text(), u"Open Review"_s);
+    // For assistive technology one element, a group holding the message and the button (the symbol
+    // is not read).
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(banner);
+    QVERIFY(strip);
+    QCOMPARE(strip->role(), QAccessible::Grouping);
+    QStringList read;
+    for (int index = 0; index < strip->childCount(); ++index) {
+        if (!strip->child(index)->state().invisible)
+            read << strip->child(index)->text(QAccessible::Name);
+    }
+    QCOMPARE(read, (QStringList{message, u"Open Review"_s}));
+    QCOMPARE(QAccessible::queryAccessibleInterface(banner->openButton())->parent(), strip);
     // Below the browse header when that shows, above the page.
     if (!fullView)
         QVERIFY(banner->y() > area(scene)->browseHeader()->y());

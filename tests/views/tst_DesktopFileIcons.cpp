@@ -5,13 +5,17 @@
 #include "FixtureRoot.h"
 #include "platform/Bundle.h"
 #include "platform/desktop/DesktopFileIcons.h"
+#include "views/browse/AppGroupRow.h"
 #include "views/components/AppIcon.h"
 #include "views/components/AppIconCache.h"
+#include "views/components/Style.h"
+#include "views/components/Symbols.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +42,28 @@ QColor middleColour(const QIcon &icon)
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
+/// What an `AppIcon` of `path` draws on white at 44 by 44, from the cache of `icons`.
+QImage drawnIcon(const FileIconSource &icons, const QString &path)
+{
+    AppIconCache cache(icons);
+    AppIcon icon(path);
+    icon.setFixedSize(44, 44);
+    QImage image(44, 44, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+/// The symbol `name` in the secondary colour on white at 44 by 44.
+QImage drawnSymbol(const QString &name)
+{
+    QImage image(44, 44, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Symbols::paint(painter, QRectF(0, 0, 44, 44), name, Style::color(StyleColor::Secondary));
+    return image;
+}
+
 const QColor red(0xE0, 0x49, 0x3C);
 const QColor blue(0x2F, 0x7F, 0xD8);
 
@@ -47,6 +73,7 @@ class tst_DesktopFileIcons : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void existsUnderTheRoot();
     void bundleShowsItsOwnIcon_data();
     void bundleShowsItsOwnIcon();
@@ -54,8 +81,18 @@ private Q_SLOTS:
     void iconNameLeadingElsewhereIsIgnored_data();
     void iconNameLeadingElsewhereIsIgnored();
     void otherItemsShowTheDesktopsIcon();
+    void bundleWithoutAnIconShowsTheApplicationSymbol();
     void demoRootAppsShowTheirOwnIcons();
 };
+
+void tst_DesktopFileIcons::initTestCase()
+{
+    // A desktop without an icon theme: no theme icon is found anywhere.
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setThemeName(u"absent"_s);
+    QVERIFY(QIcon::fromTheme(u"application-x-executable"_s).isNull());
+}
 
 void tst_DesktopFileIcons::existsUnderTheRoot()
 {
@@ -140,10 +177,8 @@ void tst_DesktopFileIcons::iconNameLeadingElsewhereIsIgnored()
 
     const DesktopFileIcons icons(fixture.root());
     QVERIFY(icons.bundleIcon(app).isNull());
-    // The bundle still shows an icon: the desktop's one for an application.
-    const QIcon shown = icons.icon(app);
-    QVERIFY(!shown.isNull());
-    QVERIFY(middleColour(shown) != red);
+    // The bundle still shows an application.
+    QCOMPARE(drawnIcon(icons, app), drawnSymbol(u"app"_s));
 }
 
 void tst_DesktopFileIcons::otherItemsShowTheDesktopsIcon()
@@ -159,6 +194,39 @@ void tst_DesktopFileIcons::otherItemsShowTheDesktopsIcon()
         QVERIFY2(!icon.isNull(), qPrintable(path));
         QVERIFY(icons.bundleIcon(path).isNull());
     }
+}
+
+void tst_DesktopFileIcons::bundleWithoutAnIconShowsTheApplicationSymbol()
+{
+    FixtureRoot fixture;
+    const QString app = u"/Applications/Quillpad.app"_s;
+    fixture.makeApp(app, u"com.example.quillpad"_s);
+    const DesktopFileIcons icons(fixture.root());
+    // Not the desktop's icon for a folder, which a bundle is on disk; not the placeholder of a gone app.
+    const QImage drawn = drawnIcon(icons, app);
+    QCOMPARE(drawn, drawnSymbol(u"app"_s));
+    QVERIFY(drawn != drawnSymbol(u"app.dashed"_s));
+    QCOMPARE(drawnIcon(icons, u"/Applications/Gone.app"_s), drawnSymbol(u"app.dashed"_s));
+
+    // The apps list draws its rows itself, with the same picture.
+    AppIconCache cache(icons);
+    AppGroupRow row;
+    row.name = u"Quillpad"_s;
+    row.path = app;
+    QImage listed(400, AppGroupRow::height(), QImage::Format_ARGB32);
+    listed.fill(Qt::white);
+    {
+        QPainter painter(&listed);
+        row.paint(painter, listed.rect(), cache.icon(app), QGuiApplication::palette());
+    }
+    const QRectF iconArea = row.layout(listed.rect()).icon;
+    QImage symbol(listed.size(), QImage::Format_ARGB32);
+    symbol.fill(Qt::white);
+    {
+        QPainter painter(&symbol);
+        Symbols::paint(painter, iconArea, u"app"_s, Style::color(StyleColor::Secondary));
+    }
+    QCOMPARE(listed.copy(iconArea.toAlignedRect()), symbol.copy(iconArea.toAlignedRect()));
 }
 
 void tst_DesktopFileIcons::demoRootAppsShowTheirOwnIcons()
@@ -183,6 +251,8 @@ void tst_DesktopFileIcons::demoRootAppsShowTheirOwnIcons()
             QVERIFY(bundle);
             if (!bundle->string(u"CFBundleIconFile"_s)) {
                 without.append(name);
+                // An application all the same.
+                QCOMPARE(drawnIcon(icons, app), drawnSymbol(u"app"_s));
                 continue;
             }
             const QIcon own = icons.bundleIcon(app);

@@ -3,6 +3,7 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QImage>
+#include <QPainterPath>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,7 @@ const QStringList usedSymbolNames = {
     u"2.circle"_s,
     u"3.circle"_s,
     u"accessibility"_s,
+    u"app"_s,
     u"app.badge"_s,
     u"app.dashed"_s,
     u"apple.logo"_s,
@@ -132,6 +134,9 @@ private Q_SLOTS:
     void unmappedNameDrawsTheFallback();
     void honoursTheDevicePixelRatio();
     void symbolViewIsDecorative();
+    void symbolViewReadAloud();
+    void dashedOutlinesHaveGaps_data();
+    void dashedOutlinesHaveGaps();
 };
 
 void tst_Symbols::everyUsedNameIsMapped()
@@ -220,6 +225,65 @@ void tst_Symbols::symbolViewIsDecorative()
     QCOMPARE(view->sizeHint(), QSize(20, 20));
     QVERIFY(Accessibility::isHidden(view));
     QVERIFY(opaquePixels(view->grab().toImage()) > 10);
+}
+
+void tst_Symbols::symbolViewReadAloud()
+{
+    QWidget window;
+    auto *view = new SymbolView(u"square.and.arrow.up"_s, Qt::black, 20, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->setReadAloud(true);
+    QVERIFY(!Accessibility::isHidden(view));
+    QCOMPARE(Accessibility::label(view), u"square and arrow up"_s);
+    view->setName(u"eye"_s);
+    QCOMPARE(Accessibility::label(view), u"eye"_s);
+    view->setReadAloud(false);
+    QVERIFY(Accessibility::isHidden(view));
+}
+
+void tst_Symbols::dashedOutlinesHaveGaps_data()
+{
+    // Each symbol's outline in the icon's 16-unit square.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPainterPath>("outline");
+    QTest::addColumn<bool>("dashed");
+    QPainterPath circle;
+    circle.addEllipse(QPointF(8, 8), 7.5, 7.5);
+    QPainterPath roundedSquare;
+    roundedSquare.addRoundedRect(QRectF(1.5, 1.5, 13, 13), 3.5, 3.5);
+    QTest::addRow("circle.dashed") << u"circle.dashed"_s << circle << true;
+    QTest::addRow("app.dashed") << u"app.dashed"_s << roundedSquare << true;
+    QTest::addRow("app, solid") << u"app"_s << roundedSquare << false;
+}
+
+void tst_Symbols::dashedOutlinesHaveGaps()
+{
+    QFETCH(QString, name);
+    QFETCH(QPainterPath, outline);
+    QFETCH(bool, dashed);
+    constexpr int size = 64;
+    const QImage image =
+        Symbols::pixmap(name, size, Qt::black).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Walks once around the outline and counts the stretches where nothing is drawn.
+    constexpr int steps = 720;
+    int gaps = 0;
+    int drawn = 0;
+    bool inGap = false;
+    for (int step = 0; step < steps; ++step) {
+        const QPointF point = outline.pointAtPercent(qreal(step) / steps) * (qreal(size) / 16);
+        const int alpha = qAlpha(image.pixel(qBound(0, qRound(point.x()), size - 1),
+                                             qBound(0, qRound(point.y()), size - 1)));
+        drawn += alpha > 128 ? 1 : 0;
+        if (alpha < 32 && !inGap)
+            ++gaps;
+        inGap = alpha < 32;
+    }
+    QVERIFY2(drawn > steps / 3, "the outline is not drawn where expected");
+    if (dashed)
+        QVERIFY2(gaps >= 8, qPrintable(u"%1 gaps around the outline"_s.arg(gaps)));
+    else
+        QCOMPARE(gaps, 0);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_Symbols)

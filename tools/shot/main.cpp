@@ -21,6 +21,7 @@
 #include <QCommandLineParser>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -311,6 +312,10 @@ int main(int argc, char *argv[])
         if (!widthRead || !heightRead || width <= 0 || height <= 0)
             return fail(u"the window size is WIDTHxHEIGHT, not \"%1\""_s.arg(parser.value(u"window-size"_s)));
         window.resize(width, height);
+    } else if (QGuiApplication::platformName() == u"offscreen"_s) {
+        // The offscreen screen is 800 by 600, which the window would fit itself to: draw it at the size it
+        // opens at on a desktop's screen.
+        window.resize(MainWindow::defaultContentSize + QSize(0, window.menuBar()->sizeHint().height()));
     }
     window.show();
     if (!waitForFirstScan(model))

@@ -59,7 +59,10 @@ QIcon DesktopFileIcons::icon(const QString &path) const
         if (const auto bundle = Bundle::load(m_root, path)) {
             if (QIcon own = ownIcon(*bundle); !own.isNull())
                 return own;
-            return QIcon::fromTheme(u"application-x-executable"_s, provider.icon(local));
+            // Never the type icon, which is a folder's: without the theme's application icon, none, and
+            // the view draws its own application symbol.
+            const QIcon application = QIcon::fromTheme(u"application-x-executable"_s);
+            return application.isNull() || application.availableSizes().isEmpty() ? QIcon() : application;
         }
     }
     return provider.icon(local);

@@ -10,7 +10,8 @@ class Bundle;
 /// This machine's file icons: an app or extension bundle shows its own icon (the image file its
 /// Info.plist names in its Resources folder, "CFBundleIconFile" before "CFBundleIconName", ".icns"
 /// added to a name without an extension); a bundle without a readable one shows the desktop's
-/// application icon; any other item the desktop's icon for its type.
+/// application icon, or none (a null icon) when the desktop's icon theme has no such icon; any other item
+/// the desktop's icon for its type.
 ///
 /// Needs a running QApplication (the desktop's type icons come from its style and icon theme).
 class DesktopFileIcons final : public FileIconSource

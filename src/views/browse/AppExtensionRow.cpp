@@ -26,6 +26,8 @@ AppExtensionRow::AppExtensionRow(const InstalledExtension &extension, QWidget *p
 {
     m_symbol = new SymbolView(QString(), Style::color(StyleColor::Secondary), symbolSize, this);
     m_symbol->setFixedWidth(symbolFrameWidth);
+    // Read with the row's texts, one by one: the row adds no element of its own.
+    m_symbol->setReadAloud(true);
     m_kind = plainLabel({}, TextStyle::Subheadline, QFont::Medium, StyleColor::Primary, this);
     m_bundleID = new ElidedLabel({}, Qt::ElideMiddle, this);
     m_bundleID->setFont(Style::font(TextStyle::Caption));

@@ -3,6 +3,7 @@
 #include "model/GrantGroups.h"
 #include "platform/InvisibleCharacters.h"
 #include "views/components/AppNameElision.h"
+#include "views/components/AppIcon.h"
 #include "views/components/Capsule.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/Style.h"
@@ -127,17 +128,7 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
     const Parts parts = layout(rect);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (icon) {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QPixmap image = icon->pixmap(parts.icon.size().toSize(), ratio);
-        QSizeF fitted = image.deviceIndependentSize();
-        fitted.scale(parts.icon.size(), Qt::KeepAspectRatio);
-        QRectF target(QPointF(), fitted);
-        target.moveCenter(parts.icon.center());
-        painter.drawPixmap(target, image, QRectF(image.rect()));
-    } else {
-        Symbols::paint(painter, parts.icon, u"app.dashed"_s, Style::color(StyleColor::Secondary, palette));
-    }
+    paintAppIcon(painter, parts.icon, icon, palette);
 
     const auto drawText = [&painter](const QRectF &area, const QString &shown, const QFont &font,
                                      const QColor &color) {

@@ -4,6 +4,7 @@
 #include "model/ShortDate.h"
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
+#include "views/components/CalendarLook.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/PopoverFrame.h"
 #include "views/components/Style.h"
@@ -72,6 +73,7 @@ public:
         m_calendar->setGridVisible(false);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setAccessibleName(JournalEditor::tr("Review date"));
+        applyCalendarLook(m_calendar);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(popoverPadding, popoverPadding, popoverPadding, popoverPadding);
         layout->addWidget(m_calendar);
@@ -93,7 +95,7 @@ JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *paren
     for (const JournalStatus status : allJournalStatuses())
         m_status->addItem(displayName(status));
     m_status->setFixedWidth(pickerWidth);
-    m_status->setAccessibleName(tr("Status"));
+    Accessibility::setComboBoxLabel(m_status, tr("Status"));
     statusRow->addWidget(m_status);
     connect(m_status, &QComboBox::activated, this, &JournalEditor::onStatusActivated);
 

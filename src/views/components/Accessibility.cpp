@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,7 @@ constexpr char hiddenProperty[] = "tessivoAccessibleHidden";
 constexpr char selectedProperty[] = "tessivoAccessibleSelected";
 constexpr char rowWidgetsProperty[] = "tessivoAccessibleRowWidgets";
 constexpr char modelRowsProperty[] = "tessivoAccessibleModelRows";
+constexpr char containerProperty[] = "tessivoAccessibleContainer";
 
 bool reducedMotion = false;
 
@@ -31,8 +33,11 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Value)
+        if (kind == QAccessible::Value) {
+            if (const auto *combo = qobject_cast<const QComboBox *>(widget()))
+                return combo->currentText();
             return widget()->property(valueProperty).toString();
+        }
         return QAccessibleWidget::text(kind);
     }
 
@@ -48,12 +53,14 @@ public:
         return result;
     }
 
-    // A button made one element can still be pressed.
+    // A button made one element can still be pressed, and a combo box opened.
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
         if (qobject_cast<QAbstractButton *>(widget()))
             names.prepend(pressAction());
+        if (qobject_cast<QComboBox *>(widget()))
+            names.prepend(showMenuAction());
         return names;
     }
 
@@ -63,13 +70,26 @@ public:
             button->click();
             return;
         }
+        if (auto *combo = qobject_cast<QComboBox *>(widget()); combo && name == showMenuAction()) {
+            combo->showPopup();
+            return;
+        }
         QAccessibleWidget::doAction(name);
     }
 
-    // One element: assistive technology reads the label, not the parts.
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    // One element: assistive technology reads the label, not the parts; a container reads both.
+    int childCount() const override { return isContainer() ? QAccessibleWidget::childCount() : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return isContainer() ? QAccessibleWidget::child(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return isContainer() ? QAccessibleWidget::indexOfChild(child) : -1;
+    }
+
+private:
+    [[nodiscard]] bool isContainer() const { return widget()->property(containerProperty).toBool(); }
 };
 
 /// An item view read as a list of the widgets that show its rows, top to bottom.
@@ -277,7 +297,8 @@ QAccessibleInterface *elementFactory(const QString &, QObject *object)
         if (auto *view = qobject_cast<QAbstractItemView *>(object))
             return new ModelRowsAccessible(view);
     }
-    if (!object->property(elementProperty).toBool() && !object->property(hiddenProperty).toBool())
+    if (!object->property(elementProperty).toBool() && !object->property(hiddenProperty).toBool() &&
+        !object->property(containerProperty).toBool())
         return nullptr;
     return new ElementAccessible(static_cast<QWidget *>(object));
 }
@@ -293,7 +314,8 @@ void mark(QWidget *widget, const char *property)
     Q_UNUSED(installed);
     const bool wasMarked =
         widget->property(elementProperty).toBool() || widget->property(hiddenProperty).toBool() ||
-        widget->property(rowWidgetsProperty).toBool() || widget->property(modelRowsProperty).toBool();
+        widget->property(containerProperty).toBool() || widget->property(rowWidgetsProperty).toBool() ||
+        widget->property(modelRowsProperty).toBool();
     widget->setProperty(property, true);
     if (wasMarked)
         return;
@@ -312,7 +334,21 @@ void setElement(QWidget *widget, const QString &label, const QString &value, QAc
     widget->setProperty(roleProperty, static_cast<int>(role));
     widget->setProperty(valueProperty, value);
     widget->setAccessibleName(label);
+    if (widget->property(hiddenProperty).toBool())
+        widget->setProperty(hiddenProperty, false);
     mark(widget, elementProperty);
+}
+
+void setContainer(QWidget *widget, const QString &label)
+{
+    widget->setProperty(roleProperty, static_cast<int>(QAccessible::Grouping));
+    widget->setAccessibleName(label);
+    mark(widget, containerProperty);
+}
+
+void setComboBoxLabel(QComboBox *combo, const QString &label)
+{
+    setElement(combo, label, {}, QAccessible::ComboBox);
 }
 
 void setValue(QWidget *widget, const QString &value)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QComboBox;
 class QWidget;
 
 /// What assistive technology reads of a widget. A widget given a label through `setElement` is one
@@ -11,9 +12,16 @@ class QWidget;
 /// Main thread only.
 namespace Accessibility {
 
-/// Makes `widget` one element with `label` (its name) and `value` (empty: none), in `role`.
+/// Makes `widget` one element with `label` (its name) and `value` (empty: none), in `role`; a widget
+/// hidden before is read again.
 void setElement(QWidget *widget, const QString &label, const QString &value = {},
                 QAccessible::Role role = QAccessible::StaticText);
+/// Makes `widget` one element that contains its children: read as a group (named `label`, empty: none)
+/// whose children are read as the elements they are.
+void setContainer(QWidget *widget, const QString &label = {});
+/// Names a combo box `label`, its current text read as its value. Without this a combo box is read by
+/// its current text alone: on Unix Qt gives it as the name, so `setAccessibleName` has no effect.
+void setComboBoxLabel(QComboBox *combo, const QString &label);
 /// Changes the value of an element made by `setElement`.
 void setValue(QWidget *widget, const QString &value);
 /// Marks an element made by `setElement` as a selectable row, selected or not.

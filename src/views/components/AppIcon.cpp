@@ -44,16 +44,24 @@ QSize AppIcon::sizeHint() const
 void AppIcon::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRectF area = rect();
-    if (!m_icon) {
-        Symbols::paint(painter, area, u"app.dashed"_s, Style::color(StyleColor::Secondary, palette()));
+    paintAppIcon(painter, rect(), m_icon, palette());
+}
+
+void paintAppIcon(QPainter &painter, const QRectF &area, const std::optional<QIcon> &icon,
+                  const QPalette &palette)
+{
+    if (!icon) {
+        Symbols::paint(painter, area, u"app.dashed"_s, Style::color(StyleColor::Secondary, palette));
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    const int side = qMin(width(), height());
-    const QPixmap image = m_icon->pixmap(QSize(side, side), ratio);
-    if (image.isNull())
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal side = qMin(area.width(), area.height());
+    const QPixmap image = icon->pixmap(QSizeF(side, side).toSize(), ratio);
+    if (image.isNull()) {
+        // The item is there but the desktop has no picture of it: an application, not the placeholder.
+        Symbols::paint(painter, area, u"app"_s, Style::color(StyleColor::Secondary, palette));
         return;
+    }
     // Scaled up as well as down, so an icon with only small images still fills the frame.
     QSizeF fitted = image.deviceIndependentSize();
     fitted.scale(area.size(), Qt::KeepAspectRatio);

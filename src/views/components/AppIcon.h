@@ -7,10 +7,13 @@
 
 #include <optional>
 
+class QPainter;
+
 /// The icon of an app (or of any file) by its logical path, scaled to fit the widget with its aspect
 /// ratio kept; the "app.dashed" symbol in the secondary colour when there is no path, nothing exists at
-/// it, or no `AppIconCache` exists. The host sizes it (`setFixedSize`). Hidden from accessibility: the
-/// host's texts describe the app.
+/// it, or no `AppIconCache` exists; the "app" symbol in the same colour for an existing item whose icon
+/// has no image (a bundle without an icon of its own on a desktop without an icon theme). The host
+/// sizes it (`setFixedSize`). Hidden from accessibility: the host's texts describe the app.
 ///
 /// Each `setPath` or `refresh` evaluates again: the existence test runs every time, the icon comes from
 /// the current `AppIconCache`. Painting reads nothing.
@@ -39,3 +42,8 @@ private:
     std::optional<QString> m_path;
     std::optional<QIcon> m_icon;
 };
+
+/// Draws what an `AppIcon` shows for `icon` (none: nothing at the path) fitted into `area`: the icon, the
+/// "app" symbol when it has no image, the "app.dashed" placeholder when there is none. Painting only.
+void paintAppIcon(QPainter &painter, const QRectF &area, const std::optional<QIcon> &icon,
+                  const QPalette &palette);

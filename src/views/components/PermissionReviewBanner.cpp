@@ -1,6 +1,7 @@
 #include "views/components/PermissionReviewBanner.h"
 
 #include "model/AppModel.h"
+#include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
@@ -28,6 +29,8 @@ PermissionReviewBanner::PermissionReviewBanner(AppModel &model, QWidget *parent)
     : QFrame(parent), m_model(model)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // One element holding the message and the button, so they are read together as the strip's.
+    Accessibility::setContainer(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     row->setSpacing(spacing);

@@ -62,7 +62,13 @@ void PopoverFrame::placeByAnchor()
     const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     const QScreen *screen = m_anchor->screen();
     const QRect usable = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), size());
-    const QRect placed = place(anchorRect, size(), usable, m_side);
+    // Inside the anchor's window too, where it lies on the screen: a popover of an anchor by the window's
+    // edge opens towards the window rather than over whatever lies beside it. One the window has no room
+    // for beside its anchor keeps to the screen alone, rather than cover the anchor.
+    const QRect inWindow = usable.intersected(m_anchor->window()->geometry());
+    QRect placed = place(anchorRect, size(), inWindow, m_side);
+    if (inWindow.isEmpty() || placed.intersects(anchorRect))
+        placed = place(anchorRect, size(), usable, m_side);
     if (placed != geometry())
         setGeometry(placed);
 }

@@ -12,7 +12,8 @@
 ///   for; fix the width (`setFixedWidth`) or the whole size (`setFixedSize`) where the panel has one, and
 ///   wrapping texts take the height they need at that width.
 /// - Placement (`present()`): centred under the anchor, a few pixels below it, moved back inside the
-///   anchor's screen; when there is no room below, it opens above the anchor. A trailing popover (a
+///   anchor's window (the part of it on the screen; the screen alone when the window has no room for it
+///   beside the anchor); when there is no room below, it opens above the anchor. A trailing popover (a
 ///   popover whose arrow is on the anchor's trailing edge) sits beside the anchor instead, vertically
 ///   centred on it, and opens on the leading side when there is no room on the trailing one.
 /// - Following: while shown it stays by its anchor when the anchor moves (a layout that grows above it, a

@@ -105,6 +105,11 @@ void paint(QPainter &painter, const QRectF &rect, const QString &name, const QCo
                        pixmap(name, size, color, ratio));
 }
 
+QString spokenName(const QString &name)
+{
+    return name.split(u'.', Qt::SkipEmptyParts).join(u' ');
+}
+
 } // namespace Symbols
 
 SymbolView::SymbolView(const QString &name, const QColor &color, int size, QWidget *parent)
@@ -118,7 +123,18 @@ void SymbolView::setName(const QString &name)
     if (name == m_name)
         return;
     m_name = name;
+    if (m_readAloud)
+        Accessibility::setElement(this, Symbols::spokenName(m_name), {}, QAccessible::Graphic);
     update();
+}
+
+void SymbolView::setReadAloud(bool read)
+{
+    m_readAloud = read;
+    if (read)
+        Accessibility::setElement(this, Symbols::spokenName(m_name), {}, QAccessible::Graphic);
+    else
+        Accessibility::hide(this);
 }
 
 void SymbolView::setColor(const QColor &color)

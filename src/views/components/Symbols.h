@@ -26,11 +26,14 @@ namespace Symbols {
                              qreal devicePixelRatio = 1.0);
 /// Draws the symbol tinted with `color`, centred in `rect` and fitted to its shorter side.
 void paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
+/// The words assistive technology reads for a symbol that is not hidden: the parts of its name
+/// ("square.and.arrow.up" is read "square and arrow up").
+[[nodiscard]] QString spokenName(const QString &name);
 
 } // namespace Symbols
 
-/// A symbol as a small widget: aspect-fit in its rectangle, in one colour. Decorative: hidden from
-/// accessibility.
+/// A symbol as a small widget: aspect-fit in its rectangle, in one colour. Decorative, hidden from
+/// accessibility, unless a host has it read (`setReadAloud`).
 class SymbolView final : public QWidget
 {
     Q_OBJECT
@@ -42,6 +45,9 @@ public:
     void setName(const QString &name);
     [[nodiscard]] QColor color() const { return m_color; }
     void setColor(const QColor &color);
+    /// Read by assistive technology as an image named by the symbol (`Symbols::spokenName`), following
+    /// name changes; or hidden from it again.
+    void setReadAloud(bool read);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -52,4 +58,5 @@ private:
     QString m_name;
     QColor m_color;
     int m_size;
+    bool m_readAloud = false;
 };

@@ -95,9 +95,12 @@ void ExtensionRow::showIcon()
         frame->setFixedSize(iconSide, iconSide);
         auto *padded = new QHBoxLayout(frame);
         padded->setContentsMargins(symbolPadding, symbolPadding, symbolPadding, symbolPadding);
-        padded->addWidget(new SymbolView(extensionTypeSymbol(m_ext.typeLabel),
-                                         Style::color(StyleColor::Secondary), iconSide - 2 * symbolPadding,
-                                         frame));
+        const int symbolSide = iconSide - 2 * symbolPadding;
+        auto *symbol = new SymbolView(extensionTypeSymbol(m_ext.typeLabel),
+                                      Style::color(StyleColor::Secondary), symbolSide, frame);
+        // The kind's symbol is read with the row's texts (an app's icon is not).
+        symbol->setReadAloud(true);
+        padded->addWidget(symbol);
         m_icon = frame;
     } else {
         m_icon = new AppIcon(m_ext.parentAppPath, this);

@@ -4,6 +4,7 @@
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/ScreenFit.h"
 #include "views/help/HelpTexts.h"
 #include "views/help/OnboardingPoint.h"
 
@@ -19,7 +20,8 @@ void prepare(QDialog *sheet, const QString &title, QSize size)
 {
     sheet->setWindowTitle(title);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setFixedSize(size);
+    // No larger than the screen, however large the scale factor.
+    sheet->setFixedSize(ScreenFit::bounded(size, sheet));
 }
 
 QLabel *title(const QString &text, QWidget *parent)

@@ -16,7 +16,8 @@ class QWidget;
 /// The pieces the help sheets share.
 namespace SheetParts {
 
-/// Makes `sheet` window-modal over its parent, of the fixed `size`, titled `title`.
+/// Makes `sheet` window-modal over its parent, of the fixed `size` (bounded by the usable area of its
+/// screen), titled `title`.
 void prepare(QDialog *sheet, const QString &title, QSize size);
 /// The sheet's title: title2, semibold, read as a heading.
 [[nodiscard]] QLabel *title(const QString &text, QWidget *parent);

@@ -353,8 +353,12 @@ void UtilityGrantView::showTicks()
         parts->check->setColor(parts->row->isHighlighted()
                                    ? m_list->palette().color(QPalette::Active, QPalette::HighlightedText)
                                    : Style::color(ticked ? StyleColor::Accent : StyleColor::Secondary));
+        // The row's own value (risk and state, as the High risk page reads it), then the tick.
+        const QString rowValue =
+            UtilityGrantRow::accessibilityValue(parts->row->grant(), parts->row->stateBadge()->state());
         Accessibility::setElement(parts->button, UtilityGrantRow::accessibilityLabel(parts->row->grant()),
-                                  ticked ? tr("Selected") : tr("Not selected"), QAccessible::ListItem);
+                                  tr("%1, %2").arg(rowValue, ticked ? tr("Selected") : tr("Not selected")),
+                                  QAccessible::ListItem);
     }
 
     const QString status = selectionStatus(m_reviewSelection.size(), *m_reviewAction);

@@ -629,6 +629,12 @@ void tst_DetailRows::extensionRow()
     row.show();
     QCOMPARE(row.symbol()->name(), symbol);
     QCOMPARE(row.symbol()->color(), Style::color(StyleColor::Secondary));
+    // Read with the texts, one by one: the symbol too, by its name.
+    QVERIFY(!Accessibility::isHidden(row.symbol()));
+    QCOMPARE(Accessibility::label(row.symbol()), Symbols::spokenName(symbol));
+    QAccessibleInterface *rowElement = QAccessible::queryAccessibleInterface(&row);
+    QVERIFY(rowElement->indexOfChild(QAccessible::queryAccessibleInterface(row.symbol())) >= 0);
+    QVERIFY(rowElement->indexOfChild(QAccessible::queryAccessibleInterface(row.kindLabel())) >= 0);
     QCOMPARE(row.kindLabel()->text(), kind);
     QCOMPARE(row.bundleIdentifierLabel()->text(), u"com.example.parley.share"_s);
     QCOMPARE(row.statePill()->spec().text, pill);

@@ -7,6 +7,7 @@
 #include "views/browse/JournalEditor.h"
 #include "views/components/Accessibility.h"
 #include "views/components/HeaderView.h"
+#include "views/components/Style.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +104,9 @@ class tst_JournalEditor : public QObject
 private Q_SLOTS:
     void typingSavesEachKeystrokeWhereTheCursorIs();
     void reviewLaterShowsTheDateNinetyDaysAhead();
+    void statusPickerIsReadAsStatus();
+    void calendarOpensInsideTheWindow();
+    void calendarHasTheApplicationsLook();
     void pickingADaySavesItAndKeepsTheCalendarOpen();
     void reviewLaterWithoutADateShowsTodayAndSavesNothing();
     void anotherStatusKeepsTheEarlierDate();
@@ -191,6 +197,91 @@ void tst_JournalEditor::reviewLaterShowsTheDateNinetyDaysAhead()
     const QJsonObject stored = scene.journalEntryOnDisk(grant);
     QCOMPARE(stored.value(u"status"_s).toString(), u"reviewLater"_s);
     QCOMPARE(utc(stored.value(u"reviewDate"_s).toString()).date(), ahead);
+}
+
+void tst_JournalEditor::statusPickerIsReadAsStatus()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    QComboBox *picker = scene.detail->journalEditor()->statusPicker();
+    QCOMPARE(Accessibility::label(picker), u"Status"_s);
+    QCOMPARE(Accessibility::value(picker), u"Unknown"_s);
+
+    QVERIFY(JournalInput::choose(picker, u"Review later"_s));
+    QTRY_COMPARE(Accessibility::value(picker), u"Review later"_s);
+    QCOMPARE(Accessibility::label(picker), u"Status"_s);
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(picker);
+    QVERIFY(interface);
+    QCOMPARE(interface->role(), QAccessible::ComboBox);
+    // Still opened from assistive technology.
+    QAccessibleActionInterface *actions = interface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+}
+
+void tst_JournalEditor::calendarOpensInsideTheWindow()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:30:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QWidget *window = editor->window();
+    // The button by the window's trailing edge: the screen has room beside the window, the window none.
+    const QRect button(editor->reviewDateButton()->mapToGlobal(QPoint(0, 0)),
+                       editor->reviewDateButton()->size());
+    QVERIFY(window->geometry().right() - button.right() < 300);
+    QVERIFY(window->screen()->availableGeometry().right() - window->geometry().right() > 400);
+
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    const QRect popover = editor->calendar()->window()->geometry();
+    QVERIFY2(window->geometry().contains(popover),
+             qPrintable(u"popover at x %1 to %2, window to %3"_s.arg(popover.left())
+                            .arg(popover.right())
+                            .arg(window->geometry().right())));
+    // Beside the button still, on its leading side now.
+    QVERIFY(popover.right() < button.left());
+}
+
+void tst_JournalEditor::calendarHasTheApplicationsLook()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    QCalendarWidget *calendar = scene.detail->journalEditor()->calendar();
+    // Every day in the text colour: no red weekends.
+    const QColor text = calendar->weekdayTextFormat(Qt::Monday).foreground().color();
+    QCOMPARE(text, Style::color(StyleColor::Primary, calendar->palette()));
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        QCOMPARE(calendar->weekdayTextFormat(day).foreground().color(), text);
+
+    // The month arrows are the program's chevrons in the window's text colour, not Qt's green arrows.
+    const QColor arrowColour = calendar->palette().color(QPalette::WindowText);
+    for (const QString &name : {u"qt_calendar_prevmonth"_s, u"qt_calendar_nextmonth"_s}) {
+        auto *arrow = calendar->findChild<QToolButton *>(name);
+        QVERIFY(arrow);
+        const QImage image = arrow->icon().pixmap(12).toImage().convertToFormat(QImage::Format_ARGB32);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) < 128)
+                    continue;
+                ++drawn;
+                // Edge pixels lose a little to rounding.
+                QVERIFY2(qAbs(qRed(pixel) - arrowColour.red()) <= 4 &&
+                             qAbs(qGreen(pixel) - arrowColour.green()) <= 4 &&
+                             qAbs(qBlue(pixel) - arrowColour.blue()) <= 4,
+                         qPrintable(u"%1 has %2"_s.arg(name, QColor::fromRgb(pixel).name())));
+            }
+        }
+        QVERIFY2(drawn > 4, qPrintable(name));
+    }
 }
 
 void tst_JournalEditor::pickingADaySavesItAndKeepsTheCalendarOpen()

@@ -754,11 +754,15 @@ void tst_ExtensionsPage::detailRowTexts()
             QVERIFY(icon);
             QCOMPARE(icon->path(), row->extension().parentAppPath);
             QCOMPARE(icon->showsPlaceholder(), !row->extension().parentAppPath.has_value());
+            QVERIFY(Accessibility::isHidden(icon));
         } else {
             QCOMPARE(symbols.size(), 1);
             QCOMPARE(symbols.first()->name(), extensionTypeSymbol(row->extension().typeLabel));
             // Padded 3 on every side inside the 26-point frame.
             QCOMPARE(symbols.first()->geometry(), QRect(3, 3, 20, 20));
+            // Read with the row's texts.
+            QVERIFY(!Accessibility::isHidden(symbols.first()));
+            QCOMPARE(Accessibility::label(symbols.first()), Symbols::spokenName(symbols.first()->name()));
         }
     }
     QCOMPARE(shownSubtitles, subtitles);

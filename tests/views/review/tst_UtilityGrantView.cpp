@@ -98,6 +98,7 @@ private Q_SLOTS:
     void disabledMarkReviewedKeepsItsLook();
     void markReviewedMarksExpected();
     void markReviewedAcceptsChanges();
+    void reviewRowsReadRiskAndChangeAsTheHighRiskPage();
     void ticksStayWhenMarkingIsRefused();
     void ticksStayWhenTheJournalCannotBeSaved();
     void narrowingTheSearchUnticksHiddenRows();
@@ -121,7 +122,7 @@ void tst_UtilityGrantView::clickTicksAndHighlights()
     // Highest risk first.
     QCOMPARE(list->rowIDs(), (QStringList{gammaGrant.id(), betaGrant.id(), alphaGrant.id()}));
     QAbstractButton *row = list->rowButton(betaGrant.id());
-    QCOMPARE(Accessibility::value(row), u"Not selected"_s);
+    QCOMPARE(Accessibility::value(row), u"Medium risk, Remove soon, Not selected"_s);
     QCOMPARE(Accessibility::hint(row), u"Selects this change for review and opens its details"_s);
     QCOMPARE(Accessibility::label(row), u"Beta, Microphone"_s);
 
@@ -129,7 +130,7 @@ void tst_UtilityGrantView::clickTicksAndHighlights()
     QVERIFY(ViewDriver::click(row, QPoint(row->width() - 3, row->height() / 2)));
     QCOMPARE(scene.model->selectedGrantID(), betaGrant.id());
     QVERIFY(isTicked(scene, betaGrant));
-    QCOMPARE(Accessibility::value(row), u"Selected"_s);
+    QCOMPARE(Accessibility::value(row), u"Medium risk, Remove soon, Selected"_s);
     QCOMPARE(statusText(scene), u"1 selected"_s);
     scene.refresh();
     QCOMPARE(highlightedRow(scene), betaGrant.id());
@@ -330,6 +331,28 @@ void tst_UtilityGrantView::markReviewedAcceptsChanges()
     QCOMPARE(grantList(scene)->emptySelection()->text(), u"No changes since your last review."_s);
     QVERIFY(grantList(scene)->emptySelection()->isVisible());
     QCOMPARE(scene.visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);
+}
+
+void tst_UtilityGrantView::reviewRowsReadRiskAndChangeAsTheHighRiskPage()
+{
+    ViewScene scene;
+    Grant alphaLimited = alphaGrant;
+    alphaLimited.state = u"limited"_s;
+    QVERIFY(showChanges(scene, {alphaGrant, betaGrant}, {alphaLimited, betaGrant, gammaGrant}));
+    QAbstractButton *gamma = grantList(scene)->rowButton(gammaGrant.id());
+    QAbstractButton *alpha = grantList(scene)->rowButton(alphaLimited.id());
+    QCOMPARE(Accessibility::label(gamma), u"Gamma, ScreenCapture"_s);
+    QCOMPARE(Accessibility::value(gamma), u"High risk, New, Not selected"_s);
+    QCOMPARE(Accessibility::value(alpha), u"Medium risk, Changed, Not selected"_s);
+    QVERIFY(ViewDriver::click(gamma));
+    QCOMPARE(Accessibility::value(gamma), u"High risk, New, Selected"_s);
+
+    // The same grant on the High risk page: the same words, without the tick.
+    scene.open(SidebarItem::highRisk);
+    UtilityGrantRow *row = grantList(scene)->row(gammaGrant.id());
+    QVERIFY(row);
+    QCOMPARE(Accessibility::label(row), u"Gamma, ScreenCapture"_s);
+    QCOMPARE(Accessibility::value(row), u"High risk, New"_s);
 }
 
 void tst_UtilityGrantView::ticksStayWhenMarkingIsRefused()
