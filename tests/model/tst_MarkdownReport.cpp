@@ -210,7 +210,8 @@ void tst_MarkdownReport::failedExportIsReported()
 
 void tst_MarkdownReport::dumpPrintsTheReport()
 {
-    // A client name with a NUL in it, on the row that sorts first: the rows after it must still come.
+    // A client name with a NUL in it, on the row that sorts first: the rows after it must still come, and
+    // the NUL is shown as its escape.
     m_fixture->root.writeDatabase(
         m_fixture->root.userDatabase(),
         TccLayouts::macOS14 + tccInsert({camera, u"com.example.app"_s}) +
@@ -225,7 +226,7 @@ void tst_MarkdownReport::dumpPrintsTheReport()
     const QString text = QString::fromUtf8(dump.readAllStandardOutput());
     QVERIFY2(text.startsWith(u"# Tessivo Report\n\n- Generated: "_s), qPrintable(text));
     QVERIFY2(text.contains(u"- Rows: 2\n"_s), qPrintable(text));
-    QVERIFY2(text.contains(u" | com.example.\0nul | Screen Recording | "_s), qPrintable(text));
+    QVERIFY2(text.contains(u" | com.example.\\u{0000}nul | Screen Recording | "_s), qPrintable(text));
     QVERIFY2(text.contains(u" | com.example.app | Camera | "_s), qPrintable(text));
     QVERIFY(text.endsWith(u" |\n"_s));
 }

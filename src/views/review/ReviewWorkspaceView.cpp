@@ -144,9 +144,7 @@ void ReviewWorkspaceView::showEmptyText()
     // Only the Changes list's text follows the model: the baseline can fail, or recover, while it shows.
     if (m_shownMode != SidebarItem::recentChanges)
         return;
-    const QString text = changesEmptyText(m_model);
-    if (m_list->emptySelection()->text() != text)
-        m_list->emptySelection()->setText(text);
+    m_list->setEmptyText(changesEmptyText(m_model));
 }
 
 int ReviewWorkspaceView::changeCount(const AppModel &model)

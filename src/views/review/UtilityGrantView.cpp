@@ -233,13 +233,25 @@ void UtilityGrantView::showBody()
         m_selectionBar->setVisible(!empty);
         m_selectionDivider->setVisible(!empty);
     }
-    if (empty) {
-        // The list's own empty text would say there is nothing at all while the search hides what there is.
-        const bool searched = m_searchRow && !m_model.searchText().trimmed().isEmpty();
-        m_empty->setText(searched ? tr("No matches.") : m_emptyText);
-    }
+    if (empty)
+        showEmptyText();
     m_emptyPage->setVisible(empty);
     m_split->setVisible(!empty);
+}
+
+void UtilityGrantView::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    showEmptyText();
+}
+
+void UtilityGrantView::showEmptyText()
+{
+    // The list's own empty text would say there is nothing at all while the search hides what there is.
+    const bool searched = m_searchRow && !m_model.searchText().trimmed().isEmpty();
+    const QString text = searched ? tr("No matches.") : m_emptyText;
+    if (m_empty->text() != text)
+        m_empty->setText(text);
 }
 
 void UtilityGrantView::placeSearch(QVBoxLayout *target)

@@ -82,6 +82,8 @@ public:
     /// The removed-permissions note; null while it is not shown.
     [[nodiscard]] RemovedGrantsNote *removedGrantsNote() const { return m_note; }
     [[nodiscard]] EmptySelection *emptySelection() const { return m_empty; }
+    /// The text an empty list shows when no search emptied it.
+    void setEmptyText(const QString &text);
     [[nodiscard]] ListDetailSplit *split() const { return m_split; }
     /// The search field; null without a review action.
     [[nodiscard]] SearchField *searchField() const { return m_searchField; }
@@ -111,6 +113,7 @@ private:
 
     void refreshBanner();
     void refreshNote();
+    void showEmptyText();
     void showBody();
     void placeSearch(QVBoxLayout *target);
     void showRows();

@@ -38,7 +38,10 @@ ViewScene::~ViewScene()
 
 bool ViewScene::waitForFirstScan() const
 {
-    if (!QTest::qWaitFor([this] { return model->hasScanned(); }, waitMilliseconds))
+    // The extension inventory comes apart from the grants: a scene that sets extensions of its own must not
+    // have them replaced by it afterwards.
+    if (!QTest::qWaitFor([this] { return model->hasScanned() && !model->isTakingExtensionInventory(); },
+                         waitMilliseconds))
         return false;
     refresh();
     return true;

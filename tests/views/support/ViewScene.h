@@ -37,8 +37,8 @@ struct ViewScene
     explicit ViewScene(bool welcomeSeen = true, const std::function<void(ModelFixture &)> &prepare = {});
     ~ViewScene();
 
-    /// Waits until the model has applied its first scan of the fixture root (false on a time-out), so a
-    /// result set by the test is not replaced by it.
+    /// Waits until the model has applied its first scan of the fixture root and its extension inventory
+    /// (false on a time-out), so a result set by the test is not replaced by them.
     [[nodiscard]] bool waitForFirstScan() const;
     /// Applies `scan` as the model's latest scan (after the first one) and brings the window up to date.
     [[nodiscard]] bool show(const ScanResult &scan) const;
