@@ -80,8 +80,11 @@ int ViewScene::changesDuringRefresh() const
 
 int changesDuringRefreshOf(AppModel &model, const std::function<void()> &refresh)
 {
-    if (!QTest::qWaitFor([&model] { return !model.isScanning() && !model.isScanningApps(); },
-                         waitMilliseconds))
+    if (!QTest::qWaitFor(
+            [&model] {
+                return !model.isScanning() && !model.isScanningApps() && !model.isTakingExtensionInventory();
+            },
+            waitMilliseconds))
         qWarning("changesDuringRefresh: the model's scans are still running");
     // What the scans changed is on screen before counting starts.
     refresh();
