@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "core/JournalStore.h"
 #include "model/AppModel.h"
 #include "model/SavePanel.h"
 #include "model/ShortDate.h"
@@ -217,6 +218,17 @@ void tst_MarkdownReport::dumpPrintsTheReport()
         TccLayouts::macOS14 + tccInsert({camera, u"com.example.app"_s}) +
             tccInsert({u"kTCCServiceScreenCapture"_s, u"com.example.nul"_s}) +
             u"UPDATE access SET client = 'com.example.' || char(0) || 'nul' WHERE client = 'com.example.nul';"_s);
+    // The user's own note on that row holds a NUL too: notes are written as they are, so the report's
+    // bytes must be written whole rather than as a C string.
+    Grant noted = makeGrant(u"com.example.nul"_s, std::nullopt, u"kTCCServiceScreenCapture"_s);
+    noted.client = u"com.example."_s + QChar(u'\0') + u"nul"_s;
+    noted.identityKind = u"bundleIdentifier"_s;
+    const QString dataFolder = m_fixture->root.root().localPath(m_fixture->root.home() +
+                                                                u"/Library/Application Support/Tessivo Full"_s);
+    QVERIFY(QDir().mkpath(dataFolder));
+    JournalStore journal(dataFolder, m_fixture->root.root());
+    journal.upsertEntry(noted, u"before"_s + QChar(u'\0') + u"after"_s, JournalStatus::Expected, std::nullopt);
+
     QProcess dump;
     dump.start(QString::fromUtf8(TESSIVO_DUMP),
                {u"--system-root"_s, m_fixture->root.root().rootDirectory(), u"--home"_s, m_fixture->root.home(),
@@ -225,6 +237,7 @@ void tst_MarkdownReport::dumpPrintsTheReport()
     QCOMPARE(dump.exitCode(), 0);
     const QString text = QString::fromUtf8(dump.readAllStandardOutput());
     QVERIFY2(text.startsWith(u"# Tessivo Report\n\n- Generated: "_s), qPrintable(text));
+    QVERIFY2(text.contains(u" | before"_s + QChar(u'\0') + u"after |\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"- Rows: 2\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u" | com.example.\\u{0000}nul | Screen Recording | "_s), qPrintable(text));
     QVERIFY2(text.contains(u" | com.example.app | Camera | "_s), qPrintable(text));

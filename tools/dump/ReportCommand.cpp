@@ -99,7 +99,7 @@ int runReport(const SystemRoot &root, const QStringList &arguments)
     if (!model.hasScanned())
         firstScan.exec();
 
-    // Names may hold NUL characters: the report is written as bytes, not as a C string.
+    // A note may hold NUL characters: the report is written as bytes, not as a C string.
     const QByteArray report = model.markdownReport().toUtf8();
     if (std::fwrite(report.constData(), 1, size_t(report.size()), stdout) != size_t(report.size()) ||
         std::fflush(stdout) != 0)
