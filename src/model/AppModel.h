@@ -197,6 +197,9 @@ public:
     [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
     /// True while the extension inventory, which comes apart from the permission scan, is being taken.
     [[nodiscard]] bool isTakingExtensionInventory() const { return m_inventoryInFlight; }
+    /// An extension inventory has come since the launch or the last reset: until then an empty
+    /// `extensions()` means "not known yet", not "none".
+    [[nodiscard]] bool hasExtensionInventory() const { return m_hasExtensionInventory; }
     /// Row filter of the report's grant list.
     [[nodiscard]] GrantFilter selectedFilter() const { return m_selectedFilter; }
     /// Order of the report's grant list.
@@ -643,6 +646,7 @@ private:
     bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
     bool m_scanInFlight = false;            ///< a permission-scan task runs
     bool m_inventoryInFlight = false;       ///< an extension-inventory task of this generation runs
+    bool m_hasExtensionInventory = false;
     /// Changed only by the local-data reset, on the main thread; read by the installed-app cache
     /// write under the store's lock on a worker thread.
     std::atomic<quint64> m_scanGeneration = 0;

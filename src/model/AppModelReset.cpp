@@ -37,6 +37,7 @@ void AppModel::resetLocalData()
     setHasScanned(false);
     m_scanInFlight = false;
     m_inventoryInFlight = false;
+    m_hasExtensionInventory = false;
     setSelectedFilter(GrantFilter::all);
     setSelectedSort(GrantSort::risk);
     setSelectedGrantID(std::nullopt);

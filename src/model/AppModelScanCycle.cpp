@@ -148,6 +148,7 @@ void AppModel::startExtensionInventory(bool userInitiated)
         if (generation != m_scanGeneration)
             return;
         m_inventoryInFlight = false;
+        m_hasExtensionInventory = true;
         setExtensions(watcher->result());
         Q_EMIT extensionInventoryFinished();
     });

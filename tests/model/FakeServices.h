@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/ProcessRunner.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/UserNotifications.h"
 #include "platform/Workspace.h"
 
+#include <QAtomicInt>
+#include <QByteArrayView>
 #include <QList>
+#include <QSemaphore>
 #include <QStringList>
 #include <QUrl>
 
@@ -104,4 +108,33 @@ public:
     }
     void copyToClipboard(const QString &text) override { clipboard = text; }
     [[nodiscard]] std::optional<QString> runningApplicationPath() const override { return runningApplication; }
+};
+
+/// The system tools of the extension inventory: `pluginkit` waits at a gate that the test opens (or that
+/// opens itself after a while, so that a failing test cannot hang), `systemextensionsctl` lists one
+/// network extension, anything else prints nothing.
+class GatedToolRunner final : public ProcessRunner
+{
+public:
+    Outcome run(const QString &toolPath, const QStringList &, ErrorOutput) const override
+    {
+        if (toolPath == QStringLiteral("/usr/bin/pluginkit")) {
+            m_pluginkitRuns.fetchAndAddOrdered(1);
+            (void)m_gate.tryAcquire(1, 10000);
+        }
+        if (toolPath == QStringLiteral("/usr/bin/systemextensionsctl"))
+            return Outcome{true, 0, systemExtensions.toByteArray(), {}, {}};
+        return Outcome{true, 0, {}, {}, {}};
+    }
+    void open() { m_gate.release(1000); }
+    [[nodiscard]] int pluginkitRuns() const { return m_pluginkitRuns.loadAcquire(); }
+
+    static constexpr QByteArrayView systemExtensions =
+        "--- com.apple.system_extension.network_extension\n"
+        "enabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"
+        "*\t*\tABCDE12345\tcom.example.vpn (1.0/1)\tExample VPN\t[activated enabled]\n";
+
+private:
+    mutable QSemaphore m_gate;
+    mutable QAtomicInt m_pluginkitRuns;
 };

@@ -20,6 +20,7 @@ struct ModelFixture
     FakeUserNotifications notifications;
     QTemporaryDir dataFolder;
     SystemProcessRunner processRunner{root.root()};
+    const ProcessRunner *tools = nullptr; ///< runs the system tools in place of `processRunner` when set
     RegisteredApplications locator{root.root()};
     FakeCodeSigning signing;
     /// The edition the model is built for: the direct-download one, with extensions.
@@ -28,7 +29,7 @@ struct ModelFixture
 
     [[nodiscard]] AppModel::Services services(UserDefaults &userDefaults)
     {
-        return {userDefaults, root.root(), updater,  notifications, processRunner, dataFolder.path(),
+        return {userDefaults, root.root(), updater,  notifications, tools ? *tools : processRunner, dataFolder.path(),
                 locator,      signing,     workspace, edition};
     }
 

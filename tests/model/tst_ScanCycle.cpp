@@ -63,35 +63,6 @@ private:
     bool m_held = false;
 };
 
-/// The system tools of the extension inventory: `pluginkit` waits at a gate that the test opens (or that
-/// opens itself after a while, so that a failing test cannot hang), `systemextensionsctl` lists one
-/// network extension, anything else prints nothing.
-class GatedToolRunner final : public ProcessRunner
-{
-public:
-    Outcome run(const QString &toolPath, const QStringList &, ErrorOutput) const override
-    {
-        if (toolPath == u"/usr/bin/pluginkit"_s) {
-            m_pluginkitRuns.fetchAndAddOrdered(1);
-            (void)m_gate.tryAcquire(1, 10000);
-        }
-        if (toolPath == u"/usr/bin/systemextensionsctl"_s)
-            return Outcome{true, 0, systemExtensions.toByteArray(), {}, {}};
-        return Outcome{true, 0, {}, {}, {}};
-    }
-    void open() { m_gate.release(1000); }
-    [[nodiscard]] int pluginkitRuns() const { return m_pluginkitRuns.loadAcquire(); }
-
-    static constexpr QByteArrayView systemExtensions =
-        "--- com.apple.system_extension.network_extension\n"
-        "enabled\tactive\tteamID\tbundleID (version)\tname\t[state]\n"
-        "*\t*\tABCDE12345\tcom.example.vpn (1.0/1)\tExample VPN\t[activated enabled]\n";
-
-private:
-    mutable QSemaphore m_gate;
-    mutable QAtomicInt m_pluginkitRuns;
-};
-
 /// A fixture root with both TCC databases, two apps, and a model over them.
 struct ScanFixture
 {
@@ -342,9 +313,11 @@ void tst_ScanCycle::slowExtensionInventoryHoldsBackNoScan()
     QVERIFY(applied.wait());
     QCOMPARE(tools.pluginkitRuns(), 1);
     QVERIFY(model->extensions().isEmpty());
+    QVERIFY(!model->hasExtensionInventory()); // an empty list that means "not known yet"
 
     tools.open();
     QTRY_COMPARE(model->extensions().size(), 1);
+    QVERIFY(model->hasExtensionInventory());
     QCOMPARE(model->extensions().first().displayName, u"Example VPN"_s);
     // The next scan takes a fresh inventory.
     rescan(*model);

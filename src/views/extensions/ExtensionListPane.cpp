@@ -101,7 +101,9 @@ void ExtensionListPane::refresh()
     m_picker->setCurrentIndex(static_cast<int>(allExtensionGroupings().indexOf(m_model.extensionGrouping())));
     m_count->setText(QString::number(m_model.extensions().size()));
     if (m_model.extensions().isEmpty()) {
-        m_emptyText->setText(m_model.hasScanned() ? tr("No app extensions found.") : tr("Scanning…"));
+        // The inventory comes apart from the grants, often after them.
+        const bool known = m_model.hasScanned() && m_model.hasExtensionInventory();
+        m_emptyText->setText(known ? tr("No app extensions found.") : tr("Scanning…"));
         m_body->setCurrentWidget(m_empty);
         return;
     }

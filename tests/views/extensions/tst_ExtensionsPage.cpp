@@ -167,6 +167,7 @@ class tst_ExtensionsPage : public QObject
 
 private Q_SLOTS:
     void beforeFirstScan();
+    void scanningUntilTheInventoryComes();
     void emptyInventory();
     void groupRows_data();
     void groupRows();
@@ -214,6 +215,28 @@ void tst_ExtensionsPage::beforeFirstScan()
     QCOMPARE(detail.emptySelection()->text(), u"Select an extension"_s);
     QVERIFY(detail.emptySelection()->isVisibleTo(&detail));
     QVERIFY(model->hasScanned() || QTest::qWaitFor([&] { return model->hasScanned(); }, 10'000));
+}
+
+void tst_ExtensionsPage::scanningUntilTheInventoryComes()
+{
+    // The grants come first; the plug-in registry has not answered yet.
+    ModelFixture fixture;
+    fixture.edition.extensionsEnabled = true;
+    GatedToolRunner tools;
+    fixture.tools = &tools;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    ExtensionListPane list(*model);
+    QTRY_VERIFY(model->hasScanned());
+    list.refresh();
+    QVERIFY(model->extensions().isEmpty());
+    QCOMPARE(list.emptyText()->text(), u"Scanning…"_s);
+    QVERIFY(list.emptyState()->isVisibleTo(&list));
+
+    tools.open();
+    QTRY_VERIFY(model->hasExtensionInventory());
+    list.refresh();
+    QCOMPARE(list.countLabel()->text(), u"1"_s);
+    QVERIFY(list.list()->isVisibleTo(&list));
 }
 
 void tst_ExtensionsPage::emptyInventory()
