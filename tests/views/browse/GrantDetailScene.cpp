@@ -73,7 +73,9 @@ GrantDetailScene::~GrantDetailScene()
 
 bool GrantDetailScene::show(const ScanResult &scan) const
 {
-    if (!QTest::qWaitFor([this] { return model->hasScanned() && !model->isScanning(); }, waitMilliseconds))
+    if (!QTest::qWaitFor(
+            [this] { return model->hasScanned() && !model->isScanning() && !model->isTakingExtensionInventory(); },
+            waitMilliseconds))
         return false;
     model->applyScan(scan);
     refresh();

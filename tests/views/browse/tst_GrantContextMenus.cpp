@@ -67,7 +67,7 @@ struct MenuScene
 
     [[nodiscard]] bool scanned()
     {
-        if (!QTest::qWaitFor([this] { return model->hasScanned(); }, 10'000))
+        if (!QTest::qWaitFor([this] { return model->hasScanned() && !model->isTakingExtensionInventory(); }, 10'000))
             return false;
         model->applyScan(scanOf({camera, deniedMicrophone, location, goneApp, noPath}));
         return true;

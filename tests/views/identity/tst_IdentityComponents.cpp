@@ -78,7 +78,9 @@ struct Scene
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
     /// The model's first scans have finished, so they change nothing under the test.
-    bool ready = QTest::qWaitFor([this] { return model->hasScanned() && model->hasScannedApps(); }, 10'000);
+    bool ready = QTest::qWaitFor(
+        [this] { return model->hasScanned() && model->hasScannedApps() && !model->isTakingExtensionInventory(); },
+        10'000);
 
     Scene()
     {

@@ -58,7 +58,7 @@ bool SettingsScene::storedBool(const QString &key) const
 
 bool SettingsScene::openSettings() const
 {
-    if (!QTest::qWaitFor([this] { return model->hasScanned(); }, 10'000))
+    if (!QTest::qWaitFor([this] { return model->hasScanned() && !model->isTakingExtensionInventory(); }, 10'000))
         return false;
     model->openDestination(SidebarItem::settings, SidebarItem::global);
     view->refresh();
