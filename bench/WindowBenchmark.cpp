@@ -176,11 +176,22 @@ bool settled(Program &program)
            waitFor([&] { return model.hasScanned() && model.hasScannedApps() && !model.isScanningApps(); });
 }
 
+/// The page area on screen: the one of the window's present mode, not one of a mode that has gone and
+/// waits for its deletion.
+ContentArea *shownArea(Program &program)
+{
+    for (ContentArea *area : program.window.findChildren<ContentArea *>()) {
+        if (area->isVisible())
+            return area;
+    }
+    return nullptr;
+}
+
 /// Shows `page` in the full workspace as a click in the sidebar does, and returns the nanoseconds of
 /// `watch.clock` from then to the end of the repaint that shows it; none when it is not shown in time.
 std::optional<qint64> visit(Program &program, RepaintWatch &watch, SidebarItem page)
 {
-    auto *area = program.window.findChild<ContentArea *>();
+    ContentArea *area = shownArea(program);
     if (!area)
         return std::nullopt;
     const QPointer<QWidget> before = area->page();
@@ -197,12 +208,14 @@ std::optional<qint64> visit(Program &program, RepaintWatch &watch, SidebarItem p
 
 /// A visit of a page from the overview of the full workspace. Arguments: the page (its place among the
 /// sidebar's items), and 0 for the first visit of the page in a program (a new start each time, not
-/// timed), 1 for a later one.
+/// timed), 1 for a later one. The counter "first_ms" is the first run's time: with the case run alone, the
+/// first visit in the process too, before anything of the page is in the process's caches (symbols, fonts).
 void pageVisit(benchmark::State &state)
 {
     const SidebarItem page = SidebarItems::allCases().at(qsizetype(state.range(0)));
     const bool later = state.range(1) == 1;
     std::unique_ptr<Program> program;
+    std::optional<double> first;
     for (auto _ : state) {
         if (!program || !later) {
             state.PauseTiming();
@@ -214,6 +227,14 @@ void pageVisit(benchmark::State &state)
             }
             program->services.model().setIsFullView(true);
             program->services.model().setViewMode(SidebarItem::global);
+            // The window takes the full workspace on its next refresh, and then has a page area to click in.
+            if (!waitFor([&] {
+                    return program->window.contentView()->mode() == ContentView::Mode::fullWorkspace &&
+                           shownArea(*program);
+                })) {
+                state.SkipWithError("the full workspace did not show");
+                return;
+            }
             if (later) {
                 RepaintWatch warm(&program->window);
                 (void)visit(*program, warm, page);
@@ -228,11 +249,14 @@ void pageVisit(benchmark::State &state)
             return;
         }
         state.SetIterationTime(double(*shown) / 1e9);
+        if (!first)
+            first = double(*shown) / 1e6;
         if (later) {
             RepaintWatch back(&program->window);
             (void)visit(*program, back, SidebarItem::global);
         }
     }
+    state.counters["first_ms"] = first.value_or(0);
     state.SetLabel(SidebarItems::rawValue(page).toStdString());
 }
 

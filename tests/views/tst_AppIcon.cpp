@@ -52,6 +52,7 @@ private Q_SLOTS:
     void everyPathTextIsItsOwnEntry();
     void existenceIsTestedOnEveryEvaluation();
     void goneAppShowsPlaceholderAndComesBackFromTheCache();
+    void deferredIconEvaluatesWhenDrawnOrAsked();
     void iconIsScaledToFitKeepingItsShape();
     void hiddenFromAccessibility();
     void withoutACacheEveryIconIsThePlaceholder();
@@ -157,6 +158,40 @@ void tst_AppIcon::goneAppShowsPlaceholderAndComesBackFromTheCache()
     icon.refresh();
     QVERIFY(!icon.showsPlaceholder());
     QCOMPARE(m_icons->source.iconRequests.size(), 1);
+}
+
+void tst_AppIcon::deferredIconEvaluatesWhenDrawnOrAsked()
+{
+    // Not drawn: setting the path and refreshing fetch nothing.
+    AppIcon drawn;
+    drawn.deferUntilDrawn();
+    const qsizetype checksBefore = m_icons->source.existenceChecks.size();
+    drawn.setPath(appPath);
+    drawn.refresh();
+    QCOMPARE(m_icons->source.existenceChecks.size(), checksBefore);
+    QVERIFY(m_icons->source.iconRequests.isEmpty());
+
+    // Drawing fetches it and shows it, as an icon evaluated at once does.
+    QCOMPARE(rendered(drawn).pixelColor(22, 22), m_icons->source.colour);
+    QCOMPARE(m_icons->source.iconRequests, QStringList{appPath});
+
+    // Once drawn, a refresh evaluates at once again: the app going shows the placeholder.
+    m_icons->source.existing.remove(appPath);
+    const qsizetype checksDrawn = m_icons->source.existenceChecks.size();
+    drawn.refresh();
+    QCOMPARE(m_icons->source.existenceChecks.size(), checksDrawn + 1);
+    QVERIFY(drawn.showsPlaceholder());
+    QCOMPARE(pixelsOf(rendered(drawn), m_icons->source.colour), 0);
+
+    // Asking about an icon not yet drawn evaluates it too, with what holds now.
+    AppIcon asked;
+    asked.deferUntilDrawn();
+    asked.setPath(appPath);
+    QVERIFY(asked.showsPlaceholder());
+    m_icons->source.existing.insert(appPath);
+    asked.refresh();
+    QVERIFY(!asked.showsPlaceholder());
+    QCOMPARE(asked.icon()->cacheKey(), m_icons->cache.icon(appPath)->cacheKey());
 }
 
 void tst_AppIcon::iconIsScaledToFitKeepingItsShape()

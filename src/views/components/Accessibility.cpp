@@ -92,25 +92,62 @@ private:
     [[nodiscard]] bool isContainer() const { return widget()->property(containerProperty).toBool(); }
 };
 
+/// The builders of the views that make their rows' widgets as they come into view.
+QHash<const QObject *, Accessibility::RowWidgetBuilder> &rowWidgetBuilders()
+{
+    static QHash<const QObject *, Accessibility::RowWidgetBuilder> builders;
+    return builders;
+}
+
 /// An item view read as a list of the widgets that show its rows, top to bottom.
 class RowWidgetsAccessible final : public QAccessibleWidget
 {
 public:
     explicit RowWidgetsAccessible(QAbstractItemView *view) : QAccessibleWidget(view, QAccessible::List) {}
 
-    int childCount() const override { return static_cast<int>(rows().size()); }
+    int childCount() const override
+    {
+        if (builder())
+            return modelRowCount();
+        return static_cast<int>(rows().size());
+    }
     QAccessibleInterface *child(int index) const override
     {
+        if (const Accessibility::RowWidgetBuilder *build = builder()) {
+            if (index < 0 || index >= modelRowCount())
+                return nullptr;
+            QWidget *row = (*build)(index);
+            return row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+        }
         const QList<QWidget *> shown = rows();
         return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown.at(index))
                                                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
+        if (builder()) {
+            const auto *view = static_cast<const QAbstractItemView *>(widget());
+            const auto *row = child ? qobject_cast<QWidget *>(child->object()) : nullptr;
+            for (int index = 0; row && index < modelRowCount(); ++index) {
+                if (view->indexWidget(view->model()->index(index, 0, view->rootIndex())) == row)
+                    return index;
+            }
+            return -1;
+        }
         return child ? static_cast<int>(rows().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
     }
 
 private:
+    [[nodiscard]] const Accessibility::RowWidgetBuilder *builder() const
+    {
+        const auto found = rowWidgetBuilders().constFind(widget());
+        return found != rowWidgetBuilders().cend() ? &*found : nullptr;
+    }
+    [[nodiscard]] int modelRowCount() const
+    {
+        const auto *view = static_cast<const QAbstractItemView *>(widget());
+        return view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+    }
     [[nodiscard]] QList<QWidget *> rows() const
     {
         const auto *view = static_cast<const QAbstractItemView *>(widget());
@@ -378,6 +415,16 @@ void setSelected(QWidget *widget, bool selected)
 
 void readRowsFromIndexWidgets(QAbstractItemView *view)
 {
+    mark(view, rowWidgetsProperty);
+}
+
+void readRowsFromIndexWidgets(QAbstractItemView *view, RowWidgetBuilder build)
+{
+    if (!rowWidgetBuilders().contains(view)) {
+        QObject::connect(view, &QObject::destroyed, view,
+                         [key = static_cast<const QObject *>(view)] { rowWidgetBuilders().remove(key); });
+    }
+    rowWidgetBuilders().insert(view, std::move(build));
     mark(view, rowWidgetsProperty);
 }
 

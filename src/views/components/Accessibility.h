@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemView;
 class QComboBox;
 class QWidget;
@@ -29,6 +31,11 @@ void setSelected(QWidget *widget, bool selected);
 /// Makes an item view whose rows are each shown through a widget of their own (`setIndexWidget`) a list
 /// whose children are those widgets, in row order: each row is read as the element its widget makes.
 void readRowsFromIndexWidgets(QAbstractItemView *view);
+/// Makes the widget of a model row that has none yet, and returns it; the view's own when it has one.
+using RowWidgetBuilder = std::function<QWidget *(int row)>;
+/// The same for a view that builds its rows' widgets as they come into view: every row of its model is
+/// a child, and reading one that has no widget yet has `build` make it. `build` lives as long as the view.
+void readRowsFromIndexWidgets(QAbstractItemView *view, RowWidgetBuilder build);
 /// The role under which the model of a view given to `readRowsFromModel` holds each row's value.
 inline constexpr int valueRole = Qt::UserRole + 0x0A11;
 /// Makes an item view that paints its rows (a list: one column) a list whose rows are each one element:

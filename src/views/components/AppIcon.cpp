@@ -27,13 +27,32 @@ void AppIcon::setPath(const std::optional<QString> &path)
 
 void AppIcon::refresh()
 {
+    m_evaluated = false;
+    if (!m_deferred && evaluate())
+        update();
+}
+
+void AppIcon::deferUntilDrawn()
+{
+    m_deferred = true;
+}
+
+const std::optional<QIcon> &AppIcon::icon() const
+{
+    if (!m_evaluated)
+        (void)evaluate();
+    return m_icon;
+}
+
+bool AppIcon::evaluate() const
+{
     AppIconCache *cache = AppIconCache::current();
     std::optional<QIcon> icon = cache ? cache->icon(m_path) : std::nullopt;
     const bool same =
         icon.has_value() == m_icon.has_value() && (!icon || icon->cacheKey() == m_icon->cacheKey());
     m_icon = std::move(icon);
-    if (!same)
-        update();
+    m_evaluated = true;
+    return !same;
 }
 
 QSize AppIcon::sizeHint() const
@@ -43,8 +62,9 @@ QSize AppIcon::sizeHint() const
 
 void AppIcon::paintEvent(QPaintEvent *)
 {
+    m_deferred = false;
     QPainter painter(this);
-    paintAppIcon(painter, rect(), m_icon, palette());
+    paintAppIcon(painter, rect(), icon(), palette());
 }
 
 void paintAppIcon(QPainter &painter, const QRectF &area, const std::optional<QIcon> &icon,

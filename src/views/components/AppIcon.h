@@ -27,11 +27,15 @@ public:
     void setPath(const std::optional<QString> &path);
     /// Evaluates the same path again (the app may have gone or come back).
     void refresh() override;
+    /// From now until the icon is first drawn, `setPath` and `refresh` only note that the icon must be
+    /// evaluated again, which happens when it is drawn or asked about (`showsPlaceholder`, `icon`): a row
+    /// built ahead of the view fetches no image. Once drawn, it evaluates at once again.
+    void deferUntilDrawn();
 
     /// Whether the placeholder symbol is shown instead of an icon.
-    [[nodiscard]] bool showsPlaceholder() const { return !m_icon; }
+    [[nodiscard]] bool showsPlaceholder() const { return !icon(); }
     /// The icon shown; none while the placeholder is.
-    [[nodiscard]] const std::optional<QIcon> &icon() const { return m_icon; }
+    [[nodiscard]] const std::optional<QIcon> &icon() const;
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -39,8 +43,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /// Asks the cache for the path's icon; true when the answer changed.
+    bool evaluate() const;
+
     std::optional<QString> m_path;
-    std::optional<QIcon> m_icon;
+    mutable std::optional<QIcon> m_icon;
+    mutable bool m_evaluated = false; ///< `m_icon` answers for `m_path` as of the last `refresh`
+    bool m_deferred = false;          ///< `deferUntilDrawn` holds: not drawn yet
 };
 
 /// Draws what an `AppIcon` shows for `icon` (none: nothing at the path) fitted into `area`: the icon, the

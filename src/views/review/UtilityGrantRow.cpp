@@ -27,7 +27,9 @@ UtilityGrantRow::UtilityGrantRow(AppModel &model, const Grant &grant, QWidget *p
 {
     // Its labels draw in the colours they are given on a list's background and inside a button too.
     setBackgroundRole(QPalette::Window);
-    m_icon = new AppIcon(grant.app.path, this);
+    // Rows are built a screenful ahead of the view: the image is fetched when the row is first drawn.
+    m_icon = new AppIcon(std::nullopt, this);
+    m_icon->deferUntilDrawn();
     m_icon->setFixedSize(iconSide, iconSide);
 
     m_name = new ElidedLabel({}, Qt::ElideRight, this);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -114,9 +115,13 @@ UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QS
         connect(m_markReviewed, &QPushButton::clicked, this, &UtilityGrantView::onMarkReviewed);
     }
     QWidget *listFrame = ListRows::makeList(listColumn, listTopPadding, highlightInset, m_list);
-    Accessibility::readRowsFromIndexWidgets(m_list);
+    // Rows not built yet are read too: reading one builds it.
+    Accessibility::readRowsFromIndexWidgets(m_list, [this](int index) { return builtRow(index).widget; });
     m_listColumn->addWidget(listFrame, 1);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &UtilityGrantView::onListSelectionChanged);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &UtilityGrantView::buildRowsNearView);
 
     m_detail = new DetailView(model, reviewAction);
 
@@ -170,17 +175,73 @@ QString UtilityGrantView::selectionStatus(qsizetype ticked, UtilityReviewAction 
 
 UtilityGrantRow *UtilityGrantView::row(const QString &grantID) const
 {
-    return m_rows.value(grantID).row;
+    return builtRow(grantID).row;
 }
 
 QAbstractButton *UtilityGrantView::rowButton(const QString &grantID) const
 {
-    return m_rows.value(grantID).button;
+    return builtRow(grantID).button;
 }
 
 SymbolView *UtilityGrantView::checkBox(const QString &grantID) const
 {
-    return m_rows.value(grantID).check;
+    return builtRow(grantID).check;
+}
+
+UtilityGrantView::RowParts UtilityGrantView::builtRow(const QString &grantID) const
+{
+    if (const auto built = m_rows.constFind(grantID); built != m_rows.cend())
+        return *built;
+    for (int index = 0; index < m_list->count(); ++index) {
+        // Building a row shows nothing new of the view: it is what the list shows at that place.
+        if (ListRows::idOf(m_list->item(index)) == grantID)
+            return const_cast<UtilityGrantView *>(this)->builtRow(index);
+    }
+    return {};
+}
+
+UtilityGrantView::RowParts UtilityGrantView::builtRow(int index)
+{
+    QListWidgetItem *item = m_list->item(index);
+    // While the items are being brought in line with the grants, a position may name another grant.
+    if (!item || index >= m_grants.size() || ListRows::idOf(item) != m_grants.at(index).id())
+        return {};
+    const Grant &grant = m_grants.at(index);
+    if (const auto built = m_rows.constFind(grant.id()); built != m_rows.cend())
+        return *built;
+    const RowParts parts = makeRow(grant);
+    const int height = parts.widget->sizeHint().height();
+    m_rowHeight = qMax(m_rowHeight, height);
+    if (item->sizeHint().height() != height)
+        item->setSizeHint(QSize(0, height));
+    m_list->setItemWidget(item, parts.widget);
+    // In its place at once, not on the list's next layout: a row built while it is read or scrolled to
+    // never shows over another.
+    parts.widget->setGeometry(m_list->visualItemRect(item));
+    m_rows.insert(grant.id(), parts);
+    showHighlight(parts, item->isSelected());
+    showTick(parts);
+    return parts;
+}
+
+void UtilityGrantView::buildRowsNearView()
+{
+    if (m_syncingRows || m_list->count() == 0)
+        return;
+    const QRect view = m_list->viewport()->rect();
+    const QModelIndex first = m_list->indexAt(QPoint(0, qMax(0, view.top() - view.height())));
+    const QModelIndex last = m_list->indexAt(QPoint(0, view.bottom() + view.height()));
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : m_list->count() - 1;
+    for (int index = from; index <= to; ++index)
+        (void)builtRow(index);
+}
+
+bool UtilityGrantView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        buildRowsNearView();
+    return QWidget::eventFilter(watched, event);
 }
 
 QStringList UtilityGrantView::rowIDs() const
@@ -278,28 +339,43 @@ void UtilityGrantView::showRows()
     for (const Grant &grant : std::as_const(m_grants))
         ids << grant.id();
 
+    // The list scrolls and resizes while its items change; rows are built once they match the grants.
+    m_syncingRows = true;
     // A changed order of the remaining rows builds the list anew.
     ListRows::sync(
         *m_list, ids,
         [this](int index) {
             const Grant &grant = m_grants.at(index);
-            const RowParts &parts = m_rows.value(grant.id());
-            parts.row->setGrant(grant);
-            grantContextMenu(parts.button ? static_cast<QWidget *>(parts.button) : parts.row, m_model, grant);
+            const auto built = m_rows.constFind(grant.id());
+            if (built == m_rows.cend())
+                return;
+            built->row->setGrant(grant);
+            grantContextMenu(built->button ? static_cast<QWidget *>(built->button) : built->row, m_model,
+                             grant);
         },
         [this](int index) {
             const Grant &grant = m_grants.at(index);
+            // A row of the same grant went with the list's old items.
+            m_rows.remove(grant.id());
             auto *item = new QListWidgetItem;
             item->setData(ListRows::idRole, grant.id());
+            // Rows are alike in height: the list is as long as it will be once they are built.
+            item->setSizeHint(QSize(0, m_rowHeight));
             m_list->insertItem(index, item);
-            const RowParts parts = makeRow(grant);
-            item->setSizeHint(QSize(0, parts.widget->sizeHint().height()));
-            m_list->setItemWidget(item, parts.widget);
-            m_rows.insert(grant.id(), parts);
         });
+    m_syncingRows = false;
     // The parts of rows that went with their items.
     const QSet<QString> shown(ids.cbegin(), ids.cend());
     m_rows.removeIf([&shown](const auto &row) { return !shown.contains(row.key()); });
+    if (m_rowHeight == 0 && !m_grants.isEmpty()) {
+        // The first row built tells the height of the others.
+        (void)builtRow(0);
+        for (int index = 1; index < m_list->count(); ++index) {
+            if (!m_list->itemWidget(m_list->item(index)))
+                m_list->item(index)->setSizeHint(QSize(0, m_rowHeight));
+        }
+    }
+    buildRowsNearView();
 }
 
 UtilityGrantView::RowParts UtilityGrantView::makeRow(const Grant &grant)
@@ -347,31 +423,22 @@ void UtilityGrantView::showHighlight()
     } else {
         m_list->clearSelection();
     }
-    for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts) {
-        const bool highlighted = wanted && ListRows::idOf(wanted) == parts.key();
-        parts->row->setHighlighted(highlighted);
-        Accessibility::setSelected(parts->widget, highlighted);
-    }
+    for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts)
+        showHighlight(*parts, wanted && ListRows::idOf(wanted) == parts.key());
+}
+
+void UtilityGrantView::showHighlight(const RowParts &parts, bool highlighted)
+{
+    parts.row->setHighlighted(highlighted);
+    Accessibility::setSelected(parts.widget, highlighted);
 }
 
 void UtilityGrantView::showTicks()
 {
     if (!m_reviewAction)
         return;
-    for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts) {
-        const bool ticked = m_reviewSelection.contains(parts->row->grant().journalKey());
-        parts->check->setName(ticked ? u"checkmark.square.fill"_s : u"square"_s);
-        // On the highlighted row the box takes the selection's text colour, as the row's texts do.
-        parts->check->setColor(parts->row->isHighlighted()
-                                   ? m_list->palette().color(QPalette::Active, QPalette::HighlightedText)
-                                   : Style::color(ticked ? StyleColor::Accent : StyleColor::Secondary));
-        // The row's own value (risk and state, as the High risk page reads it), then the tick.
-        const QString rowValue =
-            UtilityGrantRow::accessibilityValue(parts->row->grant(), parts->row->stateBadge()->state());
-        Accessibility::setElement(parts->button, UtilityGrantRow::accessibilityLabel(parts->row->grant()),
-                                  tr("%1, %2").arg(rowValue, ticked ? tr("Selected") : tr("Not selected")),
-                                  QAccessible::ListItem);
-    }
+    for (const RowParts &parts : std::as_const(m_rows))
+        showTick(parts);
 
     const QString status = selectionStatus(m_reviewSelection.size(), *m_reviewAction);
     if (m_status->text() != status)
@@ -388,6 +455,24 @@ void UtilityGrantView::showTicks()
         makeProminent(m_markReviewed, anyTicked ? StyleColor::Accent : StyleColor::Secondary);
         setButtonSymbol(m_markReviewed, u"checkmark.circle"_s, Qt::white);
     }
+}
+
+void UtilityGrantView::showTick(const RowParts &parts)
+{
+    if (!m_reviewAction)
+        return;
+    const bool ticked = m_reviewSelection.contains(parts.row->grant().journalKey());
+    parts.check->setName(ticked ? u"checkmark.square.fill"_s : u"square"_s);
+    // On the highlighted row the box takes the selection's text colour, as the row's texts do.
+    parts.check->setColor(parts.row->isHighlighted()
+                              ? m_list->palette().color(QPalette::Active, QPalette::HighlightedText)
+                              : Style::color(ticked ? StyleColor::Accent : StyleColor::Secondary));
+    // The row's own value (risk and state, as the High risk page reads it), then the tick.
+    const QString rowValue =
+        UtilityGrantRow::accessibilityValue(parts.row->grant(), parts.row->stateBadge()->state());
+    Accessibility::setElement(parts.button, UtilityGrantRow::accessibilityLabel(parts.row->grant()),
+                              tr("%1, %2").arg(rowValue, ticked ? tr("Selected") : tr("Not selected")),
+                              QAccessible::ListItem);
 }
 
 void UtilityGrantView::onRowClicked(const QString &grantID)

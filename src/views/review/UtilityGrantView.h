@@ -45,8 +45,11 @@ enum class UtilityReviewAction;
 /// Above the list: the deleted-apps banner (counting listed rows of missing apps) and, for the review of
 /// changes, the removed-permissions note. An empty list gives way to the empty text, or to "No matches."
 /// when a search emptied it; while the search text is not empty the search field stays above it, so the
-/// user sees why the list is empty and can clear it. Rows are kept by grant id across refreshes. A refresh
-/// writes nothing; only clicks, typing and the buttons do. Main thread only.
+/// user sees why the list is empty and can clear it. Rows are kept by grant id across refreshes. The list
+/// holds an item for every grant but builds a row's widgets only as the row comes near the view (within a
+/// screenful), or when a row is asked for (`row`, `rowButton`, `checkBox`, assistive technology), so a
+/// list of hundreds costs what a screenful costs. A refresh writes nothing; only clicks, typing and the
+/// buttons do. Main thread only.
 class UtilityGrantView final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -94,13 +97,17 @@ public:
     [[nodiscard]] QListWidget *list() const { return m_list; }
     [[nodiscard]] DetailView *detail() const { return m_detail; }
 
-    /// The row of the grant with `grantID`, and what the list shows it in; null when it is not listed.
+    /// The row of the grant with `grantID`, and what the list shows it in, built now if it was not; null
+    /// when it is not listed.
     [[nodiscard]] UtilityGrantRow *row(const QString &grantID) const;
     /// The clickable row (the check box and the row) of a list with a review action; else null.
     [[nodiscard]] QAbstractButton *rowButton(const QString &grantID) const;
     [[nodiscard]] SymbolView *checkBox(const QString &grantID) const;
     /// The ids of the rows in list order.
     [[nodiscard]] QStringList rowIDs() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct RowParts
@@ -118,8 +125,16 @@ private:
     void placeSearch(QVBoxLayout *target);
     void showRows();
     [[nodiscard]] RowParts makeRow(const Grant &grant);
+    /// The parts of the row at list position `index`, built, highlighted and ticked now if they were not.
+    RowParts builtRow(int index);
+    /// The parts of the listed row of `grantID`; none when it is not listed.
+    [[nodiscard]] RowParts builtRow(const QString &grantID) const;
+    /// Builds the rows within a screenful of the view.
+    void buildRowsNearView();
     void showHighlight();
+    void showHighlight(const RowParts &parts, bool highlighted);
     void showTicks();
+    void showTick(const RowParts &parts);
     void onRowClicked(const QString &grantID);
     void onListSelectionChanged();
     void onSelectAll();
@@ -156,5 +171,7 @@ private:
     QPushButton *m_markReviewed = nullptr;
     QListWidget *m_list = nullptr;
     DetailView *m_detail = nullptr;
-    QHash<QString, RowParts> m_rows;
+    QHash<QString, RowParts> m_rows; ///< the built rows
+    int m_rowHeight = 0;             ///< of the rows built so far; 0 before the first
+    bool m_syncingRows = false;      ///< the list's items are being brought in line with the grants
 };

@@ -55,7 +55,10 @@ void tst_AppsOnDemoRoot::initTestCase()
     m_app->defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
     m_app->start();
     AppModel &model = *m_app->model;
-    QVERIFY(QTest::qWaitFor([&model] { return model.hasScanned() && model.hasScannedApps(); }, 120'000));
+    // The extension inventory comes on its own, after the grants; the details list the apps' extensions.
+    QVERIFY(QTest::qWaitFor(
+        [&model] { return model.hasScanned() && model.hasScannedApps() && !model.isTakingExtensionInventory(); },
+        120'000));
     model.setIsFullView(true);
     model.setViewMode(SidebarItem::apps);
     QTRY_VERIFY(listPane());

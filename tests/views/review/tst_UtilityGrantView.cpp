@@ -108,6 +108,7 @@ private Q_SLOTS:
     void highRiskPageEmpty();
     void rowsHaveTheGrantMenu();
     void rowsAreKeptAcrossRescans();
+    void longListBuildsRowsAsTheyComeIntoView();
     void splitColumnLimits();
     void refreshWritesNothing_data();
     void refreshWritesNothing();
@@ -557,6 +558,60 @@ void tst_UtilityGrantView::rowsAreKeptAcrossRescans()
     QCOMPARE(list->row(gammaGrant.id()), gammaRow);
     QVERIFY(isTicked(scene, gammaGrant));
     QCOMPARE(scene.changesDuringRefresh(), 0);
+}
+
+void tst_UtilityGrantView::longListBuildsRowsAsTheyComeIntoView()
+{
+    ViewScene scene;
+    QList<Grant> grants;
+    for (int index = 0; index < 150; ++index)
+        grants << grantOf(u"App%1"_s.arg(index, 3, 10, QLatin1Char('0')), camera, 60);
+    QVERIFY(showNeedsReview(scene, grants));
+    UtilityGrantView *list = grantList(scene);
+    QListWidget *items = list->list();
+    QCOMPARE(items->count(), grants.size());
+    const QString lastID = list->rowIDs().constLast();
+    const Grant &last = *std::find_if(grants.cbegin(), grants.cend(),
+                                      [&lastID](const Grant &grant) { return grant.id() == lastID; });
+    QListWidgetItem *lastItem = items->item(items->count() - 1);
+    // Far below the view nothing is built yet; what is in view is, each row showing its own grant.
+    QVERIFY(!items->itemWidget(lastItem));
+    const QModelIndex top = items->indexAt(QPoint(0, 0));
+    QVERIFY(top.isValid());
+    QWidget *topRow = items->indexWidget(top);
+    QVERIFY(topRow && topRow->isVisible());
+    QCOMPARE(topRow, list->rowButton(list->rowIDs().at(top.row())));
+
+    // Ticks and the highlight set while the last row is unbuilt show on it once it is scrolled to.
+    QVERIFY(ViewDriver::click(list->selectAllButton()));
+    scene.model->setSelectedGrantID(lastID);
+    scene.refresh();
+    items->scrollToBottom();
+    QTRY_VERIFY(items->itemWidget(lastItem));
+    QAbstractButton *lastRow = list->rowButton(lastID);
+    QCOMPARE(items->itemWidget(lastItem), lastRow);
+    QVERIFY(lastRow->isVisible());
+    QVERIFY(items->viewport()->rect().intersects(lastRow->geometry()));
+    QCOMPARE(lastRow->height(), topRow->height());
+    QVERIFY(isTicked(scene, last));
+    QVERIFY(list->row(lastID)->isHighlighted());
+    QCOMPARE(Accessibility::label(lastRow), u"%1, Camera"_s.arg(last.app.bestDisplayName()));
+    QCOMPARE(Accessibility::value(lastRow), u"Medium risk, Remove soon, Selected"_s);
+    QVERIFY(Accessibility::isSelected(lastRow));
+
+    // Assistive technology reads every row, built or not, in list order.
+    scene.refresh();
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(items);
+    QVERIFY(reader);
+    QCOMPARE(reader->childCount(), grants.size());
+    const int middle = reader->childCount() / 2;
+    QAccessibleInterface *middleRow = reader->child(middle);
+    QVERIFY(middleRow);
+    const QString middleID = list->rowIDs().at(middle);
+    QCOMPARE(middleRow->object(), list->rowButton(middleID));
+    QCOMPARE(reader->indexOfChild(middleRow), middle);
+    QVERIFY(middleRow->text(QAccessible::Name).endsWith(u", Camera"_s));
+    QCOMPARE(middleRow->text(QAccessible::Value), u"Medium risk, Remove soon, Selected"_s);
 }
 
 void tst_UtilityGrantView::splitColumnLimits()
