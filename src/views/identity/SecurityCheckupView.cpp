@@ -136,6 +136,7 @@ SecurityCheckupView::SecurityCheckupView(AppModel &model, QWidget *parent) : QWi
     page->addWidget(makeHeader());
     page->addWidget(divider(Qt::Horizontal, this));
     page->addWidget(makeContent(), 1);
+    connect(&m_model, &AppModel::changed, this, [this] { m_permissioned.reset(); });
     renderHeader();
     renderContent();
 }
@@ -437,7 +438,9 @@ void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
     m_noMatches->setVisible(noMatches);
     m_content->setCurrentWidget(noMatches ? m_emptyPage : m_scroll);
 
-    const QSet<QString> withPermissions = permissioned(m_model);
+    if (!m_permissioned)
+        m_permissioned = permissioned(m_model);
+    const QSet<QString> withPermissions = *m_permissioned;
     m_unidentified->setApps(found.unidentified, withPermissions);
     m_unidentified->setVisible(!found.unidentified.isEmpty());
     m_unverifiable->setApps(found.unverifiable, withPermissions);

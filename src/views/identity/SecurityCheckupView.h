@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class AppModel;
 class EmptySelection;
@@ -128,6 +129,8 @@ private:
 
     AppModel &m_model;
     QString m_query;
+    /// `permissioned(m_model)` since the model last changed: a search keystroke changes nothing it holds.
+    std::optional<QSet<QString>> m_permissioned;
     std::array<SectionParts, 3> m_sections;
 
     QLabel *m_title = nullptr;

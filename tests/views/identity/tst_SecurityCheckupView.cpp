@@ -193,6 +193,7 @@ private Q_SLOTS:
     void refreshKeepsRowsAndWritesNothing();
     void cardsStackWithoutOverlapFromTheFirstPaint();
     void longListsBuildTheRowsInViewAndThoseTabReaches();
+    void permissionRecordsFollowTheModelWhileSearching();
 };
 
 void tst_SecurityCheckupView::tabFollowsReadingOrder()
@@ -870,6 +871,28 @@ void tst_SecurityCheckupView::longListsBuildTheRowsInViewAndThoseTabReaches()
     QCOMPARE(Accessibility::value(row->textBlock()), u"Identified"_s);
     QCOMPARE(row->signerLabel()->text(), identified.last().signature.signer.value());
     QVERIFY(card->rows().size() + section->rows().size() < 80);
+}
+
+void tst_SecurityCheckupView::permissionRecordsFollowTheModelWhileSearching()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    scene.search(u"quill"_s);
+    QVERIFY(visibleRow(page, u"Quillpad"_s));
+    QVERIFY(!visibleRow(page, u"Quillpad"_s)->hasPermissions());
+
+    // A scan gives Quillpad a grant: the next keystroke, before any refresh, offers its permissions; a scan
+    // without it takes them away again.
+    const QString path = u"/Applications/Quillpad.app"_s;
+    scene.model->applyScan(scanOf({makeGrant(u"com.example.quillpad"_s, path, u"kTCCServiceCamera"_s)}));
+    QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(page->query(), u"quil"_s);
+    QVERIFY(visibleRow(page, u"Quillpad"_s)->hasPermissions());
+    scene.model->applyScan(scanOf({}));
+    QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(page->query(), u"qui"_s);
+    QVERIFY(!visibleRow(page, u"Quillpad"_s)->hasPermissions());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_SecurityCheckupView)
