@@ -193,7 +193,7 @@ private Q_SLOTS:
     void refreshKeepsRowsAndWritesNothing();
     void cardsStackWithoutOverlapFromTheFirstPaint();
     void longListsBuildTheRowsInViewAndThoseTabReaches();
-    void permissionRecordsFollowTheModelWhileSearching();
+    void theNextKeystrokeShowsTheModelAsItIsNow();
 };
 
 void tst_SecurityCheckupView::tabFollowsReadingOrder()
@@ -873,7 +873,7 @@ void tst_SecurityCheckupView::longListsBuildTheRowsInViewAndThoseTabReaches()
     QVERIFY(card->rows().size() + section->rows().size() < 80);
 }
 
-void tst_SecurityCheckupView::permissionRecordsFollowTheModelWhileSearching()
+void tst_SecurityCheckupView::theNextKeystrokeShowsTheModelAsItIsNow()
 {
     PageScene scene;
     QVERIFY(scene.ready);
@@ -893,6 +893,13 @@ void tst_SecurityCheckupView::permissionRecordsFollowTheModelWhileSearching()
     QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
     QCOMPARE(page->query(), u"qui"_s);
     QVERIFY(!visibleRow(page, u"Quillpad"_s)->hasPermissions());
+
+    // Recognized meanwhile: the next keystroke lists it as recognized, no longer in its card.
+    scene.model->toggleSecurityTrust(everyKind().at(10));
+    QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(page->query(), u"qu"_s);
+    QCOMPARE(cardNames(page->unidentifiedCard()), QStringList());
+    QCOMPARE(sectionNames(page, Section::recognized), QStringList{u"Quillpad"_s});
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_SecurityCheckupView)
