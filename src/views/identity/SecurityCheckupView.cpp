@@ -136,6 +136,10 @@ SecurityCheckupView::SecurityCheckupView(AppModel &model, QWidget *parent) : QWi
     page->addWidget(makeHeader());
     page->addWidget(divider(Qt::Horizontal, this));
     page->addWidget(makeContent(), 1);
+    connect(&m_model, &AppModel::changed, this, [this] {
+        m_permissioned.reset();
+        m_everyGroup.reset();
+    });
     renderHeader();
     renderContent();
 }
@@ -301,40 +305,46 @@ QList<InstalledApp> SecurityCheckupView::matching(const QList<InstalledApp> &app
     const QString text = trimmedQuery(query);
     if (text.isEmpty())
         return apps;
-    QList<InstalledApp> matches;
-    for (const InstalledApp &app : apps) {
-        if (app.name.contains(text, Qt::CaseInsensitive) ||
-            app.signature.signer.value_or(QString()).contains(text, Qt::CaseInsensitive))
-            matches.append(app);
-    }
-    return matches;
+    const auto matches = [&text](const InstalledApp &app) {
+        return app.name.contains(text, Qt::CaseInsensitive) ||
+               app.signature.signer.value_or(QString()).contains(text, Qt::CaseInsensitive);
+    };
+    const auto firstMiss = std::find_if_not(apps.cbegin(), apps.cend(), matches);
+    if (firstMiss == apps.cend())
+        return apps; // the same list, shared: thousands of apps may match
+    QList<InstalledApp> kept(apps.cbegin(), firstMiss);
+    std::copy_if(std::next(firstMiss), apps.cend(), std::back_inserter(kept), matches);
+    return kept;
 }
 
-SecurityCheckupView::Groups SecurityCheckupView::groups(const AppModel &model, const QString &query)
+SecurityCheckupView::Groups SecurityCheckupView::everyGroup(const AppModel &model)
 {
     Groups groups;
-    for (const InstalledApp &app : matching(model.appsNeedingLook(), query)) {
+    for (const InstalledApp &app : model.appsNeedingLook()) {
         if (app.signature.trust == CodeSignature::Trust::invalid)
             groups.unverifiable.append(app);
         else
             groups.unidentified.append(app);
     }
-    groups.unavailable = matching(model.appsUnableToCheck(), query);
+    groups.unavailable = model.appsUnableToCheck();
     const QSet<QString> &recognized = model.securityTrustedApps();
-    QList<InstalledApp> recognizedApps;
-    QList<InstalledApp> identifiedApps;
     for (const InstalledApp &app : model.installedApps()) {
         if (app.signature.isTrustworthy()) {
-            identifiedApps.append(app);
+            groups.identified.append(app);
         } else if (app.signature.canBeRecognized()) {
             const std::optional<QString> key = app.securityKey();
             if (key && recognized.contains(*key))
-                recognizedApps.append(app);
+                groups.recognized.append(app);
         }
     }
-    groups.recognized = matching(recognizedApps, query);
-    groups.identified = matching(identifiedApps, query);
     return groups;
+}
+
+SecurityCheckupView::Groups SecurityCheckupView::narrowed(const Groups &groups, const QString &query)
+{
+    return {matching(groups.unidentified, query), matching(groups.unverifiable, query),
+            matching(groups.unavailable, query), matching(groups.recognized, query),
+            matching(groups.identified, query)};
 }
 
 QSet<QString> SecurityCheckupView::permissioned(const AppModel &model)
@@ -427,7 +437,9 @@ void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
         return;
     }
 
-    const Groups found = groups(m_model, m_query);
+    if (!m_everyGroup)
+        m_everyGroup = everyGroup(m_model);
+    const Groups found = narrowed(*m_everyGroup, m_query);
     // A search that leaves every group empty says so instead of leaving the page blank.
     const bool noMatches = !trimmedQuery(m_query).isEmpty() && found.unidentified.isEmpty() &&
                            found.unverifiable.isEmpty() && found.unavailable.isEmpty() &&
@@ -437,7 +449,9 @@ void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
     m_noMatches->setVisible(noMatches);
     m_content->setCurrentWidget(noMatches ? m_emptyPage : m_scroll);
 
-    const QSet<QString> withPermissions = permissioned(m_model);
+    if (!m_permissioned)
+        m_permissioned = permissioned(m_model);
+    const QSet<QString> withPermissions = *m_permissioned;
     m_unidentified->setApps(found.unidentified, withPermissions);
     m_unidentified->setVisible(!found.unidentified.isEmpty());
     m_unverifiable->setApps(found.unverifiable, withPermissions);

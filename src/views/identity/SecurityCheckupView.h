@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class AppModel;
 class EmptySelection;
@@ -67,7 +68,10 @@ public:
     /// `apps` whose name or signer contains `query` (ignoring case), trimmed of spaces and tabs at both
     /// ends; all of them when nothing is left of it.
     [[nodiscard]] static QList<InstalledApp> matching(const QList<InstalledApp> &apps, const QString &query);
-    [[nodiscard]] static Groups groups(const AppModel &model, const QString &query);
+    /// The groups before any search.
+    [[nodiscard]] static Groups everyGroup(const AppModel &model);
+    /// Each of `groups` narrowed by `query`, as `matching` does.
+    [[nodiscard]] static Groups narrowed(const Groups &groups, const QString &query);
     /// The app keys of the apps that hold permission records.
     [[nodiscard]] static QSet<QString> permissioned(const AppModel &model);
 
@@ -128,6 +132,9 @@ private:
 
     AppModel &m_model;
     QString m_query;
+    // Both since the model last changed: a search keystroke changes nothing they hold.
+    std::optional<QSet<QString>> m_permissioned; ///< `permissioned(m_model)`
+    std::optional<Groups> m_everyGroup;          ///< `everyGroup(m_model)`
     std::array<SectionParts, 3> m_sections;
 
     QLabel *m_title = nullptr;

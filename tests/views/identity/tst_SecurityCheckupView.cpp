@@ -4,11 +4,13 @@
 #include "IdentityTestSupport.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/ElidedLabel.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/SearchField.h"
 #include "views/identity/IdentityDisclosureLabel.h"
 #include "views/identity/IdentityFindingGroup.h"
+#include "views/identity/IdentityInfoButton.h"
 #include "views/identity/IdentitySummaryBadge.h"
 #include "views/identity/SecurityAppRow.h"
 #include "views/identity/SecurityAppRowList.h"
@@ -17,6 +19,7 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +109,48 @@ QStringList sectionNames(SecurityCheckupView *page, Section section)
     return rows->isVisible() ? appNames(rows->rows()) : QStringList();
 }
 
+/// Looks at every paint of the App Identity page's cards and notes the first one drawn while a row of the
+/// card stood outside it, or while the card overlapped another part of the list: what a user would have
+/// seen (and clicked) then.
+class CardPaintWatch final : public QObject
+{
+public:
+    CardPaintWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CardPaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    CardPaintWatch(const CardPaintWatch &) = delete;
+    CardPaintWatch &operator=(const CardPaintWatch &) = delete;
+
+    int paints = 0;
+    QString fault;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *card = qobject_cast<IdentityFindingGroup *>(watched);
+        if (card && event->type() == QEvent::Paint) {
+            ++paints;
+            if (fault.isEmpty())
+                fault = faultOf(card);
+        }
+        return false;
+    }
+
+private:
+    static QString faultOf(IdentityFindingGroup *card)
+    {
+        for (SecurityAppRow *row : card->rows()->rows()) {
+            if (row->isVisible() && !card->rect().contains(QRect(row->mapTo(card, QPoint()), row->size())))
+                return row->app().name + u" drawn outside its card"_s;
+        }
+        for (QObject *object : card->parentWidget()->children()) {
+            auto *other = qobject_cast<QWidget *>(object);
+            if (other && other != card && other->isVisible() && other->geometry().intersects(card->geometry()))
+                return card->finding().title + u" overlaps a "_s + QString::fromLatin1(other->metaObject()->className());
+        }
+        return {};
+    }
+};
+
 bool clickRowButton(SecurityCheckupView *page, const QString &name)
 {
     SecurityAppRow *row = visibleRow(page, name);
@@ -146,6 +191,9 @@ private Q_SLOTS:
     void leavingThePageResetsSearchAndSections();
     void sectionsAnimateUnlessReduceMotion();
     void refreshKeepsRowsAndWritesNothing();
+    void cardsStackWithoutOverlapFromTheFirstPaint();
+    void longListsBuildTheRowsInViewAndThoseTabReaches();
+    void theNextKeystrokeShowsTheModelAsItIsNow();
 };
 
 void tst_SecurityCheckupView::tabFollowsReadingOrder()
@@ -732,6 +780,126 @@ void tst_SecurityCheckupView::refreshKeepsRowsAndWritesNothing()
     QCOMPARE(visibleRow(page, u"Parley"_s), parley);
     QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), scrolled);
     QVERIFY(page->sectionRows(Section::identified)->isVisible());
+}
+
+void tst_SecurityCheckupView::cardsStackWithoutOverlapFromTheFirstPaint()
+{
+    Accessibility::setReduceMotion(true);
+    PageScene scene;
+    QVERIFY(scene.ready);
+    CardPaintWatch watch;
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    QTRY_VERIFY(watch.paints >= 2);
+    QVERIFY2(watch.fault.isEmpty(), qPrintable(watch.fault));
+    // What a user clicks: each button on screen is what lies under its own centre.
+    const auto eachButtonIsHit = [page] {
+        for (SecurityAppRow *row : page->findChildren<SecurityAppRow *>()) {
+            QPushButton *button = row->actionButton();
+            if (!button->isVisible())
+                continue;
+            QWidget *window = page->window();
+            if (window->childAt(button->mapTo(window, button->rect().center())) != button)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(eachButtonIsHit());
+
+    // A row moving between groups, and a section opening, keep the list stacked.
+    const int paints = watch.paints;
+    QVERIFY(clickRowButton(page, u"Quillpad"_s));
+    scene.refresh();
+    QVERIFY(ViewDriver::clickInView(page->sectionHeader(Section::recognized)));
+    QTRY_VERIFY(watch.paints > paints);
+    QVERIFY2(watch.fault.isEmpty(), qPrintable(watch.fault));
+    QVERIFY(eachButtonIsHit());
+}
+
+void tst_SecurityCheckupView::longListsBuildTheRowsInViewAndThoseTabReaches()
+{
+    Accessibility::setReduceMotion(true);
+    // A card of 200 apps without a button, then one that can be recognized; 300 identified apps below.
+    QList<InstalledApp> loose;
+    for (int i = 0; i <= 200; ++i) {
+        TestApp app(u"Loose %1"_s.arg(i, 3, 10, QLatin1Char('0')), Trust::unsigned_);
+        loose.append(i == 200 ? app.fingerprint() : app);
+    }
+    QList<InstalledApp> identified;
+    for (int i = 0; i < 300; ++i) {
+        const QString number = u"%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+        identified.append(TestApp(u"Signed "_s + number, Trust::developerID).signer(u"Developer "_s + number));
+    }
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(loose + identified);
+    page->toggle(Section::identified);
+    SecurityAppRowList *card = page->unidentifiedCard()->rows();
+    SecurityAppRowList *section = page->sectionRows(Section::identified);
+    QTRY_VERIFY(section->isVisible());
+    QScrollArea *area = page->scrollArea();
+    const auto inView = [area](QWidget *widget) {
+        const QRect shown(widget->mapTo(area->viewport(), QPoint()), widget->size());
+        return widget->isVisible() && area->viewport()->rect().intersects(shown);
+    };
+
+    // About a screenful: the card's first rows, far from all 501.
+    QCOMPARE(card->rows().first()->app(), loose.first());
+    QVERIFY(inView(card->rows().first()));
+    QVERIFY2(card->rows().size() + section->rows().size() < 80,
+             qPrintable(QString::number(card->rows().size() + section->rows().size())));
+
+    // Tab from the card's info button reaches the one Recognize, 200 rows down, and brings it into view;
+    // Shift-Tab goes back.
+    page->unidentifiedCard()->infoButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    QVERIFY(button);
+    SecurityAppRow *row = card->row(loose.last().path);
+    QVERIFY(row);
+    QCOMPARE(row->actionButton(), button);
+    QCOMPARE(button->text(), u"Recognize"_s);
+    QTRY_VERIFY(inView(button));
+    QTest::keyClick(button, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), page->unidentifiedCard()->infoButton());
+
+    // Scrolled to the end, the last rows are built, on screen and read as their apps.
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() > int(identified.size()) * 30);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QTRY_VERIFY(section->row(identified.last().path) && inView(section->row(identified.last().path)));
+    row = section->row(identified.last().path);
+    QCOMPARE(Accessibility::label(row->textBlock()), identified.last().name);
+    QCOMPARE(Accessibility::value(row->textBlock()), u"Identified"_s);
+    QCOMPARE(row->signerLabel()->text(), identified.last().signature.signer.value());
+    QVERIFY(card->rows().size() + section->rows().size() < 80);
+}
+
+void tst_SecurityCheckupView::theNextKeystrokeShowsTheModelAsItIsNow()
+{
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(everyKind());
+    scene.search(u"quill"_s);
+    QVERIFY(visibleRow(page, u"Quillpad"_s));
+    QVERIFY(!visibleRow(page, u"Quillpad"_s)->hasPermissions());
+
+    // A scan gives Quillpad a grant: the next keystroke, before any refresh, offers its permissions; a scan
+    // without it takes them away again.
+    const QString path = u"/Applications/Quillpad.app"_s;
+    scene.model->applyScan(scanOf({makeGrant(u"com.example.quillpad"_s, path, u"kTCCServiceCamera"_s)}));
+    QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(page->query(), u"quil"_s);
+    QVERIFY(visibleRow(page, u"Quillpad"_s)->hasPermissions());
+    scene.model->applyScan(scanOf({}));
+    QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(page->query(), u"qui"_s);
+    QVERIFY(!visibleRow(page, u"Quillpad"_s)->hasPermissions());
+
+    // Recognized meanwhile: the next keystroke lists it as recognized, no longer in its card.
+    scene.model->toggleSecurityTrust(everyKind().at(10));
+    QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(page->query(), u"qu"_s);
+    QCOMPARE(cardNames(page->unidentifiedCard()), QStringList());
+    QCOMPARE(sectionNames(page, Section::recognized), QStringList{u"Quillpad"_s});
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_SecurityCheckupView)
