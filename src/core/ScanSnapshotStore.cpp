@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,65 @@ QJsonObject toJson(const ScanSnapshot &snapshot)
     QJsonObject object{{u"grants"_s, rows}, {u"scannedAt"_s, Iso8601::format(snapshot.scannedAt)}};
     RecordJson::putOptional(object, u"version"_s, snapshot.version);
     return object;
+}
+
+/// Appends `text` as a JSON string, exactly as QJsonDocument writes it. Printable ASCII without quote or
+/// backslash (nearly every text here) is copied as it is; anything else is left to Qt's own writer.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        out.append(QByteArrayView(array).sliced(1, array.size() - 2)); // the text between "[" and "]"
+        return;
+    }
+    out.append('"');
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    std::transform(text.cbegin(), text.cend(), out.begin() + start, [](QChar c) { return char(c.unicode()); });
+    out.append('"');
+}
+
+void appendMember(QByteArray &out, std::string_view indentedKey, const QString &text, bool last = false)
+{
+    out.append(indentedKey.data(), qsizetype(indentedKey.size()));
+    appendJsonString(out, text);
+    out.append(last ? "\n" : ",\n");
+}
+
+/// The text of LastScan.json: what QJsonDocument writes for `toJson(snapshot)`, indented, made without
+/// building the document, which takes seconds and several times the file's size for a large baseline.
+QByteArray encode(const ScanSnapshot &snapshot)
+{
+    // Qt writes an empty array in a form of its own.
+    if (snapshot.grants.isEmpty())
+        return StoreFile::encode(QJsonDocument(toJson(snapshot)));
+    QByteArray out;
+    out.reserve(snapshot.grants.size() * 400 + 100);
+    out.append("{\n    \"grants\": [\n");
+    for (qsizetype i = 0; i < snapshot.grants.size(); ++i) {
+        const GrantSnapshotEntry &row = snapshot.grants.at(i);
+        out.append("        {\n");
+        appendMember(out, "            \"appName\": ", row.appName);
+        if (row.appPresent)
+            out.append(*row.appPresent ? "            \"appPresent\": true,\n" : "            \"appPresent\": false,\n");
+        appendMember(out, "            \"fingerprint\": ", row.fingerprint);
+        appendMember(out, "            \"identifier\": ", row.identifier);
+        appendMember(out, "            \"key\": ", row.key);
+        if (row.lastModified)
+            appendMember(out, "            \"lastModified\": ", *row.lastModified);
+        appendMember(out, "            \"permission\": ", row.permission);
+        appendMember(out, "            \"state\": ", row.state, true);
+        out.append(i + 1 < snapshot.grants.size() ? "        },\n" : "        }\n");
+    }
+    out.append("    ],\n");
+    appendMember(out, "    \"scannedAt\": ", Iso8601::format(snapshot.scannedAt), !snapshot.version);
+    if (snapshot.version)
+        out.append("    \"version\": ").append(QByteArray::number(*snapshot.version)).append("\n");
+    out.append("}\n");
+    return out;
 }
 
 GrantSnapshotEntry rowFromJson(const QJsonValue &value, const QString &path, qsizetype index)
@@ -181,8 +241,7 @@ std::optional<ScanSnapshot> ScanSnapshotStore::load() const
 
 void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
 {
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL),
-                               StoreFile::encode(QJsonDocument(toJson(snapshot))));
+    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot));
 }
 
 void ScanSnapshotStore::reset()
