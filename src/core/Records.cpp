@@ -55,11 +55,13 @@ QChar *writeBase64(QChar *out, QStringView text)
     return writeBase64(out, QByteArrayView(bytes.constData(), bytes.size()));
 }
 
-/// At least the length of the Base64 of the UTF-8 of `text` (UTF-8 takes at most three bytes per
-/// UTF-16 unit).
-qsizetype base64Bound(QStringView text)
+/// The length of the padded Base64 of the UTF-8 of `text`. Exact, so that a key holds no unused room: a
+/// scan keeps one per grant.
+qsizetype base64Length(QStringView text)
 {
-    return text.size() * 4;
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const qsizetype utf8 = ascii ? text.size() : text.toUtf8().size();
+    return (utf8 + 2) / 3 * 4;
 }
 
 /// The Automation target as the key names it; empty for other grants.
@@ -73,10 +75,10 @@ QString automationTargetText(const Grant &grant)
 /// The Base64 forms of the UTF-8 of `parts`, joined by ".".
 QString base64Joined(std::initializer_list<QStringView> parts)
 {
-    qsizetype bound = qsizetype(parts.size());
+    qsizetype length = qsizetype(parts.size()) - 1;
     for (const QStringView part : parts)
-        bound += base64Bound(part);
-    QString joined(bound, Qt::Uninitialized);
+        length += base64Length(part);
+    QString joined(length, Qt::Uninitialized);
     QChar *const begin = joined.data();
     QChar *out = begin;
     bool first = true;
@@ -86,7 +88,7 @@ QString base64Joined(std::initializer_list<QStringView> parts)
         first = false;
         out = writeBase64(out, part);
     }
-    joined.truncate(out - begin);
+    Q_ASSERT(out - begin == length);
     return joined;
 }
 

@@ -265,7 +265,8 @@ GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant, const Ap
     };
 }
 
-ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPresence &appPresent) const
+ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPresence &appPresent,
+                                         const GrantFilter &include) const
 {
     // Many grants share an app: each distinct path is looked up once per snapshot.
     QHash<QString, bool> looked;
@@ -279,16 +280,19 @@ ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPres
 
     ScanSnapshot snapshot{ScanSnapshot::currentVersion, m_now(), {}};
     snapshot.grants.reserve(result.grants.size());
-    for (const Grant &grant : result.grants)
-        snapshot.grants.append(snapshotEntry(grant, present));
+    for (const Grant &grant : result.grants) {
+        if (!include || include(grant))
+            snapshot.grants.append(snapshotEntry(grant, present));
+    }
     sortByKey(snapshot.grants);
     return snapshot;
 }
 
-ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent)
+ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent,
+                                                   const GrantFilter &include)
 {
     std::optional<ScanSnapshot> baseline = load();
-    ScanSnapshot current = snapshot(result, appPresent);
+    ScanSnapshot current = snapshot(result, appPresent, include);
     if (!isUsable(baseline)) {
         save(current);
         return ScanChanges{{}, {}, current.scannedAt};
