@@ -94,6 +94,61 @@ QString base64Joined(std::initializer_list<QStringView> parts)
 
 } // namespace
 
+RawFields::RawFields(std::initializer_list<Field> fields)
+{
+    m_fields.reserve(qsizetype(fields.size()));
+    for (const Field &field : fields)
+        insert(field.first, field.second);
+}
+
+RawFields::RawFields(const QMap<QString, QString> &map)
+{
+    m_fields.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        m_fields.append({it.key(), it.value()});
+}
+
+QList<RawFields::Field>::const_iterator RawFields::find(const QString &key) const
+{
+    return std::lower_bound(m_fields.cbegin(), m_fields.cend(), key,
+                            [](const Field &field, const QString &wanted) { return field.first < wanted; });
+}
+
+void RawFields::insert(const QString &key, const QString &value)
+{
+    const qsizetype at = find(key) - m_fields.cbegin();
+    if (at < m_fields.size() && m_fields.at(at).first == key)
+        m_fields[at].second = value;
+    else
+        m_fields.insert(at, {key, value});
+}
+
+QString RawFields::value(const QString &key, const QString &defaultValue) const
+{
+    const auto found = find(key);
+    return found != m_fields.cend() && found->first == key ? found->second : defaultValue;
+}
+
+bool RawFields::contains(const QString &key) const
+{
+    const auto found = find(key);
+    return found != m_fields.cend() && found->first == key;
+}
+
+QStringList RawFields::keys() const
+{
+    QStringList keys;
+    keys.reserve(m_fields.size());
+    for (const Field &field : m_fields)
+        keys.append(field.first);
+    return keys;
+}
+
+bool operator==(const RawFields &fields, const QMap<QString, QString> &map)
+{
+    return fields == RawFields(map);
+}
+
 QString AppIdentity::bestDisplayName() const
 {
     if (displayName)

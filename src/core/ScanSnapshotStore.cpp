@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonParseError>
 
 #include <algorithm>
 #include <array>
@@ -127,8 +128,141 @@ GrantSnapshotEntry rowFromJson(const QJsonValue &value, const QString &path, qsi
     };
 }
 
+/// Reads LastScan.json as `encode` writes it, without building a JSON document, which takes seconds and
+/// several times the file's size for a large baseline. Equal texts (names, permissions, states) share
+/// one copy. Anything else (another layout or order, a bad date or number) gives none, and the caller
+/// decodes the file with the JSON reader, which also says what is wrong.
+class WrittenSnapshotReader
+{
+public:
+    explicit WrittenSnapshotReader(QByteArrayView bytes) : m_rest(bytes) {}
+
+    std::optional<ScanSnapshot> read()
+    {
+        ScanSnapshot snapshot;
+        if (!take("{\n    \"grants\": [\n"))
+            return std::nullopt;
+        for (bool more = true; more;) {
+            GrantSnapshotEntry row;
+            if (!take("        {\n") || !member("            \"appName\": ", row.appName))
+                return std::nullopt;
+            if (take("            \"appPresent\": true,\n"))
+                row.appPresent = true;
+            else if (take("            \"appPresent\": false,\n"))
+                row.appPresent = false;
+            if (!member("            \"fingerprint\": ", row.fingerprint)
+                || !member("            \"identifier\": ", row.identifier)
+                || !member("            \"key\": ", row.key, false))
+                return std::nullopt;
+            if (m_rest.startsWith("            \"lastModified\": ")) {
+                QString lastModified;
+                if (!member("            \"lastModified\": ", lastModified, false))
+                    return std::nullopt;
+                row.lastModified = std::move(lastModified);
+            }
+            if (!member("            \"permission\": ", row.permission)
+                || !take("            \"state\": ") || !string(row.state) || !take("\n"))
+                return std::nullopt;
+            snapshot.grants.append(std::move(row));
+            more = take("        },\n");
+            if (!more && !take("        }\n"))
+                return std::nullopt;
+        }
+        QString scannedAt;
+        if (!take("    ],\n    \"scannedAt\": ") || !string(scannedAt))
+            return std::nullopt;
+        const std::optional<QDateTime> date = Iso8601::parse(scannedAt);
+        if (!date)
+            return std::nullopt;
+        snapshot.scannedAt = *date;
+        if (take(",\n    \"version\": ")) {
+            snapshot.version = number();
+            if (!snapshot.version)
+                return std::nullopt;
+        }
+        if (!take("\n}\n") || !m_rest.isEmpty())
+            return std::nullopt;
+        return snapshot;
+    }
+
+private:
+    bool take(QByteArrayView literal)
+    {
+        if (!m_rest.startsWith(literal))
+            return false;
+        m_rest = m_rest.sliced(literal.size());
+        return true;
+    }
+
+    /// The key, a string and the end of its line.
+    bool member(QByteArrayView indentedKey, QString &out, bool shared = true)
+    {
+        return take(indentedKey) && string(out, shared) && take(",\n");
+    }
+
+    /// A JSON string. Plain ASCII is read here; a text with escapes or other characters is read by Qt's
+    /// JSON reader, so that it reads exactly as the full reader would read it.
+    bool string(QString &out, bool shared = true)
+    {
+        if (!m_rest.startsWith('"'))
+            return false;
+        bool plain = true;
+        qsizetype end = 1;
+        for (; end < m_rest.size() && m_rest[end] != '"'; ++end) {
+            const auto byte = uchar(m_rest[end]);
+            if (byte == '\\') {
+                plain = false;
+                ++end; // the escaped character, a quote among them
+            } else if (byte < 0x20 || byte >= 0x7f) {
+                plain = false;
+            }
+        }
+        if (end >= m_rest.size())
+            return false;
+        const QByteArrayView quoted = m_rest.first(end + 1);
+        m_rest = m_rest.sliced(end + 1);
+        if (!plain) {
+            QJsonParseError error;
+            const QJsonDocument array = QJsonDocument::fromJson("[" + quoted.toByteArray() + "]", &error);
+            if (error.error != QJsonParseError::NoError)
+                return false;
+            out = array.array().at(0).toString();
+            return true;
+        }
+        const QByteArrayView text = quoted.sliced(1, quoted.size() - 2);
+        if (!shared) {
+            out = QString::fromLatin1(text);
+            return true;
+        }
+        auto found = m_texts.constFind(text);
+        if (found == m_texts.cend())
+            found = m_texts.insert(text, QString::fromLatin1(text));
+        out = *found;
+        return true;
+    }
+
+    /// A whole number as JSON writes one without sign, fraction or exponent; none for anything else.
+    std::optional<qint64> number()
+    {
+        qsizetype digits = 0;
+        while (digits < m_rest.size() && m_rest[digits] >= '0' && m_rest[digits] <= '9')
+            ++digits;
+        if (digits == 0 || digits > 18 || (digits > 1 && m_rest[0] == '0'))
+            return std::nullopt;
+        const qint64 value = m_rest.first(digits).toLongLong();
+        m_rest = m_rest.sliced(digits);
+        return value;
+    }
+
+    QByteArrayView m_rest;
+    QHash<QByteArrayView, QString> m_texts; ///< views into the file's bytes, which outlive the reader
+};
+
 ScanSnapshot snapshotFromJson(const QByteArray &bytes, const QString &path)
 {
+    if (std::optional<ScanSnapshot> written = WrittenSnapshotReader(bytes).read())
+        return std::move(*written);
+
     const QJsonDocument document = StoreFile::parse(bytes, path);
     if (!document.isObject())
         throw StoreFile::decodingError(path, StoreError::WrongType, tr("the content is not an object"));

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void writtenFormAndRoundTrip();
     void writtenAsQtWritesJson_data();
     void writtenAsQtWritesJson();
+    void writtenLayoutFailsAsAnyOther_data();
+    void writtenLayoutFailsAsAnyOther();
     void loadAccepts_data();
     void loadAccepts();
     void badFile_data();
@@ -268,6 +270,50 @@ void tst_ScanSnapshotStore::writtenAsQtWritesJson()
     if (version)
         document.insert(u"version"_s, *version);
     QCOMPARE(setup.file(), QJsonDocument(document).toJson(QJsonDocument::Indented));
+
+    // The file reads back as the same document in any other layout reads, each text as its own.
+    const std::optional<ScanSnapshot> written = setup.store.load();
+    writeLocalFile(setup.store.fileURL(), QJsonDocument(document).toJson(QJsonDocument::Compact));
+    QCOMPARE(written, setup.store.load());
+    QCOMPARE(written->grants.at(1).appName, text);
+    QCOMPARE(written->grants.at(1).identifier, u"id"_s);
+}
+
+void tst_ScanSnapshotStore::writtenLayoutFailsAsAnyOther_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addRow("fractional scannedAt") << QByteArray("09:00:00Z") << QByteArray("09:00:00.5Z");
+    QTest::addRow("not UTF-8") << QByteArray("\"Zoom\"") << QByteArray("\"Zo\xff" "om\"");
+    QTest::addRow("version with fraction") << QByteArray("\"version\": 3") << QByteArray("\"version\": 3.5");
+    QTest::addRow("version as text") << QByteArray("\"version\": 3") << QByteArray("\"version\": \"3\"");
+    QTest::addRow("appPresent as text") << QByteArray("\"appPresent\": false") << QByteArray("\"appPresent\": 0");
+    QTest::addRow("truncated") << QByteArray("    ],\n") << QByteArray("    ,\n");
+}
+
+void tst_ScanSnapshotStore::writtenLayoutFailsAsAnyOther()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    Setup setup;
+    setup.store.save(ScanSnapshot{3, baselineTime,
+                                  {GrantSnapshotEntry{u"k"_s, u"denied"_s, u"Zoom"_s, u"id"_s, u"Camera"_s,
+                                                      u"denied"_s, std::nullopt, false}}});
+    const QByteArray file = setup.file();
+    QVERIFY(file.contains(from));
+    const auto errorOf = [&setup](const QByteArray &content) -> std::pair<QString, int> {
+        writeLocalFile(setup.store.fileURL(), content);
+        try {
+            (void)setup.store.load();
+        } catch (const StoreError &error) {
+            return {error.domain(), error.code()};
+        }
+        return {};
+    };
+    // A fault in the layout the store writes is the error the same fault gives in any other layout.
+    const std::pair<QString, int> written = errorOf(QByteArray(file).replace(from, to));
+    QVERIFY(!written.first.isEmpty());
+    QCOMPARE(written, errorOf(QByteArray(file).replace(from, to).replace("\n", " ")));
 }
 
 void tst_ScanSnapshotStore::loadAccepts_data()
