@@ -3,12 +3,16 @@
 // each page, from the click to the end of the repaint that shows it, the first in a program and a later
 // one; and one keystroke in the search field of the Apps or App Identity page until the window has
 // repainted with the narrowed page, App Identity also with 20,000 bundles that could not be checked.
+// Then the start and a watch rescan on a user TCC.db of 200,000 rows over about 2,000 apps, with the CPU
+// time they take and the peak memory of the process (run those cases alone to read it).
 //
 // Needs an X display; run it under xvfb-run:
 //     xvfb-run -a -s "-screen 0 1600x1200x24" build/dev/bench/bench_Window
-// The demo root is made once per run in a temporary folder (a few seconds).
+// The demo root is made once per run in a temporary folder (a few seconds); the large database's root only
+// when one of its cases runs (about half a minute).
 
 #include "DemoRootMaker.h"
+#include "FixtureRoot.h"
 
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
@@ -30,6 +34,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -45,6 +50,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int waitMilliseconds = 120'000;
+/// Rows of the large user TCC.db.
+constexpr int bigDatabaseRows = 200'000;
 
 std::optional<StartOptions> startOptions;
 
@@ -95,38 +102,63 @@ private:
     QPointer<QWidget> m_window;
 };
 
-/// One start of the program on the large root, as main() makes it, with its settings and data where the
-/// program keeps them for that root.
+/// One start of the program on a root, as main() makes it, with its settings and data where the program
+/// keeps them for that root.
 struct Program
 {
-    ApplicationServices services{*startOptions, ApplicationSession::ofProgram(startOptions->root)};
-    MainWindow window{services.model(), services.title()};
+    explicit Program(const StartOptions &options = *startOptions)
+        : services(options, ApplicationSession::ofProgram(options.root))
+        , window(services.model(), services.title())
+    {
+    }
+
+    ApplicationServices services;
+    MainWindow window;
 };
 
 /// Takes the program back to a first launch on the root: no settings, no data files.
-void forgetEverything()
+void forgetEverything(const StartOptions &options)
 {
-    QDir(dataFolderFor(startOptions->root)).removeRecursively();
-    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(startOptions->root);
+    QDir(dataFolderFor(options.root)).removeRecursively();
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(options.root);
     for (const QString &key : TessivoPreferenceKey::all())
         defaults->remove(key);
 }
 
-/// From the start of the program to the first applied permission scan; the counter "drawn_ms" is the time
-/// until the window has then repainted out of the reading screen. Argument 1: each start is a first launch
-/// (no settings, no baseline, no app cache; the welcome sheet opens); 0: each start finds what the one
-/// before left, as a user's usually does.
-void startToFirstScan(benchmark::State &state)
+/// The CPU time of the process so far (user and system), in milliseconds.
+double cpuMilliseconds()
 {
-    const bool firstLaunch = state.range(0) == 1;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto milliseconds = [](const timeval &time) { return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+/// The largest resident size of the process so far, in MB.
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+/// From the start of the program on `options`' root to the first applied permission scan; the counter
+/// "drawn_ms" is the time until the window has then repainted out of the reading screen, "cpu_ms" the CPU
+/// time of the process until then (all threads). `firstLaunch`: each start is a first launch (no settings,
+/// no baseline, no app cache; the welcome sheet opens); else each start finds what the one before left, as
+/// a user's usually does.
+void timeStartToFirstScan(benchmark::State &state, const StartOptions &options, bool firstLaunch)
+{
     double drawn = 0;
+    double cpu = 0;
     double grants = 0;
     for (auto _ : state) {
         if (firstLaunch)
-            forgetEverything();
+            forgetEverything(options);
         QElapsedTimer clock;
         clock.start();
-        auto program = std::make_unique<Program>();
+        const double cpuAtStart = cpuMilliseconds();
+        auto program = std::make_unique<Program>(options);
         AppModel &model = program->services.model();
         std::optional<qint64> scanned;
         QObject::connect(&model, &AppModel::hasScannedChanged, &model, [&] {
@@ -145,6 +177,7 @@ void startToFirstScan(benchmark::State &state)
         }
         state.SetIterationTime(double(*scanned) / 1e9);
         drawn += double(*watch.endedAt) / 1e6;
+        cpu += cpuMilliseconds() - cpuAtStart;
         grants = double(model.result().grants.size());
         // Not timed: the welcome seen, and the app check that start-up began run to its end before the
         // program goes, so the next start finds its cache.
@@ -154,15 +187,15 @@ void startToFirstScan(benchmark::State &state)
         program.reset();
     }
     state.counters["drawn_ms"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["grants"] = grants;
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
 
-/// The largest resident size of the process so far, in MB.
-double peakResidentMegabytes()
+/// Argument 1: each start is a first launch; 0: each start finds what the one before left.
+void startToFirstScan(benchmark::State &state)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    timeStartToFirstScan(state, *startOptions, state.range(0) == 1);
 }
 
 /// Waits until the program has applied its scans and no app check runs; false when it does not in time.
@@ -364,6 +397,104 @@ void searchKeystroke(benchmark::State &state)
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
 
+/// The program's options for a demo root made by the tool, its signing anchor among them.
+Result<StartOptions> optionsFor(const MadeDemoRoot &made)
+{
+    return StartOptions::fromArguments({u"tessivo"_s, u"--system-root"_s, made.path, u"--home"_s, u"/Users/demo"_s,
+                                        u"--code-signing-anchors"_s, made.anchor});
+}
+
+/// The root with the large user TCC.db, made on first use; none when it could not be made. The demo root's
+/// made-up apps (about 2,000 bundles) hold about 30,000 rows of the user database; each is then given
+/// Automation of the apps after it, every ninth denied, until the database holds `bigDatabaseRows` rows.
+const StartOptions *bigDatabaseOptions()
+{
+    static QTemporaryDir folder;
+    static std::optional<StartOptions> options;
+    if (options)
+        return &*options;
+    const Result<MadeDemoRoot> made =
+        makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), folder.path(), {u"--size"_s, u"40000x2000"_s});
+    if (!made) {
+        std::fprintf(stderr, "bench_Window: %s\n", qPrintable(made.error()));
+        return nullptr;
+    }
+    execSqlOnFile(made->path + u"/Users/demo/Library/Application Support/com.apple.TCC/TCC.db"_s,
+                  uR"(CREATE TEMP TABLE apps AS SELECT ROW_NUMBER() OVER (ORDER BY client) AS n, client
+                          FROM (SELECT DISTINCT client FROM access WHERE client_type = 0);
+                      CREATE TEMP TABLE size AS SELECT COUNT(*) AS apps FROM temp.apps;
+                      INSERT INTO access (service, client, client_type, auth_value, auth_reason,
+                          auth_version, indirect_object_identifier_type, indirect_object_identifier, flags,
+                          last_modified)
+                      SELECT 'kTCCServiceAppleEvents', a.client, 0, IIF((a.n + b.n) % 9 = 4, 0, 2),
+                          IIF((a.n + b.n) % 9 = 4, 2, 3), 1, 0, b.client, 0,
+                          1672646400 + (a.n * 7919 + b.n * 104729) % 51840000
+                      FROM temp.apps a, temp.apps b, temp.size
+                      WHERE (b.n - a.n + size.apps) % size.apps BETWEEN 1 AND 150 AND NOT EXISTS (
+                          SELECT 1 FROM access x WHERE x.service = 'kTCCServiceAppleEvents'
+                              AND x.client = a.client AND x.indirect_object_identifier = b.client)
+                      ORDER BY (b.n - a.n + size.apps) % size.apps, a.n
+                      LIMIT (SELECT %1 - COUNT(*) FROM access);)"_s.arg(bigDatabaseRows));
+    const Result<StartOptions> tableOptions = optionsFor(*made);
+    if (!tableOptions) {
+        std::fprintf(stderr, "bench_Window: %s\n", qPrintable(tableOptions.error()));
+        return nullptr;
+    }
+    options = *tableOptions;
+    return &*options;
+}
+
+/// The start on the root with the large user TCC.db; argument as `startToFirstScan`'s.
+void bigDatabaseStart(benchmark::State &state)
+{
+    const StartOptions *options = bigDatabaseOptions();
+    if (!options) {
+        state.SkipWithError("the large root could not be made");
+        return;
+    }
+    timeStartToFirstScan(state, *options, state.range(0) == 1);
+}
+
+/// A watch rescan of the large root, unchanged since the last scan: from the timer's call until the scan
+/// is applied and the window's refresh after it has run; "cpu_ms" is the CPU time of the process meanwhile.
+void bigDatabaseRescan(benchmark::State &state)
+{
+    const StartOptions *options = bigDatabaseOptions();
+    if (!options) {
+        state.SkipWithError("the large root could not be made");
+        return;
+    }
+    Program program(*options);
+    AppModel &model = program.services.model();
+    if (!settled(program)) {
+        state.SkipWithError("the program did not settle");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        bool refreshed = false;
+        const QMetaObject::Connection connection = QObject::connect(&model, &AppModel::scanApplied, &model, [&] {
+            // The window's refresh, scheduled during the apply, runs before this.
+            QTimer::singleShot(0, &model, [&] { refreshed = true; });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuAtStart = cpuMilliseconds();
+        model.backgroundRefresh();
+        const bool done = waitFor([&] { return refreshed; });
+        QObject::disconnect(connection);
+        if (!done) {
+            state.SkipWithError("no rescan applied in time");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        cpu += cpuMilliseconds() - cpuAtStart;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["grants"] = double(model.result().grants.size());
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+}
+
 } // namespace
 
 BENCHMARK(startToFirstScan)
@@ -388,6 +519,15 @@ BENCHMARK(searchKeystroke)
     ->UseManualTime()
     ->Iterations(20);
 
+BENCHMARK(bigDatabaseStart)
+    ->ArgName("firstLaunch")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(bigDatabaseRescan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -407,9 +547,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_Window: %s\n", qPrintable(made.error()));
         return 1;
     }
-    const Result<StartOptions> options =
-        StartOptions::fromArguments({u"tessivo"_s, u"--system-root"_s, made->path, u"--home"_s,
-                                     u"/Users/demo"_s, u"--code-signing-anchors"_s, made->anchor});
+    const Result<StartOptions> options = optionsFor(*made);
     if (!options) {
         std::fprintf(stderr, "bench_Window: %s\n", qPrintable(options.error()));
         return 1;

@@ -55,11 +55,13 @@ QChar *writeBase64(QChar *out, QStringView text)
     return writeBase64(out, QByteArrayView(bytes.constData(), bytes.size()));
 }
 
-/// At least the length of the Base64 of the UTF-8 of `text` (UTF-8 takes at most three bytes per
-/// UTF-16 unit).
-qsizetype base64Bound(QStringView text)
+/// The length of the padded Base64 of the UTF-8 of `text`. Exact, so that a key holds no unused room: a
+/// scan keeps one per grant.
+qsizetype base64Length(QStringView text)
 {
-    return text.size() * 4;
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const qsizetype utf8 = ascii ? text.size() : text.toUtf8().size();
+    return (utf8 + 2) / 3 * 4;
 }
 
 /// The Automation target as the key names it; empty for other grants.
@@ -73,10 +75,10 @@ QString automationTargetText(const Grant &grant)
 /// The Base64 forms of the UTF-8 of `parts`, joined by ".".
 QString base64Joined(std::initializer_list<QStringView> parts)
 {
-    qsizetype bound = qsizetype(parts.size());
+    qsizetype length = qsizetype(parts.size()) - 1;
     for (const QStringView part : parts)
-        bound += base64Bound(part);
-    QString joined(bound, Qt::Uninitialized);
+        length += base64Length(part);
+    QString joined(length, Qt::Uninitialized);
     QChar *const begin = joined.data();
     QChar *out = begin;
     bool first = true;
@@ -86,11 +88,66 @@ QString base64Joined(std::initializer_list<QStringView> parts)
         first = false;
         out = writeBase64(out, part);
     }
-    joined.truncate(out - begin);
+    Q_ASSERT(out - begin == length);
     return joined;
 }
 
 } // namespace
+
+RawFields::RawFields(std::initializer_list<Field> fields)
+{
+    m_fields.reserve(qsizetype(fields.size()));
+    for (const Field &field : fields)
+        insert(field.first, field.second);
+}
+
+RawFields::RawFields(const QMap<QString, QString> &map)
+{
+    m_fields.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        m_fields.append({it.key(), it.value()});
+}
+
+QList<RawFields::Field>::const_iterator RawFields::find(const QString &key) const
+{
+    return std::lower_bound(m_fields.cbegin(), m_fields.cend(), key,
+                            [](const Field &field, const QString &wanted) { return field.first < wanted; });
+}
+
+void RawFields::insert(const QString &key, const QString &value)
+{
+    const qsizetype at = find(key) - m_fields.cbegin();
+    if (at < m_fields.size() && m_fields.at(at).first == key)
+        m_fields[at].second = value;
+    else
+        m_fields.insert(at, {key, value});
+}
+
+QString RawFields::value(const QString &key, const QString &defaultValue) const
+{
+    const auto found = find(key);
+    return found != m_fields.cend() && found->first == key ? found->second : defaultValue;
+}
+
+bool RawFields::contains(const QString &key) const
+{
+    const auto found = find(key);
+    return found != m_fields.cend() && found->first == key;
+}
+
+QStringList RawFields::keys() const
+{
+    QStringList keys;
+    keys.reserve(m_fields.size());
+    for (const Field &field : m_fields)
+        keys.append(field.first);
+    return keys;
+}
+
+bool operator==(const RawFields &fields, const QMap<QString, QString> &map)
+{
+    return fields == RawFields(map);
+}
 
 QString AppIdentity::bestDisplayName() const
 {

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 /// The app behind a permission's client.
 struct AppIdentity
@@ -31,6 +34,73 @@ struct AppIdentity
 };
 size_t qHash(const AppIdentity &identity, size_t seed = 0);
 
+/// The raw fields of a grant, as its source wrote them, in the key order of a QMap<QString, QString> (and
+/// with the part of its interface that readers use). One sorted array rather than a node per field: a
+/// large scan holds hundreds of thousands of these.
+class RawFields
+{
+public:
+    using Field = std::pair<QString, QString>;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QString;
+        using difference_type = qsizetype;
+        using pointer = const QString *;
+        using reference = const QString &;
+
+        const_iterator() = default;
+        explicit const_iterator(QList<Field>::const_iterator at) : m_at(at) {}
+        [[nodiscard]] const QString &key() const { return m_at->first; }
+        [[nodiscard]] const QString &value() const { return m_at->second; }
+        const QString &operator*() const { return m_at->second; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        friend bool operator==(const const_iterator &, const const_iterator &) = default;
+
+    private:
+        QList<Field>::const_iterator m_at;
+    };
+
+    RawFields() = default;
+    /// Of two fields with one key, the later wins.
+    RawFields(std::initializer_list<Field> fields);
+    RawFields(const QMap<QString, QString> &map); // NOLINT(google-explicit-constructor): readers build maps
+
+    /// Adds the field, or replaces the value of the field with this key.
+    void insert(const QString &key, const QString &value);
+    [[nodiscard]] QString value(const QString &key, const QString &defaultValue = QString()) const;
+    [[nodiscard]] bool contains(const QString &key) const;
+    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] qsizetype size() const { return m_fields.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_fields.isEmpty(); }
+    void clear() { m_fields.clear(); }
+
+    [[nodiscard]] const_iterator cbegin() const { return const_iterator(m_fields.cbegin()); }
+    [[nodiscard]] const_iterator cend() const { return const_iterator(m_fields.cend()); }
+    [[nodiscard]] const_iterator begin() const { return cbegin(); }
+    [[nodiscard]] const_iterator end() const { return cend(); }
+
+    friend bool operator==(const RawFields &, const RawFields &) = default;
+    friend bool operator==(const RawFields &fields, const QMap<QString, QString> &map);
+
+private:
+    [[nodiscard]] QList<Field>::const_iterator find(const QString &key) const;
+
+    QList<Field> m_fields; ///< by key, each key once
+};
+
 /// One permission that one client holds or was refused, as one source records it.
 struct Grant
 {
@@ -47,7 +117,7 @@ struct Grant
     std::optional<AppIdentity> automationTarget;
     std::optional<QString> lastModified;
     std::optional<qint64> authReason;
-    QMap<QString, QString> raw;
+    RawFields raw;
 
     /// The identity of a permission across scans, files and restarts: the padded Base64 of the UTF-8
     /// of service, identity kind, client and Automation target, joined by ".".

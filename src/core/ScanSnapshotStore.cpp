@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonParseError>
 
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,65 @@ QJsonObject toJson(const ScanSnapshot &snapshot)
     return object;
 }
 
+/// Appends `text` as a JSON string, exactly as QJsonDocument writes it. Printable ASCII without quote or
+/// backslash (nearly every text here) is copied as it is; anything else is left to Qt's own writer.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        out.append(QByteArrayView(array).sliced(1, array.size() - 2)); // the text between "[" and "]"
+        return;
+    }
+    out.append('"');
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    std::transform(text.cbegin(), text.cend(), out.begin() + start, [](QChar c) { return char(c.unicode()); });
+    out.append('"');
+}
+
+void appendMember(QByteArray &out, std::string_view indentedKey, const QString &text, bool last = false)
+{
+    out.append(indentedKey.data(), qsizetype(indentedKey.size()));
+    appendJsonString(out, text);
+    out.append(last ? "\n" : ",\n");
+}
+
+/// The text of LastScan.json: what QJsonDocument writes for `toJson(snapshot)`, indented, made without
+/// building the document, which takes seconds and several times the file's size for a large baseline.
+QByteArray encode(const ScanSnapshot &snapshot)
+{
+    // Qt writes an empty array in a form of its own.
+    if (snapshot.grants.isEmpty())
+        return StoreFile::encode(QJsonDocument(toJson(snapshot)));
+    QByteArray out;
+    out.reserve(snapshot.grants.size() * 400 + 100);
+    out.append("{\n    \"grants\": [\n");
+    for (qsizetype i = 0; i < snapshot.grants.size(); ++i) {
+        const GrantSnapshotEntry &row = snapshot.grants.at(i);
+        out.append("        {\n");
+        appendMember(out, "            \"appName\": ", row.appName);
+        if (row.appPresent)
+            out.append(*row.appPresent ? "            \"appPresent\": true,\n" : "            \"appPresent\": false,\n");
+        appendMember(out, "            \"fingerprint\": ", row.fingerprint);
+        appendMember(out, "            \"identifier\": ", row.identifier);
+        appendMember(out, "            \"key\": ", row.key);
+        if (row.lastModified)
+            appendMember(out, "            \"lastModified\": ", *row.lastModified);
+        appendMember(out, "            \"permission\": ", row.permission);
+        appendMember(out, "            \"state\": ", row.state, true);
+        out.append(i + 1 < snapshot.grants.size() ? "        },\n" : "        }\n");
+    }
+    out.append("    ],\n");
+    appendMember(out, "    \"scannedAt\": ", Iso8601::format(snapshot.scannedAt), !snapshot.version);
+    if (snapshot.version)
+        out.append("    \"version\": ").append(QByteArray::number(*snapshot.version)).append("\n");
+    out.append("}\n");
+    return out;
+}
+
 GrantSnapshotEntry rowFromJson(const QJsonValue &value, const QString &path, qsizetype index)
 {
     const QString where = tr("row %1 of \"grants\"").arg(index + 1);
@@ -67,8 +128,141 @@ GrantSnapshotEntry rowFromJson(const QJsonValue &value, const QString &path, qsi
     };
 }
 
+/// Reads LastScan.json as `encode` writes it, without building a JSON document, which takes seconds and
+/// several times the file's size for a large baseline. Equal texts (names, permissions, states) share
+/// one copy. Anything else (another layout or order, a bad date or number) gives none, and the caller
+/// decodes the file with the JSON reader, which also says what is wrong.
+class WrittenSnapshotReader
+{
+public:
+    explicit WrittenSnapshotReader(QByteArrayView bytes) : m_rest(bytes) {}
+
+    std::optional<ScanSnapshot> read()
+    {
+        ScanSnapshot snapshot;
+        if (!take("{\n    \"grants\": [\n"))
+            return std::nullopt;
+        for (bool more = true; more;) {
+            GrantSnapshotEntry row;
+            if (!take("        {\n") || !member("            \"appName\": ", row.appName))
+                return std::nullopt;
+            if (take("            \"appPresent\": true,\n"))
+                row.appPresent = true;
+            else if (take("            \"appPresent\": false,\n"))
+                row.appPresent = false;
+            if (!member("            \"fingerprint\": ", row.fingerprint)
+                || !member("            \"identifier\": ", row.identifier)
+                || !member("            \"key\": ", row.key, false))
+                return std::nullopt;
+            if (m_rest.startsWith("            \"lastModified\": ")) {
+                QString lastModified;
+                if (!member("            \"lastModified\": ", lastModified, false))
+                    return std::nullopt;
+                row.lastModified = std::move(lastModified);
+            }
+            if (!member("            \"permission\": ", row.permission)
+                || !take("            \"state\": ") || !string(row.state) || !take("\n"))
+                return std::nullopt;
+            snapshot.grants.append(std::move(row));
+            more = take("        },\n");
+            if (!more && !take("        }\n"))
+                return std::nullopt;
+        }
+        QString scannedAt;
+        if (!take("    ],\n    \"scannedAt\": ") || !string(scannedAt))
+            return std::nullopt;
+        const std::optional<QDateTime> date = Iso8601::parse(scannedAt);
+        if (!date)
+            return std::nullopt;
+        snapshot.scannedAt = *date;
+        if (take(",\n    \"version\": ")) {
+            snapshot.version = number();
+            if (!snapshot.version)
+                return std::nullopt;
+        }
+        if (!take("\n}\n") || !m_rest.isEmpty())
+            return std::nullopt;
+        return snapshot;
+    }
+
+private:
+    bool take(QByteArrayView literal)
+    {
+        if (!m_rest.startsWith(literal))
+            return false;
+        m_rest = m_rest.sliced(literal.size());
+        return true;
+    }
+
+    /// The key, a string and the end of its line.
+    bool member(QByteArrayView indentedKey, QString &out, bool shared = true)
+    {
+        return take(indentedKey) && string(out, shared) && take(",\n");
+    }
+
+    /// A JSON string. Plain ASCII is read here; a text with escapes or other characters is read by Qt's
+    /// JSON reader, so that it reads exactly as the full reader would read it.
+    bool string(QString &out, bool shared = true)
+    {
+        if (!m_rest.startsWith('"'))
+            return false;
+        bool plain = true;
+        qsizetype end = 1;
+        for (; end < m_rest.size() && m_rest[end] != '"'; ++end) {
+            const auto byte = uchar(m_rest[end]);
+            if (byte == '\\') {
+                plain = false;
+                ++end; // the escaped character, a quote among them
+            } else if (byte < 0x20 || byte >= 0x7f) {
+                plain = false;
+            }
+        }
+        if (end >= m_rest.size())
+            return false;
+        const QByteArrayView quoted = m_rest.first(end + 1);
+        m_rest = m_rest.sliced(end + 1);
+        if (!plain) {
+            QJsonParseError error;
+            const QJsonDocument array = QJsonDocument::fromJson("[" + quoted.toByteArray() + "]", &error);
+            if (error.error != QJsonParseError::NoError)
+                return false;
+            out = array.array().at(0).toString();
+            return true;
+        }
+        const QByteArrayView text = quoted.sliced(1, quoted.size() - 2);
+        if (!shared) {
+            out = QString::fromLatin1(text);
+            return true;
+        }
+        auto found = m_texts.constFind(text);
+        if (found == m_texts.cend())
+            found = m_texts.insert(text, QString::fromLatin1(text));
+        out = *found;
+        return true;
+    }
+
+    /// A whole number as JSON writes one without sign, fraction or exponent; none for anything else.
+    std::optional<qint64> number()
+    {
+        qsizetype digits = 0;
+        while (digits < m_rest.size() && m_rest[digits] >= '0' && m_rest[digits] <= '9')
+            ++digits;
+        if (digits == 0 || digits > 18 || (digits > 1 && m_rest[0] == '0'))
+            return std::nullopt;
+        const qint64 value = m_rest.first(digits).toLongLong();
+        m_rest = m_rest.sliced(digits);
+        return value;
+    }
+
+    QByteArrayView m_rest;
+    QHash<QByteArrayView, QString> m_texts; ///< views into the file's bytes, which outlive the reader
+};
+
 ScanSnapshot snapshotFromJson(const QByteArray &bytes, const QString &path)
 {
+    if (std::optional<ScanSnapshot> written = WrittenSnapshotReader(bytes).read())
+        return std::move(*written);
+
     const QJsonDocument document = StoreFile::parse(bytes, path);
     if (!document.isObject())
         throw StoreFile::decodingError(path, StoreError::WrongType, tr("the content is not an object"));
@@ -181,8 +375,7 @@ std::optional<ScanSnapshot> ScanSnapshotStore::load() const
 
 void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
 {
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL),
-                               StoreFile::encode(QJsonDocument(toJson(snapshot))));
+    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot));
 }
 
 void ScanSnapshotStore::reset()
@@ -206,7 +399,8 @@ GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant, const Ap
     };
 }
 
-ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPresence &appPresent) const
+ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPresence &appPresent,
+                                         const GrantFilter &include) const
 {
     // Many grants share an app: each distinct path is looked up once per snapshot.
     QHash<QString, bool> looked;
@@ -220,16 +414,19 @@ ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPres
 
     ScanSnapshot snapshot{ScanSnapshot::currentVersion, m_now(), {}};
     snapshot.grants.reserve(result.grants.size());
-    for (const Grant &grant : result.grants)
-        snapshot.grants.append(snapshotEntry(grant, present));
+    for (const Grant &grant : result.grants) {
+        if (!include || include(grant))
+            snapshot.grants.append(snapshotEntry(grant, present));
+    }
     sortByKey(snapshot.grants);
     return snapshot;
 }
 
-ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent)
+ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent,
+                                                   const GrantFilter &include)
 {
     std::optional<ScanSnapshot> baseline = load();
-    ScanSnapshot current = snapshot(result, appPresent);
+    ScanSnapshot current = snapshot(result, appPresent, include);
     if (!isUsable(baseline)) {
         save(current);
         return ScanChanges{{}, {}, current.scannedAt};

@@ -28,6 +28,8 @@ public:
     using Clock = std::function<QDateTime()>;
     /// Whether a file-system item exists at an app's path, for a caller that has just looked.
     using AppPresence = std::function<bool(const QString &path)>;
+    /// Whether a grant of the scan takes part; every grant does when empty.
+    using GrantFilter = std::function<bool(const Grant &grant)>;
 
     static constexpr QStringView fileName = u"LastScan.json";
 
@@ -52,7 +54,9 @@ public:
     /// version other than 3) the scan becomes the baseline and nothing is reported. A file that
     /// cannot be read or decoded is an error and stays as it is. `appPresent`, when given, answers
     /// whether each app path exists; otherwise the store looks under its root, once per distinct path.
-    [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result, const AppPresence &appPresent = {});
+    /// `include`, when given, narrows the scan to the grants it holds for, as if the others were not in it.
+    [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result, const AppPresence &appPresent = {},
+                                                  const GrantFilter &include = {});
     /// Takes the rows of the given keys from `result` into the baseline (deleting those the scan no
     /// longer has), keeping every other row and the baseline's date. An empty set touches nothing;
     /// without a usable baseline the whole scan becomes the baseline.
@@ -62,7 +66,8 @@ public:
 
 private:
     /// `appPresent` empty: looks under the root, once per distinct path.
-    [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result, const AppPresence &appPresent) const;
+    [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result, const AppPresence &appPresent,
+                                        const GrantFilter &include = {}) const;
     [[nodiscard]] GrantSnapshotEntry snapshotEntry(const Grant &grant, const AppPresence &appPresent) const;
 
     QString m_fileURL;

@@ -357,9 +357,9 @@ public:
     /// Applies a finished permission scan: missing-app cache, trust, baseline comparison, selection,
     /// new-grant notifications and the scan flags. Main thread.
     void applyScan(const ScanResult &scan);
-    /// Compares `grantedScan` (granted grants only) with the reviewed baseline and publishes the
-    /// change markers; skipped while a TCC database could not be read.
-    void updateScanChanges(const ScanResult &grantedScan);
+    /// Compares the granted grants of `scan` with the reviewed baseline and publishes the change
+    /// markers; skipped while a TCC database could not be read.
+    void updateScanChanges(const ScanResult &scan);
     /// Issues of `result` whose source path ends with "TCC.db", in order.
     [[nodiscard]] QList<ScanIssue> blockingScanIssues() const;
     /// Whether a TCC database could not be read for lack of Full Disk Access.
@@ -683,8 +683,9 @@ private:
     /// The extension inventory, apart from the permission scan: its tools may be slow. One at a time.
     void startExtensionInventory(bool userInitiated);
     void openNotifiedGrant(const QString &journalKey);
-    /// `keys` are the journal keys of `granted`, position by position; `grantedKeys` the same as a set.
-    void notifyNewGrants(const QList<Grant> &granted, const QStringList &keys, const QSet<QString> &grantedKeys);
+    /// `keys` are the journal keys of the granted ones of `grants`, position by position (empty for the
+    /// others); `grantedKeys` the same as a set.
+    void notifyNewGrants(const QList<Grant> &grants, const QStringList &keys, const QSet<QString> &grantedKeys);
     void acceptScannedApps(const QList<InstalledApp> &batch);
     void finishInstalledAppScan(const QList<InstalledApp> &apps);
     /// Runs `apply` on the main thread later, unless the model is gone or `generation` is stale.

@@ -188,7 +188,7 @@ QList<AppGroup> AppModel::filteredAppGroups() const
 
 QList<PermissionGroup> AppModel::permissionGroups() const
 {
-    const QList<Grant> visible = visibleGrants();
+    QList<Grant> visible = visibleGrants();
     // Each group's grants go by app name. Each distinct name is collated once, and the sort moves
     // positions, not grants: a few hundred apps hold thousands of grants.
     QStringList names;
@@ -222,9 +222,10 @@ QList<PermissionGroup> AppModel::permissionGroups() const
                               first.explanation, riskBandFromRank(first.riskRank),
                               first.riskRank,    {}};
         group.grants.reserve(members.size());
+        // Each grant is in one group only: moved, not copied.
         for (const qsizetype member : std::as_const(members))
-            group.grants.append(visible.at(member));
-        groups.append(group);
+            group.grants.append(std::move(visible[member]));
+        groups.append(std::move(group));
     }
     std::stable_sort(groups.begin(), groups.end(), [](const PermissionGroup &a, const PermissionGroup &b) {
         if (a.riskRank != b.riskRank)

@@ -214,8 +214,10 @@ bool AppModel::isHiddenAsTrusted(const Grant &grant) const
 QList<Grant> AppModel::visibleGrants() const
 {
     QList<Grant> visible;
-    for (const Grant &grant : grantedGrants()) {
-        if (!isEverydayVisible(grant))
+    visible.reserve(m_result.grants.size());
+    // Straight from the scan: a list of the granted ones first would copy every grant once more.
+    for (const Grant &grant : m_result.grants) {
+        if (!grant.isGranted() || !isEverydayVisible(grant))
             continue;
         if (m_hideDeletedApps && isMissingAppOrFile(grant))
             continue;

@@ -169,8 +169,7 @@ void AppModel::applyScan(const ScanResult &scan)
     }
 
     rebuildTrustCache();
-    const ScanResult granted = grantedResult();
-    updateScanChanges(granted);
+    updateScanChanges(m_result);
 
     if (m_selectedGrantID) {
         const bool present = std::any_of(m_result.grants.cbegin(), m_result.grants.cend(),
@@ -179,15 +178,19 @@ void AppModel::applyScan(const ScanResult &scan)
             setSelectedGrantID(std::nullopt);
     }
 
-    QStringList keys; // of the granted grants, in their order
-    keys.reserve(granted.grants.size());
-    for (const Grant &grant : granted.grants)
-        keys.append(grant.journalKey());
-    QSet<QString> grantedKeys(keys.cbegin(), keys.cend());
+    QStringList keys; // of the granted grants, position by position in the scan; empty for the others
+    keys.reserve(m_result.grants.size());
+    QSet<QString> grantedKeys;
+    grantedKeys.reserve(m_result.grants.size());
+    for (const Grant &grant : std::as_const(m_result.grants)) {
+        keys.append(grant.isGranted() ? grant.journalKey() : QString());
+        if (grant.isGranted())
+            grantedKeys.insert(keys.constLast());
+    }
     if (!m_watchInitialized)
         m_watchInitialized = true; // the first scan since launch or reset only seeds the known keys
     else if (m_notifyOnNewGrants)
-        notifyNewGrants(granted.grants, keys, grantedKeys);
+        notifyNewGrants(m_result.grants, keys, grantedKeys);
     // Grants that appear while notifications are off are never announced later.
     m_knownGrantKeys = std::move(grantedKeys);
 
@@ -197,15 +200,16 @@ void AppModel::applyScan(const ScanResult &scan)
     Q_EMIT scanApplied();
 }
 
-void AppModel::notifyNewGrants(const QList<Grant> &granted, const QStringList &keys,
+void AppModel::notifyNewGrants(const QList<Grant> &grants, const QStringList &keys,
                                const QSet<QString> &grantedKeys)
 {
     QSet<QString> newKeys = grantedKeys - m_knownGrantKeys;
-    for (qsizetype i = 0; i < granted.size(); ++i) {
+    for (qsizetype i = 0; i < grants.size(); ++i) {
         if (newKeys.isEmpty())
             return;
-        const Grant &grant = granted.at(i);
+        const Grant &grant = grants.at(i);
         const QString &key = keys.at(i);
+        // A grant not granted has an empty key, which no granted key equals.
         if (!newKeys.contains(key) || m_fullyTrustedAppKeys.contains(grant.app.bestIdentifier()))
             continue;
         newKeys.remove(key); // one notification per key, also when both databases hold it
@@ -213,7 +217,7 @@ void AppModel::notifyNewGrants(const QList<Grant> &granted, const QStringList &k
     }
 }
 
-void AppModel::updateScanChanges(const ScanResult &grantedScan)
+void AppModel::updateScanChanges(const ScanResult &scan)
 {
     if (!blockingScanIssues().isEmpty()) {
         // Without a readable database every grant would look removed; the baseline stays as it is.
@@ -225,8 +229,10 @@ void AppModel::updateScanChanges(const ScanResult &grantedScan)
     ScanChanges changes;
     try {
         // The app paths were looked up a moment ago, for this very scan.
-        changes = m_snapshotStore->compareWithBaseline(grantedScan,
-                                                       [this](const QString &path) { return !isPathMissing(path); });
+        // Only granted grants are compared; narrowing in place spares a copy of the scan's grants.
+        changes = m_snapshotStore->compareWithBaseline(
+            scan, [this](const QString &path) { return !isPathMissing(path); },
+            [](const Grant &grant) { return grant.isGranted(); });
     } catch (const StoreError &error) {
         setChangeMarkers({});
         setRemovedGrants({});

@@ -28,6 +28,8 @@ Grant cameraGrant()
 
 } // namespace
 
+using Inserts = QList<std::pair<QString, QString>>;
+
 class tst_Records : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void automationTargetInKey();
     void keyEncodesUtf8_data();
     void keyEncodesUtf8();
+    void rawFieldsActAsAMap_data();
+    void rawFieldsActAsAMap();
     void derivedMembers();
     void jsonLeavesAbsentFieldsOut();
     void jsonRoundTrip();
@@ -130,6 +134,51 @@ void tst_Records::keyEncodesUtf8()
     grant.sourceDatabase = client;
     QCOMPARE(grant.journalKey().split(u'.').at(2), encoded);
     QCOMPARE(grant.id().split(u'.').at(0), encoded);
+    // Kept for every grant of a scan: no room beyond the text.
+    QCOMPARE(grant.journalKey().capacity(), grant.journalKey().size());
+}
+
+void tst_Records::rawFieldsActAsAMap_data()
+{
+    QTest::addColumn<Inserts>("inserts");
+    QTest::addRow("none") << Inserts{};
+    QTest::addRow("column names out of order")
+        << Inserts{{u"service"_s, u"kTCCServiceCamera"_s}, {u"auth_value"_s, u"2"_s}, {u"client"_s, u"a"_s},
+                   {u"flags"_s, u"0"_s}, {u"allowed"_s, u"1"_s}};
+    QTest::addRow("capitals before small letters")
+        << Inserts{{u"source"_s, u"locationd"_s}, {u"BundleId"_s, u"b"_s}, {u"Authorized"_s, u"1"_s}};
+    QTest::addRow("a later value replaces")
+        << Inserts{{u"flags"_s, u"1"_s}, {u"client"_s, u"a"_s}, {u"flags"_s, u"2"_s}, {u"client"_s, QString()}};
+    QTest::addRow("beyond the basic plane")
+        << Inserts{{u"\U0001F600"_s, u"face"_s}, {u"\uFFFD"_s, u"replacement"_s}, {u"z"_s, u"last"_s}};
+}
+
+void tst_Records::rawFieldsActAsAMap()
+{
+    QFETCH(Inserts, inserts);
+    QMap<QString, QString> map;
+    RawFields fields;
+    for (const auto &[key, value] : inserts) {
+        map.insert(key, value);
+        fields.insert(key, value);
+    }
+    // What a reader sees is what a map of the same inserts shows: its keys in its order, values, lookups.
+    QCOMPARE(fields.keys(), map.keys());
+    QCOMPARE(fields.size(), map.size());
+    QStringList values;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        QCOMPARE(it.key(), map.keys().at(values.size()));
+        values.append(it.value());
+    }
+    QCOMPARE(values, map.values());
+    for (const auto &[key, value] : inserts) {
+        QVERIFY(fields.contains(key));
+        QCOMPARE(fields.value(key), map.value(key));
+    }
+    QVERIFY(!fields.contains(u"absent"_s));
+    QCOMPARE(fields.value(u"absent"_s, u"default"_s), u"default"_s);
+    QVERIFY(fields == map);
+    QCOMPARE(RawFields(map), fields);
 }
 
 void tst_Records::derivedMembers()

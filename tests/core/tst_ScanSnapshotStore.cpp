@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +98,10 @@ private Q_SLOTS:
     void defaultFileURL();
     void snapshotRows();
     void writtenFormAndRoundTrip();
+    void writtenAsQtWritesJson_data();
+    void writtenAsQtWritesJson();
+    void writtenLayoutFailsAsAnyOther_data();
+    void writtenLayoutFailsAsAnyOther();
     void loadAccepts_data();
     void loadAccepts();
     void badFile_data();
@@ -218,6 +225,95 @@ void tst_ScanSnapshotStore::writtenFormAndRoundTrip()
     QCOMPARE(reread.scannedAt, utc(u"2024-02-01T09:00:00Z"_s));
     setup.store.save(reread);
     QCOMPARE(setup.file(), expected);
+}
+
+void tst_ScanSnapshotStore::writtenAsQtWritesJson_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withVersion");
+    QTest::addRow("quote and backslash") << u"Arc \"beta\" \\ C:\\"_s << true;
+    QTest::addRow("control characters") << u"a\tb\nc\rd\be\ff\x01g\x1fh"_s << true;
+    QTest::addRow("delete and slash") << u"x\x7f/y"_s << true;
+    QTest::addRow("accents") << u"Café Crème"_s << true;
+    QTest::addRow("outside the basic plane") << u"Notes \U0001F4DD"_s << true;
+    QTest::addRow("lone surrogate") << QString(QChar(0xd800)) + u"z"_s << true;
+    QTest::addRow("empty") << QString() << true;
+    QTest::addRow("no version") << u"Zoom"_s << false;
+}
+
+void tst_ScanSnapshotStore::writtenAsQtWritesJson()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, withVersion);
+    Setup setup;
+    const std::optional<qint64> version = withVersion ? std::optional<qint64>(3) : std::nullopt;
+    const ScanSnapshot snapshot{version,
+                                baselineTime,
+                                {GrantSnapshotEntry{text, text, text, text, text, text, text, true},
+                                 GrantSnapshotEntry{u"k"_s, u"denied"_s, text, u"id"_s, u"Camera"_s, u"denied"_s,
+                                                    std::nullopt, std::nullopt}}};
+    setup.store.save(snapshot);
+
+    // The file is what Qt's JSON writer makes of the same values, whatever the texts hold.
+    QJsonArray rows;
+    for (const GrantSnapshotEntry &entry : snapshot.grants) {
+        QJsonObject object{{u"appName"_s, entry.appName},       {u"fingerprint"_s, entry.fingerprint},
+                           {u"identifier"_s, entry.identifier}, {u"key"_s, entry.key},
+                           {u"permission"_s, entry.permission}, {u"state"_s, entry.state}};
+        if (entry.appPresent)
+            object.insert(u"appPresent"_s, *entry.appPresent);
+        if (entry.lastModified)
+            object.insert(u"lastModified"_s, *entry.lastModified);
+        rows.append(object);
+    }
+    QJsonObject document{{u"grants"_s, rows}, {u"scannedAt"_s, u"2024-02-01T09:00:00Z"_s}};
+    if (version)
+        document.insert(u"version"_s, *version);
+    QCOMPARE(setup.file(), QJsonDocument(document).toJson(QJsonDocument::Indented));
+
+    // The file reads back as the same document in any other layout reads, each text as its own.
+    const std::optional<ScanSnapshot> written = setup.store.load();
+    writeLocalFile(setup.store.fileURL(), QJsonDocument(document).toJson(QJsonDocument::Compact));
+    QCOMPARE(written, setup.store.load());
+    QCOMPARE(written->grants.at(1).appName, text);
+    QCOMPARE(written->grants.at(1).identifier, u"id"_s);
+}
+
+void tst_ScanSnapshotStore::writtenLayoutFailsAsAnyOther_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addRow("fractional scannedAt") << QByteArray("09:00:00Z") << QByteArray("09:00:00.5Z");
+    QTest::addRow("not UTF-8") << QByteArray("\"Zoom\"") << QByteArray("\"Zo\xff" "om\"");
+    QTest::addRow("version with fraction") << QByteArray("\"version\": 3") << QByteArray("\"version\": 3.5");
+    QTest::addRow("version as text") << QByteArray("\"version\": 3") << QByteArray("\"version\": \"3\"");
+    QTest::addRow("appPresent as text") << QByteArray("\"appPresent\": false") << QByteArray("\"appPresent\": 0");
+    QTest::addRow("truncated") << QByteArray("    ],\n") << QByteArray("    ,\n");
+}
+
+void tst_ScanSnapshotStore::writtenLayoutFailsAsAnyOther()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    Setup setup;
+    setup.store.save(ScanSnapshot{3, baselineTime,
+                                  {GrantSnapshotEntry{u"k"_s, u"denied"_s, u"Zoom"_s, u"id"_s, u"Camera"_s,
+                                                      u"denied"_s, std::nullopt, false}}});
+    const QByteArray file = setup.file();
+    QVERIFY(file.contains(from));
+    const auto errorOf = [&setup](const QByteArray &content) -> std::pair<QString, int> {
+        writeLocalFile(setup.store.fileURL(), content);
+        try {
+            (void)setup.store.load();
+        } catch (const StoreError &error) {
+            return {error.domain(), error.code()};
+        }
+        return {};
+    };
+    // A fault in the layout the store writes is the error the same fault gives in any other layout.
+    const std::pair<QString, int> written = errorOf(QByteArray(file).replace(from, to));
+    QVERIFY(!written.first.isEmpty());
+    QCOMPARE(written, errorOf(QByteArray(file).replace(from, to).replace("\n", " ")));
 }
 
 void tst_ScanSnapshotStore::loadAccepts_data()
