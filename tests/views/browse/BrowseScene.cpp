@@ -65,7 +65,12 @@ ModelWindow::ModelWindow(const QStringList &apps, const std::function<void(Model
 bool ModelWindow::scanned(const QList<Grant> &grants)
 {
     AppModel &shown = *model;
-    if (!QTest::qWaitFor([&shown] { return shown.hasScanned() && shown.hasScannedApps(); }, 10'000))
+    // The extension inventory comes apart from the scan; one that came later would replace what a test sets.
+    if (!QTest::qWaitFor(
+            [&shown] {
+                return shown.hasScanned() && shown.hasScannedApps() && !shown.isTakingExtensionInventory();
+            },
+            10'000))
         return false;
     shown.applyScan(scanOf(grants));
     return true;

@@ -56,7 +56,7 @@ struct ModelWindow
 
     explicit ModelWindow(const QStringList &apps, const std::function<void(ModelFixture &)> &prepare = {});
 
-    /// Waits for the model's first scan and app check, then applies a scan of `grants`.
+    /// Waits for the model's first scan, app check and extension inventory, then applies a scan of `grants`.
     [[nodiscard]] bool scanned(const QList<Grant> &grants);
     /// Puts `view` in the window and shows it.
     template <typename View> View *add(View *view)
