@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -282,7 +283,8 @@ std::string_view bytesOf(QByteArrayView view)
 // The positions of the grants kept, one per journal key, in the order keys were first met: a later
 // grant replaces the kept one only when its state is strictly more granted. `hashes` holds each grant's
 // `journalHash`.
-std::vector<qsizetype> mergedByJournalKey(const QList<Grant> &collected, const std::vector<size_t> &hashes)
+std::vector<qsizetype> mergedByJournalKey(const std::vector<const Grant *> &collected,
+                                          const std::vector<size_t> &hashes)
 {
     std::vector<qsizetype> kept;
     kept.reserve(size_t(collected.size()));
@@ -293,12 +295,12 @@ std::vector<qsizetype> mergedByJournalKey(const QList<Grant> &collected, const s
         size_t keptIndex = 0; // 0: empty; else the index in `kept`, plus one
     };
     size_t capacity = 16;
-    while (capacity < size_t(collected.size()) * 2)
+    while (capacity < collected.size() * 2)
         capacity *= 2;
     std::vector<Slot> slots(capacity);
     const size_t mask = capacity - 1;
-    for (qsizetype i = 0; i < collected.size(); ++i) {
-        const Grant &grant = collected.at(i);
+    for (qsizetype i = 0; i < qsizetype(collected.size()); ++i) {
+        const Grant &grant = *collected[size_t(i)];
         const size_t hash = hashes[size_t(i)];
         for (size_t probe = hash & mask;; probe = (probe + 1) & mask) {
             Slot &slot = slots[probe];
@@ -308,8 +310,9 @@ std::vector<qsizetype> mergedByJournalKey(const QList<Grant> &collected, const s
                 break;
             }
             qsizetype &keptPosition = kept[slot.keptIndex - 1];
-            if (slot.hash == hash && sameJournalKey(collected.at(keptPosition), grant)) {
-                if (statePriority(grant.state) > statePriority(collected.at(keptPosition).state))
+            const Grant &keptGrant = *collected[size_t(keptPosition)];
+            if (slot.hash == hash && sameJournalKey(keptGrant, grant)) {
+                if (statePriority(grant.state) > statePriority(keptGrant.state))
                     keptPosition = i;
                 break;
             }
@@ -356,15 +359,15 @@ std::vector<int> plainRanks(const std::vector<QString> &texts)
 // Risk rank, highest first; then permission and app name in plain text order. Many grants share a
 // permission or an app, so the texts are ranked once and the grants sorted by numbers. Stable: full ties
 // keep the merge order.
-void sortByRiskPermissionAndApp(const QList<Grant> &grants, std::vector<qsizetype> &positions)
+void sortByRiskPermissionAndApp(const std::vector<const Grant *> &grants, std::vector<qsizetype> &positions)
 {
     std::vector<QString> permissions;
     std::vector<QString> appNames;
     permissions.reserve(positions.size());
     appNames.reserve(positions.size());
     for (const qsizetype position : positions) {
-        permissions.push_back(grants.at(position).permission);
-        appNames.push_back(grants.at(position).app.bestDisplayName());
+        permissions.push_back(grants[size_t(position)]->permission);
+        appNames.push_back(grants[size_t(position)]->app.bestDisplayName());
     }
     const std::vector<int> permissionRanks = plainRanks(permissions);
     const std::vector<int> appRanks = plainRanks(appNames);
@@ -379,7 +382,7 @@ void sortByRiskPermissionAndApp(const QList<Grant> &grants, std::vector<qsizetyp
     std::vector<SortKey> keys;
     keys.reserve(positions.size());
     for (size_t i = 0; i < positions.size(); ++i)
-        keys.push_back({grants.at(positions[i]).riskRank, permissionRanks[i], appRanks[i], positions[i]});
+        keys.push_back({grants[size_t(positions[i])]->riskRank, permissionRanks[i], appRanks[i], positions[i]});
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
         if (a.riskRank != b.riskRank)
             return a.riskRank > b.riskRank;
@@ -518,28 +521,31 @@ private:
     BytesMap<Target> m_targets;
 };
 
-/// The grants of one scan in the order collected, each with its `journalHash`.
+/// The grants of one scan in the order collected, each with its `journalHash`. A database grant stays where
+/// the row cache holds it; the other sources' grants are kept here. Each is copied once, into the result.
 struct TCCScanner::Collected
 {
-    QList<Grant> grants;
+    std::vector<const Grant *> grants;
     std::vector<size_t> journalHashes;
+    std::deque<Grant> owned;
 
-    void append(Grant grant, size_t hash)
+    /// `grant` must outlive the scan's merge and sort.
+    void append(const Grant &grant, size_t hash)
     {
-        grants.append(std::move(grant));
+        grants.push_back(&grant);
         journalHashes.push_back(hash);
     }
     void append(QList<Grant> &&more)
     {
         for (Grant &grant : more) {
-            const size_t hash = journalHash(grant);
-            append(std::move(grant), hash);
+            owned.push_back(std::move(grant));
+            append(owned.back(), journalHash(owned.back()));
         }
     }
-    void truncate(qsizetype size)
+    void truncate(size_t size)
     {
         grants.resize(size);
-        journalHashes.resize(size_t(size));
+        journalHashes.resize(size);
     }
 };
 
@@ -572,7 +578,7 @@ ScanResult TCCScanner::scan()
     const std::lock_guard<std::mutex> guard(m_lock);
     Collected collected;
     // Rescans mostly find what the last scan found; room for that saves moving every grant as the list grows.
-    collected.grants.reserve(m_collectedLastScan);
+    collected.grants.reserve(size_t(m_collectedLastScan));
     collected.journalHashes.reserve(size_t(m_collectedLastScan));
     QList<ScanIssue> issues;
 
@@ -594,14 +600,14 @@ ScanResult TCCScanner::scan()
             collected.append(std::move(*read));
     }
 
-    m_collectedLastScan = collected.grants.size();
-    // Grants are merged and sorted by position, so each is moved once, into the result.
+    m_collectedLastScan = qsizetype(collected.grants.size());
+    // Grants are merged and sorted by position, so each is copied once, into the result.
     std::vector<qsizetype> positions = mergedByJournalKey(collected.grants, collected.journalHashes);
     sortByRiskPermissionAndApp(collected.grants, positions);
     ScanResult result;
     result.grants.reserve(qsizetype(positions.size()));
     for (const qsizetype position : positions)
-        result.grants.append(std::move(collected.grants[position]));
+        result.grants.append(*collected.grants[size_t(position)]);
     result.generatedAt = Iso8601::format(QDateTime::currentDateTimeUtc());
     result.databases = m_options.databasePaths + m_options.locationClientsPaths;
     result.issues = std::move(issues);
@@ -647,7 +653,7 @@ void TCCScanner::scanLocation(Collected &collected, QList<ScanIssue> &issues)
 std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collected &collected,
                                                      RowGrants &rowGrants)
 {
-    const qsizetype firstRow = collected.grants.size();
+    const size_t firstRow = collected.grants.size();
     sqlite3 *opened = nullptr;
     const DatabaseOpening opening = databaseOpening(m_root.localPath(path));
     const int openResult = sqlite3_open_v2(opening.name.constData(), &opened, opening.flags, nullptr);
