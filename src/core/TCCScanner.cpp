@@ -381,8 +381,10 @@ void sortByRiskPermissionAndApp(const std::vector<const Grant *> &grants, std::v
     };
     std::vector<SortKey> keys;
     keys.reserve(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i)
-        keys.push_back({grants[size_t(positions[i])]->riskRank, permissionRanks[i], appRanks[i], positions[i]});
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const qint64 riskRank = grants[size_t(positions[i])]->riskRank;
+        keys.push_back({riskRank, permissionRanks[i], appRanks[i], positions[i]});
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
         if (a.riskRank != b.riskRank)
             return a.riskRank > b.riskRank;
