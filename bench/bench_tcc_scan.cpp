@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -89,16 +90,18 @@ struct PlainRow
 {
     QString service;
     QString client;
-    qint64 clientType;
-    qint64 authValue;
-    qint64 lastModified;
-    qint64 authReason;
-    qint64 authVersion;
-    QString target;
-    qint64 flags;
+    std::optional<qint64> clientType;
+    std::optional<qint64> authValue;
+    std::optional<qint64> lastModified;
+    std::optional<qint64> authReason;
+    std::optional<qint64> authVersion;
+    std::optional<qint64> targetType;
+    std::optional<QString> target;
+    std::optional<qint64> flags;
 };
 
-/// The rows of both databases read into values, as plainly as SQLite gives them.
+/// The rows of both databases read into values, as plainly as SQLite gives them: every column that the scan
+/// reads from this layout (the layout has no "allowed"), a NULL read as absent, as the scan must.
 QList<PlainRow> plainRows(const Setup &s)
 {
     QList<PlainRow> read;
@@ -109,16 +112,23 @@ QList<PlainRow> plainRows(const Setup &s)
         sqlite3_stmt *statement = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT service, client, client_type, auth_value, last_modified, auth_reason, "
-                           "auth_version, indirect_object_identifier, flags FROM access ORDER BY service, client",
+                           "auth_version, indirect_object_identifier_type, indirect_object_identifier, flags "
+                           "FROM access ORDER BY service, client",
                            -1, &statement, nullptr);
-        const auto text = [statement](int column) {
+        const auto text = [statement](int column) -> std::optional<QString> {
+            if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+                return std::nullopt;
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
                                      sqlite3_column_bytes(statement, column));
         };
+        const auto integer = [statement](int column) -> std::optional<qint64> {
+            if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+                return std::nullopt;
+            return sqlite3_column_int64(statement, column);
+        };
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            read.append({text(0), text(1), sqlite3_column_int64(statement, 2), sqlite3_column_int64(statement, 3),
-                         sqlite3_column_int64(statement, 4), sqlite3_column_int64(statement, 5),
-                         sqlite3_column_int64(statement, 6), text(7), sqlite3_column_int64(statement, 8)});
+            read.append({text(0).value_or(QString()), text(1).value_or(QString()), integer(2), integer(3),
+                         integer(4), integer(5), integer(6), integer(7), text(8), integer(9)});
         }
         sqlite3_finalize(statement);
         sqlite3_close(db);

@@ -74,8 +74,9 @@ AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier
 AppIdentity AppResolver::resolvePath(const QString &path)
 {
     const QString standardized = QDir::cleanPath(path.startsWith(u'/') ? path : u'/' + path);
+    // The bundle's own identifier is also the fallback, so one read of its Info.plist names it.
     if (const std::optional<QString> bundle = enclosingAppBundlePath(standardized))
-        return identity(*bundle, Bundle::identifier(m_root, *bundle));
+        return AppIdentity{displayNameAtPath(*bundle), Bundle::identifier(m_root, *bundle), *bundle};
 
     AppIdentity result;
     if (m_root.exists(standardized))

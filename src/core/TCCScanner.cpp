@@ -16,8 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -141,21 +146,6 @@ tl::expected<Statement, ScannerError> prepare(sqlite3 *connection, const QString
     return owned;
 }
 
-std::optional<qint64> integerColumn(sqlite3_stmt *statement, Column column)
-{
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_int64(statement, column);
-}
-
-std::optional<QString> textColumn(sqlite3_stmt *statement, Column column)
-{
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return std::nullopt;
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    return QString::fromUtf8(text, text ? sqlite3_column_bytes(statement, column) : 0);
-}
-
 // The table's column names; empty when there is no table `access`.
 tl::expected<QSet<QString>, ScannerError> accessTableColumns(sqlite3 *connection)
 {
@@ -175,35 +165,51 @@ tl::expected<QSet<QString>, ScannerError> accessTableColumns(sqlite3 *connection
     return columns;
 }
 
-// Every value of a row that its grant depends on, each with its type, as one byte string.
-QByteArray rowKey(sqlite3_stmt *statement)
+bool isTextColumn(int column)
 {
-    QByteArray key;
-    key.reserve(160);
+    return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
+}
+
+// One row as the grant reads it: each column read once from SQLite, text columns as UTF-8 and the others
+// as 64-bit integers, NULL as absent. The texts point into the statement until its next step.
+struct RowValues
+{
+    std::optional<QByteArrayView> texts[ColumnCount];
+    std::optional<qint64> integers[ColumnCount];
+};
+
+void appendBytes(std::string &key, const void *bytes, size_t size)
+{
+    key.append(static_cast<const char *>(bytes), size);
+}
+
+// Reads the row and writes into `key` every value of it that its grant depends on, so that two rows with
+// equal keys give equal grants.
+void readRow(sqlite3_stmt *statement, RowValues &row, std::string &key)
+{
+    key.clear();
     for (int column = 0; column < ColumnCount; ++column) {
         if (column == IndirectObjectCodeIdentityColumn)
             continue;
-        const int type = sqlite3_column_type(statement, column);
-        key.append(char('0' + type));
-        if (type == SQLITE_NULL)
-            continue;
-        // Each value is read in its own type, so that no conversion changes it for the grant's reading.
-        if (type == SQLITE_INTEGER) {
-            const qint64 value = sqlite3_column_int64(statement, column);
-            key.append(reinterpret_cast<const char *>(&value), sizeof value);
-        } else if (type == SQLITE_FLOAT) {
-            const double value = sqlite3_column_double(statement, column);
-            key.append(reinterpret_cast<const char *>(&value), sizeof value);
+        const bool isNull = sqlite3_column_type(statement, column) == SQLITE_NULL;
+        key.push_back(isNull ? '\0' : '\1');
+        if (isTextColumn(column)) {
+            row.texts[column].reset();
+            if (isNull)
+                continue;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            const int length = text ? sqlite3_column_bytes(statement, column) : 0;
+            row.texts[column] = QByteArrayView(text, length);
+            appendBytes(key, &length, sizeof length);
+            appendBytes(key, text, size_t(length));
         } else {
-            const char *bytes = type == SQLITE_TEXT
-                                    ? reinterpret_cast<const char *>(sqlite3_column_text(statement, column))
-                                    : static_cast<const char *>(sqlite3_column_blob(statement, column));
-            const int length = bytes ? sqlite3_column_bytes(statement, column) : 0;
-            key.append(reinterpret_cast<const char *>(&length), sizeof length);
-            key.append(bytes, length);
+            row.integers[column].reset();
+            if (isNull)
+                continue;
+            row.integers[column] = sqlite3_column_int64(statement, column);
+            appendBytes(key, &*row.integers[column], sizeof(qint64));
         }
     }
-    return key;
 }
 
 // The decimal text of an integer field; the small codes that most columns hold share one text each.
@@ -235,80 +241,156 @@ int statePriority(const QString &state)
     return state == u"denied"_s ? 1 : 0;
 }
 
-// The four texts that a journal key encodes. Two grants have equal journal keys exactly when these are
-// equal (each part is Base64 and "." never occurs inside one), so the merge compares them instead of
-// encoding every grant.
-struct JournalIdentity
+// The Automation target as the journal key names it; empty for other grants.
+QStringView journalTarget(const Grant &grant)
 {
-    QString service;
-    QString identityKind;
-    QString client;
-    QString target;
+    static const QString unknownTarget = u"(unknown)"_s;
+    if (!grant.automationTarget)
+        return {};
+    if (grant.automationTarget->bundleIdentifier)
+        return *grant.automationTarget->bundleIdentifier;
+    return grant.automationTarget->path ? QStringView(*grant.automationTarget->path)
+                                        : QStringView(unknownTarget);
+}
 
-    explicit JournalIdentity(const Grant &grant)
-        : service(grant.service)
-        , identityKind(grant.identityKind)
-        , client(grant.client)
-    {
-        if (grant.automationTarget) {
-            target = grant.automationTarget->bundleIdentifier.value_or(
-                grant.automationTarget->path.value_or(u"(unknown)"_s));
-        }
-    }
-    friend bool operator==(const JournalIdentity &, const JournalIdentity &) = default;
+// Two grants have equal journal keys exactly when the four texts that a key encodes are equal (each part
+// is Base64 and "." never occurs inside one), so the merge compares those instead of encoding every grant.
+bool sameJournalKey(const Grant &a, const Grant &b)
+{
+    return a.service == b.service && a.identityKind == b.identityKind && a.client == b.client
+           && journalTarget(a) == journalTarget(b);
+}
+
+size_t journalHash(const Grant &grant)
+{
+    return qHashMulti(0, grant.service, grant.identityKind, grant.client, journalTarget(grant));
+}
+
+// Byte strings as keys of standard hash maps that can be looked up by a view, without making a string.
+struct BytesHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
 };
+template<typename T>
+using BytesMap = std::unordered_map<std::string, T, BytesHash, std::equal_to<>>;
 
-size_t qHash(const JournalIdentity &identity, size_t seed = 0)
+std::string_view bytesOf(QByteArrayView view)
 {
-    return qHashMulti(seed, identity.service, identity.identityKind, identity.client, identity.target);
+    return std::string_view(view.data(), size_t(view.size()));
 }
 
 // The positions of the grants kept, one per journal key, in the order keys were first met: a later
-// grant replaces the kept one only when its state is strictly more granted.
-std::vector<qsizetype> mergedByJournalKey(const QList<Grant> &collected)
+// grant replaces the kept one only when its state is strictly more granted. `hashes` holds each grant's
+// `journalHash`.
+std::vector<qsizetype> mergedByJournalKey(const std::vector<const Grant *> &collected,
+                                          const std::vector<size_t> &hashes)
 {
     std::vector<qsizetype> kept;
     kept.reserve(size_t(collected.size()));
-    QHash<JournalIdentity, size_t> slotByKey;
-    slotByKey.reserve(collected.size());
-    for (qsizetype i = 0; i < collected.size(); ++i) {
-        const Grant &grant = collected.at(i);
-        JournalIdentity key(grant);
-        const auto found = slotByKey.constFind(key);
-        if (found == slotByKey.cend()) {
-            slotByKey.insert(std::move(key), kept.size());
-            kept.push_back(i);
-        } else if (statePriority(grant.state) > statePriority(collected.at(kept[*found]).state)) {
-            kept[*found] = i;
+    // Open addressing over the hashes, so that texts are compared only where two hashes are equal.
+    struct Slot
+    {
+        size_t hash = 0;
+        size_t keptIndex = 0; // 0: empty; else the index in `kept`, plus one
+    };
+    size_t capacity = 16;
+    while (capacity < collected.size() * 2)
+        capacity *= 2;
+    std::vector<Slot> slots(capacity);
+    const size_t mask = capacity - 1;
+    for (qsizetype i = 0; i < qsizetype(collected.size()); ++i) {
+        const Grant &grant = *collected[size_t(i)];
+        const size_t hash = hashes[size_t(i)];
+        for (size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+            Slot &slot = slots[probe];
+            if (slot.keptIndex == 0) {
+                kept.push_back(i);
+                slot = {hash, kept.size()};
+                break;
+            }
+            qsizetype &keptPosition = kept[slot.keptIndex - 1];
+            const Grant &keptGrant = *collected[size_t(keptPosition)];
+            if (slot.hash == hash && sameJournalKey(keptGrant, grant)) {
+                if (statePriority(grant.state) > statePriority(keptGrant.state))
+                    keptPosition = i;
+                break;
+            }
         }
     }
     return kept;
 }
 
-// Risk rank, highest first; then permission and app name in plain text order. The keys are made once
-// per grant so that no comparison normalises text. Stable: full ties keep the merge order.
-void sortByRiskPermissionAndApp(const QList<Grant> &grants, std::vector<qsizetype> &positions)
+// The place of each text in plain order among `texts`' distinct ones, texts that compare equal sharing a
+// place: numbers that sort as the texts do, each distinct text normalised and compared only once.
+std::vector<int> plainRanks(const std::vector<QString> &texts)
 {
+    QHash<QString, int> distinctIndex;
+    std::vector<QString> distinctKeys;
+    std::vector<int> indexOfText(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto found = distinctIndex.constFind(texts[i]);
+        if (found != distinctIndex.cend()) {
+            indexOfText[i] = *found;
+            continue;
+        }
+        indexOfText[i] = int(distinctKeys.size());
+        distinctIndex.insert(texts[i], indexOfText[i]);
+        distinctKeys.push_back(TextOrder::plainKey(texts[i]));
+    }
+    std::vector<int> order(distinctKeys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return TextOrder::compareKeys(distinctKeys[size_t(a)], distinctKeys[size_t(b)]) < 0;
+    });
+    std::vector<int> rankOfDistinct(distinctKeys.size());
+    int rank = 0;
+    for (size_t place = 0; place < order.size(); ++place) {
+        const QString &key = distinctKeys[size_t(order[place])];
+        if (place > 0 && TextOrder::compareKeys(distinctKeys[size_t(order[place - 1])], key) != 0)
+            ++rank;
+        rankOfDistinct[size_t(order[place])] = rank;
+    }
+    for (int &index : indexOfText)
+        index = rankOfDistinct[size_t(index)];
+    return indexOfText;
+}
+
+// Risk rank, highest first; then permission and app name in plain text order. Many grants share a
+// permission or an app, so the texts are ranked once and the grants sorted by numbers. Stable: full ties
+// keep the merge order.
+void sortByRiskPermissionAndApp(const std::vector<const Grant *> &grants, std::vector<qsizetype> &positions)
+{
+    std::vector<QString> permissions;
+    std::vector<QString> appNames;
+    permissions.reserve(positions.size());
+    appNames.reserve(positions.size());
+    for (const qsizetype position : positions) {
+        permissions.push_back(grants[size_t(position)]->permission);
+        appNames.push_back(grants[size_t(position)]->app.bestDisplayName());
+    }
+    const std::vector<int> permissionRanks = plainRanks(permissions);
+    const std::vector<int> appRanks = plainRanks(appNames);
+
     struct SortKey
     {
         qint64 riskRank;
-        QString permission;
-        QString appName;
+        int permission;
+        int appName;
         qsizetype position;
     };
     std::vector<SortKey> keys;
     keys.reserve(positions.size());
-    for (const qsizetype position : positions) {
-        const Grant &grant = grants.at(position);
-        keys.push_back({grant.riskRank, TextOrder::plainKey(grant.permission),
-                        TextOrder::plainKey(grant.app.bestDisplayName()), position});
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const qint64 riskRank = grants[size_t(positions[i])]->riskRank;
+        keys.push_back({riskRank, permissionRanks[i], appRanks[i], positions[i]});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
         if (a.riskRank != b.riskRank)
             return a.riskRank > b.riskRank;
-        if (const int order = TextOrder::compareKeys(a.permission, b.permission))
-            return order < 0;
-        return TextOrder::compareKeys(a.appName, b.appName) < 0;
+        if (a.permission != b.permission)
+            return a.permission < b.permission;
+        return a.appName < b.appName;
     });
     for (size_t i = 0; i < keys.size(); ++i)
         positions[i] = keys[i].position;
@@ -336,53 +418,205 @@ QString ScannerError::description() const
     return m_message;
 }
 
+// Makes the grant of a database row. Rows come sorted by service and many share a client or a target, so
+// the service's catalogue entry is looked up once per run of rows, and each distinct client and target is
+// made into text and named by the resolver once per scan; every grant of one client shares those texts.
+class TCCScanner::RowGrants
+{
+public:
+    explicit RowGrants(AppResolver &resolver) : m_resolver(resolver) {}
+
+    std::optional<Grant> grant(const RowValues &row, const QString &sourceDatabase)
+    {
+        const QByteArrayView serviceBytes = row.texts[ServiceColumn].value_or(QByteArrayView());
+        if (serviceBytes.isEmpty())
+            return std::nullopt;
+        if (!m_service || bytesOf(serviceBytes) != m_serviceBytes) {
+            m_serviceBytes.assign(bytesOf(serviceBytes));
+            m_service = QString::fromUtf8(serviceBytes);
+            m_info = tessivoServiceInfo(*m_service);
+        }
+        const std::optional<qint64> clientType = row.integers[ClientTypeColumn];
+        const Client &client = this->client(row.texts[ClientColumn].value_or(QByteArrayView()), clientType);
+        Target *target = row.texts[IndirectObjectIdentifierColumn]
+                             ? &this->target(*row.texts[IndirectObjectIdentifierColumn])
+                             : nullptr;
+
+        Grant grant = catalogGrant(sourceDatabase, m_info);
+        grant.client = client.text;
+        grant.clientType = clientType;
+        grant.state = TCCScanner::permissionState(row.integers[AuthValueColumn], row.integers[AllowedColumn]);
+        grant.app = client.app;
+        if (*m_service == appleEventsService) {
+            if (!target) {
+                grant.automationTarget = m_resolver.resolveAutomationTarget(std::nullopt);
+            } else {
+                if (!target->app)
+                    target->app = m_resolver.resolveAutomationTarget(target->text);
+                grant.automationTarget = *target->app;
+            }
+        }
+        grant.identityKind = clientType == 0   ? u"bundleIdentifier"_s
+                             : clientType == 1 ? u"path"_s
+                                               : u"unknown"_s;
+        grant.lastModified = lastModifiedText(row.integers[LastModifiedColumn]);
+        grant.authReason = row.integers[AuthReasonColumn];
+
+        std::map<QString, QString> raw;
+        for (const Column column : rawColumns) {
+            std::optional<QString> value;
+            if (column == ServiceColumn)
+                value = *m_service;
+            else if (column == ClientColumn)
+                value = client.text;
+            else if (column == IndirectObjectIdentifierColumn)
+                value = target ? std::optional<QString>(target->text) : std::nullopt;
+            else if (row.integers[column])
+                value = decimal(*row.integers[column]);
+            if (value)
+                raw.emplace_hint(raw.end(), columnNames[column], std::move(*value));
+        }
+        grant.raw = QMap<QString, QString>(std::move(raw));
+        return grant;
+    }
+
+private:
+    struct Client
+    {
+        QString text;
+        AppIdentity app;
+    };
+    struct Target
+    {
+        QString text;
+        std::optional<std::optional<AppIdentity>> app; ///< the resolver's answer, once asked
+    };
+
+    const Client &client(QByteArrayView text, std::optional<qint64> clientType)
+    {
+        // The key holds the client type (or its absence) and the text.
+        m_key.assign(1, clientType ? '\1' : '\0');
+        const qint64 type = clientType.value_or(0);
+        appendBytes(m_key, &type, sizeof type);
+        m_key.append(bytesOf(text));
+        if (const auto found = m_clients.find(m_key); found != m_clients.end())
+            return found->second;
+        QString client = QString::fromUtf8(text);
+        AppIdentity app = m_resolver.resolve(client, clientType);
+        return m_clients.emplace(m_key, Client{std::move(client), std::move(app)}).first->second;
+    }
+
+    Target &target(QByteArrayView text)
+    {
+        if (const auto found = m_targets.find(bytesOf(text)); found != m_targets.end())
+            return found->second;
+        return m_targets.emplace(std::string(bytesOf(text)), Target{QString::fromUtf8(text), std::nullopt})
+            .first->second;
+    }
+
+    AppResolver &m_resolver;
+    std::string m_serviceBytes;
+    std::optional<QString> m_service;
+    ServiceInfo m_info;
+    std::string m_key;
+    BytesMap<Client> m_clients;
+    BytesMap<Target> m_targets;
+};
+
+/// The grants of one scan in the order collected, each with its `journalHash`. A database grant stays where
+/// the row cache holds it; the other sources' grants are kept here. Each is copied once, into the result.
+struct TCCScanner::Collected
+{
+    std::vector<const Grant *> grants;
+    std::vector<size_t> journalHashes;
+    std::deque<Grant> owned;
+
+    /// `grant` must outlive the scan's merge and sort.
+    void append(const Grant &grant, size_t hash)
+    {
+        grants.push_back(&grant);
+        journalHashes.push_back(hash);
+    }
+    void append(QList<Grant> &&more)
+    {
+        for (Grant &grant : more) {
+            owned.push_back(std::move(grant));
+            append(owned.back(), journalHash(owned.back()));
+        }
+    }
+    void truncate(size_t size)
+    {
+        grants.resize(size);
+        journalHashes.resize(size);
+    }
+};
+
+/// A row of a database as the last scan read it: its grant (none for a row without a service) and the
+/// grant's `journalHash`.
+struct TCCScanner::CachedRow
+{
+    std::optional<Grant> grant;
+    size_t journalHash = 0;
+};
+
+/// The rows of each database that the last scan read, by path and then by the bytes of `readRow`'s key.
+struct TCCScanner::RowCaches
+{
+    QHash<QString, BytesMap<CachedRow>> byDatabase;
+};
+
 TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator)
     : m_options(std::move(options))
     , m_root(std::move(root))
     , m_resolver(m_root, locator)
+    , m_rowCaches(std::make_unique<RowCaches>())
 {
 }
+
+TCCScanner::~TCCScanner() = default;
 
 ScanResult TCCScanner::scan()
 {
     const std::lock_guard<std::mutex> guard(m_lock);
-    QList<Grant> grants;
+    Collected collected;
     // Rescans mostly find what the last scan found; room for that saves moving every grant as the list grows.
-    grants.reserve(m_collectedLastScan);
+    collected.grants.reserve(size_t(m_collectedLastScan));
+    collected.journalHashes.reserve(size_t(m_collectedLastScan));
     QList<ScanIssue> issues;
 
+    RowGrants rowGrants(m_resolver);
     for (const QString &path : m_options.databasePaths) {
         if (!m_root.exists(path) || m_root.isFolder(path)) {
             issues.append(ScanIssue{path, u"Database not found."_s, std::nullopt});
             continue;
         }
-        if (const std::optional<ScannerError> error = scanDatabase(path, grants))
+        if (const std::optional<ScannerError> error = scanDatabase(path, collected, rowGrants))
             issues.append(scanIssue(path, *error));
     }
 
-    scanLocation(grants, issues);
+    scanLocation(collected, issues);
 
     for (const QString &path : m_options.notificationPrefsPaths) {
         // A notification file that cannot be read leaves no trace.
         if (SourceResult<QList<Grant>> read = scanNotifications(m_root, path, m_resolver))
-            grants.append(std::move(*read));
+            collected.append(std::move(*read));
     }
 
-    m_collectedLastScan = grants.size();
-    // Grants are merged and sorted by position, so each is moved once, into the result.
-    std::vector<qsizetype> positions = mergedByJournalKey(grants);
-    sortByRiskPermissionAndApp(grants, positions);
+    m_collectedLastScan = qsizetype(collected.grants.size());
+    // Grants are merged and sorted by position, so each is copied once, into the result.
+    std::vector<qsizetype> positions = mergedByJournalKey(collected.grants, collected.journalHashes);
+    sortByRiskPermissionAndApp(collected.grants, positions);
     ScanResult result;
     result.grants.reserve(qsizetype(positions.size()));
     for (const qsizetype position : positions)
-        result.grants.append(std::move(grants[position]));
+        result.grants.append(*collected.grants[size_t(position)]);
     result.generatedAt = Iso8601::format(QDateTime::currentDateTimeUtc());
     result.databases = m_options.databasePaths + m_options.locationClientsPaths;
     result.issues = std::move(issues);
     return result;
 }
 
-void TCCScanner::scanLocation(QList<Grant> &grants, QList<ScanIssue> &issues)
+void TCCScanner::scanLocation(Collected &collected, QList<ScanIssue> &issues)
 {
     const QStringList &paths = m_options.locationClientsPaths;
     if (paths.isEmpty())
@@ -398,10 +632,8 @@ void TCCScanner::scanLocation(QList<Grant> &grants, QList<ScanIssue> &issues)
             lastFailure = read.error();
             continue;
         }
-        for (Grant &grant : *read) {
-            if (m_options.includeDenied || grant.isGranted())
-                grants.append(std::move(grant));
-        }
+        read->removeIf([this](const Grant &grant) { return !m_options.includeDenied && !grant.isGranted(); });
+        collected.append(std::move(*read));
         return;
     }
 
@@ -420,9 +652,10 @@ void TCCScanner::scanLocation(QList<Grant> &grants, QList<ScanIssue> &issues)
     });
 }
 
-std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, QList<Grant> &grants)
+std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collected &collected,
+                                                     RowGrants &rowGrants)
 {
-    const qsizetype firstRow = grants.size();
+    const size_t firstRow = collected.grants.size();
     sqlite3 *opened = nullptr;
     const DatabaseOpening opening = databaseOpening(m_root.localPath(path));
     const int openResult = sqlite3_open_v2(opening.name.constData(), &opened, opening.flags, nullptr);
@@ -443,77 +676,36 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, QList<
         return statement.error();
 
     // A grant is a function of its database and its row (the resolver never changes an answer), so a row
-    // that the last scan saw unchanged gives the grant made then. The cache keeps only this scan's rows.
-    const QHash<QByteArray, Grant> previousRows = m_rowCache.value(path);
-    QHash<QByteArray, Grant> rows;
+    // that the last scan saw unchanged gives the grant made then. The cache keeps only this scan's rows:
+    // each row met again moves over from the last scan's.
+    BytesMap<CachedRow> previousRows = std::move(m_rowCaches->byDatabase[path]);
+    BytesMap<CachedRow> rows;
     rows.reserve(previousRows.size());
+    RowValues values;
+    std::string key;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement->get())) == SQLITE_ROW) {
-        QByteArray key = rowKey(statement->get());
-        std::optional<Grant> row;
-        if (const auto cached = previousRows.constFind(key); cached != previousRows.cend())
-            row = *cached;
-        else
-            row = grant(statement->get(), path);
-        if (!row)
-            continue;
-        rows.insert(std::move(key), *row);
-        if (m_options.includeDenied || row->isGranted())
-            grants.append(std::move(*row));
+        readRow(statement->get(), values, key);
+        const CachedRow *row = nullptr;
+        if (const auto previous = previousRows.find(key); previous != previousRows.end()) {
+            row = &rows.insert(previousRows.extract(previous)).position->second;
+        } else if (const auto again = rows.find(key); again != rows.end()) {
+            row = &again->second; // the same row twice in one table
+        } else {
+            std::optional<Grant> grant = rowGrants.grant(values, path);
+            const size_t hash = grant ? journalHash(*grant) : 0;
+            row = &rows.emplace(key, CachedRow{std::move(grant), hash}).first->second;
+        }
+        if (row->grant && (m_options.includeDenied || row->grant->isGranted()))
+            collected.append(*row->grant, row->journalHash);
     }
     if (step != SQLITE_DONE) {
-        grants.resize(firstRow); // a database that fails part-way contributes nothing
-        m_rowCache.remove(path);
+        collected.truncate(firstRow); // a database that fails part-way contributes nothing
+        m_rowCaches->byDatabase.remove(path);
         return sqliteError(connection.get());
     }
-    m_rowCache.insert(path, std::move(rows));
+    m_rowCaches->byDatabase[path] = std::move(rows);
     return std::nullopt;
-}
-
-std::optional<Grant> TCCScanner::grant(sqlite3_stmt *statement, const QString &sourceDatabase)
-{
-    const QString service = textColumn(statement, ServiceColumn).value_or(QString());
-    if (service.isEmpty())
-        return std::nullopt;
-    const ServiceInfo info = tessivoServiceInfo(service);
-
-    // Each column is read once: a second read after SQLite converted a value would be unreliable.
-    std::optional<qint64> integers[ColumnCount];
-    for (const Column column : rawColumns) {
-        if (column != ServiceColumn && column != ClientColumn && column != IndirectObjectIdentifierColumn)
-            integers[column] = integerColumn(statement, column);
-    }
-    const std::optional<QString> target = textColumn(statement, IndirectObjectIdentifierColumn);
-
-    Grant grant = catalogGrant(sourceDatabase, info);
-    grant.client = textColumn(statement, ClientColumn).value_or(QString());
-    grant.clientType = integers[ClientTypeColumn];
-    grant.state = permissionState(integers[AuthValueColumn], integers[AllowedColumn]);
-    grant.app = m_resolver.resolve(grant.client, grant.clientType);
-    if (service == appleEventsService)
-        grant.automationTarget = m_resolver.resolveAutomationTarget(target);
-    grant.identityKind = grant.clientType == 0   ? u"bundleIdentifier"_s
-                         : grant.clientType == 1 ? u"path"_s
-                                                 : u"unknown"_s;
-    grant.lastModified = lastModifiedText(integers[LastModifiedColumn]);
-    grant.authReason = integers[AuthReasonColumn];
-
-    std::map<QString, QString> raw;
-    for (const Column column : rawColumns) {
-        std::optional<QString> value;
-        if (column == ServiceColumn)
-            value = service;
-        else if (column == ClientColumn)
-            value = grant.client;
-        else if (column == IndirectObjectIdentifierColumn)
-            value = target;
-        else if (integers[column])
-            value = decimal(*integers[column]);
-        if (value)
-            raw.emplace_hint(raw.end(), columnNames[column], std::move(*value));
-    }
-    grant.raw = QMap<QString, QString>(std::move(raw));
-    return grant;
 }
 
 QString TCCScanner::permissionState(std::optional<qint64> authValue, std::optional<qint64> allowed)

@@ -4,16 +4,14 @@
 #include "core/Records.h"
 #include "platform/SystemRoot.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
 class ApplicationLocator;
-struct sqlite3_stmt;
 
 /// Why a TCC database gave no grants.
 class ScannerError final
@@ -50,6 +48,7 @@ class TCCScanner final
 public:
     /// `locator` must outlive the scanner.
     TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator);
+    ~TCCScanner();
     TCCScanner(const TCCScanner &) = delete;
     TCCScanner &operator=(const TCCScanner &) = delete;
 
@@ -70,10 +69,14 @@ public:
     [[nodiscard]] static ScanIssue scanIssue(const QString &sourceDatabase, const ScannerError &error);
 
 private:
-    /// Appends the grants of one database to `grants`; on failure appends nothing and returns the error.
-    std::optional<ScannerError> scanDatabase(const QString &path, QList<Grant> &grants);
-    std::optional<Grant> grant(sqlite3_stmt *statement, const QString &sourceDatabase);
-    void scanLocation(QList<Grant> &grants, QList<ScanIssue> &issues);
+    struct Collected;
+    struct CachedRow;
+    struct RowCaches;
+    class RowGrants;
+
+    /// Appends the grants of one database to `collected`; on failure appends nothing and returns the error.
+    std::optional<ScannerError> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);
+    void scanLocation(Collected &collected, QList<ScanIssue> &issues);
 
     const TCCScannerOptions m_options;
     const SystemRoot m_root;
@@ -81,5 +84,5 @@ private:
     std::mutex m_lock;
     // Guarded by m_lock.
     qsizetype m_collectedLastScan = 0;
-    QHash<QString, QHash<QByteArray, Grant>> m_rowCache; ///< database path -> row values -> grant
+    std::unique_ptr<RowCaches> m_rowCaches;
 };

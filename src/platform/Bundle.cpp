@@ -38,6 +38,10 @@ tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const
 
 std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString &logicalPath)
 {
+    // The usual layout first, and only the one entry: a file read at "Contents/Info.plist" settles that the
+    // bundle is a folder of that layout, so `load` would read the same bytes. Anything else takes its route.
+    if (const Result<QByteArray> data = root.readFile(SystemRoot::join(logicalPath, u"Contents/Info.plist"_s)))
+        return Plist::topLevelString(*data, "CFBundleIdentifier");
     const auto bundle = load(root, logicalPath);
     return bundle ? bundle->bundleIdentifier() : std::nullopt;
 }

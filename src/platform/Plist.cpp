@@ -8,6 +8,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -475,11 +476,54 @@ plist_t fromVariant(const QVariant &value)
     }
 }
 
-} // namespace
+// Whether `toVariant` converts the node: it fails only on a container nested too deeply or a value of a type
+// it does not know.
+bool isConvertible(plist_t node, int depth)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        if (depth >= maxDepth)
+            return false;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        bool convertible = true;
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            free(key);
+            if (!value || !(convertible = isConvertible(value, depth + 1)))
+                break;
+        }
+        free(iter);
+        return convertible;
+    }
+    case PLIST_ARRAY: {
+        if (depth >= maxDepth)
+            return false;
+        const uint32_t size = plist_array_get_size(node);
+        for (uint32_t i = 0; i < size; ++i) {
+            if (!isConvertible(plist_array_get_item(node, i), depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY:
+    case PLIST_BOOLEAN:
+    case PLIST_UINT:
+    case PLIST_UID:
+    case PLIST_REAL:
+    case PLIST_DATA:
+    case PLIST_DATE:
+        return true;
+    default:
+        return false;
+    }
+}
 
-namespace Plist {
-
-Result<QVariant> parse(const QByteArray &data)
+// The library's tree of a property list, after the checks that keep input the library cannot take away from it.
+Result<PlistPtr> parseTree(const QByteArray &data)
 {
     if (data.isEmpty())
         return failure(u"The file is empty."_s);
@@ -491,10 +535,49 @@ Result<QVariant> parse(const QByteArray &data)
         return failure(*problem);
     plist_t raw = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &raw);
-    const PlistPtr root(raw);
+    PlistPtr root(raw);
     if (!root)
         return failure(u"The data is not a property list."_s);
-    return toVariant(root.get(), 0);
+    return root;
+}
+
+} // namespace
+
+namespace Plist {
+
+Result<QVariant> parse(const QByteArray &data)
+{
+    const Result<PlistPtr> root = parseTree(data);
+    if (!root)
+        return failure(root.error());
+    return toVariant(root->get(), 0);
+}
+
+std::optional<QString> topLevelString(const QByteArray &data, const char *key)
+{
+    const Result<PlistPtr> root = parseTree(data);
+    if (!root || plist_get_node_type(root->get()) != PLIST_DICT || !isConvertible(root->get(), 0))
+        return std::nullopt;
+    // As in the map that `parse` makes, a key that occurs twice takes its last value.
+    plist_t found = nullptr;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(root->get(), &iter);
+    for (;;) {
+        char *name = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(root->get(), iter, &name, &value);
+        if (value && std::strcmp(name, key) == 0)
+            found = value;
+        free(name);
+        if (!value)
+            break;
+    }
+    free(iter);
+    if (!found || (plist_get_node_type(found) != PLIST_STRING && plist_get_node_type(found) != PLIST_KEY))
+        return std::nullopt;
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(found, &length);
+    return QString::fromUtf8(text, qsizetype(length));
 }
 
 QByteArray toXml(const QVariant &value)

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <optional>
+
 /// Property lists, binary and XML, as Qt values.
 ///
 /// Dictionaries are `QVariantMap`, arrays `QVariantList`, strings `QString`, booleans `bool`, integers
@@ -13,6 +15,9 @@
 namespace Plist {
 
 [[nodiscard]] Result<QVariant> parse(const QByteArray &data);
+/// The string that `parse` would give as the entry `key` of the top dictionary, without converting the rest;
+/// absent where `parse` fails, the top is no dictionary, or the entry is missing or no string.
+[[nodiscard]] std::optional<QString> topLevelString(const QByteArray &data, const char *key);
 /// Writes a value made of the types above; other types are written as their string form.
 [[nodiscard]] QByteArray toXml(const QVariant &value);
 [[nodiscard]] QByteArray toBinary(const QVariant &value);

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void rowFields();
     void identityKinds_data();
     void identityKinds();
+    void oneClientTextOfEachTypeInOneScan();
     void emptyServicesAreSkipped();
     void automationTargets();
     void includeDeniedFalseKeepsGrantedOnly();
@@ -329,6 +330,34 @@ void tst_TCCScanner::identityKinds()
     QCOMPARE(result.grants.first().identityKind, identityKind);
     QCOMPARE(result.grants.first().app, app);
     QCOMPARE(result.grants.first().raw.contains(u"client_type"_s), clientType != u"NULL"_s);
+}
+
+void tst_TCCScanner::oneClientTextOfEachTypeInOneScan()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Zoom.app"_s, u"us.zoom.xos"_s);
+    const QString executable = u"/Applications/Zoom.app/Contents/MacOS/Zoom"_s;
+    // One client text under every type, each under its own service, and one row twice (no key forbids it).
+    const QString rows = u"INSERT INTO access VALUES ('kTCCServiceCamera', '%1', 1, 2, NULL);"
+                         "INSERT INTO access VALUES ('kTCCServiceMicrophone', '%1', 0, 2, NULL);"
+                         "INSERT INTO access VALUES ('kTCCServiceAccessibility', '%1', NULL, 2, NULL);"
+                         "INSERT INTO access VALUES ('kTCCServiceScreenCapture', '%1', 5, 2, NULL);"
+                         "INSERT INTO access VALUES ('kTCCServiceCamera', '%1', 1, 2, NULL);"_s;
+    fixture.writeDatabase(fixture.userDatabase(), nullableLayout + rows.arg(executable));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QHash<QString, std::pair<QString, AppIdentity>> byService;
+    for (const Grant &grant : result.grants)
+        byService.insert(grant.service, {grant.identityKind, grant.app});
+    QCOMPARE(result.grants.size(), 4);
+    QCOMPARE(byService.value(camera),
+             std::pair(u"path"_s, AppIdentity{u"Zoom"_s, u"us.zoom.xos"_s, u"/Applications/Zoom.app"_s}));
+    QCOMPARE(byService.value(microphone), std::pair(u"bundleIdentifier"_s, AppIdentity{{}, executable, {}}));
+    QCOMPARE(byService.value(accessibility), std::pair(u"unknown"_s, AppIdentity{}));
+    QCOMPARE(byService.value(screenCapture), std::pair(u"unknown"_s, AppIdentity{}));
+    // A rescan of the unchanged table gives the same grants, the row met twice included.
+    QCOMPARE(scanner.scan().grants, result.grants);
 }
 
 void tst_TCCScanner::emptyServicesAreSkipped()

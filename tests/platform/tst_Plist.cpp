@@ -24,6 +24,8 @@ private Q_SLOTS:
     void nulCharactersInBinaryLists();
     void nesting_data();
     void nesting();
+    void topLevelStringReadsAsParseDoes_data();
+    void topLevelStringReadsAsParseDoes();
 };
 
 namespace {
@@ -200,6 +202,47 @@ void tst_Plist::nesting()
     }
     QVERIFY2(decoded, qPrintable(decoded.error()));
     QCOMPARE(arrayDepth(*decoded), depth);
+}
+
+void tst_Plist::topLevelStringReadsAsParseDoes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<std::optional<QString>>("expected");
+    const auto xmlDict = [](const QByteArray &entries) -> QByteArray {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
+               "</dict></plist>";
+    };
+    const QVariantMap info{{u"CFBundleIdentifier"_s, u"com.example.grüße"_s}, {u"CFBundleName"_s, u"Example"_s},
+                           {u"Nested"_s, QVariantList{qint64(1), QVariantMap{{u"CFBundleIdentifier"_s, u"no"_s}}}}};
+    QTest::addRow("xml") << Plist::toXml(info) << std::optional<QString>(u"com.example.grüße"_s);
+    QTest::addRow("binary") << Plist::toBinary(info) << std::optional<QString>(u"com.example.grüße"_s);
+    QTest::addRow("empty string") << xmlDict("<key>CFBundleIdentifier</key><string></string>")
+                                  << std::optional<QString>(u""_s);
+    QTest::addRow("key twice: the last value")
+        << xmlDict("<key>CFBundleIdentifier</key><string>first</string>"
+                   "<key>CFBundleIdentifier</key><string>last</string>")
+        << std::optional<QString>(u"last"_s);
+    QTest::addRow("no string") << xmlDict("<key>CFBundleIdentifier</key><integer>7</integer>")
+                               << std::optional<QString>();
+    QTest::addRow("only nested") << Plist::toXml(QVariantMap{{u"Nested"_s, info}}) << std::optional<QString>();
+    QTest::addRow("top is an array") << Plist::toXml(QVariantList{u"CFBundleIdentifier"_s, u"com.example"_s})
+                                     << std::optional<QString>();
+    QTest::addRow("no property list") << QByteArray("CFBundleIdentifier=com.example") << std::optional<QString>();
+    QTest::addRow("too deep elsewhere")
+        << xmlDict("<key>CFBundleIdentifier</key><string>com.example</string><key>deep</key>" +
+                   QByteArray("<array>").repeated(600) + QByteArray("</array>").repeated(600))
+        << std::optional<QString>();
+}
+
+void tst_Plist::topLevelStringReadsAsParseDoes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(std::optional<QString>, expected);
+    QCOMPARE(Plist::topLevelString(data, "CFBundleIdentifier"), expected);
+    const Result<QVariant> parsed = Plist::parse(data);
+    const QVariant value = parsed ? parsed->toMap().value(u"CFBundleIdentifier"_s) : QVariant();
+    QCOMPARE(value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt,
+             expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Plist)

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void bundleValues();
     void bundleFailures_data();
     void bundleFailures();
+    void bundleIdentifierOfEachLayout_data();
+    void bundleIdentifierOfEachLayout();
     void registeredApplications();
 };
 
@@ -200,6 +202,39 @@ void tst_SystemRoot::bundleFailures()
     QCOMPARE(int(bundle.error().error), error);
     QVERIFY(!bundle.error().message.isEmpty());
     QCOMPARE(Bundle::identifier(fixture.root(), u"/Applications/Bad.app"_s), std::nullopt);
+}
+
+void tst_SystemRoot::bundleIdentifierOfEachLayout_data()
+{
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<std::optional<QString>>("identifier");
+    QTest::addRow("Contents layout") << u"/Applications/Foo.app"_s << std::optional<QString>(u"com.example.foo"_s);
+    QTest::addRow("flat layout") << u"/Library/Flat.bundle"_s << std::optional<QString>(u"com.example.flat"_s);
+    // A Contents/Info.plist that cannot be read hides the flat one.
+    QTest::addRow("Contents/Info.plist is a folder") << u"/Library/Odd.bundle"_s << std::optional<QString>();
+    QTest::addRow("link to a bundle") << u"/Applications/Link.app"_s << std::optional<QString>(u"com.example.foo"_s);
+    QTest::addRow("link out of the root") << u"/Applications/Escape.app"_s << std::optional<QString>();
+    QTest::addRow("a file") << u"/Applications/File.app"_s << std::optional<QString>();
+    QTest::addRow("missing") << u"/Applications/Gone.app"_s << std::optional<QString>();
+}
+
+void tst_SystemRoot::bundleIdentifierOfEachLayout()
+{
+    QFETCH(QString, bundle);
+    QFETCH(std::optional<QString>, identifier);
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
+    fixture.writePlist(u"/Library/Flat.bundle/Info.plist"_s, QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.flat"_s}});
+    fixture.makeFolder(u"/Library/Odd.bundle/Contents/Info.plist"_s);
+    fixture.writePlist(u"/Library/Odd.bundle/Info.plist"_s, QVariantMap{{u"CFBundleIdentifier"_s, u"com.example.odd"_s}});
+    fixture.makeLink(u"/Applications/Link.app"_s, u"/Applications/Foo.app"_s);
+    // The host's own folder of that name must not be read: inside the root it does not exist.
+    fixture.makeLink(u"/Applications/Escape.app"_s, fixture.local(u"/Applications/Foo.app"_s));
+    fixture.writeFile(u"/Applications/File.app"_s, "not a folder");
+
+    QCOMPARE(Bundle::identifier(fixture.root(), bundle), identifier);
+    const auto loaded = Bundle::load(fixture.root(), bundle);
+    QCOMPARE(loaded ? loaded->bundleIdentifier() : std::nullopt, identifier);
 }
 
 void tst_SystemRoot::registeredApplications()

@@ -28,7 +28,10 @@ int runPermissions(const SystemRoot &root, const QStringList &arguments)
     TCCScanner scanner(options, root, locator);
     const ScanResult result = scanner.scan();
 
-    QJsonObject json = result.toJson();
+    // The grants follow, each with its keys; the rest of the result is encoded without them.
+    ScanResult rest = result;
+    rest.grants.clear();
+    QJsonObject json = rest.toJson();
     QJsonArray grants;
     for (const Grant &grant : result.grants) {
         QJsonObject object = grant.toJson();
