@@ -123,6 +123,12 @@ void RawFields::insert(const QString &key, const QString &value)
         m_fields.insert(at, {key, value});
 }
 
+void RawFields::append(const QString &key, QString value)
+{
+    Q_ASSERT(m_fields.isEmpty() || m_fields.constLast().first < key);
+    m_fields.append({key, std::move(value)});
+}
+
 QString RawFields::value(const QString &key, const QString &defaultValue) const
 {
     const auto found = find(key);

@@ -80,6 +80,10 @@ public:
 
     /// Adds the field, or replaces the value of the field with this key.
     void insert(const QString &key, const QString &value);
+    /// Adds a field whose key comes after every key held: a reader that knows its keys in order builds
+    /// the fields without searching or moving them.
+    void append(const QString &key, QString value);
+    void reserve(qsizetype size) { m_fields.reserve(size); }
     [[nodiscard]] QString value(const QString &key, const QString &defaultValue = QString()) const;
     [[nodiscard]] bool contains(const QString &key) const;
     [[nodiscard]] QStringList keys() const;

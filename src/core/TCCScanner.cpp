@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -98,7 +97,7 @@ const QString columnNames[ColumnCount] = {
 };
 
 // The columns copied into the raw fields, in the order of their names, so that each field is added at the
-// end of the map.
+// end of the fields.
 constexpr Column rawColumns[] = {AllowedColumn,
                                  AuthReasonColumn,
                                  AuthValueColumn,
@@ -462,21 +461,19 @@ public:
         grant.lastModified = lastModifiedText(row.integers[LastModifiedColumn]);
         grant.authReason = row.integers[AuthReasonColumn];
 
-        std::map<QString, QString> raw;
+        grant.raw.reserve(std::size(rawColumns));
         for (const Column column : rawColumns) {
-            std::optional<QString> value;
             if (column == ServiceColumn)
-                value = *m_service;
+                grant.raw.append(columnNames[column], *m_service);
             else if (column == ClientColumn)
-                value = client.text;
-            else if (column == IndirectObjectIdentifierColumn)
-                value = target ? std::optional<QString>(target->text) : std::nullopt;
-            else if (row.integers[column])
-                value = decimal(*row.integers[column]);
-            if (value)
-                raw.emplace_hint(raw.end(), columnNames[column], std::move(*value));
+                grant.raw.append(columnNames[column], client.text);
+            else if (column == IndirectObjectIdentifierColumn) {
+                if (target)
+                    grant.raw.append(columnNames[column], target->text);
+            } else if (row.integers[column]) {
+                grant.raw.append(columnNames[column], decimal(*row.integers[column]));
+            }
         }
-        grant.raw = QMap<QString, QString>(std::move(raw));
         return grant;
     }
 
