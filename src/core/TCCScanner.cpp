@@ -582,13 +582,23 @@ ScanResult TCCScanner::scan()
     QList<ScanIssue> issues;
 
     RowGrants rowGrants(m_resolver);
+    // A database listed twice is read once: the collected grants point into its row cache, which a second
+    // read would replace. Its grants would merge into the first read's anyway; its issue is repeated.
+    QHash<QString, std::optional<ScanIssue>> databasesRead;
     for (const QString &path : m_options.databasePaths) {
-        if (!m_root.exists(path) || m_root.isFolder(path)) {
-            issues.append(ScanIssue{path, u"Database not found."_s, std::nullopt});
+        if (const auto earlier = databasesRead.constFind(path); earlier != databasesRead.cend()) {
+            if (*earlier)
+                issues.append(**earlier);
             continue;
         }
-        if (const std::optional<ScannerError> error = scanDatabase(path, collected, rowGrants))
-            issues.append(scanIssue(path, *error));
+        std::optional<ScanIssue> issue;
+        if (!m_root.exists(path) || m_root.isFolder(path))
+            issue = ScanIssue{path, u"Database not found."_s, std::nullopt};
+        else if (const std::optional<ScannerError> error = scanDatabase(path, collected, rowGrants))
+            issue = scanIssue(path, *error);
+        if (issue)
+            issues.append(*issue);
+        databasesRead.insert(path, issue);
     }
 
     scanLocation(collected, issues);

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void identityKinds_data();
     void identityKinds();
     void oneClientTextOfEachTypeInOneScan();
+    void databaseListedTwice();
     void emptyServicesAreSkipped();
     void automationTargets();
     void includeDeniedFalseKeepsGrantedOnly();
@@ -358,6 +359,31 @@ void tst_TCCScanner::oneClientTextOfEachTypeInOneScan()
     QCOMPARE(byService.value(screenCapture), std::pair(u"unknown"_s, AppIdentity{}));
     // A rescan of the unchanged table gives the same grants, the row met twice included.
     QCOMPARE(scanner.scan().grants, result.grants);
+}
+
+void tst_TCCScanner::databaseListedTwice()
+{
+    // An empty home folder makes the user's database path the system's: the same file listed twice.
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          nullableLayout + u"INSERT INTO access VALUES ('kTCCServiceCamera', 'com.example.a', 0, 2, NULL);"
+                                           "INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.example.b', 0, 2, NULL);"_s);
+    const QString missing = u"/Library/Missing/TCC.db"_s;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner once(options({fixture.userDatabase(), missing}), fixture.root(), locator);
+    TCCScanner twice(options({fixture.userDatabase(), missing, fixture.userDatabase(), missing}), fixture.root(),
+                     locator);
+    const ScanResult expected = once.scan();
+    QCOMPARE(expected.grants.size(), 2);
+    for (int scan = 0; scan < 2; ++scan) {
+        fixture.execSql(fixture.userDatabase(),
+                        u"UPDATE access SET auth_value = %1 WHERE client = 'com.example.b';"_s.arg(scan == 0 ? 2 : 3));
+        const ScanResult result = twice.scan();
+        QCOMPARE(result.grants, once.scan().grants);
+        QCOMPARE(result.issues.size(), 2);
+        QCOMPARE(result.issues.at(0).sourceDatabase, missing);
+        QCOMPARE(result.issues.at(1), result.issues.at(0));
+    }
 }
 
 void tst_TCCScanner::emptyServicesAreSkipped()
