@@ -4,12 +4,14 @@
 #include "core/NotificationPrefsReader.h"
 #include "core/PermissionSource.h"
 #include "platform/Iso8601.h"
+#include "platform/RegularFile.h"
 #include "platform/TextOrder.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 #include <tl/expected.hpp>
@@ -35,6 +37,9 @@ struct DatabaseOpening
 {
     QByteArray name;
     int flags = 0;
+    /// The private folder of the copy that `name` names, when the database is read from a copy; it is
+    /// removed with the opening, which must therefore outlive the connection.
+    std::unique_ptr<QTemporaryDir> copyFolder;
 };
 
 // Whether the file is a database in WAL mode: its header's read and write versions are both 2.
@@ -48,20 +53,69 @@ bool isInWalMode(const QString &localPath)
            header[19] == 2;
 }
 
+// Copies the regular file at `source` to `target`; the reason on failure.
+std::optional<QString> copyFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (const Result<void> opened = RegularFile::openForReading(in); !opened)
+        return opened.error();
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return in.errorString();
+        if (read == 0)
+            break;
+        if (out.write(buffer.constData(), read) != read)
+            return out.errorString();
+    }
+    if (!out.flush())
+        return out.errorString();
+    return std::nullopt;
+}
+
+// The database and its -wal file copied into a private folder, and opened there.
+tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath)
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString copy = folder->filePath(u"TCC.db"_s);
+    std::optional<QString> failure;
+    if (!folder->isValid())
+        failure = folder->errorString();
+    else if (!(failure = copyFile(localPath, copy)))
+        failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
+    if (failure) {
+        return tl::unexpected<ScannerError>(ScannerError::sqlite(
+            u"The database's write-ahead log could not be read through a private copy: "_s + *failure));
+    }
+    return DatabaseOpening{QFile::encodeName(copy), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, std::move(folder)};
+}
+
 // A read-only connection to a database in WAL mode still needs its -shm file, and creates it (and an empty
 // -wal) beside the database, or fails where the folder may not be written. Without a -wal file no
 // connection is open on it and nothing waits to be checkpointed, so the file alone holds every row and may
-// be opened as immutable, which touches nothing beside it. (A database in rollback mode is opened as
-// usual: it needs no file beside it, and a writer of it may be at work, whose lock the read waits for.)
-DatabaseOpening databaseOpening(const QString &localPath)
+// be opened as immutable, which touches nothing beside it. A -wal file without its -shm file is left by a
+// connection that ended without checkpointing; no connection is open on it now, yet its rows count and an
+// immutable opening would not read them: the two files are read from a private copy. (A database in
+// rollback mode is opened as usual: it needs no file beside it, and a writer of it may be at work, whose
+// lock the read waits for.)
+tl::expected<DatabaseOpening, ScannerError> databaseOpening(const QString &localPath)
 {
     const QByteArray fileName = QFile::encodeName(localPath);
-    if (!isInWalMode(localPath) || QFileInfo::exists(localPath + u"-wal"_s))
-        return {fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX};
+    if (!isInWalMode(localPath))
+        return DatabaseOpening{fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr};
+    if (QFileInfo::exists(localPath + u"-wal"_s)) {
+        if (!QFileInfo::exists(localPath + u"-shm"_s))
+            return privateCopy(localPath);
+        return DatabaseOpening{fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr};
+    }
     // Everything but unreserved characters and "/" is escaped, so "?", "#" or "%" in a path stay part
     // of the path.
-    return {"file:" + fileName.toPercentEncoding("/") + "?immutable=1",
-            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI};
+    return DatabaseOpening{"file:" + fileName.toPercentEncoding("/") + "?immutable=1",
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr};
 }
 
 // The columns of `access` the reader knows, in the order of the query's result columns.
@@ -170,12 +224,20 @@ bool isTextColumn(int column)
 }
 
 // One row as the grant reads it: each column read once from SQLite, text columns as UTF-8 and the others
-// as 64-bit integers, NULL as absent. The texts point into the statement until its next step.
+// as 64-bit integers, NULL as absent. An integer column that holds something else (a text, a real, a blob)
+// has no integer, and its stored value as UTF-8 text in `texts`, for the raw fields. The texts point into
+// the statement until its next step.
 struct RowValues
 {
     std::optional<QByteArrayView> texts[ColumnCount];
     std::optional<qint64> integers[ColumnCount];
 };
+
+QByteArrayView columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(statement, column) : 0);
+}
 
 void appendBytes(std::string &key, const void *bytes, size_t size)
 {
@@ -190,22 +252,22 @@ void readRow(sqlite3_stmt *statement, RowValues &row, std::string &key)
     for (int column = 0; column < ColumnCount; ++column) {
         if (column == IndirectObjectCodeIdentityColumn)
             continue;
-        const bool isNull = sqlite3_column_type(statement, column) == SQLITE_NULL;
-        key.push_back(isNull ? '\0' : '\1');
-        if (isTextColumn(column)) {
-            row.texts[column].reset();
-            if (isNull)
-                continue;
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-            const int length = text ? sqlite3_column_bytes(statement, column) : 0;
-            row.texts[column] = QByteArrayView(text, length);
+        row.texts[column].reset();
+        row.integers[column].reset();
+        const int type = sqlite3_column_type(statement, column);
+        if (type == SQLITE_NULL) {
+            key.push_back('\0');
+        } else if (isTextColumn(column) || type != SQLITE_INTEGER) {
+            // SQLite's conversion would read "allowed" in an integer column as 0.
+            const QByteArrayView text = columnText(statement, column);
+            row.texts[column] = text;
+            const qsizetype length = text.size();
+            key.push_back('\1');
             appendBytes(key, &length, sizeof length);
-            appendBytes(key, text, size_t(length));
+            appendBytes(key, text.data(), size_t(length));
         } else {
-            row.integers[column].reset();
-            if (isNull)
-                continue;
             row.integers[column] = sqlite3_column_int64(statement, column);
+            key.push_back('\2');
             appendBytes(key, &*row.integers[column], sizeof(qint64));
         }
     }
@@ -428,7 +490,9 @@ public:
     std::optional<Grant> grant(const RowValues &row, const QString &sourceDatabase)
     {
         const QByteArrayView serviceBytes = row.texts[ServiceColumn].value_or(QByteArrayView());
-        if (serviceBytes.isEmpty())
+        // A row without a client grants nothing to anyone; several would otherwise merge into one grant
+        // of an empty client that no other source, journal entry or reset could name.
+        if (serviceBytes.isEmpty() || !row.texts[ClientColumn])
             return std::nullopt;
         if (!m_service || bytesOf(serviceBytes) != m_serviceBytes) {
             m_serviceBytes.assign(bytesOf(serviceBytes));
@@ -436,7 +500,7 @@ public:
             m_info = tessivoServiceInfo(*m_service);
         }
         const std::optional<qint64> clientType = row.integers[ClientTypeColumn];
-        const Client &client = this->client(row.texts[ClientColumn].value_or(QByteArrayView()), clientType);
+        const Client &client = this->client(*row.texts[ClientColumn], clientType);
         Target *target = row.texts[IndirectObjectIdentifierColumn]
                              ? &this->target(*row.texts[IndirectObjectIdentifierColumn])
                              : nullptr;
@@ -444,7 +508,12 @@ public:
         Grant grant = catalogGrant(sourceDatabase, m_info);
         grant.client = client.text;
         grant.clientType = clientType;
-        grant.state = TCCScanner::permissionState(row.integers[AuthValueColumn], row.integers[AllowedColumn]);
+        // A decision stored as something other than an integer is not known, whatever the other column says.
+        const bool unreadableState = row.texts[AuthValueColumn]
+                                     || (!row.integers[AuthValueColumn] && row.texts[AllowedColumn]);
+        grant.state = unreadableState ? u"unknown"_s
+                                      : TCCScanner::permissionState(row.integers[AuthValueColumn],
+                                                                    row.integers[AllowedColumn]);
         grant.app = client.app;
         if (*m_service == appleEventsService) {
             if (!target) {
@@ -472,6 +541,8 @@ public:
                     grant.raw.append(columnNames[column], target->text);
             } else if (row.integers[column]) {
                 grant.raw.append(columnNames[column], decimal(*row.integers[column]));
+            } else if (row.texts[column]) {
+                grant.raw.append(columnNames[column], QString::fromUtf8(*row.texts[column]));
             }
         }
         return grant;
@@ -664,8 +735,10 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
 {
     const size_t firstRow = collected.grants.size();
     sqlite3 *opened = nullptr;
-    const DatabaseOpening opening = databaseOpening(m_root.localPath(path));
-    const int openResult = sqlite3_open_v2(opening.name.constData(), &opened, opening.flags, nullptr);
+    const tl::expected<DatabaseOpening, ScannerError> opening = databaseOpening(m_root.localPath(path));
+    if (!opening)
+        return opening.error();
+    const int openResult = sqlite3_open_v2(opening->name.constData(), &opened, opening->flags, nullptr);
     const Connection connection(opened);
     if (openResult != SQLITE_OK || !connection)
         return sqliteError(connection.get());

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -99,6 +100,28 @@ private:
     bool m_locked = false;
 };
 
+/// Makes a database in WAL mode at `localPath` from `sql`, then commits `loggedSql` into its -wal file
+/// only, and leaves no -shm file: as a connection that ended without a checkpoint leaves a database.
+void writeDatabaseWithLog(const QString &localPath, const QString &sql, const QString &loggedSql)
+{
+    QTemporaryDir scratch;
+    const QString database = scratch.filePath(u"TCC.db"_s);
+    sqlite3 *connection = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(database).constData(), &connection,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+             SQLITE_OK);
+    const auto run = [connection](const QString &text) {
+        return sqlite3_exec(connection, text.toUtf8().constData(), nullptr, nullptr, nullptr);
+    };
+    QCOMPARE(run(u"PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"_s + sql
+                 + u"PRAGMA wal_checkpoint(TRUNCATE);"_s + loggedSql),
+             SQLITE_OK);
+    // Copied while the connection is open, before closing checkpoints the log and removes it.
+    QVERIFY(QFile::copy(database, localPath));
+    QVERIFY(QFile::copy(database + u"-wal"_s, localPath + u"-wal"_s));
+    sqlite3_close(connection);
+}
+
 const QString fullDiskAccessSuggestion = u"Grant Full Disk Access to the app running this command, quit and reopen "
                                          "it, then run the scanner again."_s;
 const QString locationProtectedSuggestion = u"This locationd file looks protected on your version of macOS. Grant "
@@ -129,7 +152,7 @@ private Q_SLOTS:
     void identityKinds();
     void oneClientTextOfEachTypeInOneScan();
     void databaseListedTwice();
-    void emptyServicesAreSkipped();
+    void rowsWithoutServiceOrClientAreSkipped();
     void automationTargets();
     void includeDeniedFalseKeepsGrantedOnly();
     void mergeByJournalKey_data();
@@ -146,9 +169,11 @@ private Q_SLOTS:
     void locationBehindPermissions_data();
     void locationBehindPermissions();
     void notificationsNeverFail();
+    void integerColumnsHoldingOtherValues_data();
+    void integerColumnsHoldingOtherValues();
     void sourcesAreNotChanged();
-    void walDatabaseWithoutWalFile_data();
-    void walDatabaseWithoutWalFile();
+    void walDatabases_data();
+    void walDatabases();
     void concurrentScansRunOneAfterTheOther();
     void rescanSeesChangedRows();
 };
@@ -386,20 +411,23 @@ void tst_TCCScanner::databaseListedTwice()
     }
 }
 
-void tst_TCCScanner::emptyServicesAreSkipped()
+void tst_TCCScanner::rowsWithoutServiceOrClientAreSkipped()
 {
     FixtureRoot fixture;
     fixture.writeDatabase(fixture.userDatabase(),
                           nullableLayout
                               + u"INSERT INTO access VALUES (NULL, 'com.example.a', 0, 2, NULL);"
                                 "INSERT INTO access VALUES ('', 'com.example.b', 0, 2, NULL);"
-                                "INSERT INTO access VALUES ('kTCCServiceCamera', NULL, 0, 2, NULL);"_s);
+                                "INSERT INTO access VALUES ('kTCCServiceCamera', NULL, 0, 2, NULL);"
+                                "INSERT INTO access VALUES ('kTCCServiceCamera', NULL, 1, 0, NULL);"
+                                "INSERT INTO access VALUES ('kTCCServiceMicrophone', '', 0, 2, NULL);"_s);
     RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
     const ScanResult result = scanner.scan();
     QVERIFY(result.issues.isEmpty());
-    // A NULL client is kept as the empty text.
-    QCOMPARE(services(result), QStringList{u"kTCCServiceCamera||allowed"_s});
+    // Rows without a client name no one: they do not merge into one grant of an empty client. A client
+    // stored as the empty text is a client of that name.
+    QCOMPARE(services(result), QStringList{u"kTCCServiceMicrophone||allowed"_s});
     QCOMPARE(result.grants.first().raw.value(u"client"_s, u"absent"_s), QString());
 }
 
@@ -760,6 +788,74 @@ void tst_TCCScanner::notificationsNeverFail()
     QCOMPARE(result.grants.first().sourceDatabase, prefs);
 }
 
+void tst_TCCScanner::integerColumnsHoldingOtherValues_data()
+{
+    // The SQL values of client_type, auth_value, allowed, auth_reason and last_modified.
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("identityKind");
+    QTest::addColumn<std::optional<qint64>>("authReason");
+    QTest::addColumn<std::optional<QString>>("lastModified");
+    QTest::addColumn<QString>("rawKey");
+    QTest::addColumn<QString>("rawValue");
+    const std::optional<qint64> reason = 4;
+    const std::optional<QString> modified = u"2023-11-14T22:13:20Z"_s;
+    const std::optional<qint64> noReason;
+    const std::optional<QString> noDate;
+    QTest::addRow("integers") << u"0, 2, NULL, 4, 1700000000"_s << u"allowed"_s << u"bundleIdentifier"_s << reason
+                              << modified << u"auth_value"_s << u"2"_s;
+    // An integer column's affinity stores a numeral as the integer.
+    QTest::addRow("numeral text") << u"0, '2', NULL, 4, 1700000000"_s << u"allowed"_s << u"bundleIdentifier"_s
+                                  << reason << modified << u"auth_value"_s << u"2"_s;
+    QTest::addRow("text decision") << u"0, 'allowed', NULL, 4, 1700000000"_s << u"unknown"_s
+                                   << u"bundleIdentifier"_s << reason << modified << u"auth_value"_s
+                                   << u"allowed"_s;
+    QTest::addRow("text decision beside a legacy one")
+        << u"0, 'denied', 1, 4, 1700000000"_s << u"unknown"_s << u"bundleIdentifier"_s << reason << modified
+        << u"allowed"_s << u"1"_s;
+    QTest::addRow("real decision") << u"0, 2.5, NULL, 4, 1700000000"_s << u"unknown"_s << u"bundleIdentifier"_s
+                                   << reason << modified << u"auth_value"_s << u"2.5"_s;
+    QTest::addRow("blob decision") << u"0, X'32', NULL, 4, 1700000000"_s << u"unknown"_s << u"bundleIdentifier"_s
+                                   << reason << modified << u"auth_value"_s << u"2"_s;
+    QTest::addRow("text legacy decision") << u"0, NULL, 'yes', 4, 1700000000"_s << u"unknown"_s
+                                          << u"bundleIdentifier"_s << reason << modified << u"allowed"_s
+                                          << u"yes"_s;
+    QTest::addRow("text date") << u"0, 2, NULL, 4, 'yesterday'"_s << u"allowed"_s << u"bundleIdentifier"_s
+                               << reason << noDate << u"last_modified"_s << u"yesterday"_s;
+    QTest::addRow("text reason") << u"0, 2, NULL, 'user', 1700000000"_s << u"allowed"_s << u"bundleIdentifier"_s
+                                 << noReason << modified << u"auth_reason"_s << u"user"_s;
+    QTest::addRow("text client type") << u"'bundle', 2, NULL, 4, 1700000000"_s << u"allowed"_s << u"unknown"_s
+                                      << reason << modified << u"client_type"_s << u"bundle"_s;
+}
+
+void tst_TCCScanner::integerColumnsHoldingOtherValues()
+{
+    QFETCH(QString, values);
+    QFETCH(QString, state);
+    QFETCH(QString, identityKind);
+    QFETCH(std::optional<qint64>, authReason);
+    QFETCH(std::optional<QString>, lastModified);
+    QFETCH(QString, rawKey);
+    QFETCH(QString, rawValue);
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          u"CREATE TABLE access (service TEXT, client TEXT, client_type INTEGER, auth_value INTEGER, "
+                          "allowed INTEGER, auth_reason INTEGER, last_modified INTEGER);"
+                          "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.example.cam', %1);"_s.arg(values));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QVERIFY(result.issues.isEmpty());
+    QCOMPARE(result.grants.size(), 1);
+    const Grant &grant = result.grants.first();
+    // A value that is no integer is unknown, not read as 0; the raw record shows what is stored.
+    QCOMPARE(grant.state, state);
+    QCOMPARE(grant.identityKind, identityKind);
+    QCOMPARE(grant.authReason, authReason);
+    QCOMPARE(grant.lastModified, lastModified);
+    QCOMPARE(grant.raw.value(rawKey, u"absent"_s), rawValue);
+}
+
 void tst_TCCScanner::sourcesAreNotChanged()
 {
     FixtureRoot fixture;
@@ -788,23 +884,33 @@ void tst_TCCScanner::sourcesAreNotChanged()
     QCOMPARE(QDir(fixture.local(u"/Library/Application Support/com.apple.TCC"_s)).entryList(), folderBefore);
 }
 
-void tst_TCCScanner::walDatabaseWithoutWalFile_data()
+void tst_TCCScanner::walDatabases_data()
 {
+    QTest::addColumn<bool>("withLog");
     QTest::addColumn<bool>("writableFolder");
-    QTest::addRow("folder the user may write") << true;
-    QTest::addRow("folder the user may not write") << false;
+    QTest::addRow("no log, folder the user may write") << false << true;
+    QTest::addRow("no log, folder the user may not write") << false << false;
+    QTest::addRow("log without index, folder the user may write") << true << true;
+    QTest::addRow("log without index, folder the user may not write") << true << false;
 }
 
-void tst_TCCScanner::walDatabaseWithoutWalFile()
+void tst_TCCScanner::walDatabases()
 {
+    QFETCH(bool, withLog);
     QFETCH(bool, writableFolder);
     FixtureRoot fixture;
     const QString database = FixtureRoot::systemDatabase();
-    // Closing the last connection checkpoints the log and removes it; the file stays in WAL mode.
-    fixture.writeDatabase(database, u"PRAGMA journal_mode=WAL;"_s + TccLayouts::macOS14 +
-                                        inserts({{camera, u"com.example.a"_s}, {microphone, u"com.example.b"_s}}));
+    const QString rows = TccLayouts::macOS14 + inserts({{camera, u"com.example.a"_s}, {microphone, u"com.example.b"_s}});
+    if (withLog) {
+        fixture.makeFolder(u"/Library/Application Support/com.apple.TCC"_s);
+        writeDatabaseWithLog(fixture.local(database), rows, inserts({{screenCapture, u"com.example.c"_s}}));
+        QVERIFY(!QFileInfo::exists(fixture.local(database) + u"-shm"_s));
+    } else {
+        // Closing the last connection checkpoints the log and removes it; the file stays in WAL mode.
+        fixture.writeDatabase(database, u"PRAGMA journal_mode=WAL;"_s + rows);
+        QVERIFY(!QFileInfo::exists(fixture.local(database) + u"-wal"_s));
+    }
     const QString folder = fixture.local(u"/Library/Application Support/com.apple.TCC"_s);
-    QVERIFY(!QFileInfo::exists(fixture.local(database) + u"-wal"_s));
     const QStringList listingBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
     const QString root = fixture.root().rootDirectory();
     for (QString path = folder; path.startsWith(root); path = QFileInfo(path).path())
@@ -822,7 +928,10 @@ void tst_TCCScanner::walDatabaseWithoutWalFile()
         result = scanner.scan();
     }
     QCOMPARE(result.issues, QList<ScanIssue>{});
-    QCOMPARE(result.grants.size(), 2);
+    // A row only in the log is read too, and nothing is made beside the database.
+    QCOMPARE(services(result).size(), withLog ? 3 : 2);
+    if (withLog)
+        QVERIFY(services(result).contains(screenCapture + u"|com.example.c|allowed"_s));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), listingBefore);
 }
 
