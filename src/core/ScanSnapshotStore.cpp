@@ -423,7 +423,7 @@ ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPres
 }
 
 ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent,
-                                                   const GrantFilter &include)
+                                                   const GrantFilter &include, const UnreadRows &unread)
 {
     std::optional<ScanSnapshot> baseline = load();
     ScanSnapshot current = snapshot(result, appPresent, include);
@@ -447,7 +447,7 @@ ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, con
         currentKeys.insert(plain);
     }
     for (GrantSnapshotEntry &row : baseline->grants) {
-        if (!currentKeys.contains(TextOrder::plainKey(row.key)))
+        if (!currentKeys.contains(TextOrder::plainKey(row.key)) && !(unread && unread(row)))
             changes.removed.append(std::move(row));
     }
     sortStablyBy<2>(changes.removed, [](const GrantSnapshotEntry &row) {
@@ -457,7 +457,8 @@ ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, con
     return changes;
 }
 
-void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result)
+void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result,
+                                           const UnreadRows &unread)
 {
     if (keys.isEmpty())
         return;
@@ -473,10 +474,11 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
     for (const QString &key : keys) {
         const QString plain = TextOrder::plainKey(key);
         const auto found = currentRows.constFind(plain);
-        if (found != currentRows.cend())
+        if (found != currentRows.cend()) {
             rows.insert(plain, *found);
-        else
-            rows.remove(plain);
+        } else if (const auto kept = rows.constFind(plain); kept != rows.cend() && !(unread && unread(*kept))) {
+            rows.erase(kept);
+        }
     }
 
     ScanSnapshot updated{ScanSnapshot::currentVersion, baseline->scannedAt, rows.values()};
@@ -484,7 +486,26 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
     save(updated);
 }
 
-void ScanSnapshotStore::saveBaseline(const ScanResult &result)
+void ScanSnapshotStore::saveBaseline(const ScanResult &result, const UnreadRows &unread)
 {
-    save(snapshot(result, {}));
+    ScanSnapshot current = snapshot(result, {});
+    std::optional<ScanSnapshot> baseline;
+    if (unread) {
+        try {
+            baseline = load();
+        } catch (const StoreError &) {
+            // A file that cannot be read has no rows to keep; the new baseline replaces it.
+        }
+    }
+    if (isUsable(baseline)) {
+        const QHash<QString, qsizetype> currentRows = rowIndex(current.grants);
+        const qsizetype scanned = current.grants.size();
+        for (GrantSnapshotEntry &row : baseline->grants) {
+            if (unread(row) && !currentRows.contains(TextOrder::plainKey(row.key)))
+                current.grants.append(std::move(row));
+        }
+        if (current.grants.size() > scanned)
+            sortByKey(current.grants);
+    }
+    save(current);
 }

@@ -30,6 +30,9 @@ public:
     using AppPresence = std::function<bool(const QString &path)>;
     /// Whether a grant of the scan takes part; every grant does when empty.
     using GrantFilter = std::function<bool(const Grant &grant)>;
+    /// Whether a baseline row came from a source that the scan could not read; none did when empty.
+    /// Such rows are neither compared nor replaced: the baseline keeps them as they are.
+    using UnreadRows = std::function<bool(const GrantSnapshotEntry &row)>;
 
     static constexpr QStringView fileName = u"LastScan.json";
 
@@ -55,14 +58,17 @@ public:
     /// cannot be read or decoded is an error and stays as it is. `appPresent`, when given, answers
     /// whether each app path exists; otherwise the store looks under its root, once per distinct path.
     /// `include`, when given, narrows the scan to the grants it holds for, as if the others were not in it.
+    /// Baseline rows that `unread` holds for are never listed as removed.
     [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result, const AppPresence &appPresent = {},
-                                                  const GrantFilter &include = {});
+                                                  const GrantFilter &include = {}, const UnreadRows &unread = {});
     /// Takes the rows of the given keys from `result` into the baseline (deleting those the scan no
-    /// longer has), keeping every other row and the baseline's date. An empty set touches nothing;
-    /// without a usable baseline the whole scan becomes the baseline.
-    void acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result);
-    /// Makes the whole scan the baseline, replacing whatever the file held.
-    void saveBaseline(const ScanResult &result);
+    /// longer has, unless `unread` holds for them), keeping every other row and the baseline's date. An
+    /// empty set touches nothing; without a usable baseline the whole scan becomes the baseline.
+    void acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result, const UnreadRows &unread = {});
+    /// Makes the whole scan the baseline, replacing whatever the file held, except the rows of a usable
+    /// baseline that `unread` holds for and the scan has no row of: those stay. Without `unread` the old
+    /// file is not read, so this also replaces a file that cannot be read.
+    void saveBaseline(const ScanResult &result, const UnreadRows &unread = {});
 
 private:
     /// `appPresent` empty: looks under the root, once per distinct path.

@@ -165,6 +165,8 @@ constexpr Column rawColumns[] = {AllowedColumn,
                                  ServiceColumn};
 
 const QString appleEventsService = u"kTCCServiceAppleEvents"_s;
+const QString locationService = u"kTCCServiceLocation"_s;
+const QString notificationsService = u"Notifications"_s;
 
 // Seconds since 1970 of 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the instants an internet
 // date-time can write.
@@ -216,6 +218,23 @@ tl::expected<QSet<QString>, ScannerError> accessTableColumns(sqlite3 *connection
     if (step != SQLITE_DONE)
         return tl::unexpected<ScannerError>(sqliteError(connection));
     return columns;
+}
+
+// The columns without which no row can be read: the service, the client, the client's type (each grant's
+// identity) and one of the two that hold the decision. Without them every grant would read as unknown or
+// as another identity than the one the system means. None when the table has them.
+std::optional<ScannerError> missingNeededColumns(const QSet<QString> &columns)
+{
+    QStringList missing;
+    for (const Column column : {ServiceColumn, ClientColumn, ClientTypeColumn}) {
+        if (!columns.contains(columnNames[column]))
+            missing.append(columnNames[column]);
+    }
+    if (!columns.contains(columnNames[AuthValueColumn]) && !columns.contains(columnNames[AllowedColumn]))
+        missing.append(columnNames[AuthValueColumn] + u" or "_s + columnNames[AllowedColumn]);
+    if (missing.isEmpty())
+        return std::nullopt;
+    return ScannerError::missingColumns(missing);
 }
 
 bool isTextColumn(int column)
@@ -462,6 +481,13 @@ bool mentionsDeniedAuthorization(const QString &text)
     return text.contains(u"authorization denied"_s, Qt::CaseInsensitive);
 }
 
+ScanIssue notificationIssue(const QString &path)
+{
+    return ScanIssue{path, u"Notification settings couldn't be read."_s,
+                     u"Notification permissions are left out of the lists and of the changes since your last "
+                     "review until the file can be read."_s};
+}
+
 } // namespace
 
 ScannerError ScannerError::sqlite(const QString &message)
@@ -472,6 +498,13 @@ ScannerError ScannerError::sqlite(const QString &message)
 ScannerError ScannerError::missingAccessTable()
 {
     return ScannerError(Kind::MissingAccessTable, u"TCC database does not contain an access table."_s);
+}
+
+ScannerError ScannerError::missingColumns(const QStringList &missing)
+{
+    return ScannerError(Kind::MissingColumns,
+                        u"TCC database's access table lacks columns needed to read it: "_s + missing.join(u", "_s)
+                            + u'.');
 }
 
 QString ScannerError::description() const
@@ -675,9 +708,14 @@ ScanResult TCCScanner::scan()
     scanLocation(collected, issues);
 
     for (const QString &path : m_options.notificationPrefsPaths) {
-        // A notification file that cannot be read leaves no trace.
-        if (SourceResult<QList<Grant>> read = scanNotifications(m_root, path, m_resolver))
+        SourceResult<QList<Grant>> read = scanNotifications(m_root, path, m_resolver);
+        if (read) {
             collected.append(std::move(*read));
+        } else if (read.error().kind != SourceReadError::Kind::FileNotFound) {
+            // Where there is no file there are no notification grants; a file that cannot be read has some
+            // that this scan does not know.
+            issues.append(notificationIssue(path));
+        }
     }
 
     m_collectedLastScan = qsizetype(collected.grants.size());
@@ -749,6 +787,8 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
         return columns.error();
     if (columns->isEmpty())
         return ScannerError::missingAccessTable();
+    if (std::optional<ScannerError> missing = missingNeededColumns(*columns))
+        return missing;
 
     // Declared after the connection, so it is finalized before the connection closes.
     const tl::expected<Statement, ScannerError> statement = prepare(connection.get(), accessQuery(*columns));
@@ -786,6 +826,18 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     }
     m_rowCaches->byDatabase[path] = std::move(rows);
     return std::nullopt;
+}
+
+QSet<QString> TCCScanner::unreadServices(const ScanResult &result) const
+{
+    QSet<QString> services;
+    for (const ScanIssue &issue : result.issues) {
+        if (m_options.locationClientsPaths.contains(issue.sourceDatabase))
+            services.insert(locationService);
+        else if (m_options.notificationPrefsPaths.contains(issue.sourceDatabase))
+            services.insert(notificationsService);
+    }
+    return services;
 }
 
 QString TCCScanner::permissionState(std::optional<qint64> authValue, std::optional<qint64> allowed)

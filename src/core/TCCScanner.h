@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -17,15 +18,17 @@ class ApplicationLocator;
 class ScannerError final
 {
 public:
-    enum class Kind { Sqlite, MissingAccessTable };
+    enum class Kind { Sqlite, MissingAccessTable, MissingColumns };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
     [[nodiscard]] static ScannerError sqlite(const QString &message);
     /// The database has no table `access`.
     [[nodiscard]] static ScannerError missingAccessTable();
+    /// The table `access` lacks columns that every row is read from, each named as in `missing`.
+    [[nodiscard]] static ScannerError missingColumns(const QStringList &missing);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    /// SQLite's message, or "TCC database does not contain an access table.".
+    /// SQLite's message, "TCC database does not contain an access table." or the columns missing.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;
@@ -54,10 +57,15 @@ public:
 
     [[nodiscard]] const TCCScannerOptions &options() const { return m_options; }
 
-    /// Reads every configured source. Each failing source becomes an issue (or, for notification files,
-    /// nothing) and the others are still read; grants of one journal key are merged, the granted state
+    /// Reads every configured source. Each failing source becomes an issue (a missing notification file
+    /// none: it holds no grants) and the others are still read; grants of one journal key are merged, the granted state
     /// winning, and sorted by risk (highest first), permission and app name in plain text order.
     [[nodiscard]] ScanResult scan();
+
+    /// The services whose grants `result`, a scan of this scanner, lacks because their source could not be
+    /// read: "kTCCServiceLocation" when no location path could be, "Notifications" when a notification
+    /// file could not be (a missing one holds no grants). TCC database failures are not among them.
+    [[nodiscard]] QSet<QString> unreadServices(const ScanResult &result) const;
 
     /// The state text of a database row from its auth_value and, when that is NULL, its legacy allowed.
     [[nodiscard]] static QString permissionState(std::optional<qint64> authValue, std::optional<qint64> allowed);

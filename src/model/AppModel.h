@@ -690,6 +690,9 @@ private:
     void finishInstalledAppScan(const QList<InstalledApp> &apps);
     /// Runs `apply` on the main thread later, unless the model is gone or `generation` is stale.
     void postIfCurrent(quint64 generation, std::function<void()> apply);
+    /// Whether a baseline row holds a grant of a source that the last scan could not read (locationd's
+    /// list, the notification preferences); empty when every such source was read.
+    [[nodiscard]] std::function<bool(const GrantSnapshotEntry &row)> unreadSourceRows() const;
 
     const CodeSigning &m_codeSigning;
     const AppConfig::Switches m_edition;

@@ -127,7 +127,7 @@ bool AppModel::markReviewed(const QSet<QString> &keys)
         return true;
 
     try {
-        m_snapshotStore->acknowledgeChanges(accepted, grantedResult());
+        m_snapshotStore->acknowledgeChanges(accepted, grantedResult(), unreadSourceRows());
     } catch (const StoreError &error) {
         setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
         return false;
@@ -151,7 +151,8 @@ void AppModel::markReviewed()
     if (!reviewMarkingAllowed(u"Resolve scan issues before marking this scan reviewed."_s))
         return;
     try {
-        m_snapshotStore->saveBaseline(grantedResult());
+        // The rows of a source that could not be read stay as they were reviewed.
+        m_snapshotStore->saveBaseline(grantedResult(), unreadSourceRows());
     } catch (const StoreError &error) {
         setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
         return;

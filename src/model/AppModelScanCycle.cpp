@@ -230,9 +230,10 @@ void AppModel::updateScanChanges(const ScanResult &scan)
     try {
         // The app paths were looked up a moment ago, for this very scan.
         // Only granted grants are compared; narrowing in place spares a copy of the scan's grants.
+        // The grants of a source that could not be read are not gone: their rows are left out.
         changes = m_snapshotStore->compareWithBaseline(
             scan, [this](const QString &path) { return !isPathMissing(path); },
-            [](const Grant &grant) { return grant.isGranted(); });
+            [](const Grant &grant) { return grant.isGranted(); }, unreadSourceRows());
     } catch (const StoreError &error) {
         setChangeMarkers({});
         setRemovedGrants({});
@@ -271,6 +272,23 @@ bool AppModel::permissionDataNeedsFDA() const
 {
     return std::any_of(m_result.issues.cbegin(), m_result.issues.cend(),
                        [](const ScanIssue &issue) { return isBlocking(issue) && mentionsFullDiskAccess(issue); });
+}
+
+std::function<bool(const GrantSnapshotEntry &row)> AppModel::unreadSourceRows() const
+{
+    // A row's key begins with its service's part, as every journal key does.
+    QStringList prefixes;
+    for (const QString &service : m_scanner->unreadServices(m_result)) {
+        Grant grant;
+        grant.service = service;
+        prefixes.append(grant.journalKey().section(u'.', 0, 0) + u'.');
+    }
+    if (prefixes.isEmpty())
+        return {};
+    return [prefixes](const GrantSnapshotEntry &row) {
+        return std::any_of(prefixes.cbegin(), prefixes.cend(),
+                           [&row](const QString &prefix) { return row.key.startsWith(prefix); });
+    };
 }
 
 QList<ScanIssue> AppModel::appWideIssues() const

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void acknowledgeWithoutUsableBaselineTakesWholeScan_data();
     void acknowledgeWithoutUsableBaselineTakesWholeScan();
     void saveBaselineTakesWholeScan();
+    void unreadRowsStayInTheBaseline();
     void failedFirstSaveIsReported();
     void linkAtTheFile_data();
     void linkAtTheFile();
@@ -605,6 +606,32 @@ void tst_ScanSnapshotStore::saveBaselineTakesWholeScan()
     const Grant a = setup.grant(u"a"_s, u"allowed"_s);
     setup.store.saveBaseline(scanOf({a}));
     QCOMPARE(setup.store.load(), (ScanSnapshot{3, utc(u"2024-03-01T12:00:00Z"_s), {row(a, u"allowed"_s, true)}}));
+}
+
+void tst_ScanSnapshotStore::unreadRowsStayInTheBaseline()
+{
+    Setup setup;
+    const Grant seen = setup.grant(u"seen"_s, u"allowed"_s);
+    const GrantSnapshotEntry gone = row(setup.grant(u"gone"_s, u"allowed"_s), u"allowed"_s, true);
+    const GrantSnapshotEntry unreadRow = row(setup.grant(u"unread"_s, u"allowed"_s), u"allowed"_s, true);
+    setup.store.save(ScanSnapshot{3, baselineTime, sortedByKey({row(seen, u"allowed"_s, true), gone, unreadRow})});
+    const ScanSnapshotStore::UnreadRows unread = [&unreadRow](const GrantSnapshotEntry &row) {
+        return row.key == unreadRow.key;
+    };
+    const ScanResult scan = scanOf({seen});
+
+    // A row of a source that was not read is not removed, and no acknowledgement deletes it.
+    QCOMPARE(setup.store.compareWithBaseline(scan, {}, {}, unread).removed, QList<GrantSnapshotEntry>{gone});
+    setup.store.acknowledgeChanges({gone.key, unreadRow.key}, scan, unread);
+    QCOMPARE(setup.store.load()->grants, sortedByKey({row(seen, u"allowed"_s, true), unreadRow}));
+    // Taking the whole scan keeps it as well.
+    setup.store.saveBaseline(scan, unread);
+    QCOMPARE(setup.store.load(), (ScanSnapshot{3, utc(u"2024-03-01T12:00:00Z"_s),
+                                               sortedByKey({row(seen, u"allowed"_s, true), unreadRow})}));
+    // A file that cannot be read has nothing to keep: the scan replaces it, as without unread rows.
+    writeLocalFile(setup.store.fileURL(), "{ not a scan");
+    setup.store.saveBaseline(scan, unread);
+    QCOMPARE(setup.store.load()->grants, QList<GrantSnapshotEntry>{row(seen, u"allowed"_s, true)});
 }
 
 void tst_ScanSnapshotStore::failedFirstSaveIsReported()

@@ -100,6 +100,13 @@ private:
     bool m_locked = false;
 };
 
+/// Cuts the file at the local path to the first half of its bytes, as a write cut short leaves it.
+void truncateToHalf(const QString &localPath)
+{
+    QFile file(localPath);
+    QVERIFY(file.resize(file.size() / 2));
+}
+
 /// Makes a database in WAL mode at `localPath` from `sql`, then commits `loggedSql` into its -wal file
 /// only, and leaves no -shm file: as a connection that ended without a checkpoint leaves a database.
 void writeDatabaseWithLog(const QString &localPath, const QString &sql, const QString &loggedSql)
@@ -128,6 +135,9 @@ const QString locationProtectedSuggestion = u"This locationd file looks protecte
                                             "Tessivo Full Disk Access and reopen the app."_s;
 const QString locationAbsentSuggestion = u"Location is read from locationd (no special access needed where the "
                                          "file exists); it may not be present on this macOS version."_s;
+const QString notificationsUnreadable = u"Notification settings couldn't be read."_s;
+const QString notificationsLeftOut = u"Notification permissions are left out of the lists and of the changes "
+                                     "since your last review until the file can be read."_s;
 
 // rw-r--r-- and rwxr-xr-x, for files and folders everyone may read.
 const QFileDevice::Permissions readable =
@@ -168,7 +178,9 @@ private Q_SLOTS:
     void unreadableLocation();
     void locationBehindPermissions_data();
     void locationBehindPermissions();
-    void notificationsNeverFail();
+    void notificationFiles();
+    void unreadableSources_data();
+    void unreadableSources();
     void integerColumnsHoldingOtherValues_data();
     void integerColumnsHoldingOtherValues();
     void sourcesAreNotChanged();
@@ -769,7 +781,7 @@ void tst_TCCScanner::locationBehindPermissions()
     QCOMPARE(result.grants.size(), issues.isEmpty() ? 1 : 0);
 }
 
-void tst_TCCScanner::notificationsNeverFail()
+void tst_TCCScanner::notificationFiles()
 {
     FixtureRoot fixture;
     const QString prefs = fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s;
@@ -782,10 +794,97 @@ void tst_TCCScanner::notificationsNeverFail()
     RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({}, {}, {missing, garbage, prefs}, false), fixture.root(), locator);
     const ScanResult result = scanner.scan();
-    QVERIFY(result.issues.isEmpty());
+    // A missing file holds no grants and says nothing; one that cannot be read is reported, and the next
+    // file is still read.
+    QCOMPARE(result.issues, (QList<ScanIssue>{{garbage, notificationsUnreadable, notificationsLeftOut}}));
+    QCOMPARE(scanner.unreadServices(result), QSet<QString>{u"Notifications"_s});
     QVERIFY(result.databases.isEmpty()); // notification files are not listed
     QCOMPARE(services(result), QStringList{u"Notifications|com.example.chat|allowed"_s});
     QCOMPARE(result.grants.first().sourceDatabase, prefs);
+
+    TCCScanner onlyMissing(options({}, {}, {missing}, false), fixture.root(), locator);
+    const ScanResult nothing = onlyMissing.scan();
+    QVERIFY(nothing.issues.isEmpty());
+    QVERIFY(onlyMissing.unreadServices(nothing).isEmpty());
+}
+
+void tst_TCCScanner::unreadableSources_data()
+{
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<ScanIssue>("issue");
+    QTest::addColumn<QSet<QString>>("unreadServices");
+    const QString prefs = u"/Users/tester/Library/Preferences/com.apple.ncprefs.plist"_s;
+    const QString user = u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s;
+    const ScanIssue notifications{prefs, notificationsUnreadable, notificationsLeftOut};
+    const ScanIssue location{locationPath, u"Location data couldn't be read."_s, locationAbsentSuggestion};
+    const auto lacking = [&user](const QString &columns) {
+        return ScanIssue{user, u"TCC database's access table lacks columns needed to read it: "_s + columns + u'.',
+                         std::nullopt};
+    };
+    const QSet<QString> none;
+    QTest::addRow("truncated notification preferences, binary")
+        << u"ncprefs binary"_s << notifications << QSet<QString>{u"Notifications"_s};
+    QTest::addRow("truncated notification preferences, XML")
+        << u"ncprefs XML"_s << notifications << QSet<QString>{u"Notifications"_s};
+    QTest::addRow("truncated location clients")
+        << u"clients"_s << location << QSet<QString>{u"kTCCServiceLocation"_s};
+    QTest::addRow("access table of service and client only")
+        << u"CREATE TABLE access (service TEXT, client TEXT);"_s << lacking(u"client_type, auth_value or allowed"_s)
+        << none;
+    QTest::addRow("access table without a decision")
+        << u"CREATE TABLE access (service TEXT, client TEXT, client_type INTEGER, flags INTEGER);"_s
+        << lacking(u"auth_value or allowed"_s) << none;
+    QTest::addRow("access table without client types")
+        << u"CREATE TABLE access (service TEXT, client TEXT, allowed INTEGER);"_s << lacking(u"client_type"_s)
+        << none;
+    QTest::addRow("truncated database")
+        << u"database"_s << ScanIssue{user, u"database disk image is malformed"_s, std::nullopt} << none;
+}
+
+void tst_TCCScanner::unreadableSources()
+{
+    QFETCH(QString, broken);
+    QFETCH(ScanIssue, issue);
+    QFETCH(QSet<QString>, unreadServices);
+
+    // Every source holds grants; one of them is then broken.
+    FixtureRoot fixture;
+    QList<TccRow> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({camera, u"com.example.app%1"_s.arg(i)});
+    fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + inserts(rows));
+    fixture.writePlist(locationPath, QVariantMap{{u"com.example.maps"_s, QVariantMap{{u"Authorized"_s, true}}},
+                                                 {u"com.example.weather"_s, QVariantMap{{u"Authorized"_s, true}}}},
+                       FixtureRoot::PlistFormat::Binary);
+    const QString prefs = TCCDatabasePaths::notificationDefaults(fixture.home()).first();
+    QVariantList apps;
+    for (int i = 0; i < 5; ++i)
+        apps.append(QVariantMap{{u"bundle-id"_s, u"com.example.chat%1"_s.arg(i)}, {u"flags"_s, qint64(1) << 25}});
+    fixture.writePlist(prefs, QVariantMap{{u"apps"_s, apps}},
+                       broken == u"ncprefs XML"_s ? FixtureRoot::PlistFormat::Xml : FixtureRoot::PlistFormat::Binary);
+    if (broken.startsWith(u"ncprefs"_s))
+        truncateToHalf(fixture.local(prefs));
+    else if (broken == u"clients"_s)
+        truncateToHalf(fixture.local(locationPath));
+    else if (broken == u"database"_s)
+        truncateToHalf(fixture.local(fixture.userDatabase()));
+    else
+        fixture.writeDatabase(fixture.userDatabase(), broken + u"INSERT INTO access (service, client) VALUES "
+                                                               "('kTCCServiceCamera', 'com.example.app1');"_s);
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(TCCScannerOptions{{fixture.userDatabase()}, TCCDatabasePaths::locationDefaults(), {prefs}, true},
+                       fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues, QList<ScanIssue>{issue});
+    QCOMPARE(scanner.unreadServices(result), unreadServices);
+    // The broken source gives no grants; the others give all of theirs.
+    QHash<QString, int> counts;
+    for (const Grant &grant : result.grants)
+        ++counts[grant.service];
+    QCOMPARE(counts.value(camera), issue.sourceDatabase == fixture.userDatabase() ? 0 : 40);
+    QCOMPARE(counts.value(u"kTCCServiceLocation"_s), issue.sourceDatabase == locationPath ? 0 : 2);
+    QCOMPARE(counts.value(u"Notifications"_s), issue.sourceDatabase == prefs ? 0 : 5);
 }
 
 void tst_TCCScanner::integerColumnsHoldingOtherValues_data()

@@ -1,5 +1,6 @@
 // The permission scan cycle of AppModel on the real scanner over a fixture system root.
 
+#include "LocalFiles.h"
 #include "ModelFixture.h"
 #include "TccLayouts.h"
 
@@ -109,6 +110,8 @@ QString journalKeyOf(const AppModel &model, const QString &service, const QStrin
     return {};
 }
 
+using ChangeMarkersOf = AppModel::ChangeMarkers;
+
 } // namespace
 
 class tst_ScanCycle : public QObject
@@ -123,6 +126,8 @@ private Q_SLOTS:
     void grantDeniedSinceTheBaselineIsTurnedOff();
     void appDeletedSinceTheBaselineIsMarkedRemoved();
     void unreadableDatabaseNeedsFullDiskAccess();
+    void unreadSourceKeepsItsBaselineRows_data();
+    void unreadSourceKeepsItsBaselineRows();
     void refreshDuringTheWatchScanDoesNothing();
     void slowExtensionInventoryHoldsBackNoScan();
     void selectionFollowsTheGrantId();
@@ -269,6 +274,69 @@ void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
     QCOMPARE(*model->baselineDate(), baselineDate);
     for (const ScanIssue &issue : model->appWideIssues())
         QVERIFY2(issue.sourceDatabase != fixture.base.root.userDatabase(), qPrintable(issue.message));
+}
+
+void tst_ScanCycle::unreadSourceKeepsItsBaselineRows_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("grants");
+    QTest::addRow("truncated notification preferences") << u"Notifications"_s << 5;
+    QTest::addRow("truncated location clients") << u"kTCCServiceLocation"_s << 3;
+}
+
+void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
+{
+    QFETCH(QString, service);
+    QFETCH(int, grants);
+    ScanFixture fixture;
+    FixtureRoot &root = fixture.base.root;
+    const QString clients = TCCDatabasePaths::locationDefaults().first();
+    const QString prefs = TCCDatabasePaths::notificationDefaults(root.home()).first();
+    QVariantMap clientList;
+    for (const QString &client : {u"com.example.maps"_s, u"com.example.weather"_s, cameraApp})
+        clientList.insert(client, QVariantMap{{u"Authorized"_s, true}});
+    root.writePlist(clients, clientList, FixtureRoot::PlistFormat::Binary);
+    QVariantList apps;
+    for (int i = 0; i < 5; ++i)
+        apps.append(QVariantMap{{u"bundle-id"_s, u"com.example.chat%1"_s.arg(i)}, {u"flags"_s, qint64(1) << 25}});
+    root.writePlist(prefs, QVariantMap{{u"apps"_s, apps}}, FixtureRoot::PlistFormat::Binary);
+    const QString broken = root.local(service == u"Notifications"_s ? prefs : clients);
+    const QByteArray whole = readLocalFile(broken);
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const QString microphoneKey = journalKeyOf(*model, microphone, otherApp);
+    QSet<QString> sourceKeys;
+    for (const Grant &grant : model->result().grants) {
+        if (grant.service == service)
+            sourceKeys.insert(grant.journalKey());
+    }
+    QCOMPARE(sourceKeys.size(), grants);
+
+    // The file is cut short, and a grant of the database is gone meanwhile.
+    writeLocalFile(broken, whole.first(whole.size() / 2));
+    fixture.userSql(u"DELETE FROM access WHERE service = '%1';"_s.arg(microphone));
+    rescan(*model);
+    const QList<ScanIssue> issues = model->appWideIssues();
+    QVERIFY(std::any_of(issues.cbegin(), issues.cend(),
+                        [&](const ScanIssue &issue) { return root.local(issue.sourceDatabase) == broken; }));
+    // The file's grants are not known to be gone; the database's grant is.
+    QVERIFY(model->changeMarkers().isEmpty());
+    QCOMPARE(model->removedGrants().size(), 1);
+    QCOMPARE(model->removedGrants().first().key, microphoneKey);
+
+    // Marking the removed rows reviewed, then the whole scan, keeps the rows of the unread file.
+    QVERIFY(model->markReviewed(sourceKeys + QSet<QString>{microphoneKey}));
+    QVERIFY(model->removedGrants().isEmpty());
+    model->markReviewed();
+    QVERIFY(!model->snapshotError());
+
+    // Read again, its grants are what the baseline holds: neither new nor removed.
+    writeLocalFile(broken, whole);
+    rescan(*model);
+    QVERIFY(model->result().issues.isEmpty());
+    QCOMPARE(model->changeMarkers(), ChangeMarkersOf{});
+    QVERIFY(model->removedGrants().isEmpty());
 }
 
 void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()
