@@ -367,6 +367,10 @@ public:
     /// The issues the window's issue bar lists: without the Full Disk Access ones while those explain
     /// the missing data.
     [[nodiscard]] QList<ScanIssue> appWideIssues() const;
+    /// Why the last scan's changes since the reviewed baseline are not known: the TCC databases that
+    /// could not be read (one line each), or the baseline's failed comparison; none when they are known.
+    /// While there is one, no marker or removed row stands for "no change".
+    [[nodiscard]] std::optional<QString> changesUncheckedReason() const;
 
     /// Restores `installedApps` from InstalledApps.json, keeping the apps that still exist.
     void loadInstalledAppCache();
@@ -697,6 +701,9 @@ private:
     const CodeSigning &m_codeSigning;
     const AppConfig::Switches m_edition;
     std::unique_ptr<TCCScanner> m_scanner;
+    /// The snapshot error of the last comparison with the baseline that failed; none once one succeeds or
+    /// is skipped, and after the whole scan was marked reviewed.
+    std::optional<QString> m_comparisonFailure;
     QTimer *m_watchTimer = nullptr;          ///< repeating, never stopped
     QThreadPool *m_backgroundPool = nullptr; ///< scans and checks; waited for by the destructor
 };

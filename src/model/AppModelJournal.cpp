@@ -157,6 +157,7 @@ void AppModel::markReviewed()
         setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
         return;
     }
+    m_comparisonFailure.reset();
     setChangeMarkers({});
     setRemovedGrants({});
     setBaselineDate(QDateTime::currentDateTimeUtc());

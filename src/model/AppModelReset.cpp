@@ -55,6 +55,7 @@ void AppModel::resetLocalData()
     setRemovedGrants({});
     setBaselineDate(std::nullopt);
     setJournalError(std::nullopt);
+    m_comparisonFailure.reset();
     setSnapshotError(std::nullopt);
     setActionMessage(std::nullopt);
     m_trustedApps.clear();

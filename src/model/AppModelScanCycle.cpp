@@ -221,6 +221,7 @@ void AppModel::updateScanChanges(const ScanResult &scan)
 {
     if (!blockingScanIssues().isEmpty()) {
         // Without a readable database every grant would look removed; the baseline stays as it is.
+        m_comparisonFailure.reset();
         setChangeMarkers({});
         setRemovedGrants({});
         setSnapshotError(std::nullopt);
@@ -235,11 +236,13 @@ void AppModel::updateScanChanges(const ScanResult &scan)
             scan, [this](const QString &path) { return !isPathMissing(path); },
             [](const Grant &grant) { return grant.isGranted(); }, unreadSourceRows());
     } catch (const StoreError &error) {
+        m_comparisonFailure = u"Snapshot failed: "_s + error.localizedDescription();
         setChangeMarkers({});
         setRemovedGrants({});
-        setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
+        setSnapshotError(m_comparisonFailure);
         return;
     }
+    m_comparisonFailure.reset();
 
     // A granted grant that is now denied is not gone: it was turned off.
     QSet<QString> denied;
@@ -272,6 +275,22 @@ bool AppModel::permissionDataNeedsFDA() const
 {
     return std::any_of(m_result.issues.cbegin(), m_result.issues.cend(),
                        [](const ScanIssue &issue) { return isBlocking(issue) && mentionsFullDiskAccess(issue); });
+}
+
+std::optional<QString> AppModel::changesUncheckedReason() const
+{
+    const QList<ScanIssue> blocking = blockingScanIssues();
+    if (blocking.isEmpty())
+        return m_comparisonFailure;
+    QStringList lines;
+    for (const ScanIssue &issue : blocking) {
+        QString line = u"%1 couldn't be read: %2"_s.arg(issue.sourceDatabase, issue.message);
+        if (!line.endsWith(u'.'))
+            line += u'.';
+        if (!lines.contains(line)) // a database listed twice
+            lines.append(line);
+    }
+    return lines.join(u'\n');
 }
 
 std::function<bool(const GrantSnapshotEntry &row)> AppModel::unreadSourceRows() const

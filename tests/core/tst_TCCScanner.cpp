@@ -77,29 +77,6 @@ Fingerprint fingerprint(const QString &localPath)
             QFileInfo(localPath).lastModified()};
 }
 
-/// A second connection that holds the write lock of a database until it is destroyed.
-class WriterLock final
-{
-public:
-    explicit WriterLock(const QString &localPath)
-    {
-        sqlite3_open_v2(QFile::encodeName(localPath).constData(), &m_connection, SQLITE_OPEN_READWRITE, nullptr);
-        m_locked = sqlite3_exec(m_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriterLock()
-    {
-        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_connection);
-    }
-    WriterLock(const WriterLock &) = delete;
-    WriterLock &operator=(const WriterLock &) = delete;
-    [[nodiscard]] bool isLocked() const { return m_locked; }
-
-private:
-    sqlite3 *m_connection = nullptr;
-    bool m_locked = false;
-};
-
 /// Cuts the file at the local path to the first half of its bytes, as a write cut short leaves it.
 void truncateToHalf(const QString &localPath)
 {
@@ -603,7 +580,7 @@ void tst_TCCScanner::badDatabases()
     else if (kind == u"locked"_s)
         fixture.writeDatabase(bad, TccLayouts::macOS14 + tccInsert({microphone, u"com.example.locked"_s}));
 
-    std::optional<WriterLock> writer;
+    std::optional<DatabaseWriterLock> writer;
     if (kind == u"locked"_s) {
         writer.emplace(fixture.local(bad));
         QVERIFY(writer->isLocked());

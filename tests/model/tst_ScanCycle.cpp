@@ -21,6 +21,7 @@ namespace {
 
 const auto camera = u"kTCCServiceCamera"_s;
 const auto microphone = u"kTCCServiceMicrophone"_s;
+const auto screenCapture = u"kTCCServiceScreenCapture"_s;
 const auto cameraApp = u"com.example.camera"_s;
 const auto otherApp = u"com.example.other"_s;
 
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void unreadableDatabaseNeedsFullDiskAccess();
     void unreadSourceKeepsItsBaselineRows_data();
     void unreadSourceKeepsItsBaselineRows();
+    void changesUncheckedWhileTheComparisonIsSkipped_data();
+    void changesUncheckedWhileTheComparisonIsSkipped();
     void refreshDuringTheWatchScanDoesNothing();
     void slowExtensionInventoryHoldsBackNoScan();
     void selectionFollowsTheGrantId();
@@ -321,6 +324,7 @@ void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
     QVERIFY(std::any_of(issues.cbegin(), issues.cend(),
                         [&](const ScanIssue &issue) { return root.local(issue.sourceDatabase) == broken; }));
     // The file's grants are not known to be gone; the database's grant is.
+    QVERIFY(!model->changesUncheckedReason());
     QVERIFY(model->changeMarkers().isEmpty());
     QCOMPARE(model->removedGrants().size(), 1);
     QCOMPARE(model->removedGrants().first().key, microphoneKey);
@@ -336,6 +340,72 @@ void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
     rescan(*model);
     QVERIFY(model->result().issues.isEmpty());
     QCOMPARE(model->changeMarkers(), ChangeMarkersOf{});
+    QVERIFY(model->removedGrants().isEmpty());
+}
+
+void tst_ScanCycle::changesUncheckedWhileTheComparisonIsSkipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // after the database's path and " couldn't be read: "
+    QTest::addRow("truncated") << u"truncated"_s << u"database disk image is malformed."_s;
+    QTest::addRow("random bytes") << u"random"_s << u"file is not a database."_s;
+    QTest::addRow("empty file") << u"empty"_s << u"TCC database does not contain an access table."_s;
+    QTest::addRow("locked by a writer") << u"locked"_s << u"database is locked."_s;
+    QTest::addRow("access table of service and client only")
+        << u"two columns"_s
+        << u"TCC database's access table lacks columns needed to read it: client_type, auth_value or allowed."_s;
+    QTest::addRow("unreadable baseline") << u"baseline"_s << QString();
+}
+
+void tst_ScanCycle::changesUncheckedWhileTheComparisonIsSkipped()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ScanFixture fixture;
+    FixtureRoot &root = fixture.base.root;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    QVERIFY(!model->changesUncheckedReason());
+    const QString database = root.local(root.userDatabase());
+    const QString baseline = QDir(fixture.base.dataFolder.path()).filePath(u"LastScan.json"_s);
+    const QString broken = kind == u"baseline"_s ? baseline : database;
+    const QByteArray whole = readLocalFile(broken);
+
+    // A new grant in the system database, and the user database or the baseline cannot be read.
+    root.execSql(FixtureRoot::systemDatabase(), tccInsert({screenCapture, otherApp}));
+    if (kind == u"truncated"_s)
+        writeLocalFile(database, whole.first(whole.size() / 2));
+    else if (kind == u"random"_s)
+        writeLocalFile(database, QByteArray(whole.size(), '\x5a'));
+    else if (kind == u"empty"_s)
+        writeLocalFile(database, {});
+    else if (kind == u"two columns"_s)
+        root.writeDatabase(root.userDatabase(), u"CREATE TABLE access (service TEXT, client TEXT);"_s);
+    else if (kind == u"baseline"_s)
+        writeLocalFile(baseline, "{ not a scan");
+    {
+        std::optional<DatabaseWriterLock> writer;
+        if (kind == u"locked"_s) {
+            writer.emplace(database);
+            QVERIFY(writer->isLocked());
+        }
+        rescan(*model);
+    }
+    const std::optional<QString> unchecked = model->changesUncheckedReason();
+    QVERIFY(unchecked);
+    if (kind == u"baseline"_s)
+        QCOMPARE(unchecked, model->snapshotError());
+    else
+        QCOMPARE(*unchecked, root.userDatabase() + u" couldn't be read: "_s + reason);
+    QVERIFY(model->changeMarkers().isEmpty());
+    QVERIFY(model->removedGrants().isEmpty());
+
+    // Readable again, the comparison finds the new grant.
+    writeLocalFile(broken, whole);
+    rescan(*model);
+    QVERIFY(!model->changesUncheckedReason());
+    QCOMPARE(model->changeMarkers(),
+             (ChangeMarkersOf{{journalKeyOf(*model, screenCapture, otherApp), GrantChangeKind::New}}));
     QVERIFY(model->removedGrants().isEmpty());
 }
 

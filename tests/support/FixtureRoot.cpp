@@ -158,6 +158,18 @@ QString tccInsert(const TccRow &row)
         .arg(row.lastModified);
 }
 
+DatabaseWriterLock::DatabaseWriterLock(const QString &localPath)
+{
+    sqlite3_open_v2(QFile::encodeName(localPath).constData(), &m_connection, SQLITE_OPEN_READWRITE, nullptr);
+    m_locked = sqlite3_exec(m_connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+DatabaseWriterLock::~DatabaseWriterLock()
+{
+    sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_connection);
+}
+
 void execSqlOnFile(const QString &localPath, const QString &sql)
 {
     sqlite3 *db = nullptr;

@@ -59,6 +59,24 @@ private:
 /// the test program when that fails.
 void execSqlOnFile(const QString &localPath, const QString &sql);
 
+struct sqlite3;
+
+/// A second connection that holds the write lock of the database in the local file `localPath` until it
+/// is destroyed, as the system's writer does while it changes the database.
+class DatabaseWriterLock final
+{
+public:
+    explicit DatabaseWriterLock(const QString &localPath);
+    ~DatabaseWriterLock();
+    DatabaseWriterLock(const DatabaseWriterLock &) = delete;
+    DatabaseWriterLock &operator=(const DatabaseWriterLock &) = delete;
+    [[nodiscard]] bool isLocked() const { return m_locked; }
+
+private:
+    sqlite3 *m_connection = nullptr;
+    bool m_locked = false;
+};
+
 /// One row of the TCC `access` table, as SQL values; Automation targets go in `target`.
 struct TccRow
 {

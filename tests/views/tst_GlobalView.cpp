@@ -1,10 +1,15 @@
+#include "LocalFiles.h"
 #include "views/components/Accessibility.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/Symbols.h"
+#include "views/components/TwoOptionToggle.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/FocusedNavigationBar.h"
 #include "views/frame/GlobalView.h"
 #include "views/frame/SidebarView.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/support/KeyboardWalk.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
@@ -37,6 +42,8 @@ const QString noAccessPermissionsDetail = u"Needed to read the user and system p
                                           u"Full does not inspect your personal files."_s;
 const QString changesDetail = u"New, changed, and turned-off permissions appear here."_s;
 const QDate baselineDay(2025, 3, 7);
+const QString uncheckedReason = u"/x/TCC.db couldn't be read: database disk image is malformed."_s;
+const QString unchecked = u"Changes since your last review couldn't be checked"_s;
 
 /// Overview inputs built up case by case: by default the app check has finished on five apps, four apps
 /// hold permissions and nothing needs attention.
@@ -97,6 +104,11 @@ struct Inputs
     Inputs &noAccess()
     {
         value.noAccess = true;
+        return *this;
+    }
+    Inputs &unchecked()
+    {
+        value.changesUnchecked = uncheckedReason;
         return *this;
     }
     Inputs &baseline()
@@ -168,6 +180,8 @@ private Q_SLOTS:
     void cards();
     void pageShowsTheModelAndFollowsIt();
     void withoutFullDiskAccess();
+    void changesThatCouldNotBeCheckedSayWhy_data();
+    void changesThatCouldNotBeCheckedSayWhy();
     void allClearAfterMarkingReviewed();
     void refreshWritesNothing();
     void appIdentityCardWaitsForAnApp();
@@ -236,6 +250,15 @@ void tst_GlobalView::verdict_data()
     QTest::addRow("reviews") << OverviewInputs(Inputs().attention(3))
                              << u"3 app permissions need your review"_s << u"5 apps checked"_s << false
                              << warning << StyleColor::Orange;
+    QTest::addRow("changes that could not be checked")
+        << OverviewInputs(Inputs().unchecked().baseline()) << unchecked << u"5 apps checked"_s << false << warning
+        << StyleColor::Orange;
+    QTest::addRow("changes that could not be checked, reviews")
+        << OverviewInputs(Inputs().unchecked().attention(2)) << unchecked
+        << u"5 apps checked · 2 app permissions need review"_s << false << warning << StyleColor::Orange;
+    QTest::addRow("changes that could not be checked behind looks")
+        << OverviewInputs(Inputs().look(1).unchecked()) << u"1 app needs a closer look"_s
+        << u"5 apps checked · changes couldn't be checked"_s << false << warning << StyleColor::Orange;
     QTest::addRow("no access, no identity problem")
         << OverviewInputs(Inputs().noAccess().groups(0)) << u"No app identity warnings"_s
         << u"5 apps checked · permissions not visible yet"_s << true << clear << StyleColor::Secondary;
@@ -354,6 +377,9 @@ void tst_GlobalView::cards_data()
     QTest::addRow("changes: several")
         << OverviewInputs(Inputs().changes(2)) << u"changes"_s << u"2 changes since your last review"_s
         << attention << changesDetail << true;
+    QTest::addRow("changes: could not be checked")
+        << OverviewInputs(Inputs().unchecked().baseline()) << u"changes"_s << unchecked << attention
+        << uncheckedReason << true;
 }
 
 void tst_GlobalView::cards()
@@ -458,6 +484,67 @@ void tst_GlobalView::withoutFullDiskAccess()
     // Locked cards still open their page.
     QVERIFY(ViewDriver::click(overview->changesCardButton()));
     QCOMPARE(scene.model->viewMode(), SidebarItem::recentChanges);
+}
+
+void tst_GlobalView::changesThatCouldNotBeCheckedSayWhy_data()
+{
+    QTest::addColumn<bool>("unreadableBaseline");
+    QTest::addRow("a permission database that could not be read") << false;
+    QTest::addRow("a reviewed baseline that could not be read") << true;
+}
+
+void tst_GlobalView::changesThatCouldNotBeCheckedSayWhy()
+{
+    QFETCH(bool, unreadableBaseline);
+    Settled scene;
+    QVERIFY(scene.show(scanOf({camera(u"Alpha"_s), camera(u"Beta"_s)})));
+    const QString database = scene.fixture.root.userDatabase();
+    if (unreadableBaseline) {
+        writeLocalFile(scene.fixture.dataFolder.filePath(u"LastScan.json"_s), "{ not a scan");
+        QVERIFY(scene.show(scanOf({camera(u"Alpha"_s)})));
+    } else {
+        const ScanIssue malformed{database, u"database disk image is malformed"_s, std::nullopt};
+        QVERIFY(scene.show(scanOf({camera(u"Alpha"_s)}, {malformed})));
+    }
+    const std::optional<QString> reason = scene.model->changesUncheckedReason();
+    QVERIFY(reason);
+    if (unreadableBaseline)
+        QCOMPARE(*reason, *scene.model->snapshotError());
+    else
+        QCOMPARE(*reason, database + u" couldn't be read: database disk image is malformed."_s);
+
+    // Nowhere does a count stand for "no changes": the overview's verdict and Changes card,
+    GlobalView *overview = scene.overview();
+    QCOMPARE(overview->headlineLabel()->text(), unchecked);
+    GlobalCard *card = overview->changesCardButton();
+    QCOMPARE(card->spec().status, unchecked);
+    QCOMPARE(card->spec().state, GlobalCardState::attention);
+    QCOMPARE(QuickHoverHelp::of(card)->text(), *reason);
+    QCOMPARE(Accessibility::label(card), u"Changes, "_s + unchecked);
+
+    // the sidebar's Review row,
+    scene.open(SidebarItem::apps);
+    SidebarView *sidebar = scene.visible<SidebarView>();
+    QVERIFY(sidebar);
+    QVERIFY(sidebar->showsChangesUnchecked(SidebarItem::needsAttention));
+    QVERIFY(!sidebar->showsChangesUnchecked(SidebarItem::securityCheckup));
+    QCOMPARE(Accessibility::value(sidebar->row(SidebarItem::needsAttention)), unchecked + u". "_s + *reason);
+
+    // and the Changes list of the Review page, whose switch shows no count.
+    scene.open(SidebarItem::recentChanges);
+    auto *review = scene.visible<ReviewWorkspaceView>();
+    QVERIFY(review);
+    QCOMPARE(review->modePicker()->toggle()->trailingTitle(), u"Changes"_s);
+    QCOMPARE(review->grantList()->emptySelection()->text(), unchecked + u".\n\n"_s + *reason);
+
+    // Once the changes can be checked again, each says so.
+    if (unreadableBaseline)
+        QVERIFY(QFile::remove(scene.fixture.dataFolder.filePath(u"LastScan.json"_s)));
+    QVERIFY(scene.show(scanOf({camera(u"Alpha"_s)})));
+    QVERIFY(!scene.model->changesUncheckedReason());
+    QCOMPARE(review->modePicker()->toggle()->trailingTitle(), unreadableBaseline ? u"Changes 0"_s : u"Changes 1"_s);
+    QVERIFY(!sidebar->showsChangesUnchecked(SidebarItem::needsAttention));
+    QCOMPARE(scene.changesDuringRefresh(), 0);
 }
 
 void tst_GlobalView::allClearAfterMarkingReviewed()

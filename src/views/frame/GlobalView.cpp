@@ -25,6 +25,8 @@ constexpr int maximumColumnWidth = 640;
 constexpr int verdictSymbolSize = 30;
 
 const QString separator = u" \u00B7 "_s;
+/// The words of every place that counts changes while they could not be checked.
+const QString changesUncheckedText = u"Changes since your last review couldn't be checked"_s;
 
 /// A count followed directly by its text: "3 apps checked".
 QString counted(int count, const QString &text)
@@ -88,6 +90,9 @@ OverviewInputs OverviewInputs::of(const AppModel &model)
     inputs.changes = GlobalView::changeCount(model);
     inputs.groups = static_cast<int>(model.appGroups().size());
     inputs.noAccess = model.permissionDataNeedsFDA();
+    // Without access the page says already that changes are not tracked.
+    if (!inputs.noAccess)
+        inputs.changesUnchecked = model.changesUncheckedReason();
     if (const std::optional<QDateTime> &baseline = model.baselineDate())
         inputs.baseline = baseline->toLocalTime().date();
     inputs.appStoreMode = model.edition().appStoreMode;
@@ -103,7 +108,7 @@ bool GlobalView::needsAttention(const OverviewInputs &in)
 {
     if (in.checking())
         return false;
-    return in.look >= 1 || in.unable >= 1 || in.changes >= 1 || in.attention >= 1;
+    return in.look >= 1 || in.unable >= 1 || in.changes >= 1 || in.changesUnchecked || in.attention >= 1;
 }
 
 QString GlobalView::verdictHeadline(const OverviewInputs &in)
@@ -118,6 +123,8 @@ QString GlobalView::verdictHeadline(const OverviewInputs &in)
     if (in.changes >= 1)
         return oneOrMany(in.changes, u"1 permission changed since your last review"_s,
                          u" permissions changed since your last review"_s);
+    if (in.changesUnchecked)
+        return changesUncheckedText;
     if (in.attention >= 1)
         return oneOrMany(in.attention, u"1 app permission needs your review"_s,
                          u" app permissions need your review"_s);
@@ -138,7 +145,9 @@ QString GlobalView::verdictDetail(const OverviewInputs &in)
         parts << oneOrMany(in.unable, u"1 identity check incomplete"_s, u" identity checks incomplete"_s);
     if (identityProblem && in.changes >= 1)
         parts << oneOrMany(in.changes, u"1 permission change"_s, u" permission changes"_s);
-    if ((identityProblem || in.changes >= 1) && in.attention >= 1)
+    if (identityProblem && in.changesUnchecked)
+        parts << u"changes couldn't be checked"_s;
+    if ((identityProblem || in.changes >= 1 || in.changesUnchecked) && in.attention >= 1)
         parts << oneOrMany(in.attention, u"1 app permission needs review"_s,
                            u" app permissions need review"_s);
     if (in.noAccess) {
@@ -238,6 +247,9 @@ GlobalCardSpec GlobalView::changesCard(const OverviewInputs &in)
     card.state = permissionDataCardState(in.noAccess, in.changes);
     if (in.noAccess) {
         card.status = u"Not tracking yet"_s;
+    } else if (in.changesUnchecked) {
+        card.state = GlobalCardState::attention;
+        card.status = changesUncheckedText;
     } else if (in.changes == 0) {
         card.status = u"No changes since your last review"_s;
     } else {
@@ -247,6 +259,8 @@ GlobalCardSpec GlobalView::changesCard(const OverviewInputs &in)
     const QString appearHere = u"New, changed, and turned-off permissions appear here."_s;
     if (in.noAccess)
         card.detail = u"Change tracking starts once Full Disk Access is granted."_s;
+    else if (in.changesUnchecked)
+        card.detail = *in.changesUnchecked;
     else if (in.baseline)
         card.detail = u"Tracking since "_s + shortMonthDay(*in.baseline) + u". "_s + appearHere;
     else

@@ -28,6 +28,8 @@ struct OverviewInputs
     int changes = 0;               ///< change markers plus removed baseline rows
     int groups = 0;                ///< apps holding permissions
     bool noAccess = false;         ///< the permission data needs Full Disk Access
+    /// Why the changes could not be checked, with access to the permission data; `changes` is then 0.
+    std::optional<QString> changesUnchecked;
     std::optional<QDate> baseline; ///< local day of the reviewed baseline
     bool appStoreMode = false;
 
@@ -66,7 +68,8 @@ public:
 
     /// Change markers plus removed baseline rows.
     [[nodiscard]] static int changeCount(const AppModel &model);
-    /// Never while checking; otherwise whether anything is to look at, incomplete, changed or due.
+    /// Never while checking; otherwise whether anything is to look at, incomplete, changed, unchecked
+    /// or due.
     [[nodiscard]] static bool needsAttention(const OverviewInputs &inputs);
     [[nodiscard]] static QString verdictHeadline(const OverviewInputs &inputs);
     [[nodiscard]] static QString verdictDetail(const OverviewInputs &inputs);

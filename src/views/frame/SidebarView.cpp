@@ -14,6 +14,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int pageRole = Qt::UserRole + 1;
@@ -72,6 +74,10 @@ public:
         // On a list's viewport a label would draw in the list's text role; the row sets WindowText.
         m_title->setForegroundRole(QPalette::WindowText);
         row->addWidget(m_title, 1);
+        m_uncheckedMark = new SymbolView(u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange),
+                                         iconSize, this);
+        m_uncheckedMark->hide();
+        row->addWidget(m_uncheckedMark);
         m_badge = new CapsuleLabel(CapsuleSpec{}, this);
         m_badge->hide();
         row->addWidget(m_badge);
@@ -79,14 +85,19 @@ public:
     }
 
     [[nodiscard]] int count() const { return m_count; }
+    [[nodiscard]] const std::optional<QString> &changesUnchecked() const { return m_changesUnchecked; }
 
-    void update(int count, bool selected)
+    /// `changesUnchecked`: why the changes the count would hold could not be checked.
+    void update(int count, bool selected, const std::optional<QString> &changesUnchecked)
     {
-        if (count == m_count && selected == m_selected)
+        if (count == m_count && selected == m_selected && changesUnchecked == m_changesUnchecked)
             return;
         m_count = count;
         m_selected = selected;
+        m_changesUnchecked = changesUnchecked;
         m_symbol->setColor(Style::color(selected ? StyleColor::White : StyleColor::Accent));
+        m_uncheckedMark->setColor(Style::color(selected ? StyleColor::White : StyleColor::Orange));
+        m_uncheckedMark->setVisible(changesUnchecked.has_value());
         if (selected) {
             QPalette palette = m_title->palette();
             palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
@@ -98,8 +109,13 @@ public:
             m_badge->setSpec(badgeCapsule(QString::number(count), Style::color(StyleColor::Gray), selected));
         m_badge->setVisible(count >= 1);
         // The same words for every count, one included.
-        Accessibility::setValue(this, count >= 1 ? SidebarView::tr("%1 items need attention").arg(count)
-                                                 : QString());
+        QStringList value;
+        if (count >= 1)
+            value.append(SidebarView::tr("%1 items need attention").arg(count));
+        if (changesUnchecked)
+            value.append(SidebarView::tr("Changes since your last review couldn't be checked.") + u' '
+                         + *changesUnchecked);
+        Accessibility::setValue(this, value.join(u' '));
         Accessibility::setSelected(this, selected);
     }
 
@@ -107,9 +123,11 @@ private:
     SidebarItem m_page;
     SymbolView *m_symbol = nullptr;
     QLabel *m_title = nullptr;
+    SymbolView *m_uncheckedMark = nullptr;
     CapsuleLabel *m_badge = nullptr;
     int m_count = -1;
     bool m_selected = false;
+    std::optional<QString> m_changesUnchecked;
 };
 
 SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
@@ -215,8 +233,17 @@ void SidebarView::refresh()
     } else {
         m_list->clearSelection();
     }
-    for (auto row = m_rows.cbegin(); row != m_rows.cend(); ++row)
-        row.value()->update(badgeCountFor(m_model, row.key()), wanted == row.key());
+    const std::optional<QString> changesUnchecked = m_model.changesUncheckedReason();
+    for (auto row = m_rows.cbegin(); row != m_rows.cend(); ++row) {
+        row.value()->update(badgeCountFor(m_model, row.key()), wanted == row.key(),
+                            row.key() == SidebarItem::needsAttention ? changesUnchecked : std::nullopt);
+    }
+}
+
+bool SidebarView::showsChangesUnchecked(SidebarItem page) const
+{
+    const SidebarRow *shown = m_rows.value(page);
+    return shown && shown->changesUnchecked();
 }
 
 void SidebarView::onRowSelected()
@@ -236,6 +263,6 @@ void SidebarView::pick(SidebarItem page)
         return;
     // Selected at once, so the row's look does not wait for the model's round trip.
     for (auto row = m_rows.cbegin(); row != m_rows.cend(); ++row)
-        row.value()->update(row.value()->count(), row.key() == page);
+        row.value()->update(row.value()->count(), row.key() == page, row.value()->changesUnchecked());
     m_model.setViewMode(page);
 }

@@ -14,7 +14,7 @@ class SidebarRow;
 /// sections "Audit", "Review" and "Reference", the shown page selected. Picking a row sets
 /// `AppModel::viewMode`, and nothing else; a selection that becomes empty (a click on blank space or a
 /// section title) leaves the page as it is. "App Identity" and "Review" carry a count badge while they
-/// have work waiting.
+/// have work waiting; "Review" also a mark while the changes since the last review could not be checked.
 class SidebarView final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QWidget *row(SidebarItem page) const;
     /// The number on the row's badge; 0 when it shows none.
     [[nodiscard]] int badgeCount(SidebarItem page) const;
+    /// Whether the row marks that the changes since the last review could not be checked ("Review" does
+    /// while the model has a reason).
+    [[nodiscard]] bool showsChangesUnchecked(SidebarItem page) const;
 
     /// The row selected for `viewMode`: "Review" stands for both review pages; the overview has none.
     [[nodiscard]] static std::optional<SidebarItem> selectedRow(SidebarItem viewMode);

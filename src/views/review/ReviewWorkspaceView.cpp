@@ -26,9 +26,10 @@ QString needsReviewTitle(const AppModel &model)
     return u"Needs review "_s + QString::number(model.visiblePermissionAttentionGrants().size());
 }
 
-QString changesTitle(int changeCount)
+/// "Changes" and the count; no count while the changes could not be checked.
+QString changesTitle(std::optional<int> changeCount)
 {
-    return u"Changes "_s + QString::number(changeCount);
+    return changeCount ? u"Changes "_s + QString::number(*changeCount) : u"Changes"_s;
 }
 
 /// The Changes mode's list: the changed grants that match the search, in the model's order.
@@ -51,7 +52,7 @@ ReviewModePicker::ReviewModePicker(AppModel &model, QWidget *parent) : QWidget(p
     layout->addWidget(m_toggle);
 }
 
-void ReviewModePicker::update(int changeCount)
+void ReviewModePicker::update(std::optional<int> changeCount)
 {
     m_toggle->setTitles(needsReviewTitle(m_model), changesTitle(changeCount));
     m_toggle->setTrailingSelected(selection(m_model) == SidebarItem::recentChanges);
@@ -98,7 +99,8 @@ ReviewWorkspaceView::ReviewWorkspaceView(AppModel &model, QWidget *parent) : QWi
 
 void ReviewWorkspaceView::refresh()
 {
-    m_picker->update(changeCount(m_model));
+    m_picker->update(m_model.changesUncheckedReason() ? std::nullopt
+                                                      : std::optional<int>(changeCount(m_model)));
     const SidebarItem mode = ReviewModePicker::selection(m_model);
     if (m_list && mode == m_shownMode) {
         m_list->refresh();
@@ -134,8 +136,8 @@ QString ReviewWorkspaceView::needsReviewEmptyText()
 
 QString ReviewWorkspaceView::changesEmptyText(const AppModel &model)
 {
-    if (const std::optional<QString> &error = model.snapshotError())
-        return tr("Changes since your last review couldn't be checked.") + u"\n\n"_s + *error;
+    if (const std::optional<QString> reason = model.changesUncheckedReason())
+        return tr("Changes since your last review couldn't be checked.") + u"\n\n"_s + *reason;
     return tr("No changes since your last review.");
 }
 

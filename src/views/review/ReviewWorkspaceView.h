@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AppModel;
 class QVBoxLayout;
 class TwoOptionToggle;
@@ -20,8 +22,9 @@ class ReviewModePicker final : public QWidget
 public:
     explicit ReviewModePicker(AppModel &model, QWidget *parent = nullptr);
 
-    /// Brings the titles and the chosen half up to date; `changeCount` is the Changes mode's count.
-    void update(int changeCount);
+    /// Brings the titles and the chosen half up to date; `changeCount` is the Changes mode's count, none
+    /// while the changes could not be checked.
+    void update(std::optional<int> changeCount);
 
     /// `recentChanges` while the model's page is the Changes mode, else `needsAttention`.
     [[nodiscard]] static SidebarItem selection(const AppModel &model);
@@ -49,8 +52,8 @@ public:
 
     /// "Nothing needs review right now." with the explanation below it, over an empty Needs review list.
     [[nodiscard]] static QString needsReviewEmptyText();
-    /// What an empty Changes list says: that nothing changed, or, while the reviewed baseline could not
-    /// be compared, that no comparison was made and why.
+    /// What an empty Changes list says: that nothing changed, or, while the changes could not be checked
+    /// (a permission database or the reviewed baseline could not be read), that and why.
     [[nodiscard]] static QString changesEmptyText(const AppModel &model);
     /// The Changes mode's count: the changed grants and the removed baseline rows.
     [[nodiscard]] static int changeCount(const AppModel &model);
