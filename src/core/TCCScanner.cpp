@@ -78,6 +78,7 @@ enum Column {
     IndirectObjectIdentifierColumn,
     IndirectObjectCodeIdentityColumn,
     FlagsColumn,
+    CsreqColumn, // the code requirement the client was granted under, in its binary form
     ColumnCount
 };
 
@@ -94,6 +95,7 @@ const QString columnNames[ColumnCount] = {
     u"indirect_object_identifier"_s,
     u"indirect_object_code_identity"_s,
     u"flags"_s,
+    u"csreq"_s,
 };
 
 // The columns copied into the raw fields, in the order of their names, so that each field is added at the
@@ -169,8 +171,9 @@ bool isTextColumn(int column)
     return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
 }
 
-// One row as the grant reads it: each column read once from SQLite, text columns as UTF-8 and the others
-// as 64-bit integers, NULL as absent. The texts point into the statement until its next step.
+// One row as the grant reads it: each column read once from SQLite, text columns as UTF-8, the code
+// requirement as bytes and the others as 64-bit integers, NULL as absent. The texts and bytes point into
+// the statement until its next step.
 struct RowValues
 {
     std::optional<QByteArrayView> texts[ColumnCount];
@@ -192,11 +195,13 @@ void readRow(sqlite3_stmt *statement, RowValues &row, std::string &key)
             continue;
         const bool isNull = sqlite3_column_type(statement, column) == SQLITE_NULL;
         key.push_back(isNull ? '\0' : '\1');
-        if (isTextColumn(column)) {
+        if (isTextColumn(column) || column == CsreqColumn) {
             row.texts[column].reset();
             if (isNull)
                 continue;
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            const auto *text = column == CsreqColumn
+                                   ? static_cast<const char *>(sqlite3_column_blob(statement, column))
+                                   : reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
             const int length = text ? sqlite3_column_bytes(statement, column) : 0;
             row.texts[column] = QByteArrayView(text, length);
             appendBytes(key, &length, sizeof length);
@@ -436,7 +441,8 @@ public:
             m_info = tessivoServiceInfo(*m_service);
         }
         const std::optional<qint64> clientType = row.integers[ClientTypeColumn];
-        const Client &client = this->client(row.texts[ClientColumn].value_or(QByteArrayView()), clientType);
+        const Client &client = this->client(row.texts[ClientColumn].value_or(QByteArrayView()), clientType,
+                                            row.texts[CsreqColumn].value_or(QByteArrayView()));
         Target *target = row.texts[IndirectObjectIdentifierColumn]
                              ? &this->target(*row.texts[IndirectObjectIdentifierColumn])
                              : nullptr;
@@ -489,17 +495,20 @@ private:
         std::optional<std::optional<AppIdentity>> app; ///< the resolver's answer, once asked
     };
 
-    const Client &client(QByteArrayView text, std::optional<qint64> clientType)
+    const Client &client(QByteArrayView text, std::optional<qint64> clientType, QByteArrayView requirement)
     {
-        // The key holds the client type (or its absence) and the text.
+        // The key holds the client type (or its absence), the text and the requirement.
         m_key.assign(1, clientType ? '\1' : '\0');
         const qint64 type = clientType.value_or(0);
         appendBytes(m_key, &type, sizeof type);
+        const qsizetype length = text.size();
+        appendBytes(m_key, &length, sizeof length);
         m_key.append(bytesOf(text));
+        m_key.append(bytesOf(requirement));
         if (const auto found = m_clients.find(m_key); found != m_clients.end())
             return found->second;
         QString client = QString::fromUtf8(text);
-        AppIdentity app = m_resolver.resolve(client, clientType);
+        AppIdentity app = m_resolver.resolve(client, clientType, requirement.toByteArray());
         return m_clients.emplace(m_key, Client{std::move(client), std::move(app)}).first->second;
     }
 
@@ -562,10 +571,11 @@ struct TCCScanner::RowCaches
     QHash<QString, BytesMap<CachedRow>> byDatabase;
 };
 
-TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator)
+TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
+                       const CodeSigning *signing)
     : m_options(std::move(options))
     , m_root(std::move(root))
-    , m_resolver(m_root, locator)
+    , m_resolver(m_root, locator, signing)
     , m_rowCaches(std::make_unique<RowCaches>())
 {
 }
@@ -620,6 +630,7 @@ ScanResult TCCScanner::scan()
     result.generatedAt = Iso8601::format(QDateTime::currentDateTimeUtc());
     result.databases = m_options.databasePaths + m_options.locationClientsPaths;
     result.issues = std::move(issues);
+    result.sharedIdentifiers = m_resolver.sharedIdentifiers();
     return result;
 }
 
