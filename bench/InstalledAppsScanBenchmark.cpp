@@ -35,6 +35,7 @@ public:
     }
     std::optional<QString> errorMessage(Status) const override { return std::nullopt; }
     RequirementResult createRequirement(const QString &) const override { return {-1, nullptr}; }
+    RequirementResult createRequirementWithData(const QByteArray &) const override { return {-1, nullptr}; }
     Status checkValidity(const StaticCode &, const Requirement *) const override { return errSecCSUnsigned; }
     SigningInformationResult signingInformation(const StaticCode &) const override
     {

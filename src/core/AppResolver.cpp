@@ -1,9 +1,12 @@
 #include "AppResolver.h"
 
+#include "core/SignatureChecker.h"
 #include "platform/ApplicationLocator.h"
 #include "platform/Bundle.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -26,23 +29,29 @@ bool hasAppExtension(const QString &path)
 
 } // namespace
 
-AppResolver::AppResolver(SystemRoot root, const ApplicationLocator &locator, std::optional<QStringList> searchRoots)
+AppResolver::AppResolver(SystemRoot root, const ApplicationLocator &locator, const CodeSigning *signing,
+                         std::optional<QStringList> searchRoots)
     : m_root(std::move(root))
     , m_locator(locator)
+    , m_signing(signing)
     , m_searchRoots(searchRoots ? *searchRoots : defaultSearchRoots(m_root))
 {
 }
 
-AppIdentity AppResolver::resolve(const QString &client, std::optional<qint64> clientType)
+AppIdentity AppResolver::resolve(const QString &client, std::optional<qint64> clientType,
+                                 const QByteArray &requirement)
 {
-    const QString key = (clientType ? QString::number(*clientType) : u"nil"_s) + u':' + client;
+    QString key = (clientType ? QString::number(*clientType) : u"nil"_s) + u':' + client;
+    // Only a bundle identifier may name one of several bundles, so only there the requirement counts.
+    if (clientType == 0 && !requirement.isEmpty())
+        key += u'\n' + QString::fromLatin1(requirement.toBase64());
     const auto cached = m_cache.constFind(key);
     if (cached != m_cache.cend())
         return *cached;
 
     AppIdentity identity;
     if (clientType == 0)
-        identity = resolveBundleIdentifier(client);
+        identity = resolveBundleIdentifier(client, requirement);
     else if (clientType == 1)
         identity = resolvePath(client);
     m_cache.insert(key, identity);
@@ -62,13 +71,36 @@ QStringList AppResolver::defaultSearchRoots(const SystemRoot &root)
             u"/Applications/Utilities"_s, SystemRoot::join(root.homeDirectory(), u"Applications"_s)};
 }
 
-AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier)
+AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier,
+                                                 const QByteArray &requirement)
 {
-    if (const std::optional<QString> located = m_locator.applicationPath(bundleIdentifier))
-        return identity(*located, bundleIdentifier);
-    if (const std::optional<QString> indexed = indexedBundlePath(bundleIdentifier))
-        return identity(*indexed, bundleIdentifier);
-    return AppIdentity{std::nullopt, bundleIdentifier, std::nullopt};
+    QStringList claimants = m_locator.applicationPaths(bundleIdentifier);
+    if (claimants.isEmpty())
+        claimants = indexedBundlePaths(bundleIdentifier);
+    if (claimants.isEmpty())
+        return AppIdentity{std::nullopt, bundleIdentifier, std::nullopt};
+    if (claimants.size() == 1)
+        return identity(claimants.first(), bundleIdentifier);
+    m_sharedIdentifiers.insert(bundleIdentifier, claimants);
+    return identity(strongestClaimant(claimants, requirement), bundleIdentifier);
+}
+
+QString AppResolver::strongestClaimant(const QStringList &paths, const QByteArray &requirement) const
+{
+    if (!m_signing)
+        return paths.first();
+    QString strongest = paths.first();
+    SignatureChecker::Standing highest = SignatureChecker::standing(*m_signing, strongest, requirement);
+    for (qsizetype i = 1; i < paths.size() && highest != SignatureChecker::Standing::SatisfiesRequirement;
+         ++i) {
+        const SignatureChecker::Standing standing =
+            SignatureChecker::standing(*m_signing, paths.at(i), requirement);
+        if (standing > highest) {
+            highest = standing;
+            strongest = paths.at(i);
+        }
+    }
+    return strongest;
 }
 
 AppIdentity AppResolver::resolvePath(const QString &path)
@@ -97,14 +129,13 @@ AppIdentity AppResolver::identity(const QString &bundlePath, const std::optional
     return result;
 }
 
-std::optional<QString> AppResolver::indexedBundlePath(const QString &bundleIdentifier)
+QStringList AppResolver::indexedBundlePaths(const QString &bundleIdentifier)
 {
     if (!m_bundleIndex)
         m_bundleIndex = buildBundleIndex();
-    const auto found = m_bundleIndex->constFind(bundleIdentifier);
-    if (found == m_bundleIndex->cend())
-        return std::nullopt;
-    return *found;
+    QStringList paths = m_bundleIndex->value(bundleIdentifier);
+    std::reverse(paths.begin(), paths.end());
+    return paths;
 }
 
 std::optional<QString> AppResolver::enclosingAppBundlePath(const QString &path) const
@@ -122,9 +153,9 @@ std::optional<QString> AppResolver::enclosingAppBundlePath(const QString &path) 
     }
 }
 
-QHash<QString, QString> AppResolver::buildBundleIndex() const
+QHash<QString, QStringList> AppResolver::buildBundleIndex() const
 {
-    QHash<QString, QString> index;
+    QHash<QString, QStringList> index;
     for (const QString &searchRoot : m_searchRoots) {
         if (m_root.exists(searchRoot))
             collectAppBundles(searchRoot, index);
@@ -132,13 +163,18 @@ QHash<QString, QString> AppResolver::buildBundleIndex() const
     return index;
 }
 
-void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QString> &index) const
+void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QStringList> &index) const
 {
     m_root.walk(searchRoot, [&](const SystemRoot::WalkEntry &entry) {
         if (!hasAppExtension(entry.path))
             return SystemRoot::WalkStep::Continue;
-        if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path))
-            index.insert(*identifier, entry.path);
+        if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path)) {
+            // The roots overlap (Utilities lies inside Applications): a bundle found again counts as
+            // found last.
+            QStringList &paths = index[*identifier];
+            paths.removeOne(entry.path);
+            paths.append(entry.path);
+        }
         return SystemRoot::WalkStep::SkipDescendants;
     });
 }

@@ -338,12 +338,19 @@ QJsonObject ScanResult::toJson() const
     QJsonArray issueArray;
     for (const ScanIssue &issue : issues)
         issueArray.append(issue.toJson());
-    return {
+    QJsonObject object{
         {u"generatedAt"_s, generatedAt},
         {u"databases"_s, QJsonArray::fromStringList(databases)},
         {u"grants"_s, grantArray},
         {u"issues"_s, issueArray},
     };
+    if (!sharedIdentifiers.isEmpty()) {
+        QJsonObject shared;
+        for (auto it = sharedIdentifiers.cbegin(); it != sharedIdentifiers.cend(); ++it)
+            shared.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        object.insert(u"sharedIdentifiers"_s, shared);
+    }
+    return object;
 }
 
 std::optional<ScanResult> ScanResult::fromJson(const QJsonObject &object)
@@ -369,6 +376,20 @@ std::optional<ScanResult> ScanResult::fromJson(const QJsonObject &object)
         if (!issue)
             return std::nullopt;
         result.issues.append(*issue);
+    }
+    const QJsonValue shared = object.value(u"sharedIdentifiers"_s);
+    if (!shared.isUndefined() && !shared.isObject())
+        return std::nullopt;
+    const QJsonObject sharedObject = shared.toObject();
+    for (auto it = sharedObject.constBegin(); it != sharedObject.constEnd(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        QStringList &paths = result.sharedIdentifiers[it.key()];
+        for (const QJsonValue &path : it.value().toArray()) {
+            if (!path.isString())
+                return std::nullopt;
+            paths.append(path.toString());
+        }
     }
     return result;
 }

@@ -165,7 +165,11 @@ struct ScanResult
     QStringList databases;
     QList<Grant> grants;
     QList<ScanIssue> issues;
+    /// Bundle identifiers that several app bundles declare, each with the paths of those bundles in
+    /// location order (the grants name the one whose signature stands highest). Usually empty.
+    QHash<QString, QStringList> sharedIdentifiers;
 
+    /// "sharedIdentifiers" is written only when there are some.
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static std::optional<ScanResult> fromJson(const QJsonObject &object);
 

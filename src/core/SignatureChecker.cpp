@@ -152,6 +152,24 @@ CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QS
                     identity);
 }
 
+Standing standing(const CodeSigning &signing, const QString &appPath, const QByteArray &requirement)
+{
+    const CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath);
+    if (created.status != 0 || !created.code || signing.checkValidity(*created.code, nullptr) != 0)
+        return Standing::Unproven;
+    const CodeSigning::StaticCode &code = *created.code;
+    if (!requirement.isEmpty()) {
+        const CodeSigning::RequirementResult stored = signing.createRequirementWithData(requirement);
+        if (stored.status == 0 && stored.requirement &&
+            signing.checkValidity(code, stored.requirement.get()) == 0)
+            return Standing::SatisfiesRequirement;
+    }
+    if (holds(signing, code, appleGenericRequirement))
+        return Standing::AppleAnchored;
+    // Without a certificate (ad hoc) a signature names nobody: anyone can make one.
+    return signingIdentity(signing, code).certificateFingerprint ? Standing::OtherSigner : Standing::Unproven;
+}
+
 std::optional<QString> executableFingerprint(const SystemRoot &root, const QString &appPath)
 {
     const auto bundle = Bundle::load(root, appPath);

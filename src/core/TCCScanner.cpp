@@ -132,6 +132,7 @@ enum Column {
     IndirectObjectIdentifierColumn,
     IndirectObjectCodeIdentityColumn,
     FlagsColumn,
+    CsreqColumn, // the code requirement the client was granted under, in its binary form
     ColumnCount
 };
 
@@ -148,6 +149,7 @@ const QString columnNames[ColumnCount] = {
     u"indirect_object_identifier"_s,
     u"indirect_object_code_identity"_s,
     u"flags"_s,
+    u"csreq"_s,
 };
 
 // The columns copied into the raw fields, in the order of their names, so that each field is added at the
@@ -242,9 +244,10 @@ bool isTextColumn(int column)
     return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
 }
 
-// One row as the grant reads it: each column read once from SQLite, text columns as UTF-8 and the others
-// as 64-bit integers, NULL as absent. An integer column that holds something else (a text, a real, a blob)
-// has no integer, and its stored value as UTF-8 text in `texts`, for the raw fields. The texts point into
+// One row as the grant reads it: each column read once from SQLite, text columns as UTF-8, the code
+// requirement as bytes and the others as 64-bit integers, NULL as absent. An integer column that holds
+// something else (a text, a real, a blob) has no integer, and its stored value as UTF-8 text in `texts`, for
+// the raw fields. The texts and bytes point into
 // the statement until its next step.
 struct RowValues
 {
@@ -256,6 +259,12 @@ QByteArrayView columnText(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     return QByteArrayView(text, text ? sqlite3_column_bytes(statement, column) : 0);
+}
+
+QByteArrayView columnBlob(sqlite3_stmt *statement, int column)
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(statement, column) : 0);
 }
 
 void appendBytes(std::string &key, const void *bytes, size_t size)
@@ -276,9 +285,10 @@ void readRow(sqlite3_stmt *statement, RowValues &row, std::string &key)
         const int type = sqlite3_column_type(statement, column);
         if (type == SQLITE_NULL) {
             key.push_back('\0');
-        } else if (isTextColumn(column) || type != SQLITE_INTEGER) {
+        } else if (isTextColumn(column) || column == CsreqColumn || type != SQLITE_INTEGER) {
             // SQLite's conversion would read "allowed" in an integer column as 0.
-            const QByteArrayView text = columnText(statement, column);
+            const QByteArrayView text = column == CsreqColumn ? columnBlob(statement, column)
+                                                              : columnText(statement, column);
             row.texts[column] = text;
             const qsizetype length = text.size();
             key.push_back('\1');
@@ -533,7 +543,8 @@ public:
             m_info = tessivoServiceInfo(*m_service);
         }
         const std::optional<qint64> clientType = row.integers[ClientTypeColumn];
-        const Client &client = this->client(*row.texts[ClientColumn], clientType);
+        const Client &client = this->client(*row.texts[ClientColumn], clientType,
+                                            row.texts[CsreqColumn].value_or(QByteArrayView()));
         Target *target = row.texts[IndirectObjectIdentifierColumn]
                              ? &this->target(*row.texts[IndirectObjectIdentifierColumn])
                              : nullptr;
@@ -593,17 +604,20 @@ private:
         std::optional<std::optional<AppIdentity>> app; ///< the resolver's answer, once asked
     };
 
-    const Client &client(QByteArrayView text, std::optional<qint64> clientType)
+    const Client &client(QByteArrayView text, std::optional<qint64> clientType, QByteArrayView requirement)
     {
-        // The key holds the client type (or its absence) and the text.
+        // The key holds the client type (or its absence), the text and the requirement.
         m_key.assign(1, clientType ? '\1' : '\0');
         const qint64 type = clientType.value_or(0);
         appendBytes(m_key, &type, sizeof type);
+        const qsizetype length = text.size();
+        appendBytes(m_key, &length, sizeof length);
         m_key.append(bytesOf(text));
+        m_key.append(bytesOf(requirement));
         if (const auto found = m_clients.find(m_key); found != m_clients.end())
             return found->second;
         QString client = QString::fromUtf8(text);
-        AppIdentity app = m_resolver.resolve(client, clientType);
+        AppIdentity app = m_resolver.resolve(client, clientType, requirement.toByteArray());
         return m_clients.emplace(m_key, Client{std::move(client), std::move(app)}).first->second;
     }
 
@@ -666,10 +680,11 @@ struct TCCScanner::RowCaches
     QHash<QString, BytesMap<CachedRow>> byDatabase;
 };
 
-TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator)
+TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
+                       const CodeSigning *signing)
     : m_options(std::move(options))
     , m_root(std::move(root))
-    , m_resolver(m_root, locator)
+    , m_resolver(m_root, locator, signing)
     , m_rowCaches(std::make_unique<RowCaches>())
 {
 }
@@ -729,6 +744,7 @@ ScanResult TCCScanner::scan()
     result.generatedAt = Iso8601::format(QDateTime::currentDateTimeUtc());
     result.databases = m_options.databasePaths + m_options.locationClientsPaths;
     result.issues = std::move(issues);
+    result.sharedIdentifiers = m_resolver.sharedIdentifiers();
     return result;
 }
 

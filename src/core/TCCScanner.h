@@ -13,6 +13,7 @@
 #include <optional>
 
 class ApplicationLocator;
+class CodeSigning;
 
 /// Why a TCC database gave no grants.
 class ScannerError final
@@ -49,8 +50,10 @@ private:
 class TCCScanner final
 {
 public:
-    /// `locator` must outlive the scanner.
-    TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator);
+    /// `locator` and `signing` must outlive the scanner. `signing` tells apart bundles that declare one
+    /// identifier by their signatures (see `AppResolver`); without it, by location only.
+    TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
+               const CodeSigning *signing = nullptr);
     ~TCCScanner();
     TCCScanner(const TCCScanner &) = delete;
     TCCScanner &operator=(const TCCScanner &) = delete;
@@ -69,7 +72,7 @@ public:
 
     /// The state text of a database row from its auth_value and, when that is NULL, its legacy allowed.
     [[nodiscard]] static QString permissionState(std::optional<qint64> authValue, std::optional<qint64> allowed);
-    /// The query over the table `access`: the twelve columns the reader knows, each selected by its own
+    /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
     /// name when `columns` (the table's column names) holds it and as NULL otherwise. Only these fixed
     /// names enter the text.
     [[nodiscard]] static QString accessQuery(const QSet<QString> &columns);

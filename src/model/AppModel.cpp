@@ -47,7 +47,7 @@ AppModel::AppModel(const Services &services, QObject *parent)
     // The updater starts first, before any other state.
     m_softwareUpdates = new SoftwareUpdateController(services.softwareUpdater, this);
     m_scanner = std::make_unique<TCCScanner>(scannerOptions(m_edition, m_systemRoot), m_systemRoot,
-                                             services.applicationLocator);
+                                             services.applicationLocator, &services.codeSigning);
     m_notifications = new NotificationManager(services.userNotifications, this);
     m_extensionScanner = std::make_unique<ExtensionScanner>(services.systemRoot, services.processRunner);
     m_journalStore = std::make_unique<JournalStore>(services.dataFolder, services.systemRoot);
@@ -320,7 +320,8 @@ QList<Grant> AppModel::grantedGrants() const
 
 ScanResult AppModel::grantedResult() const
 {
-    return ScanResult{m_result.generatedAt, m_result.databases, grantedGrants(), m_result.issues};
+    return ScanResult{m_result.generatedAt, m_result.databases, grantedGrants(), m_result.issues,
+                      m_result.sharedIdentifiers};
 }
 
 void AppModel::openDestination(SidebarItem page, SidebarItem returnTo)

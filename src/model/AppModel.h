@@ -436,6 +436,9 @@ public:
 
     /// Apps holding a granted grant that the everyday filter keeps; highest risk, then name.
     [[nodiscard]] QList<AppGroup> appGroups() const;
+    /// The other app bundles that declare the group's bundle identifier, besides the one its grants name,
+    /// in location order; empty where one bundle alone declares it.
+    [[nodiscard]] QStringList otherBundlesDeclaring(const AppGroup &group) const;
     /// The name to show for an app key; the key itself when no grant names it.
     [[nodiscard]] QString displayName(const QString &appKey) const;
     [[nodiscard]] QList<AppGroup> trustedAppGroups() const;

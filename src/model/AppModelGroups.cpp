@@ -113,6 +113,14 @@ QString extensionTypeDescription(const QString &typeLabel)
     return kind ? kind->description : u"App extension registered with macOS."_s;
 }
 
+QStringList AppModel::otherBundlesDeclaring(const AppGroup &group) const
+{
+    QStringList paths = m_result.sharedIdentifiers.value(group.identifier);
+    if (group.path)
+        paths.removeAll(*group.path);
+    return paths;
+}
+
 QList<AppGroup> AppModel::appGroups() const
 {
     // One pass in scan order: each app's group is made at its first grant (which names it) and every

@@ -12,12 +12,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// One cell: line feeds become "<br>", bars are escaped, and blanks at both ends go.
-QString cell(QString value)
+/// One cell, read as the text it holds: every character that could start Markdown emphasis, code, a
+/// link, strike-through, an entity or HTML (and the bar that would end the cell, and the backslash) is
+/// escaped with a backslash, which CommonMark shows as the character itself; line feeds become "<br>",
+/// and blanks at both ends go.
+QString cell(const QString &value)
 {
-    value.replace(u'\n', u"<br>"_s);
-    value.replace(u'|', u"\\|"_s);
-    return value.trimmed();
+    static constexpr QStringView escapedCharacters = u"\\`*_[]<>&~|";
+    QString text;
+    text.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        if (c == u'\n')
+            text.append(u"<br>"_s);
+        else if (escapedCharacters.contains(c))
+            text.append(u'\\').append(c);
+        else
+            text.append(c);
+    }
+    return text.trimmed();
 }
 
 QString row(const QStringList &values)

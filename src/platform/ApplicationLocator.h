@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,4 +12,11 @@ public:
     virtual ~ApplicationLocator() = default;
     /// The logical path of the application registered for `bundleIdentifier`, if the system knows one.
     [[nodiscard]] virtual std::optional<QString> applicationPath(const QString &bundleIdentifier) const = 0;
+    /// Every application registered for `bundleIdentifier`, the one `applicationPath` gives first; empty
+    /// when the system knows none. A lookup that registers one app per identifier has no more to give.
+    [[nodiscard]] virtual QStringList applicationPaths(const QString &bundleIdentifier) const
+    {
+        const std::optional<QString> path = applicationPath(bundleIdentifier);
+        return path ? QStringList{*path} : QStringList();
+    }
 };

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] virtual std::optional<QString> errorMessage(Status status) const = 0;
     /// Compiles a requirement text (flags 0).
     [[nodiscard]] virtual RequirementResult createRequirement(const QString &text) const = 0;
+    /// Makes a requirement of its binary form, as the system stores requirements (a TCC record's csreq).
+    [[nodiscard]] virtual RequirementResult createRequirementWithData(const QByteArray &data) const = 0;
     /// Validates the code's signature without the bundle's sealed resources (flags 4), and when
     /// `requirement` is given also that the signature satisfies it. 0 when both hold.
     [[nodiscard]] virtual Status checkValidity(const StaticCode &code, const Requirement *requirement) const = 0;

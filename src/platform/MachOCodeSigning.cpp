@@ -18,11 +18,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// What validating the code found: the status, and the chain of every slice when it is valid.
+/// What validating the code found: the status, and every slice when it is valid.
 struct Validation
 {
     CodeSigning::Status status = 0;
-    QList<VerifiedChain> chains;
+    QList<VerifiedCode> slices;
 };
 
 class MachOStaticCode final : public CodeSigning::StaticCode
@@ -59,9 +59,10 @@ public:
     const QByteArray der;
 };
 
-// Validates one slice and returns the chain its CMS signature carries (empty when ad hoc).
-SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const MachOSlice &slice,
-                                               const ByteSource *infoPlist)
+// Validates one slice and returns it with the chain its CMS signature carries (empty when ad hoc);
+// whether the chain is anchored is left to the caller.
+SigningResult<VerifiedCode> validateSlice(const ByteSource &source, const MachOSlice &slice,
+                                          const ByteSource *infoPlist)
 {
     SigningResult<EmbeddedSignature> signature = SignatureBlob::read(source, slice);
     if (!signature)
@@ -71,8 +72,12 @@ SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const M
             SignatureBlob::verifyCodeDirectory(source, slice, *signature, directory, infoPlist);
         !verified)
         return tl::unexpected(verified.error());
+    VerifiedCode code;
+    code.identifier = directory.identifier;
+    for (const CodeDirectory &each : std::as_const(signature->codeDirectories))
+        code.cdHashes.append(each.cdHash());
     if (signature->cms.isEmpty())
-        return QList<QByteArray>{};
+        return code;
 
     // The CMS signature covers the primary CodeDirectory; a stronger alternate counts only when the
     // signed attributes vouch for its cdhash.
@@ -83,7 +88,8 @@ SigningResult<QList<QByteArray>> validateSlice(const ByteSource &source, const M
     if (directory.slot != signature->primary().slot && !cms->cdHashes.contains(directory.cdHash()))
         return signingFailure(CodeSigningStatus::signatureFailed,
                               u"The signature does not vouch for the CodeDirectory in use."_s);
-    return cms->chain;
+    code.chain.certificates = cms->chain;
+    return code;
 }
 
 Validation validate(const QString &executablePath, const std::optional<QString> &infoPlistPath,
@@ -105,18 +111,19 @@ Validation validate(const QString &executablePath, const std::optional<QString> 
     }
     Validation validation;
     for (const MachOSlice &slice : *slices) {
-        const SigningResult<QList<QByteArray>> chain =
+        SigningResult<VerifiedCode> code =
             validateSlice(executable, slice, infoPlist ? &*infoPlist : nullptr);
-        if (!chain)
-            return {chain.error().status, {}};
+        if (!code)
+            return {code.error().status, {}};
         // The slices of one universal file normally share their signer: judge each chain once.
+        const QList<QByteArray> &chain = code->chain.certificates;
         const auto same =
-            std::find_if(validation.chains.cbegin(), validation.chains.cend(),
-                         [&](const VerifiedChain &known) { return known.certificates == *chain; });
-        const bool anchored = same != validation.chains.cend()
-                                  ? same->anchored
-                                  : SignatureCertificates::isAnchored(*chain, anchors);
-        validation.chains.append(VerifiedChain{*chain, anchored});
+            std::find_if(validation.slices.cbegin(), validation.slices.cend(),
+                         [&](const VerifiedCode &known) { return known.chain.certificates == chain; });
+        code->chain.anchored = same != validation.slices.cend()
+                                   ? same->chain.anchored
+                                   : SignatureCertificates::isAnchored(chain, anchors);
+        validation.slices.append(std::move(*code));
     }
     return validation;
 }
@@ -220,6 +227,14 @@ CodeSigning::RequirementResult MachOCodeSigning::createRequirement(const QString
     return {0, std::make_unique<CompiledRequirement>(std::move(*compiled))};
 }
 
+CodeSigning::RequirementResult MachOCodeSigning::createRequirementWithData(const QByteArray &data) const
+{
+    std::optional<CodeRequirement> decoded = CodeRequirement::decode(data);
+    if (!decoded)
+        return {CodeSigningStatus::requirementInvalid, nullptr};
+    return {0, std::make_unique<CompiledRequirement>(std::move(*decoded))};
+}
+
 CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
                                                     const Requirement *requirement) const
 {
@@ -232,8 +247,8 @@ CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
     if (validation.status != 0)
         return validation.status;
     if (compiled) {
-        for (const VerifiedChain &chain : validation.chains) {
-            if (!compiled->requirement.isSatisfiedBy(chain))
+        for (const VerifiedCode &slice : validation.slices) {
+            if (!compiled->requirement.isSatisfiedBy(slice))
                 return CodeSigningStatus::requirementFailed;
         }
     }

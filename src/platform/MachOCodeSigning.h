@@ -12,7 +12,8 @@
 /// Validity means: every CodeDirectory page hash matches the executable up to its code limit, the
 /// Info.plist matches its slot, and the CMS signature verifies over the CodeDirectory. The bundle's
 /// sealed resources are not validated, nor the Info.plist slot of a file outside a bundle. Every
-/// slice of a universal file must pass. Requirements see the chain as the signature carries it;
+/// slice of a universal file must pass, and satisfy a requirement tested. Requirements see the chain
+/// as the signature carries it, and the code identifier and cdhashes of the CodeDirectories;
 /// "anchor apple generic" means it verifies up to one of the anchor roots, which the signature must
 /// carry (real ones do). A static code object validates its code once, on its first validity test,
 /// and tests every requirement against the chains that validation verified, so a check reads and
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override;
     [[nodiscard]] std::optional<QString> errorMessage(Status status) const override;
     [[nodiscard]] RequirementResult createRequirement(const QString &text) const override;
+    [[nodiscard]] RequirementResult createRequirementWithData(const QByteArray &data) const override;
     [[nodiscard]] Status checkValidity(const StaticCode &code, const Requirement *requirement) const override;
     [[nodiscard]] SigningInformationResult signingInformation(const StaticCode &code) const override;
     [[nodiscard]] std::optional<QString> commonName(const Certificate &certificate) const override;

@@ -9,7 +9,7 @@ RegisteredApplications::RegisteredApplications(SystemRoot root)
 {
 }
 
-std::optional<QString> RegisteredApplications::applicationPath(const QString &bundleIdentifier) const
+const QHash<QString, QStringList> &RegisteredApplications::registered() const
 {
     std::call_once(m_loaded, [this] {
         const QStringList folders{u"/Applications"_s, u"/Applications/Utilities"_s, u"/System/Applications"_s,
@@ -24,12 +24,22 @@ std::optional<QString> RegisteredApplications::applicationPath(const QString &bu
                     continue;
                 const QString path = SystemRoot::join(folder, name);
                 if (const std::optional<QString> identifier = Bundle::identifier(m_root, path))
-                    m_paths.insert(*identifier, m_paths.value(*identifier, path));
+                    m_paths[*identifier].append(path);
             }
         }
     });
-    const auto found = m_paths.constFind(bundleIdentifier);
-    if (found == m_paths.cend())
+    return m_paths;
+}
+
+std::optional<QString> RegisteredApplications::applicationPath(const QString &bundleIdentifier) const
+{
+    const auto found = registered().constFind(bundleIdentifier);
+    if (found == registered().cend())
         return std::nullopt;
-    return *found;
+    return found->first();
+}
+
+QStringList RegisteredApplications::applicationPaths(const QString &bundleIdentifier) const
+{
+    return registered().value(bundleIdentifier);
 }

@@ -9,15 +9,19 @@
 
 /// Applications as the system registers them: the app bundles placed directly in the standard
 /// Applications folders of the root (and their Utilities folders). Read once, on the first lookup;
-/// where two bundles share an identifier, the first folder in that order wins. Thread-safe.
+/// where two bundles share an identifier, the first folder in that order comes first, and within a
+/// folder the first name in plain order. Thread-safe.
 class RegisteredApplications final : public ApplicationLocator
 {
 public:
     explicit RegisteredApplications(SystemRoot root);
     [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override;
+    [[nodiscard]] QStringList applicationPaths(const QString &bundleIdentifier) const override;
 
 private:
     SystemRoot m_root;
     mutable std::once_flag m_loaded;
-    mutable QHash<QString, QString> m_paths;
+    [[nodiscard]] const QHash<QString, QStringList> &registered() const;
+
+    mutable QHash<QString, QStringList> m_paths;
 };

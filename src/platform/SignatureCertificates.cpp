@@ -4,6 +4,7 @@
 #include "Plist.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -52,6 +53,22 @@ CmsPtr parseCms(const QByteArray &cms)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(cms.constData());
     return CmsPtr(d2i_CMS_ContentInfo(nullptr, &data, long(cms.size())));
+}
+
+// The attribute a requirement's "subject.XX" or "issuer.XX" names; NID_undef for any other key.
+int nameFieldNid(const QString &key)
+{
+    static const QHash<QString, int> nids{
+        {u"CN"_s, NID_commonName},        {u"C"_s, NID_countryName},
+        {u"O"_s, NID_organizationName},   {u"OU"_s, NID_organizationalUnitName},
+        {u"L"_s, NID_localityName},       {u"ST"_s, NID_stateOrProvinceName},
+        {u"STREET"_s, NID_streetAddress}, {u"UID"_s, NID_userId},
+    };
+    const qsizetype dot = key.indexOf(u'.');
+    const QStringView part = QStringView(key).left(dot);
+    if (dot < 0 || (part != u"subject" && part != u"issuer"))
+        return NID_undef;
+    return nids.value(key.mid(dot + 1), NID_undef);
 }
 
 tl::unexpected<SigningFailure> broken(const QString &detail)
@@ -149,24 +166,51 @@ SigningResult<CmsSignature> verify(const QByteArray &cms, const QByteArray &cont
 
 std::optional<QString> commonName(const QByteArray &der)
 {
-    const X509Ptr certificate = certificateFromDer(der);
+    const QStringList names = nameField(der, u"subject.CN"_s);
+    if (names.isEmpty())
+        return std::nullopt;
+    return names.last();
+}
+
+bool isNameField(const QString &key)
+{
+    return nameFieldNid(key) != NID_undef;
+}
+
+QStringList nameField(const QByteArray &der, const QString &key)
+{
+    const int nid = nameFieldNid(key);
+    const X509Ptr certificate = nid == NID_undef ? nullptr : certificateFromDer(der);
     if (!certificate)
+        return {};
+    const X509_NAME *name = key.startsWith(u"issuer."_s) ? X509_get_issuer_name(certificate.get())
+                                                         : X509_get_subject_name(certificate.get());
+    QStringList values;
+    for (int index = X509_NAME_get_index_by_NID(name, nid, -1); index >= 0;
+         index = X509_NAME_get_index_by_NID(name, nid, index)) {
+        unsigned char *text = nullptr;
+        const int length =
+            ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+        if (length < 0)
+            continue;
+        values.append(QString::fromUtf8(reinterpret_cast<const char *>(text), length));
+        OPENSSL_free(text);
+    }
+    return values;
+}
+
+std::optional<QString> oidText(const QByteArray &contents)
+{
+    if (contents.isEmpty() || contents.size() > 127)
         return std::nullopt;
-    const X509_NAME *subject = X509_get_subject_name(certificate.get());
-    int last = -1;
-    for (int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1); index >= 0;
-         index = X509_NAME_get_index_by_NID(subject, NID_commonName, index))
-        last = index;
-    if (last < 0)
+    const QByteArray der = QByteArray(1, '\x06') + char(contents.size()) + contents;
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    const Asn1ObjectPtr object(d2i_ASN1_OBJECT(nullptr, &data, long(der.size())));
+    char text[160];
+    const int length = object ? OBJ_obj2txt(text, sizeof text, object.get(), 1) : -1;
+    if (length <= 0 || length >= int(sizeof text))
         return std::nullopt;
-    unsigned char *text = nullptr;
-    const int length =
-        ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, last)));
-    if (length < 0)
-        return std::nullopt;
-    QString name = QString::fromUtf8(reinterpret_cast<const char *>(text), length);
-    OPENSSL_free(text);
-    return name;
+    return QString::fromLatin1(text, length);
 }
 
 bool hasExtension(const QByteArray &der, const QString &oid)

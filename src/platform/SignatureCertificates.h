@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +29,15 @@ namespace SignatureCertificates {
 
 /// The certificate's last common name; absent when it has none or cannot be parsed.
 [[nodiscard]] std::optional<QString> commonName(const QByteArray &der);
+/// Whether `key` names a field of a certificate's subject or issuer that `nameField` reads:
+/// "subject." or "issuer." and one of CN, C, O, OU, L, ST, STREET, UID.
+[[nodiscard]] bool isNameField(const QString &key);
+/// Every value of that field of the certificate, in order; empty when it has none, when it cannot be
+/// parsed or when `key` names no such field.
+[[nodiscard]] QStringList nameField(const QByteArray &der, const QString &key);
+/// The dotted text of an object identifier given as the contents of its DER encoding; absent when
+/// they encode none.
+[[nodiscard]] std::optional<QString> oidText(const QByteArray &contents);
 /// Whether the certificate carries an extension with the dotted `oid`.
 [[nodiscard]] bool hasExtension(const QByteArray &der, const QString &oid);
 /// The SHA-256 of the DER data as 64 lowercase hexadecimal digits.

@@ -1,8 +1,11 @@
+#include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
 
 #include "core/AppResolver.h"
 #include "platform/ApplicationLocator.h"
+#include "platform/RegisteredApplications.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QTest>
 
@@ -24,6 +27,32 @@ public:
     mutable int lookups = 0;
 };
 
+const QString framecast = u"io.framecast.recorder"_s;
+
+/// What the fake platform answers for a bundle whose signature stands as `standing` says: "unsigned",
+/// "broken", "adhoc" (valid, no certificate), "other" (a certificate that does not chain to Apple),
+/// "apple" (chains to Apple) or "requirement" (chains to Apple and satisfies `requirement`).
+FakeSignature signatureStanding(const QString &standing, const QString &requirement)
+{
+    const QSet<QString> anchored{u"anchor apple generic"_s};
+    if (standing == u"unsigned"_s)
+        return FakeSignature::unsignedCode();
+    if (standing == u"broken"_s) {
+        FakeSignature broken;
+        broken.validity = -67061;
+        return broken;
+    }
+    if (standing == u"adhoc"_s)
+        return FakeSignature{};
+    if (standing == u"other"_s)
+        return FakeSignature::signedBy(u"Someone"_s, std::nullopt, framecast, {});
+    if (standing == u"apple"_s)
+        return FakeSignature::signedBy(u"Developer ID Application: Framecast Labs (F4CSTL8B2Q)"_s,
+                                       u"F4CSTL8B2Q"_s, framecast, anchored);
+    return FakeSignature::signedBy(u"Developer ID Application: Framecast Labs (F4CSTL8B2Q)"_s,
+                                   u"F4CSTL8B2Q"_s, framecast, anchored + QSet<QString>{requirement});
+}
+
 } // namespace
 
 class tst_AppResolver : public QObject
@@ -40,6 +69,9 @@ private Q_SLOTS:
     void automationTargets_data();
     void automationTargets();
     void linkOutOfTheRootResolvesInside();
+    void bundlesSharingAnIdentifier_data();
+    void bundlesSharingAnIdentifier();
+    void oneBundleIsNamedUnchecked();
 };
 
 void tst_AppResolver::bundleIdentifiers()
@@ -181,6 +213,91 @@ void tst_AppResolver::linkOutOfTheRootResolvesInside()
              (AppIdentity{std::nullopt, std::nullopt, u"/Applications/Escape.app/env"_s}));
     QCOMPARE(resolver.resolve(u"/Applications/Climb/bin/env"_s, 1),
              (AppIdentity{std::nullopt, std::nullopt, u"/Applications/Climb/bin/env"_s}));
+}
+
+void tst_AppResolver::bundlesSharingAnIdentifier_data()
+{
+    QTest::addColumn<QStringList>("bundles");   // each declaring Framecast's identifier, in location order
+    QTest::addColumn<QStringList>("standings"); // of each bundle's signature, as `signatureStanding` reads it
+    QTest::addColumn<QString>("requirement");   // stored with the permission; empty for none
+    QTest::addColumn<QString>("named");
+
+    const QString planted = u"/Applications/AAA Screen Helper.app"_s;
+    const QString real = u"/Applications/Framecast.app"_s;
+    const QString identifier = u"identifier \"io.framecast.recorder\" and anchor apple generic"_s;
+    QTest::addRow("stored requirement over Apple's anchor")
+        << QStringList{planted, real} << QStringList{u"apple"_s, u"requirement"_s} << identifier << real;
+    QTest::addRow("Apple's anchor over another signer")
+        << QStringList{planted, real} << QStringList{u"other"_s, u"apple"_s} << QString() << real;
+    QTest::addRow("another signer over none")
+        << QStringList{planted, real} << QStringList{u"unsigned"_s, u"other"_s} << QString() << real;
+    QTest::addRow("ad hoc and broken signatures count as none")
+        << QStringList{planted, real} << QStringList{u"adhoc"_s, u"broken"_s} << QString() << planted;
+    QTest::addRow("a requirement none satisfies: signatures decide")
+        << QStringList{planted, real} << QStringList{u"other"_s, u"apple"_s} << identifier << real;
+    QTest::addRow("equal signatures: path order in one folder")
+        << QStringList{planted, real} << QStringList{u"unsigned"_s, u"unsigned"_s} << QString() << planted;
+    QTest::addRow("equal signatures: the standard folders' order")
+        << QStringList{u"/Applications/Utilities/Framecast.app"_s, u"/System/Applications/Framecast.app"_s,
+                       u"/Users/tester/Applications/Framecast.app"_s}
+        << QStringList{u"apple"_s, u"apple"_s, u"apple"_s} << QString()
+        << u"/Applications/Utilities/Framecast.app"_s;
+    QTest::addRow("a later folder's signed bundle")
+        << QStringList{u"/Applications/Framecast.app"_s, u"/Users/tester/Applications/Framecast.app"_s}
+        << QStringList{u"unsigned"_s, u"requirement"_s} << identifier
+        << u"/Users/tester/Applications/Framecast.app"_s;
+    // Below the search roots (the system registers neither), the one found last comes first.
+    QTest::addRow("below the roots, equal signatures")
+        << QStringList{u"/Users/tester/Applications/Tools/Framecast.app"_s,
+                       u"/Applications/Suite/Framecast.app"_s}
+        << QStringList{u"unsigned"_s, u"unsigned"_s} << QString()
+        << u"/Users/tester/Applications/Tools/Framecast.app"_s;
+    QTest::addRow("below the roots, a signed bundle")
+        << QStringList{u"/Users/tester/Applications/Tools/Framecast.app"_s,
+                       u"/Applications/Suite/Framecast.app"_s}
+        << QStringList{u"unsigned"_s, u"apple"_s} << QString() << u"/Applications/Suite/Framecast.app"_s;
+}
+
+void tst_AppResolver::bundlesSharingAnIdentifier()
+{
+    QFETCH(QStringList, bundles);
+    QFETCH(QStringList, standings);
+    QFETCH(QString, requirement);
+    QFETCH(QString, named);
+    FixtureRoot fixture;
+    FakeCodeSigning signing;
+    for (qsizetype i = 0; i < bundles.size(); ++i) {
+        fixture.makeApp(bundles.at(i), framecast);
+        signing.byPath.insert(bundles.at(i), signatureStanding(standings.at(i), requirement));
+    }
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator, &signing);
+
+    const AppIdentity app = resolver.resolve(framecast, 0, requirement.toUtf8());
+    QCOMPARE(app.path, named);
+    QCOMPARE(app.displayName, QFileInfo(named).completeBaseName());
+    QCOMPARE(app.bundleIdentifier, framecast);
+    QCOMPARE(resolver.sharedIdentifiers(), (QHash<QString, QStringList>{{framecast, bundles}}));
+
+    // Without a way to read signatures, location alone decides.
+    AppResolver unsigned_(fixture.root(), locator);
+    QCOMPARE(unsigned_.resolve(framecast, 0, requirement.toUtf8()).path, bundles.first());
+}
+
+void tst_AppResolver::oneBundleIsNamedUnchecked()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Framecast.app"_s, framecast);
+    fixture.makeApp(u"/Applications/Other.app"_s, u"com.example.other"_s);
+    FakeCodeSigning signing;
+    QAtomicInt checks;
+    signing.onCreate = [&](const QString &) { checks.ref(); };
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator, &signing);
+    QCOMPARE(resolver.resolve(framecast, 0, "identifier \"io.framecast.recorder\"").path,
+             u"/Applications/Framecast.app"_s);
+    QCOMPARE(checks.loadRelaxed(), 0);
+    QVERIFY(resolver.sharedIdentifiers().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_AppResolver)

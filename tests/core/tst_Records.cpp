@@ -223,7 +223,9 @@ void tst_Records::jsonRoundTrip()
                             {u"/a/TCC.db"_s, u"/var/db/locationd/clients.plist"_s},
                             {cameraGrant(), automation},
                             {ScanIssue{u"/a/TCC.db"_s, u"Cannot open"_s, u"Grant access"_s},
-                             ScanIssue{u"/b"_s, u"Gone"_s, std::nullopt}}};
+                             ScanIssue{u"/b"_s, u"Gone"_s, std::nullopt}},
+                            {{u"io.framecast.recorder"_s,
+                              {u"/Applications/AAA Screen Helper.app"_s, u"/Applications/Framecast.app"_s}}}};
     const QByteArray json = QJsonDocument(result.toJson()).toJson();
     const std::optional<ScanResult> decoded = ScanResult::fromJson(QJsonDocument::fromJson(json).object());
     QVERIFY(decoded);

@@ -1,3 +1,4 @@
+#include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
 #include "PlistBuilders.h"
 #include "TccLayouts.h"
@@ -165,6 +166,7 @@ private Q_SLOTS:
     void walDatabases();
     void concurrentScansRunOneAfterTheOther();
     void rescanSeesChangedRows();
+    void storedRequirementNamesTheBundle();
 };
 
 void tst_TCCScanner::noSources()
@@ -543,7 +545,8 @@ void tst_TCCScanner::queryUsesOnlyFixedNames()
              u"SELECT service AS service, client AS client, client_type AS client_type, NULL AS auth_value, "
              "allowed AS allowed, NULL AS last_modified, NULL AS auth_reason, NULL AS auth_version, "
              "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "
-             "NULL AS indirect_object_code_identity, NULL AS flags\nFROM access\nORDER BY service, client"_s);
+             "NULL AS indirect_object_code_identity, NULL AS flags, NULL AS csreq\nFROM access\nORDER BY "
+             "service, client"_s);
 }
 
 void tst_TCCScanner::badDatabases_data()
@@ -1054,6 +1057,40 @@ void tst_TCCScanner::rescanSeesChangedRows()
                                             u"kTCCServiceMicrophone|com.example.a|allowed"_s}));
     QCOMPARE(second.grants.first().lastModified, u"2027-01-15T08:00:00Z"_s);
     QCOMPARE(second.grants.first().raw.value(u"last_modified"_s), u"1800000000"_s);
+}
+
+// Of two bundles that declare one identifier, each record names the one that satisfies the code
+// requirement it stored; a record without one names the first in location order where the signatures
+// stand as high.
+void tst_TCCScanner::storedRequirementNamesTheBundle()
+{
+    FixtureRoot fixture;
+    const QString identifier = u"io.framecast.recorder"_s;
+    const QString planted = u"/Applications/AAA Screen Helper.app"_s;
+    const QString real = u"/Applications/Framecast.app"_s;
+    fixture.makeApp(planted, identifier);
+    fixture.makeApp(real, identifier);
+    const QString requirement =
+        u"identifier \"io.framecast.recorder\" and certificate leaf[subject.OU] = F4CSTL8B2Q"_s;
+    FakeCodeSigning signing;
+    signing.byPath.insert(planted, FakeSignature::signedBy(u"Planted"_s, u"ZZZZZZZZZZ"_s, identifier,
+                                                           {u"anchor apple generic"_s}));
+    signing.byPath.insert(real, FakeSignature::signedBy(u"Framecast Labs"_s, u"F4CSTL8B2Q"_s, identifier,
+                                                        {u"anchor apple generic"_s, requirement}));
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database,
+                          TccLayouts::macOS14 +
+                              inserts({{camera, identifier, 0, 2}, {microphone, identifier, 0, 2}}) +
+                              u"UPDATE access SET csreq = CAST('%1' AS BLOB) WHERE service = '%2';"_s.arg(
+                                  QString(requirement).replace(u'\'', u"''"_s), camera));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, &signing);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 2);
+    for (const Grant &grant : result.grants)
+        QCOMPARE(grant.app.path, grant.service == camera ? real : planted);
+    QCOMPARE(result.sharedIdentifiers, (QHash<QString, QStringList>{{identifier, {planted, real}}}));
+    QVERIFY(!result.grants.first().raw.contains(u"csreq"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_TCCScanner)

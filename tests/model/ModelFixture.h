@@ -40,7 +40,7 @@ struct ModelFixture
         const TCCScannerOptions options{TCCDatabasePaths::defaults(system.homeDirectory()),
                                         TCCDatabasePaths::locationDefaults(),
                                         TCCDatabasePaths::notificationDefaults(system.homeDirectory()), true};
-        TCCScanner scanner(options, system, locator);
+        TCCScanner scanner(options, system, locator, &signing);
         return scanner.scan();
     }
     [[nodiscard]] std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(services(defaults)); }

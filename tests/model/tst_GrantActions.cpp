@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 #include "model/AppModel.h"
 #include "model/GrantActions.h"
+#include "model/GrantGroups.h"
 #include "model/ProductSite.h"
 #include "model/ShortDate.h"
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void moveToTrashMessages();
     void revealSelectsTheGrant();
     void revealPathAndExistenceAskTheRoot();
+    void plantedBundleTakesNoGrant();
     void supportDetails();
     void settingsLinksFallBack_data();
     void settingsLinksFallBack();
@@ -329,6 +331,45 @@ void tst_GrantActions::revealPathAndExistenceAskTheRoot()
     model->revealPath(appPath);
     QCOMPARE(m_fixture->workspace.revealed, QStringList{appPath});
     QCOMPARE(changes.size(), 0);
+}
+
+// An unsigned bundle planted beside a signed app, declaring its identifier and first by name, takes none
+// of its grants: the window, Trash and reveal name the signed app, and the app's detail names the other.
+void tst_GrantActions::plantedBundleTakesNoGrant()
+{
+    const QString framecast = u"io.framecast.recorder"_s;
+    const QString real = u"/Applications/Framecast.app"_s;
+    const QString planted = u"/Applications/AAA Screen Helper.app"_s;
+    m_fixture->root.makeApp(real, framecast);
+    m_fixture->root.makeApp(planted, framecast);
+    m_fixture->signing.byPath.insert(
+        real, FakeSignature::signedBy(u"Developer ID Application: Framecast Labs (F4CSTL8B2Q)"_s,
+                                      u"F4CSTL8B2Q"_s, framecast, {u"anchor apple generic"_s}));
+    m_fixture->signing.byPath.insert(planted, FakeSignature::unsignedCode());
+    QString sql = TccLayouts::macOS14;
+    for (const QString &service : {u"kTCCServiceScreenCapture"_s, u"kTCCServiceMicrophone"_s,
+                                   u"kTCCServiceAudioCapture"_s, u"kTCCServicePhotosAdd"_s, camera})
+        sql += tccInsert({service, framecast});
+    m_fixture->root.writeDatabase(m_fixture->root.userDatabase(), sql);
+    const auto model = m_fixture->makeModel();
+    QTRY_VERIFY(model->hasScanned());
+
+    QList<Grant> grants = model->result().grants;
+    grants.removeIf([&](const Grant &grant) { return grant.client != framecast; });
+    QCOMPARE(grants.size(), 5);
+    for (const Grant &grant : std::as_const(grants))
+        QCOMPARE(grant.app, (AppIdentity{u"Framecast"_s, framecast, real}));
+    const QList<AppGroup> groups = model->appGroups();
+    const auto group = std::find_if(groups.cbegin(), groups.cend(),
+                                    [&](const AppGroup &each) { return each.id == framecast; });
+    QVERIFY(group != groups.cend());
+    QCOMPARE(group->path, real);
+    QCOMPARE(model->otherBundlesDeclaring(*group), QStringList{planted});
+
+    model->revealInFinder(grants.first());
+    QCOMPARE(m_fixture->workspace.revealed, QStringList{real});
+    model->moveToTrash(grants.first());
+    QTRY_COMPARE(m_fixture->workspace.trashed, QStringList{real});
 }
 
 void tst_GrantActions::supportDetails()

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void emptyReport();
     void cellsAreEscaped_data();
     void cellsAreEscaped();
+    void hostileTextsReadAsText_data();
+    void hostileTextsReadAsText();
     void riskNames_data();
     void riskNames();
     void rowOfAGrantWithoutMarkerOrDate();
@@ -93,7 +95,9 @@ void tst_MarkdownReport::cellsAreEscaped_data()
     QTest::addRow("two lines with a bar") << u"first\nsecond | third"_s << u"first<br>second \\| third"_s;
     QTest::addRow("ending with a line feed") << u"note\n"_s << u"note<br>"_s;
     QTest::addRow("ending with blanks") << u"  note  "_s << u"note"_s;
-    QTest::addRow("carriage return and backslash") << u"a\r\\b"_s << u"a\r\\b"_s;
+    QTest::addRow("carriage return and backslash") << u"a\r\\b"_s << u"a\r\\\\b"_s;
+    QTest::addRow("Markdown in a note") << u"see [notes](https://x.example) *now*"_s
+                                        << u"see \\[notes\\](https://x.example) \\*now\\*"_s;
 }
 
 void tst_MarkdownReport::cellsAreEscaped()
@@ -106,6 +110,49 @@ void tst_MarkdownReport::cellsAreEscaped()
     const QString text = m_model->markdownReport();
     QVERIFY2(text.endsWith(u" | "_s + cell + u" |\n"_s), qPrintable(text));
     QVERIFY(!text.endsWith(u"\n\n"_s));
+}
+
+void tst_MarkdownReport::hostileTextsReadAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::addRow("link") << u"[Framecast](https://evil.example)"_s << u"\\[Framecast\\](https://evil.example)"_s;
+    QTest::addRow("image") << u"![x](https://evil.example/x.png)"_s << u"!\\[x\\](https://evil.example/x.png)"_s;
+    QTest::addRow("HTML tag") << u"<img src=x onerror=alert(1)>"_s << u"\\<img src=x onerror=alert(1)\\>"_s;
+    QTest::addRow("autolink") << u"<https://evil.example>"_s << u"\\<https://evil.example\\>"_s;
+    QTest::addRow("entity") << u"AT&amp;T"_s << u"AT\\&amp;T"_s;
+    QTest::addRow("emphasis, code, strike-through") << u"**big** _it_ `x` ~~old~~"_s
+                                                    << u"\\*\\*big\\*\\* \\_it\\_ \\`x\\` \\~\\~old\\~\\~"_s;
+    QTest::addRow("backslash before a bar") << u"a\\|b"_s << u"a\\\\\\|b"_s;
+    QTest::addRow("line break tag") << u"a<br>b"_s << u"a\\<br\\>b"_s;
+    // Characters that draw nothing are shown as escapes, whose backslash is escaped in turn.
+    QTest::addRow("Hangul filler") << u"\u3164"_s << u"\\\\u{3164}"_s;
+    QTest::addRow("plain") << u"com.example.app"_s << u"com.example.app"_s;
+}
+
+// Names, identifiers and permissions from the databases and the baseline file reach the report as text.
+void tst_MarkdownReport::hostileTextsReadAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    Grant grant = exampleGrant();
+    grant.app.displayName = text;
+    grant.app.bundleIdentifier = text;
+    grant.permission = text;
+    GrantSnapshotEntry gone;
+    gone.key = u"k"_s;
+    gone.appName = text;
+    gone.identifier = text;
+    gone.permission = text;
+    m_model->setResult(scanOf({grant}));
+    m_model->setRemovedGrants({gone});
+    const QString report = m_model->markdownReport();
+    QVERIFY2(report.contains(u"\n| "_s + cell + u" | "_s + cell + u" | "_s + cell + u" | Medium | "_s),
+             qPrintable(report));
+    QVERIFY2(report.contains(u"\n| "_s + cell + u" | "_s + cell + u" | "_s + cell + u" |  |\n"_s), qPrintable(report));
+    // The report's own Markdown stays as it is.
+    QVERIFY(report.startsWith(header.arg(1)));
+    QVERIFY(report.contains(u"\n## Gone Since Last Scan\n\n| App | Identifier | Permission | Last Modified |\n"_s));
 }
 
 void tst_MarkdownReport::riskNames_data()
@@ -239,7 +286,7 @@ void tst_MarkdownReport::dumpPrintsTheReport()
     QVERIFY2(text.startsWith(u"# Tessivo Report\n\n- Generated: "_s), qPrintable(text));
     QVERIFY2(text.contains(u" | before"_s + QChar(u'\0') + u"after |\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"- Rows: 2\n"_s), qPrintable(text));
-    QVERIFY2(text.contains(u" | com.example.\\u{0000}nul | Screen Recording | "_s), qPrintable(text));
+    QVERIFY2(text.contains(u" | com.example.\\\\u{0000}nul | Screen Recording | "_s), qPrintable(text));
     QVERIFY2(text.contains(u" | com.example.app | Camera | "_s), qPrintable(text));
     QVERIFY(text.endsWith(u" |\n"_s));
 }

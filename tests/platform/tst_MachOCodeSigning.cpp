@@ -2,9 +2,13 @@
 #include "MachOSigner.h"
 #include "TestSigningAuthority.h"
 
+#include "platform/ByteSource.h"
 #include "platform/CodeSigningStatus.h"
+#include "platform/EmbeddedSignature.h"
 #include "platform/MachOCodeSigning.h"
+#include "platform/MachOFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 #include <QtConcurrent>
@@ -63,6 +67,55 @@ QString tagName()
     return name;
 }
 
+// Requirements in their binary form, as a TCC record stores them: big-endian words, data as a length and
+// bytes padded to four.
+namespace StoredRequirement {
+QByteArray word(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+QByteArray data(const QByteArray &bytes)
+{
+    return word(quint32(bytes.size())) + bytes + QByteArray((4 - bytes.size() % 4) % 4, '\0');
+}
+QByteArray identifier(const QString &text)
+{
+    return word(2) + data(text.toUtf8());
+}
+// An OID as the contents of its DER encoding.
+QByteArray certificateExtension(qint32 slot, const QByteArray &oid)
+{
+    return word(14) + word(quint32(slot)) + data(oid) + word(0);
+}
+QByteArray subjectField(qint32 slot, const QString &key, const QString &value)
+{
+    return word(11) + word(quint32(slot)) + data(key.toUtf8()) + word(1) + data(value.toUtf8());
+}
+QByteArray both(const QByteArray &a, const QByteArray &b)
+{
+    return word(6) + a + b;
+}
+QByteArray blob(const QByteArray &expression)
+{
+    return word(0xfade0c00) + word(quint32(12 + expression.size())) + word(1) + expression;
+}
+const QByteArray appleAnchor = word(3);
+const QByteArray appleGenericAnchor = word(15);
+const QByteArray developerIdIntermediate = QByteArray::fromHex("2a864886f76364060206");
+const QByteArray developerIdLeaf = QByteArray::fromHex("2a864886f7636406010d");
+
+// What a Developer ID app's designated requirement says.
+QByteArray designated(const QString &identifier, const QString &team)
+{
+    return both(StoredRequirement::identifier(identifier),
+                both(appleGenericAnchor, both(certificateExtension(1, developerIdIntermediate),
+                                              both(certificateExtension(0, developerIdLeaf),
+                                                   subjectField(0, u"subject.OU"_s, team)))));
+}
+} // namespace StoredRequirement
+
 // Where the code-signature load command of a thin 64-bit file sits.
 qsizetype signatureCommand(const QByteArray &file)
 {
@@ -94,6 +147,10 @@ private Q_SLOTS:
     void createRequirement();
     void requirements_data();
     void requirements();
+    void storedRequirements_data();
+    void storedRequirements();
+    void unreadableStoredRequirements_data();
+    void unreadableStoredRequirements();
     void criticalExtensions_data();
     void criticalExtensions();
     void appleRootsAreTheDefaultAnchors();
@@ -417,6 +474,109 @@ void tst_MachOCodeSigning::requirements()
         const CodeSigning::Status expected = holds.at(index) ? 0 : CodeSigningStatus::requirementFailed;
         QCOMPARE(validity(path, texts.at(index)), expected);
     }
+}
+
+void tst_MachOCodeSigning::storedRequirements_data()
+{
+    QTest::addColumn<QString>("form"); // how the test builds the blob for the app it signs
+    QTest::addColumn<bool>("satisfied");
+    QTest::addRow("designated requirement") << u"designated"_s << true;
+    QTest::addRow("designated, another identifier") << u"other identifier"_s << false;
+    QTest::addRow("designated, another team") << u"other team"_s << false;
+    QTest::addRow("Apple's own anchor") << u"anchor apple"_s << false;
+    QTest::addRow("cdhash of the code") << u"cdhash"_s << true;
+    QTest::addRow("another cdhash") << u"other cdhash"_s << false;
+    QTest::addRow("root certificate's hash") << u"root hash"_s << true;
+    QTest::addRow("leaf certificate's hash as root") << u"leaf hash as root"_s << false;
+    QTest::addRow("either") << u"either"_s << true;
+    QTest::addRow("not the identifier") << u"not"_s << false;
+    QTest::addRow("issuer field exists") << u"issuer"_s << true;
+}
+
+// A requirement as a TCC record stores it, tested against a Developer ID signed app.
+void tst_MachOCodeSigning::storedRequirements()
+{
+    using namespace StoredRequirement;
+    QFETCH(QString, form);
+    QFETCH(bool, satisfied);
+    const QString path = makeApp(u"Stored"_s + tagName(), AppSpec{});
+    const QString identifier = u"com.example.Stored"_s + tagName();
+    const SigningIdentity signer = identity(Signer::DeveloperId);
+    const auto sha1 = [](const QByteArray &der) {
+        return QCryptographicHash::hash(der, QCryptographicHash::Sha1);
+    };
+    // The cdhash of the primary CodeDirectory, read from the file as the reader reads it.
+    const FileByteSource source(m_fixture.local(path + u"/Contents/MacOS/Stored"_s + tagName()));
+    const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(source);
+    QVERIFY(slices);
+    const SigningResult<EmbeddedSignature> signature = SignatureBlob::read(source, slices->first());
+    QVERIFY(signature);
+    const QByteArray cdHash = signature->primary().cdHash();
+
+    QByteArray expression;
+    if (form == u"designated"_s)
+        expression = designated(identifier, u"TEAM123456"_s);
+    else if (form == u"other identifier"_s)
+        expression = designated(u"com.example.other"_s, u"TEAM123456"_s);
+    else if (form == u"other team"_s)
+        expression = designated(identifier, u"OTHER12345"_s);
+    else if (form == u"anchor apple"_s)
+        expression = both(StoredRequirement::identifier(identifier), appleAnchor);
+    else if (form == u"cdhash"_s)
+        expression = word(8) + data(cdHash);
+    else if (form == u"other cdhash"_s)
+        expression = word(8) + data(QByteArray(20, '\x5a'));
+    else if (form == u"root hash"_s)
+        expression = word(4) + word(quint32(-1)) + data(sha1(signer.issuers.last()));
+    else if (form == u"leaf hash as root"_s)
+        expression = word(4) + word(quint32(-1)) + data(sha1(signer.leaf.der));
+    else if (form == u"either"_s)
+        expression = word(7) + appleAnchor + StoredRequirement::identifier(identifier);
+    else if (form == u"not"_s)
+        expression = word(9) + StoredRequirement::identifier(identifier);
+    else if (form == u"issuer"_s)
+        expression = word(11) + word(0) + data("issuer.CN") + word(0);
+
+    const CodeSigning::RequirementResult stored = m_signing->createRequirementWithData(blob(expression));
+    QCOMPARE(stored.status, 0);
+    QVERIFY(stored.requirement);
+    const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()),
+             satisfied ? 0 : CodeSigningStatus::requirementFailed);
+}
+
+void tst_MachOCodeSigning::unreadableStoredRequirements_data()
+{
+    using namespace StoredRequirement;
+    QTest::addColumn<QByteArray>("blob");
+    const QByteArray valid = blob(appleGenericAnchor);
+    QByteArray wrongMagic = valid;
+    wrongMagic[3] = '\x01';
+    QTest::addRow("wrong magic") << wrongMagic;
+    QTest::addRow("length not the blob's") << valid + word(0);
+    QTest::addRow("another form") << word(0xfade0c00) + word(16) + word(2) + appleGenericAnchor;
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("truncated data") << blob(word(2) + word(40) + QByteArray("com."));
+    QTest::addRow("operand missing") << blob(word(6) + appleGenericAnchor);
+    QTest::addRow("notarized, unknown here") << blob(word(21));
+    QTest::addRow("entitlement field") << blob(word(16) + data("com.apple.security.app-sandbox") + word(0));
+    QTest::addRow("subject field, unknown key") << blob(subjectField(0, u"subject.XYZ"_s, u"x"_s));
+    QTest::addRow("prefix match") << blob(word(11) + word(0) + data("subject.OU") + word(3) + data("TEAM"));
+    QTest::addRow("certificate far up") << blob(certificateExtension(1000, developerIdLeaf));
+    QTest::addRow("operator flags") << blob(word(0x80000015));
+    QByteArray deep;
+    for (int i = 0; i < 200; ++i)
+        deep += word(9);
+    QTest::addRow("nested too deep") << blob(deep + appleGenericAnchor);
+}
+
+void tst_MachOCodeSigning::unreadableStoredRequirements()
+{
+    QFETCH(QByteArray, blob);
+    const CodeSigning::RequirementResult stored = m_signing->createRequirementWithData(blob);
+    QCOMPARE(stored.status, CodeSigningStatus::requirementInvalid);
+    QVERIFY(!stored.requirement);
 }
 
 void tst_MachOCodeSigning::criticalExtensions_data()

@@ -165,6 +165,33 @@ void tst_PlatformText::invisibleCharactersEscaped_data()
     QTest::addRow("line separator") << u"Zoom\u2028Helper"_s << u"Zoom\\u{2028}Helper"_s;
     QTest::addRow("stray tag, five digits") << u"Zoom\U000E0041"_s << u"Zoom\\u{E0041}"_s;
 
+    // Characters that draw nothing or pass for a plain space, alone and inside a name.
+    for (const char32_t blank : {U'\u115F', U'\u1160', U'\u3164', U'\uFFA0', U'\u2800', U'\u034F', U'\u17B4',
+                                 U'\u180E', U'\u00A0', U'\u1680', U'\u2000', U'\u2003', U'\u200A', U'\u202F',
+                                 U'\u205F', U'\U000E0200'}) {
+        const QString hex = QString::number(uint(blank), 16).toUpper().rightJustified(4, u'0');
+        const QString character = QString::fromUcs4(&blank, 1);
+        QTest::addRow("U+%s alone", qPrintable(hex)) << character << u"\\u{"_s + hex + u'}';
+        QTest::addRow("U+%s in a name", qPrintable(hex))
+            << u"Frame"_s + character + u"cast"_s << u"Frame\\u{"_s + hex + u"}cast"_s;
+    }
+    // A variation selector with nothing to vary.
+    QTest::addRow("selector alone") << u"\uFE0F"_s << u"\\u{FE0F}"_s;
+    QTest::addRow("selector after a space") << u"Zoom \uFE0F"_s << u"Zoom \\u{FE0F}"_s;
+    QTest::addRow("supplementary selector alone") << u"\U000E0100"_s << u"\\u{E0100}"_s;
+    QTest::addRow("fillers around a name") << u"\u3164Zoom\u3164"_s << u"\\u{3164}Zoom\\u{3164}"_s;
+    // Spaces show as themselves unless nothing else would be seen.
+    QTest::addRow("plain spaces only") << u"  "_s << u"\\u{0020}\\u{0020}"_s;
+    QTest::addRow("ideographic space only") << u"\u3000"_s << u"\\u{3000}"_s;
+    QTest::addRow("filler and space") << u"\u3164 "_s << u"\\u{3164}\\u{0020}"_s;
+    QTest::addRow("ideographic space between words")
+        << u"\u30D5\u30A1\u30A4\u30EB\u3000\u30C4\u30FC\u30EB"_s
+        << u"\u30D5\u30A1\u30A4\u30EB\u3000\u30C4\u30FC\u30EB"_s;
+    QTest::addRow("variation selector after a selector") << u"\u2764\uFE0F\uFE0F"_s << u"\u2764\uFE0F\\u{FE0F}"_s;
+    QTest::addRow("heart with emoji presentation") << u"I \u2764\uFE0F Zoom"_s << u"I \u2764\uFE0F Zoom"_s;
+    QTest::addRow("keycap") << u"Room 1\uFE0F\u20E3"_s << u"Room 1\uFE0F\u20E3"_s;
+    QTest::addRow("ideographic variant") << u"\u845B\U000E0100"_s << u"\u845B\U000E0100"_s;
+
     // A joiner between Latin letters only hides; next to one emoji it joins nothing.
     QTest::addRow("joiner in Latin") << u"pay\u200Dpal"_s << u"pay\\u{200D}pal"_s;
     QTest::addRow("non-joiner in Latin") << u"Auf\u200Clage"_s << u"Auf\\u{200C}lage"_s;

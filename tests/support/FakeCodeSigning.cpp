@@ -89,6 +89,11 @@ CodeSigning::RequirementResult FakeCodeSigning::createRequirement(const QString 
     return {status, std::make_unique<FakeRequirement>(text)};
 }
 
+CodeSigning::RequirementResult FakeCodeSigning::createRequirementWithData(const QByteArray &data) const
+{
+    return createRequirement(QString::fromUtf8(data));
+}
+
 CodeSigning::Status FakeCodeSigning::checkValidity(const StaticCode &code, const Requirement *requirement) const
 {
     const FakeSignature &signature = signatureFor(static_cast<const FakeStaticCode &>(code).path);

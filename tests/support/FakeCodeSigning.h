@@ -61,6 +61,8 @@ public:
     [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override;
     [[nodiscard]] std::optional<QString> errorMessage(Status status) const override;
     [[nodiscard]] RequirementResult createRequirement(const QString &text) const override;
+    /// The fake takes a requirement's binary form to be its text in UTF-8.
+    [[nodiscard]] RequirementResult createRequirementWithData(const QByteArray &data) const override;
     [[nodiscard]] Status checkValidity(const StaticCode &code, const Requirement *requirement) const override;
     [[nodiscard]] SigningInformationResult signingInformation(const StaticCode &code) const override;
     [[nodiscard]] std::optional<QString> commonName(const Certificate &certificate) const override;

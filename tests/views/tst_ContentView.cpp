@@ -395,7 +395,9 @@ void tst_ContentView::namesFromDataShowTheirHiddenCharacters()
     const QString details = scene.model->supportDetails(grant);
     for (const QString &text : texts + lines + QStringList{report, details})
         QVERIFY2(!text.contains(QChar(0x202E)), qPrintable(text));
-    QVERIFY(report.contains(u"| "_s + shown + u" | "_s + shown + u" | "_s));
+    // The report escapes the escape's backslash, so that Markdown shows it.
+    const QString inReport = u"com.bidi.\\\\u{202E}gnp.exe"_s;
+    QVERIFY(report.contains(u"| "_s + inReport + u" | "_s + inReport + u" | "_s));
     QVERIFY(details.contains(u"Identifier: "_s + shown));
 
     // What is kept keeps the name as the database holds it, and the search finds it as it is.

@@ -15,13 +15,10 @@ namespace {
 
 int runApps(const SystemRoot &root, const QStringList &arguments)
 {
-    const Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(arguments);
-    if (!anchors || !MachOCodeSigning::withoutAnchorsOption(arguments).isEmpty()) {
-        if (!anchors)
-            std::fputs(qPrintable(anchors.error() + u'\n'), stderr);
-        std::fputs("usage: tessivo-dump apps [--code-signing-anchors SHA256[,SHA256...]]\n", stderr);
+    const std::optional<QStringList> anchors = codeSigningAnchors(
+        arguments, "usage: tessivo-dump apps [--code-signing-anchors SHA256[,SHA256...]]\n");
+    if (!anchors)
         return 2;
-    }
     const MachOCodeSigning signing(root, *anchors);
     QJsonArray issues;
     const QList<InstalledApp> apps = InstalledAppsScanner::scanConcurrently(

@@ -1,6 +1,7 @@
 #include "DumpCommands.h"
 
 #include "core/TCCScanner.h"
+#include "platform/MachOCodeSigning.h"
 #include "platform/RegisteredApplications.h"
 #include "platform/SystemRoot.h"
 
@@ -15,17 +16,18 @@ namespace {
 
 int runPermissions(const SystemRoot &root, const QStringList &arguments)
 {
-    if (!arguments.isEmpty()) {
-        std::fputs("usage: tessivo-dump permissions\n", stderr);
+    const std::optional<QStringList> anchors = codeSigningAnchors(
+        arguments, "usage: tessivo-dump permissions [--code-signing-anchors SHA256[,SHA256...]]\n");
+    if (!anchors)
         return 2;
-    }
     // The options the application uses: both databases, locationd's list and the user's notification
     // preferences, denied records included.
     const TCCScannerOptions options{TCCDatabasePaths::defaults(root.homeDirectory()),
                                     TCCDatabasePaths::locationDefaults(),
                                     TCCDatabasePaths::notificationDefaults(root.homeDirectory()), true};
     const RegisteredApplications locator(root);
-    TCCScanner scanner(options, root, locator);
+    const MachOCodeSigning signing(root, *anchors);
+    TCCScanner scanner(options, root, locator, &signing);
     const ScanResult result = scanner.scan();
 
     // The grants follow, each with its keys; the rest of the result is encoded without them.

@@ -75,10 +75,10 @@ bool copyDataFolder(const SystemRoot &root, const QString &copy)
 
 int runReport(const SystemRoot &root, const QStringList &arguments)
 {
-    if (!arguments.isEmpty()) {
-        std::fputs("usage: tessivo-dump report\n", stderr);
+    const std::optional<QStringList> anchors = codeSigningAnchors(
+        arguments, "usage: tessivo-dump report [--code-signing-anchors SHA256[,SHA256...]]\n");
+    if (!anchors)
         return 2;
-    }
     QTemporaryDir dataFolder;
     if (!dataFolder.isValid() || !copyDataFolder(root, dataFolder.path())) {
         std::fputs("tessivo-dump: could not copy the application's data folder\n", stderr);
@@ -90,7 +90,7 @@ int runReport(const SystemRoot &root, const QStringList &arguments)
     NoWorkspace workspace;
     const SystemProcessRunner runner(root);
     const RegisteredApplications locator(root);
-    const MachOCodeSigning codeSigning(root);
+    const MachOCodeSigning codeSigning(root, *anchors);
     AppModel model(AppModel::Services{defaults, root, updater, notifications, runner, dataFolder.path(), locator,
                                       codeSigning, workspace});
 

@@ -1,5 +1,6 @@
 #include "DumpCommands.h"
 
+#include "platform/MachOCodeSigning.h"
 #include "platform/SystemRoot.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,17 @@ void printJson(const QJsonValue &value)
 {
     const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     std::fputs(document.toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+std::optional<QStringList> codeSigningAnchors(const QStringList &arguments, const char *usage)
+{
+    const Result<QStringList> anchors = MachOCodeSigning::anchorsFromArguments(arguments);
+    if (anchors && MachOCodeSigning::withoutAnchorsOption(arguments).isEmpty())
+        return *anchors;
+    if (!anchors)
+        std::fputs(qPrintable(anchors.error() + u'\n'), stderr);
+    std::fputs(usage, stderr);
+    return std::nullopt;
 }
 
 QList<DumpCommand> dumpCommands()

@@ -5,6 +5,7 @@
 #include "views/browse/AppSignatureRow.h"
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionLinkRow.h"
+#include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/AppNameElision.h"
 #include "views/components/Buttons.h"
@@ -84,6 +85,7 @@ AppDetailPane::AppDetailPane(AppModel &model, GroupSource groupOf, QWidget *pare
     buildHeader(stack);
     m_signature = new AppSignatureRow(model, QString(), content);
     stack->addWidget(m_signature);
+    buildSharedIdentifierLine(stack);
     buildMissingLine(stack);
     addSection(stack, Section::granted, u"Granted permissions"_s);
     addSection(stack, Section::previouslyEnabled, u"Previously enabled (now off)"_s);
@@ -179,6 +181,37 @@ void AppDetailPane::buildMissingLine(QVBoxLayout *stack)
     stack->addWidget(m_missingLine);
 }
 
+// Another bundle with the app's identifier could pass for it: its grants, Trash and reveal name the one
+// whose signature stands highest, and the note says which others there are.
+void AppDetailPane::buildSharedIdentifierLine(QVBoxLayout *stack)
+{
+    m_sharedIdentifierLine = new QWidget(stack->parentWidget());
+    auto *line = new QHBoxLayout(m_sharedIdentifierLine);
+    line->setContentsMargins(0, missingLinePadding, 0, missingLinePadding);
+    line->setSpacing(missingLineSpacing);
+    line->addWidget(new SymbolView(u"exclamationmark.triangle.fill"_s, Style::color(StyleColor::Orange),
+                                   labelSymbolSize, m_sharedIdentifierLine),
+                    0, Qt::AlignVCenter);
+    m_sharedIdentifierText = new ElidedLabel({}, Qt::ElideMiddle, m_sharedIdentifierLine);
+    m_sharedIdentifierText->setFont(Style::font(TextStyle::Caption));
+    setTextColor(m_sharedIdentifierText, StyleColor::Secondary);
+    m_sharedIdentifierText->setMaximumLineCount(3);
+    line->addWidget(m_sharedIdentifierText, 1, Qt::AlignVCenter);
+    Accessibility::setElement(m_sharedIdentifierLine, tr("Shared identifier"));
+    m_sharedIdentifierLine->setVisible(false);
+    stack->addWidget(m_sharedIdentifierLine);
+}
+
+QString AppDetailPane::sharedIdentifierText(const QStringList &otherPaths)
+{
+    QStringList shown;
+    for (const QString &path : otherPaths)
+        shown.append(InvisibleCharacters::escaped(path));
+    return (otherPaths.size() == 1 ? tr("Another app bundle declares this identifier: %1")
+                                   : tr("Other app bundles declare this identifier: %1"))
+        .arg(shown.join(u", "_s));
+}
+
 AppDetailPane::PermissionSection &AppDetailPane::addSection(QVBoxLayout *stack, Section section,
                                                             const QString &caption)
 {
@@ -231,6 +264,13 @@ void AppDetailPane::showGroup(const AppGroup &group)
         m_signature->setPath(*group.path);
     m_signature->setVisible(fileExists);
     m_signature->refresh();
+    const QStringList otherBundles = m_model.otherBundlesDeclaring(group);
+    if (!otherBundles.isEmpty()) {
+        const QString text = sharedIdentifierText(otherBundles);
+        m_sharedIdentifierText->setText(text);
+        Accessibility::setValue(m_sharedIdentifierLine, text);
+    }
+    m_sharedIdentifierLine->setVisible(!otherBundles.isEmpty());
     m_missingLine->setVisible(isNoLongerInstalled(m_model, group));
 
     showSection(Section::granted, group.granted);

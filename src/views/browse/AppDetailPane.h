@@ -27,7 +27,8 @@ class SectionDisclosure;
 class SectionLabel;
 
 /// Everything known about one app, beside a list of apps: the header (icon, name, identifier, the trust
-/// control and "Show in Finder"), who signed it, a note when it is no longer installed, its permissions
+/// control and "Show in Finder"), who signed it, a note when other app bundles declare its identifier, a
+/// note when it is no longer installed, its permissions
 /// in up to three sections (granted; turned off since the reviewed baseline; other denied ones), the
 /// extensions it brings (collapsed) and a link to the coverage sheet. "Select an app" when there is no
 /// app to show.
@@ -77,6 +78,9 @@ public:
     [[nodiscard]] QPushButton *showInFinderButton() const { return m_showInFinder; }
     [[nodiscard]] AppSignatureRow *signatureRow() const { return m_signature; }
     [[nodiscard]] QWidget *missingLine() const { return m_missingLine; }
+    [[nodiscard]] QWidget *sharedIdentifierLine() const { return m_sharedIdentifierLine; }
+    /// What the shared-identifier note says of the other bundles that declare the app's identifier.
+    [[nodiscard]] static QString sharedIdentifierText(const QStringList &otherPaths);
     [[nodiscard]] QWidget *sectionBox(Section section) const;
     /// The rows shown in a section.
     [[nodiscard]] QList<PermissionLinkRow *> rows(Section section) const;
@@ -100,6 +104,7 @@ private:
 
     void buildHeader(QVBoxLayout *stack);
     void buildMissingLine(QVBoxLayout *stack);
+    void buildSharedIdentifierLine(QVBoxLayout *stack);
     PermissionSection &addSection(QVBoxLayout *stack, Section section, const QString &caption);
     void buildExtensions(QVBoxLayout *stack);
     void showGroup(const AppGroup &group);
@@ -128,6 +133,8 @@ private:
     QPushButton *m_showInFinder = nullptr;
     AppSignatureRow *m_signature = nullptr;
     QWidget *m_missingLine = nullptr;
+    QWidget *m_sharedIdentifierLine = nullptr;
+    ElidedLabel *m_sharedIdentifierText = nullptr;
     PermissionSection m_sections[3];
     QWidget *m_extensionsBox = nullptr;
     SectionDisclosure *m_extensionsDisclosure = nullptr;

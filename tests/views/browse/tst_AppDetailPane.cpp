@@ -17,6 +17,7 @@
 #include "views/components/VisibleTexts.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void deniedGrantsSplitByTheTurnedOffMarker_data();
     void deniedGrantsSplitByTheTurnedOffMarker();
     void grantedCaptionStaysWithoutGrants();
+    void sharedIdentifierNote();
     void missingAppNote_data();
     void missingAppNote();
     void showInFinderRevealsOrReportsTheAppGone();
@@ -152,6 +154,38 @@ void tst_AppDetailPane::headerNamesTheApp()
     QVERIFY(!scene.pane->missingLine()->isVisible());
     QCOMPARE(scene.rowNames(Section::granted), QStringList{u"Camera"_s});
     QVERIFY(ViewDriver::button(scene.pane, u"See coverage details"_s));
+}
+
+// Where other bundles declare the app's identifier, a note under the signature names them; the grants
+// name the one the scan chose.
+void tst_AppDetailPane::sharedIdentifierNote()
+{
+    DetailScene scene;
+    const Grant grant = appGrant(u"Parley"_s, camera, 60);
+    QVERIFY(scene.show({grant}, groupOf({grant})));
+    QVERIFY(!scene.pane->sharedIdentifierLine()->isVisible());
+
+    const QString planted = u"/Applications/AAA Parley.app"_s;
+    ScanResult shared = scene.model->result();
+    shared.sharedIdentifiers.insert(grant.app.bestIdentifier(), {planted, *grant.app.path});
+    scene.model->setResult(shared);
+    scene.pane->refresh();
+    QWidget *line = scene.pane->sharedIdentifierLine();
+    QVERIFY(line->isVisible());
+    const QString text = u"Another app bundle declares this identifier: /Applications/AAA Parley.app"_s;
+    QCOMPARE(line->findChild<ElidedLabel *>()->text(), text);
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(line);
+    QCOMPARE(element->text(QAccessible::Name), u"Shared identifier"_s);
+    QCOMPARE(element->text(QAccessible::Value), text);
+
+    shared.sharedIdentifiers.insert(
+        grant.app.bestIdentifier(),
+        {planted, *grant.app.path, u"/Users/tester/Applications/Parley\u202E.app"_s});
+    scene.model->setResult(shared);
+    scene.pane->refresh();
+    QCOMPARE(line->findChild<ElidedLabel *>()->text(),
+             u"Other app bundles declare this identifier: /Applications/AAA Parley.app, "
+             "/Users/tester/Applications/Parley\\u{202E}.app"_s);
 }
 
 void tst_AppDetailPane::deniedGrantsSplitByTheTurnedOffMarker_data()
