@@ -1,6 +1,7 @@
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/UserSettings.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessivo: %s\n", qPrintable(options.error()));
         return 2;
     }
+    if (const std::optional<QString> problem = settingsFileProblem(options->root))
+        std::fprintf(stderr, "tessivo: %s\n", qPrintable(*problem));
     ApplicationSession session = ApplicationSession::ofProgram(options->root);
     // Before anything reads the data folder: a copy already running on it keeps it, and this one ends.
     SingleInstance instance(session.dataFolder, session.bus);

@@ -3,7 +3,9 @@
 #include "core/LocationClientsReader.h"
 #include "core/NotificationPrefsReader.h"
 #include "core/PermissionSource.h"
+#include "core/SqliteFiles.h"
 #include "platform/Iso8601.h"
+#include "platform/RegularFile.h"
 #include "platform/TextOrder.h"
 
 #include <QDateTime>
@@ -37,12 +39,18 @@ struct DatabaseOpening
     int flags = 0;
 };
 
-// Whether the file is a database in WAL mode: its header's read and write versions are both 2.
-bool isInWalMode(const QString &localPath)
+// Whether the file is a database in WAL mode: its header's read and write versions are both 2. Anything
+// but a regular file (a FIFO would hold the open until a writer comes) is refused here.
+tl::expected<bool, ScannerError> isInWalMode(const QString &localPath)
 {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(file); !opened) {
+        const RegularFile::OpenFailure::Kind kind = opened.error().kind;
+        if (kind == RegularFile::OpenFailure::Kind::NotRegular ||
+            kind == RegularFile::OpenFailure::Kind::Folder)
+            return tl::unexpected(ScannerError::notRegularFile());
+        return false; // SQLite's own open says why
+    }
     const QByteArray header = file.read(20);
     return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) && header[18] == 2 &&
            header[19] == 2;
@@ -53,15 +61,18 @@ bool isInWalMode(const QString &localPath)
 // connection is open on it and nothing waits to be checkpointed, so the file alone holds every row and may
 // be opened as immutable, which touches nothing beside it. (A database in rollback mode is opened as
 // usual: it needs no file beside it, and a writer of it may be at work, whose lock the read waits for.)
-DatabaseOpening databaseOpening(const QString &localPath)
+tl::expected<DatabaseOpening, ScannerError> databaseOpening(const QString &localPath)
 {
+    const tl::expected<bool, ScannerError> walMode = isInWalMode(localPath);
+    if (!walMode)
+        return tl::unexpected(walMode.error());
     const QByteArray fileName = QFile::encodeName(localPath);
-    if (!isInWalMode(localPath) || QFileInfo::exists(localPath + u"-wal"_s))
-        return {fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX};
+    if (!*walMode || QFileInfo::exists(localPath + u"-wal"_s))
+        return DatabaseOpening{fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX};
     // Everything but unreserved characters and "/" is escaped, so "?", "#" or "%" in a path stay part
     // of the path.
-    return {"file:" + fileName.toPercentEncoding("/") + "?immutable=1",
-            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI};
+    return DatabaseOpening{"file:" + fileName.toPercentEncoding("/") + "?immutable=1",
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI};
 }
 
 // The columns of `access` the reader knows, in the order of the query's result columns.
@@ -131,6 +142,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 ScannerError sqliteError(sqlite3 *connection)
 {
+    if (SqliteFiles::refusedIrregularFile(connection))
+        return ScannerError::notRegularFile();
     const char *message = connection ? sqlite3_errmsg(connection) : nullptr;
     return ScannerError::sqlite(message ? QString::fromUtf8(message) : QString());
 }
@@ -412,6 +425,11 @@ ScannerError ScannerError::missingAccessTable()
     return ScannerError(Kind::MissingAccessTable, u"TCC database does not contain an access table."_s);
 }
 
+ScannerError ScannerError::notRegularFile()
+{
+    return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
+}
+
 QString ScannerError::description() const
 {
     return m_message;
@@ -568,6 +586,7 @@ TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const Applica
     , m_resolver(m_root, locator)
     , m_rowCaches(std::make_unique<RowCaches>())
 {
+    SqliteFiles::openRegularFilesOnly();
 }
 
 TCCScanner::~TCCScanner() = default;
@@ -663,9 +682,11 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
                                                      RowGrants &rowGrants)
 {
     const size_t firstRow = collected.grants.size();
+    const tl::expected<DatabaseOpening, ScannerError> opening = databaseOpening(m_root.localPath(path));
+    if (!opening)
+        return opening.error();
     sqlite3 *opened = nullptr;
-    const DatabaseOpening opening = databaseOpening(m_root.localPath(path));
-    const int openResult = sqlite3_open_v2(opening.name.constData(), &opened, opening.flags, nullptr);
+    const int openResult = sqlite3_open_v2(opening->name.constData(), &opened, opening->flags, nullptr);
     const Connection connection(opened);
     if (openResult != SQLITE_OK || !connection)
         return sqliteError(connection.get());

@@ -17,15 +17,18 @@ class ApplicationLocator;
 class ScannerError final
 {
 public:
-    enum class Kind { Sqlite, MissingAccessTable };
+    enum class Kind { Sqlite, MissingAccessTable, NotRegularFile };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
     [[nodiscard]] static ScannerError sqlite(const QString &message);
     /// The database has no table `access`.
     [[nodiscard]] static ScannerError missingAccessTable();
+    /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
+    [[nodiscard]] static ScannerError notRegularFile();
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    /// SQLite's message, or "TCC database does not contain an access table.".
+    /// SQLite's message, "TCC database does not contain an access table." or "Database is not a regular
+    /// file.".
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;

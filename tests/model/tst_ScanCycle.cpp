@@ -1,5 +1,6 @@
 // The permission scan cycle of AppModel on the real scanner over a fixture system root.
 
+#include "Fifos.h"
 #include "ModelFixture.h"
 #include "TccLayouts.h"
 
@@ -15,6 +16,7 @@
 #include <QWaitCondition>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void grantDeniedSinceTheBaselineIsTurnedOff();
     void appDeletedSinceTheBaselineIsMarkedRemoved();
     void unreadableDatabaseNeedsFullDiskAccess();
+    void fifoInPlaceOfADatabaseIsAnIssue();
     void refreshDuringTheWatchScanDoesNothing();
     void slowExtensionInventoryHoldsBackNoScan();
     void selectionFollowsTheGrantId();
@@ -269,6 +272,24 @@ void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
     QCOMPARE(*model->baselineDate(), baselineDate);
     for (const ScanIssue &issue : model->appWideIssues())
         QVERIFY2(issue.sourceDatabase != fixture.base.root.userDatabase(), qPrintable(issue.message));
+}
+
+void tst_ScanCycle::fifoInPlaceOfADatabaseIsAnIssue()
+{
+    // Opening a FIFO for reading waits for a writer: the scan would never end, and quitting would wait
+    // for it.
+    ScanFixture fixture;
+    const QString database = fixture.base.root.local(fixture.base.root.userDatabase());
+    QVERIFY(makeFifo(database));
+    const auto model = fixture.makeModel();
+    QVERIFY(finishesWithoutAWriter(database,
+                                   [&model] { return model->hasScanned() && model->hasScannedApps(); }));
+
+    QCOMPARE(model->blockingScanIssues(),
+             (QList<ScanIssue>{
+                 {fixture.base.root.userDatabase(), u"Database is not a regular file."_s, std::nullopt}}));
+    QVERIFY(!model->permissionDataNeedsFDA());
+    QVERIFY(model->waitForBackgroundWork(0ms));
 }
 
 void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()

@@ -1,5 +1,8 @@
 #include "app/SingleInstance.h"
+#include "app/UserSettings.h"
+#include "platform/UserDefaults.h"
 
+#include "Fifos.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 #include "SessionBusStandIns.h"
@@ -13,6 +16,7 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +63,7 @@ private Q_SLOTS:
     void lockOfACrashedCopyIsTakenOver();
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
+    void settingsFileThatIsAFifoHoldsNoStart();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -224,6 +229,31 @@ void tst_SingleInstance::secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes()
     next->kill();
     QVERIFY(next->waitForFinished());
     QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
+{
+    // The settings are read before the window opens: a FIFO there would hold the start for ever.
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    QVERIFY(makeFifo(settingsFile));
+    QFuture<std::unique_ptr<UserDefaults>> made =
+        QtConcurrent::run([&fixture] { return userDefaultsFor(fixture.root()); });
+    QVERIFY(finishesWithoutAWriter(settingsFile, [&made] { return made.isFinished(); }));
+    QCOMPARE(settingsFileProblem(fixture.root()),
+             std::optional(
+                 u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(
+                     settingsFile)));
+    // They work for the run, and leave the FIFO be.
+    const std::unique_ptr<UserDefaults> defaults = made.takeResult();
+    defaults->setValue(u"hasCompletedOnboarding"_s, true);
+    QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
+    QVERIFY(QFileInfo(settingsFile).exists() && !QFileInfo(settingsFile).isFile());
+
+    // A regular file, or none, is no problem.
+    QVERIFY(QFile::remove(settingsFile));
+    QCOMPARE(settingsFileProblem(fixture.root()), std::nullopt);
 }
 
 QTEST_MAIN(tst_SingleInstance)
