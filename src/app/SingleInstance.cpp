@@ -41,10 +41,18 @@ SingleInstance::SingleInstance(const QString &dataFolder, const QDBusConnection 
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     if (!m_serviceName.isEmpty()) {
         m_bus.unregisterObject(objectPath);
         m_bus.unregisterService(m_serviceName);
+        m_serviceName.clear();
     }
+    if (m_lock.isLocked())
+        m_lock.unlock();
 }
 
 QString SingleInstance::serviceName(const QString &dataFolder)

@@ -37,6 +37,9 @@ public:
 
     /// Creates the folder, takes its lock or hands over to the copy that holds it. Call once.
     [[nodiscard]] Start start();
+    /// Gives the folder up: removes the lock and leaves the bus. For an end of the copy that skips the
+    /// destructor, which does the same.
+    void release();
     /// What runs when a later copy hands over: bringing the window forward.
     void setActivationHandler(std::function<void()> handler) { m_activate = std::move(handler); }
 

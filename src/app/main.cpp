@@ -5,7 +5,16 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// How long quitting waits for background work that is still running; a scan ends well within it.
+constexpr auto backgroundWorkWait = std::chrono::seconds(2);
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -31,10 +40,19 @@ int main(int argc, char *argv[])
         return 1;
 
     // This machine's implementations; everything below the model sees only their interfaces.
-    const ApplicationServices services(*options, std::move(session));
+    ApplicationServices services(*options, std::move(session));
 
     MainWindow window(services.model(), services.title());
     instance.setActivationHandler([&window] { window.bringToFront(); });
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Work stuck in a read that never returns (a file on a hung network file system) would hold the process
+    // for ever while the services wait for it. What the user changed was saved as it changed, so the process
+    // then ends without unwinding, once the data folder is given up.
+    if (!services.stopBackgroundWork(backgroundWorkWait)) {
+        instance.release();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

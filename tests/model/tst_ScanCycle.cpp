@@ -126,6 +126,7 @@ private Q_SLOTS:
     void appDeletedSinceTheBaselineIsMarkedRemoved();
     void unreadableDatabaseNeedsFullDiskAccess();
     void fifoInPlaceOfADatabaseIsAnIssue();
+    void quittingNeedNotWaitForAStuckScan();
     void refreshDuringTheWatchScanDoesNothing();
     void slowExtensionInventoryHoldsBackNoScan();
     void selectionFollowsTheGrantId();
@@ -290,6 +291,19 @@ void tst_ScanCycle::fifoInPlaceOfADatabaseIsAnIssue()
                  {fixture.base.root.userDatabase(), u"Database is not a regular file."_s, std::nullopt}}));
     QVERIFY(!model->permissionDataNeedsFDA());
     QVERIFY(model->waitForBackgroundWork(0ms));
+}
+
+void tst_ScanCycle::quittingNeedNotWaitForAStuckScan()
+{
+    // A read that never returns (a file on a hung network file system) holds the scan: quitting asks
+    // whether the work has ended rather than waiting for it.
+    ScanFixture fixture;
+    fixture.locator->hold();
+    const auto model = fixture.makeModel();
+    fixture.locator->waitUntilEntered();
+    QVERIFY(!model->waitForBackgroundWork(0ms));
+    fixture.locator->open();
+    QTRY_VERIFY(model->hasScanned());
 }
 
 void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()
