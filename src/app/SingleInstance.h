@@ -53,6 +53,10 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
 
 private:
+    /// Whether the lock's holder is a process of this machine that no longer runs.
+    [[nodiscard]] bool holderIsGone() const;
+    /// After a failed `tryLock`: removes the lock of a holder that is gone and takes it.
+    [[nodiscard]] bool takeOverLockOfDeadHolder();
     [[nodiscard]] Start handOver();
 
     QString m_dataFolder;

@@ -3,14 +3,17 @@
 #include "platform/UserDefaults.h"
 
 #include "Fifos.h"
+#include "FileSizeLimit.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 #include "SessionBusStandIns.h"
+#include "UnprivilegedRights.h"
 
 #include <QDBusConnectionInterface>
 #include <QSysInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
@@ -38,6 +41,18 @@ QFuture<SingleInstance::Start> startElsewhere(const QString &address, const QStr
     });
 }
 
+// The lock a copy leaves when it is killed: its process id, which no process has any more.
+void writeLockOfADeadCopy(const QString &folder)
+{
+    QProcess gone;
+    gone.start(u"true"_s);
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    writeLocalFile(SingleInstance::lockFilePath(folder),
+                   QByteArray::number(deadPid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+}
+
 const QString journal = uR"([
     {
         "createdAt": "2026-01-02T03:04:05Z",
@@ -61,6 +76,8 @@ private Q_SLOTS:
     void laterCopyHandsOverToTheOneHoldingTheFolder();
     void copiesOnOtherFoldersRunSideBySide();
     void lockOfACrashedCopyIsTakenOver();
+    void lockOfACrashedCopyWhereNothingCanBeWritten_data();
+    void lockOfACrashedCopyWhereNothingCanBeWritten();
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
     void settingsFileThatIsAFifoHoldsNoStart();
@@ -139,16 +156,9 @@ void tst_SingleInstance::copiesOnOtherFoldersRunSideBySide()
 
 void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
 {
-    // The lock a copy leaves when it is killed: its process id, which no process has any more.
-    QProcess gone;
-    gone.start(u"true"_s);
-    QVERIFY(gone.waitForStarted());
-    const qint64 deadPid = gone.processId();
-    QVERIFY(gone.waitForFinished());
     QTemporaryDir dir;
     const QString folder = dir.path();
-    writeLocalFile(SingleInstance::lockFilePath(folder),
-                   QByteArray::number(deadPid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    writeLockOfADeadCopy(folder);
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"afterCrash"_s);
     {
@@ -161,6 +171,55 @@ void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
         QCOMPARE(pid, QCoreApplication::applicationPid());
     }
     QDBusConnection::disconnectFromBus(u"afterCrash"_s);
+}
+
+void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("full disk") << true << u"File too large"_s;
+    QTest::addRow("folder that may not be written") << false << u"Permission denied"_s;
+}
+
+void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten()
+{
+    // QLockFile takes over a dead copy's lock only after writing a second lock file beside it. Where that
+    // cannot be written, the dead copy must not pass for one that runs and does not answer.
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Tessivo Full"_s);
+    writeLockOfADeadCopy(folder);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ExeGroup | QFile::ExeOther));
+    const QFileDevice::Permissions writable = QFile::permissions(folder);
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, writable); });
+    if (!fullDisk) {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    }
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"cannotWrite"_s);
+    SingleInstance::Start start;
+    {
+        std::optional<FileSizeLimit> full;
+        std::optional<UnprivilegedRights> rights;
+        if (fullDisk) {
+            full.emplace(0);
+            QVERIFY(full->holds());
+        } else {
+            rights.emplace();
+            if (!rights->holds())
+                QSKIP("cannot give up root rights here");
+        }
+        SingleInstance copy(folder, bus);
+        start = copy.start();
+    }
+    QDBusConnection::disconnectFromBus(u"cannotWrite"_s);
+    QCOMPARE(start.outcome, SingleInstance::Outcome::first);
+    QCOMPARE(start.message,
+             u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use the same "
+             u"data at the same time"_s.arg(folder, reason));
 }
 
 void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy()
