@@ -72,6 +72,12 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
                            m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
 }
 
+bool ApplicationServices::stopBackgroundWork(std::chrono::milliseconds timeout)
+{
+    m_processRunner->stopAll();
+    return m_model->waitForBackgroundWork(timeout);
+}
+
 ApplicationServices::~ApplicationServices()
 {
     // The model waits for its background work, which still uses the services; tools that still run are

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class AccessibilityDisplay;
@@ -69,6 +70,10 @@ public:
     ApplicationServices &operator=(const ApplicationServices &) = delete;
 
     [[nodiscard]] AppModel &model() const { return *m_model; }
+    /// For quitting: stops the tools still running and waits up to `timeout` for the model's background
+    /// work; whether it has all ended. When it has not, some is stuck in a read that never returns and
+    /// uses the services: the process must then end without destroying them.
+    [[nodiscard]] bool stopBackgroundWork(std::chrono::milliseconds timeout);
     [[nodiscard]] UserDefaults &userDefaults() const { return *m_session.userDefaults; }
     [[nodiscard]] const SystemRoot &root() const { return m_root; }
     [[nodiscard]] const QString &dataFolder() const { return m_session.dataFolder; }

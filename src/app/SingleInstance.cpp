@@ -6,8 +6,15 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cerrno>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +26,19 @@ constexpr int registrationWaitMilliseconds = 1000;
 constexpr int retryMilliseconds = 50;
 // The running copy answers from its event loop, which may be busy for a moment with its first load.
 constexpr int answerTimeoutMilliseconds = 10'000;
+
+// Why nothing can be written in the folder: QLockFile does not tell, a file written there the same way does.
+QString writeFailure(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return u"the folder cannot be created"_s;
+    QTemporaryFile probe(QDir(folder).filePath(u"Tessivo.lock.XXXXXX"_s));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write("\n", 1) != 1 || !probe.flush())
+        return probe.errorString();
+    return u"the lock file could not be written"_s;
+}
 
 // The same folder gives the same name whichever way its path is written.
 QString canonicalFolder(const QString &dataFolder)
@@ -41,10 +61,18 @@ SingleInstance::SingleInstance(const QString &dataFolder, const QDBusConnection 
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     if (!m_serviceName.isEmpty()) {
         m_bus.unregisterObject(objectPath);
         m_bus.unregisterService(m_serviceName);
+        m_serviceName.clear();
     }
+    if (m_lock.isLocked())
+        m_lock.unlock();
 }
 
 QString SingleInstance::serviceName(const QString &dataFolder)
@@ -63,12 +91,14 @@ QString SingleInstance::lockFilePath(const QString &dataFolder)
 SingleInstance::Start SingleInstance::start()
 {
     QDir().mkpath(m_dataFolder);
-    if (!m_lock.tryLock(0)) {
-        if (m_lock.error() == QLockFile::LockFailedError)
+    if (!m_lock.tryLock(0) && !takeOverLockOfDeadHolder()) {
+        if (m_lock.error() == QLockFile::LockFailedError && !holderIsGone())
             return handOver();
         // A folder this copy cannot write to keeps nothing it could lose; the copy runs unguarded.
-        return {Outcome::first, u"cannot create the lock file %1, so another copy of Tessivo could use the "
-                                u"same data at the same time"_s.arg(QDir::toNativeSeparators(m_lock.fileName()))};
+        return {Outcome::first,
+                u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use "
+                u"the same data at the same time"_s.arg(QDir::toNativeSeparators(m_dataFolder),
+                                                        writeFailure(m_dataFolder))};
     }
     const QString name = serviceName(m_dataFolder);
     if (!m_bus.isConnected())
@@ -87,6 +117,29 @@ SingleInstance::Start SingleInstance::start()
     }
     m_serviceName = name;
     return {};
+}
+
+bool SingleInstance::holderIsGone() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    // A process id names a process of this machine only.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool SingleInstance::takeOverLockOfDeadHolder()
+{
+    // QLockFile removes the lock of a holder that has died only once it has written a second lock file
+    // beside it, which a full disk refuses: the dead holder would pass for a running copy that does not
+    // answer. Removing a file needs no room.
+    if (m_lock.error() != QLockFile::LockFailedError || !holderIsGone())
+        return false;
+    return QFile::remove(m_lock.fileName()) && m_lock.tryLock(0);
 }
 
 SingleInstance::Start SingleInstance::handOver()

@@ -37,6 +37,9 @@ public:
 
     /// Creates the folder, takes its lock or hands over to the copy that holds it. Call once.
     [[nodiscard]] Start start();
+    /// Gives the folder up: removes the lock and leaves the bus. For an end of the copy that skips the
+    /// destructor, which does the same.
+    void release();
     /// What runs when a later copy hands over: bringing the window forward.
     void setActivationHandler(std::function<void()> handler) { m_activate = std::move(handler); }
 
@@ -50,6 +53,10 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
 
 private:
+    /// Whether the lock's holder is a process of this machine that no longer runs.
+    [[nodiscard]] bool holderIsGone() const;
+    /// After a failed `tryLock`: removes the lock of a holder that is gone and takes it.
+    [[nodiscard]] bool takeOverLockOfDeadHolder();
     [[nodiscard]] Start handOver();
 
     QString m_dataFolder;

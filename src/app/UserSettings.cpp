@@ -3,17 +3,43 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 
+#include <QFile>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString settingsFile(const SystemRoot &root)
+{
+    return root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
+}
+
+} // namespace
 
 std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
 {
     if (root.isIdentity())
         return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    const QString file =
-        root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
-    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    if (settingsFileProblem(root))
+        return std::make_unique<MemoryUserDefaults>();
+    return std::make_unique<SettingsUserDefaults>(
+        std::make_unique<QSettings>(settingsFile(root), QSettings::IniFormat));
+}
+
+std::optional<QString> settingsFileProblem(const SystemRoot &root)
+{
+    if (root.isIdentity())
+        return std::nullopt;
+    // QSettings reads its file as it is made, by path: a FIFO there would hold the start until someone
+    // writes to it.
+    const QString file = settingsFile(root);
+    struct stat status = {};
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::nullopt;
+    return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(file);
 }
 
 QString dataFolderFor(const SystemRoot &root)

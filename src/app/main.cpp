@@ -1,10 +1,20 @@
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/UserSettings.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// How long quitting waits for background work that is still running; a scan ends well within it.
+constexpr auto backgroundWorkWait = std::chrono::seconds(2);
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +26,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessivo: %s\n", qPrintable(options.error()));
         return 2;
     }
+    if (const std::optional<QString> problem = settingsFileProblem(options->root))
+        std::fprintf(stderr, "tessivo: %s\n", qPrintable(*problem));
     ApplicationSession session = ApplicationSession::ofProgram(options->root);
     // Before anything reads the data folder: a copy already running on it keeps it, and this one ends.
     SingleInstance instance(session.dataFolder, session.bus);
@@ -28,10 +40,19 @@ int main(int argc, char *argv[])
         return 1;
 
     // This machine's implementations; everything below the model sees only their interfaces.
-    const ApplicationServices services(*options, std::move(session));
+    ApplicationServices services(*options, std::move(session));
 
     MainWindow window(services.model(), services.title());
     instance.setActivationHandler([&window] { window.bringToFront(); });
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Work stuck in a read that never returns (a file on a hung network file system) would hold the process
+    // for ever while the services wait for it. What the user changed was saved as it changed, so the process
+    // then ends without unwinding, once the data folder is given up.
+    if (!services.stopBackgroundWork(backgroundWorkWait)) {
+        instance.release();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

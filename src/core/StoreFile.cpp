@@ -1,5 +1,6 @@
 #include "StoreFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Iso8601.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -124,11 +124,12 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
         throw StoreError(StoreError::fileDomain.toString(), StoreError::folderCreationCode,
                          tr("The folder \"%1\" could not be created.").arg(folder));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fileError(file, QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" could not be written: %2."), path);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw fileError(file, QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" could not be written: %2."), path);
+    if (const tl::expected<void, AtomicFile::WriteFailure> written = AtomicFile::replace(path, bytes);
+        !written) {
+        throw StoreError(
+            StoreError::fileDomain.toString(), int(written.error().error),
+            tr("The file \"%1\" could not be written: %2.").arg(fileName(path), written.error().message));
+    }
 }
 
 void remove(const QString &path)

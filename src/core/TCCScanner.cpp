@@ -3,6 +3,7 @@
 #include "core/LocationClientsReader.h"
 #include "core/NotificationPrefsReader.h"
 #include "core/PermissionSource.h"
+#include "core/SqliteFiles.h"
 #include "platform/Iso8601.h"
 #include "platform/RegularFile.h"
 #include "platform/TextOrder.h"
@@ -42,12 +43,18 @@ struct DatabaseOpening
     std::unique_ptr<QTemporaryDir> copyFolder;
 };
 
-// Whether the file is a database in WAL mode: its header's read and write versions are both 2.
-bool isInWalMode(const QString &localPath)
+// Whether the file is a database in WAL mode: its header's read and write versions are both 2. Anything
+// but a regular file (a FIFO would hold the open until a writer comes) is refused here.
+tl::expected<bool, ScannerError> isInWalMode(const QString &localPath)
 {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(file); !opened) {
+        const RegularFile::OpenFailure::Kind kind = opened.error().kind;
+        if (kind == RegularFile::OpenFailure::Kind::NotRegular ||
+            kind == RegularFile::OpenFailure::Kind::Folder)
+            return tl::unexpected(ScannerError::notRegularFile());
+        return false; // SQLite's own open says why
+    }
     const QByteArray header = file.read(20);
     return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) && header[18] == 2 &&
            header[19] == 2;
@@ -104,8 +111,11 @@ tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath
 // lock the read waits for.)
 tl::expected<DatabaseOpening, ScannerError> databaseOpening(const QString &localPath)
 {
+    const tl::expected<bool, ScannerError> walMode = isInWalMode(localPath);
+    if (!walMode)
+        return tl::unexpected(walMode.error());
     const QByteArray fileName = QFile::encodeName(localPath);
-    if (!isInWalMode(localPath))
+    if (!*walMode)
         return DatabaseOpening{fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr};
     if (QFileInfo::exists(localPath + u"-wal"_s)) {
         if (!QFileInfo::exists(localPath + u"-shm"_s))
@@ -189,6 +199,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 ScannerError sqliteError(sqlite3 *connection)
 {
+    if (SqliteFiles::refusedIrregularFile(connection))
+        return ScannerError::notRegularFile();
     const char *message = connection ? sqlite3_errmsg(connection) : nullptr;
     return ScannerError::sqlite(message ? QString::fromUtf8(message) : QString());
 }
@@ -517,6 +529,11 @@ ScannerError ScannerError::missingColumns(const QStringList &missing)
                             + u'.');
 }
 
+ScannerError ScannerError::notRegularFile()
+{
+    return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
+}
+
 QString ScannerError::description() const
 {
     return m_message;
@@ -687,6 +704,7 @@ TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const Applica
     , m_resolver(m_root, locator, signing)
     , m_rowCaches(std::make_unique<RowCaches>())
 {
+    SqliteFiles::openRegularFilesOnly();
 }
 
 TCCScanner::~TCCScanner() = default;
@@ -788,10 +806,10 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
                                                      RowGrants &rowGrants)
 {
     const size_t firstRow = collected.grants.size();
-    sqlite3 *opened = nullptr;
     const tl::expected<DatabaseOpening, ScannerError> opening = databaseOpening(m_root.localPath(path));
     if (!opening)
         return opening.error();
+    sqlite3 *opened = nullptr;
     const int openResult = sqlite3_open_v2(opening->name.constData(), &opened, opening->flags, nullptr);
     const Connection connection(opened);
     if (openResult != SQLITE_OK || !connection)

@@ -19,7 +19,7 @@ class CodeSigning;
 class ScannerError final
 {
 public:
-    enum class Kind { Sqlite, MissingAccessTable, MissingColumns };
+    enum class Kind { Sqlite, MissingAccessTable, MissingColumns, NotRegularFile };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
     [[nodiscard]] static ScannerError sqlite(const QString &message);
@@ -28,8 +28,12 @@ public:
     /// The table `access` lacks columns that every row is read from, each named as in `missing`.
     [[nodiscard]] static ScannerError missingColumns(const QStringList &missing);
 
+    /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
+    [[nodiscard]] static ScannerError notRegularFile();
+
     [[nodiscard]] Kind kind() const { return m_kind; }
-    /// SQLite's message, "TCC database does not contain an access table." or the columns missing.
+    /// SQLite's message, "TCC database does not contain an access table.", the columns missing or
+    /// "Database is not a regular file.".
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;

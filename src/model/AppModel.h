@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,6 +145,10 @@ public:
     explicit AppModel(const Services &services, QObject *parent = nullptr);
     /// Waits for the model's background work, which uses its scanner, stores and services.
     ~AppModel() override;
+    /// Waits up to `timeout` for the background work; whether none runs any more. Work stuck in a read
+    /// that never returns (a file on a hung network file system) runs for ever, and the model must then
+    /// outlive it: the program ends without destroying it.
+    [[nodiscard]] bool waitForBackgroundWork(std::chrono::milliseconds timeout);
 
     // User-defaults keys of the model's entries.
     [[nodiscard]] static QString notifyOnNewGrantsKey() { return TessivoPreferenceKey::notifyOnNewGrants(); }

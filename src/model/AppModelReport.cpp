@@ -3,10 +3,10 @@
 #include "AppModel.h"
 #include "SavePanel.h"
 #include "ShortDate.h"
+#include "platform/AtomicFile.h"
 #include "platform/InvisibleCharacters.h"
 
 #include <QPointer>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -49,17 +49,9 @@ QString yesNo(bool value)
 /// Writes the text as UTF-8 through a temporary file that replaces the target; the error on failure.
 std::optional<QString> writeAtomically(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
+    const tl::expected<void, AtomicFile::WriteFailure> written = AtomicFile::replace(path, text.toUtf8());
+    if (!written)
+        return written.error().message;
     return std::nullopt;
 }
 

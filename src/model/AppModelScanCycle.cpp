@@ -55,6 +55,11 @@ AppModel::~AppModel()
     m_backgroundPool->waitForDone();
 }
 
+bool AppModel::waitForBackgroundWork(std::chrono::milliseconds timeout)
+{
+    return m_backgroundPool->waitForDone(int(timeout.count()));
+}
+
 void AppModel::startUp(UserNotifications &center)
 {
     m_backgroundPool = new QThreadPool(this);

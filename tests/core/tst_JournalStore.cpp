@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 #include "StoreLinks.h"
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void setAsideNameIsNeverReused();
     void fileThatCannotBeSetAsideIsNotOverwritten();
     void failedSaveKeepsEntryInMemory();
+    void fullDiskKeepsTheFileWhole_data();
+    void fullDiskKeepsTheFileWhole();
     void reset();
     void linkAtTheFile_data();
     void linkAtTheFile();
@@ -393,6 +396,54 @@ void tst_JournalStore::failedSaveKeepsEntryInMemory()
     JournalStore reread(setup.dir.path() + u"/blocked/Tessivo Full"_s, SystemRoot());
     reread.load();
     QCOMPARE(reread.entry(camera)->note, u"note"_s);
+}
+
+void tst_JournalStore::fullDiskKeepsTheFileWhole_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addRow("no room at all") << 0;
+    QTest::addRow("room for a part") << 100;
+}
+
+void tst_JournalStore::fullDiskKeepsTheFileWhole()
+{
+    // The new content is written to a temporary file first; where the disk cannot take it all, that file
+    // must not take the old one's place.
+    QFETCH(int, room);
+    Setup setup;
+    const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
+    const Grant microphone = grantOf(u"kTCCServiceMicrophone"_s, u"b"_s);
+    setup.store.upsertEntry(camera, u"kept"_s, JournalStatus::Expected, std::nullopt);
+    const QByteArray before = readLocalFile(setup.store.fileURL());
+    QVERIFY(before.size() > room);
+    {
+        const FileSizeLimit full{rlim_t(room)};
+        QVERIFY(full.holds());
+        try {
+            setup.store.upsertEntry(microphone, u"typed on a full disk"_s, JournalStatus::Unknown,
+                                    std::nullopt);
+            QFAIL("the save should fail");
+        } catch (const StoreError &error) {
+            QCOMPARE(error.domain(), StoreError::fileDomain.toString());
+            QCOMPARE(error.localizedDescription(),
+                     u"The file \"Journal.json\" could not be written: File too large."_s);
+        }
+    }
+    QCOMPARE(readLocalFile(setup.store.fileURL()), before);
+    QCOMPARE(filesIn(setup.folder), QStringList{u"Journal.json"_s});
+    QCOMPARE(setup.store.entry(microphone)->note, u"typed on a full disk"_s);
+
+    // The next start reads the old file as it was, and sets nothing aside.
+    JournalStore next(setup.folder, SystemRoot());
+    next.load();
+    QCOMPARE(next.entries().size(), 1);
+    QCOMPARE(next.entry(camera)->note, u"kept"_s);
+    QCOMPARE(filesIn(setup.folder), QStringList{u"Journal.json"_s});
+
+    // With room again, the next save writes the edit kept in memory.
+    setup.store.save();
+    next.load();
+    QCOMPARE(next.entry(microphone)->note, u"typed on a full disk"_s);
 }
 
 void tst_JournalStore::reset()

@@ -1,9 +1,11 @@
 #include "FakeCodeSigning.h"
+#include "Fifos.h"
 #include "FixtureRoot.h"
 #include "PlistBuilders.h"
 #include "TccLayouts.h"
 #include "UnprivilegedRights.h"
 
+#include "core/SqliteFiles.h"
 #include "core/TCCScanner.h"
 #include "platform/Iso8601.h"
 #include "platform/RegisteredApplications.h"
@@ -164,6 +166,9 @@ private Q_SLOTS:
     void sourcesAreNotChanged();
     void walDatabases_data();
     void walDatabases();
+    void fifoInPlaceOfASource_data();
+    void fifoInPlaceOfASource();
+    void sqliteNeverOpensAFifo();
     void concurrentScansRunOneAfterTheOther();
     void rescanSeesChangedRows();
     void storedRequirementNamesTheBundle();
@@ -1012,6 +1017,101 @@ void tst_TCCScanner::walDatabases()
     if (withLog)
         QVERIFY(services(result).contains(screenCapture + u"|com.example.c|allowed"_s));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), listingBefore);
+}
+
+void tst_TCCScanner::fifoInPlaceOfASource_data()
+{
+    QTest::addColumn<QString>("fifo");
+    QTest::addColumn<QList<ScanIssue>>("issues");
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    const ScanIssue notRegular{database, u"Database is not a regular file."_s, std::nullopt};
+    QTest::addRow("user database") << database << QList<ScanIssue>{notRegular};
+    // SQLite opens the log of a database in WAL mode itself.
+    QTest::addRow("its WAL log") << database + u"-wal"_s << QList<ScanIssue>{notRegular};
+    QTest::addRow("location clients")
+        << locationPath
+        << QList<ScanIssue>{{locationPath, u"Location data couldn't be read."_s, locationAbsentSuggestion}};
+    QTest::addRow("notification preferences")
+        << fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s << QList<ScanIssue>{};
+}
+
+void tst_TCCScanner::fifoInPlaceOfASource()
+{
+    // Opening a FIFO for reading waits for a writer, and so would the scan, for ever.
+    QFETCH(QString, fifo);
+    QFETCH(QList<ScanIssue>, issues);
+    FixtureRoot fixture;
+    const QString prefs = fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s;
+    fixture.writeDatabase(fixture.userDatabase(), u"PRAGMA journal_mode=WAL;"_s + TccLayouts::macOS14 +
+                                                      tccInsert({camera, u"com.example.user"_s}));
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
+    fixture.writePlist(locationPath,
+                       QVariantMap{{u"com.example.maps"_s, QVariantMap{{u"Authorized"_s, true}}}});
+    const qint64 allowed = qint64(1) << 25;
+    fixture.writePlist(
+        prefs, QVariantMap{{u"apps"_s, QVariantList{QVariantMap{{u"bundle-id"_s, u"com.example.chat"_s},
+                                                                {u"flags"_s, allowed}}}}});
+    QVERIFY(makeFifo(fixture.local(fifo)));
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(
+        options({fixture.userDatabase(), FixtureRoot::systemDatabase()}, {locationPath}, {prefs}),
+        fixture.root(), locator);
+    QFuture<ScanResult> scan = QtConcurrent::run([&scanner] { return scanner.scan(); });
+    QVERIFY(finishesWithoutAWriter(fixture.local(fifo), [&scan] { return scan.isFinished(); }));
+    const ScanResult result = scan.result();
+
+    QList<ScanIssue> otherIssues = result.issues;
+    // Whether a notification file that cannot be read is an issue is not what this test is about.
+    otherIssues.removeIf([&prefs](const ScanIssue &issue) { return issue.sourceDatabase == prefs; });
+    QCOMPARE(otherIssues, issues);
+    // The sources in place of files are still read.
+    QStringList expected;
+    if (!fifo.startsWith(fixture.userDatabase()))
+        expected.append(camera + u"|com.example.user|allowed"_s);
+    expected.append(microphone + u"|com.example.system|allowed"_s);
+    if (fifo != locationPath)
+        expected.append(u"kTCCServiceLocation|com.example.maps|allowed"_s);
+    if (fifo != prefs)
+        expected.append(u"Notifications|com.example.chat|allowed"_s);
+    QStringList found = services(result);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+}
+
+void tst_TCCScanner::sqliteNeverOpensAFifo()
+{
+    // The scanner tests the database before SQLite opens it; a FIFO put in its place just after that
+    // test must not hold SQLite's own open.
+    SqliteFiles::openRegularFilesOnly();
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"TCC.db"_s);
+    QVERIFY(makeFifo(fifo));
+    QFuture<std::pair<int, bool>> opening = QtConcurrent::run([&fifo] {
+        sqlite3 *connection = nullptr;
+        const int result = sqlite3_open_v2(QFile::encodeName(fifo).constData(), &connection,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        const bool refused = SqliteFiles::refusedIrregularFile(connection);
+        sqlite3_close(connection);
+        return std::pair(result, refused);
+    });
+    QVERIFY(finishesWithoutAWriter(fifo, [&opening] { return opening.isFinished(); }));
+    QCOMPARE(opening.result(), std::pair(SQLITE_CANTOPEN, true));
+
+    // Regular files and the folders SQLite opens to sync them still open, for reading and for writing.
+    const QString database = dir.filePath(u"plain.db"_s);
+    sqlite3 *connection = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(database).constData(), &connection,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+             SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(connection, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(connection);
+    QVERIFY(QFileInfo(database).size() > 0);
 }
 
 void tst_TCCScanner::concurrentScansRunOneAfterTheOther()

@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+#include "LocalFiles.h"
 #include "ModelFixture.h"
 #include "model/AppModel.h"
 
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void otherStatusesKeepTheReviewDate();
     void reviewDateMakesTheStatusReviewLater();
     void failedSaveIsReportedAndAGoodOneClearsIt();
+    void noteTypedOnAFullDiskIsNotShownAsSaved();
     void markExpectedWithoutChangesLeavesTheBaseline();
     void markExpectedAcceptsChangedGrantsAndClearsTheSelection();
     void markExpectedIsRefusedWhileScanIssuesBlock_data();
@@ -134,6 +137,24 @@ void tst_JournalEdits::failedSaveIsReportedAndAGoodOneClearsIt()
     QVERIFY(!m_model->journalError());
     // The failed edit reached the file with the good save.
     QCOMPARE(m_model->journalEntries().value(m_camera.journalKey()).note, u"lost for now"_s);
+}
+
+void tst_JournalEdits::noteTypedOnAFullDiskIsNotShownAsSaved()
+{
+    m_model->updateNote(u"kept"_s, m_camera);
+    QVERIFY(!m_model->journalError());
+    const QByteArray before = readLocalFile(dataFile(u"Journal.json"_s));
+    {
+        const FileSizeLimit full(0);
+        QVERIFY(full.holds());
+        m_model->updateNote(u"kept, and more"_s, m_camera);
+    }
+    QCOMPARE(m_model->journalError(),
+             std::optional(
+                 u"Journal save failed: Error Domain=Tessivo.FileError Code=%1 \"The file \"Journal.json\" "
+                 "could not be written: File too large.\""_s.arg(int(QFileDevice::WriteError))));
+    QCOMPARE(m_model->entry(m_camera).note, u"kept"_s);
+    QCOMPARE(readLocalFile(dataFile(u"Journal.json"_s)), before);
 }
 
 void tst_JournalEdits::markExpectedWithoutChangesLeavesTheBaseline()

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ModelFixture.h"
 #include "core/JournalStore.h"
 #include "model/AppModel.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void exportWritesTheTextOfTheMoment();
     void cancelledExportDoesNothing();
     void failedExportIsReported();
+    void exportOnAFullDiskKeepsTheEarlierFile();
     void dumpPrintsTheReport();
 
 private:
@@ -254,6 +256,30 @@ void tst_MarkdownReport::failedExportIsReported()
     const QString path = QDir(m_fixture->dataFolder.path()).filePath(u"late.md"_s);
     panel.completion(path);
     QVERIFY(QFile::exists(path));
+}
+
+void tst_MarkdownReport::exportOnAFullDiskKeepsTheEarlierFile()
+{
+    m_model->setResult(scanOf({exampleGrant()}));
+    const QString folder = m_fixture->dataFolder.path() + u"/Reports"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/Tessivo Report.md"_s;
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    QCOMPARE(earlier.write("an earlier report"), 17);
+    earlier.close();
+
+    FakeSavePanel panel;
+    m_model->exportMarkdown(panel);
+    {
+        const FileSizeLimit full(0);
+        QVERIFY(full.holds());
+        panel.completion(path);
+    }
+    QCOMPARE(m_model->actionMessage(), std::optional(u"Export failed: File too large"_s));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an earlier report"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"Tessivo Report.md"_s});
 }
 
 void tst_MarkdownReport::dumpPrintsTheReport()

@@ -1,6 +1,7 @@
 // The permission scan cycle of AppModel on the real scanner over a fixture system root.
 
 #include "LocalFiles.h"
+#include "Fifos.h"
 #include "ModelFixture.h"
 #include "TccLayouts.h"
 
@@ -16,6 +17,7 @@
 #include <QWaitCondition>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -131,6 +133,8 @@ private Q_SLOTS:
     void unreadSourceKeepsItsBaselineRows();
     void changesUncheckedWhileTheComparisonIsSkipped_data();
     void changesUncheckedWhileTheComparisonIsSkipped();
+    void fifoInPlaceOfADatabaseIsAnIssue();
+    void quittingNeedNotWaitForAStuckScan();
     void refreshDuringTheWatchScanDoesNothing();
     void slowExtensionInventoryHoldsBackNoScan();
     void selectionFollowsTheGrantId();
@@ -407,6 +411,37 @@ void tst_ScanCycle::changesUncheckedWhileTheComparisonIsSkipped()
     QCOMPARE(model->changeMarkers(),
              (ChangeMarkersOf{{journalKeyOf(*model, screenCapture, otherApp), GrantChangeKind::New}}));
     QVERIFY(model->removedGrants().isEmpty());
+}
+
+void tst_ScanCycle::fifoInPlaceOfADatabaseIsAnIssue()
+{
+    // Opening a FIFO for reading waits for a writer: the scan would never end, and quitting would wait
+    // for it.
+    ScanFixture fixture;
+    const QString database = fixture.base.root.local(fixture.base.root.userDatabase());
+    QVERIFY(makeFifo(database));
+    const auto model = fixture.makeModel();
+    QVERIFY(finishesWithoutAWriter(database,
+                                   [&model] { return model->hasScanned() && model->hasScannedApps(); }));
+
+    QCOMPARE(model->blockingScanIssues(),
+             (QList<ScanIssue>{
+                 {fixture.base.root.userDatabase(), u"Database is not a regular file."_s, std::nullopt}}));
+    QVERIFY(!model->permissionDataNeedsFDA());
+    QVERIFY(model->waitForBackgroundWork(0ms));
+}
+
+void tst_ScanCycle::quittingNeedNotWaitForAStuckScan()
+{
+    // A read that never returns (a file on a hung network file system) holds the scan: quitting asks
+    // whether the work has ended rather than waiting for it.
+    ScanFixture fixture;
+    fixture.locator->hold();
+    const auto model = fixture.makeModel();
+    fixture.locator->waitUntilEntered();
+    QVERIFY(!model->waitForBackgroundWork(0ms));
+    fixture.locator->open();
+    QTRY_VERIFY(model->hasScanned());
 }
 
 void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()

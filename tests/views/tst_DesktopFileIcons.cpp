@@ -2,6 +2,7 @@
 // and the demo root's apps each carry an icon of their own.
 
 #include "DemoRootMaker.h"
+#include "Fifos.h"
 #include "FixtureRoot.h"
 #include "platform/Bundle.h"
 #include "platform/desktop/DesktopFileIcons.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void flatBundleKeepsItsIconAtTheTop();
     void iconNameLeadingElsewhereIsIgnored_data();
     void iconNameLeadingElsewhereIsIgnored();
+    void iconFileThatIsAFifoIsNotWaitedOn();
     void otherItemsShowTheDesktopsIcon();
     void bundleWithoutAnIconShowsTheApplicationSymbol();
     void demoRootAppsShowTheirOwnIcons();
@@ -178,6 +180,23 @@ void tst_DesktopFileIcons::iconNameLeadingElsewhereIsIgnored()
     const DesktopFileIcons icons(fixture.root());
     QVERIFY(icons.bundleIcon(app).isNull());
     // The bundle still shows an application.
+    QCOMPARE(drawnIcon(icons, app), drawnSymbol(u"app"_s));
+}
+
+void tst_DesktopFileIcons::iconFileThatIsAFifoIsNotWaitedOn()
+{
+    // The window asks for icons: opening a FIFO for reading would hold it until someone writes.
+    FixtureRoot fixture;
+    const QString app = u"/Applications/Framecast.app"_s;
+    fixture.makeApp(app, u"io.framecast.recorder"_s, {{u"CFBundleIconFile"_s, u"AppIcon"_s}});
+    fixture.writeFile(app + u"/Contents/Resources/AppIcon.icns"_s, icns(red));
+    QVERIFY(makeFifo(fixture.local(app + u"/Contents/Resources/AppIcon.icns"_s)));
+
+    const DesktopFileIcons icons(fixture.root());
+    FifoGuard guard(fixture.local(app + u"/Contents/Resources/AppIcon.icns"_s));
+    const bool noIcon = icons.icon(app).isNull();
+    QVERIFY2(!guard.end(), "the icon waited for a writer");
+    QVERIFY(noIcon);
     QCOMPARE(drawnIcon(icons, app), drawnSymbol(u"app"_s));
 }
 

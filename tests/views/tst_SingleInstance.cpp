@@ -1,18 +1,25 @@
 #include "app/SingleInstance.h"
+#include "app/UserSettings.h"
+#include "platform/UserDefaults.h"
 
+#include "Fifos.h"
+#include "FileSizeLimit.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 #include "SessionBusStandIns.h"
+#include "UnprivilegedRights.h"
 
 #include <QDBusConnectionInterface>
 #include <QSysInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +39,18 @@ QFuture<SingleInstance::Start> startElsewhere(const QString &address, const QStr
         QDBusConnection::disconnectFromBus(connectionName);
         return start;
     });
+}
+
+// The lock a copy leaves when it is killed: its process id, which no process has any more.
+void writeLockOfADeadCopy(const QString &folder)
+{
+    QProcess gone;
+    gone.start(u"true"_s);
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    writeLocalFile(SingleInstance::lockFilePath(folder),
+                   QByteArray::number(deadPid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
 }
 
 const QString journal = uR"([
@@ -57,8 +76,11 @@ private Q_SLOTS:
     void laterCopyHandsOverToTheOneHoldingTheFolder();
     void copiesOnOtherFoldersRunSideBySide();
     void lockOfACrashedCopyIsTakenOver();
+    void lockOfACrashedCopyWhereNothingCanBeWritten_data();
+    void lockOfACrashedCopyWhereNothingCanBeWritten();
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
+    void settingsFileThatIsAFifoHoldsNoStart();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -134,16 +156,9 @@ void tst_SingleInstance::copiesOnOtherFoldersRunSideBySide()
 
 void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
 {
-    // The lock a copy leaves when it is killed: its process id, which no process has any more.
-    QProcess gone;
-    gone.start(u"true"_s);
-    QVERIFY(gone.waitForStarted());
-    const qint64 deadPid = gone.processId();
-    QVERIFY(gone.waitForFinished());
     QTemporaryDir dir;
     const QString folder = dir.path();
-    writeLocalFile(SingleInstance::lockFilePath(folder),
-                   QByteArray::number(deadPid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    writeLockOfADeadCopy(folder);
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"afterCrash"_s);
     {
@@ -156,6 +171,55 @@ void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
         QCOMPARE(pid, QCoreApplication::applicationPid());
     }
     QDBusConnection::disconnectFromBus(u"afterCrash"_s);
+}
+
+void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("full disk") << true << u"File too large"_s;
+    QTest::addRow("folder that may not be written") << false << u"Permission denied"_s;
+}
+
+void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten()
+{
+    // QLockFile takes over a dead copy's lock only after writing a second lock file beside it. Where that
+    // cannot be written, the dead copy must not pass for one that runs and does not answer.
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Tessivo Full"_s);
+    writeLockOfADeadCopy(folder);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ExeGroup | QFile::ExeOther));
+    const QFileDevice::Permissions writable = QFile::permissions(folder);
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, writable); });
+    if (!fullDisk) {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    }
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"cannotWrite"_s);
+    SingleInstance::Start start;
+    {
+        std::optional<FileSizeLimit> full;
+        std::optional<UnprivilegedRights> rights;
+        if (fullDisk) {
+            full.emplace(0);
+            QVERIFY(full->holds());
+        } else {
+            rights.emplace();
+            if (!rights->holds())
+                QSKIP("cannot give up root rights here");
+        }
+        SingleInstance copy(folder, bus);
+        start = copy.start();
+    }
+    QDBusConnection::disconnectFromBus(u"cannotWrite"_s);
+    QCOMPARE(start.outcome, SingleInstance::Outcome::first);
+    QCOMPARE(start.message,
+             u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use the same "
+             u"data at the same time"_s.arg(folder, reason));
 }
 
 void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy()
@@ -224,6 +288,31 @@ void tst_SingleInstance::secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes()
     next->kill();
     QVERIFY(next->waitForFinished());
     QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
+{
+    // The settings are read before the window opens: a FIFO there would hold the start for ever.
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    QVERIFY(makeFifo(settingsFile));
+    QFuture<std::unique_ptr<UserDefaults>> made =
+        QtConcurrent::run([&fixture] { return userDefaultsFor(fixture.root()); });
+    QVERIFY(finishesWithoutAWriter(settingsFile, [&made] { return made.isFinished(); }));
+    QCOMPARE(settingsFileProblem(fixture.root()),
+             std::optional(
+                 u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(
+                     settingsFile)));
+    // They work for the run, and leave the FIFO be.
+    const std::unique_ptr<UserDefaults> defaults = made.takeResult();
+    defaults->setValue(u"hasCompletedOnboarding"_s, true);
+    QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
+    QVERIFY(QFileInfo(settingsFile).exists() && !QFileInfo(settingsFile).isFile());
+
+    // A regular file, or none, is no problem.
+    QVERIFY(QFile::remove(settingsFile));
+    QCOMPARE(settingsFileProblem(fixture.root()), std::nullopt);
 }
 
 QTEST_MAIN(tst_SingleInstance)

@@ -61,16 +61,22 @@ public:
 };
 
 /// The application's data files of the root, copied so that the model reads the user's journal and
-/// baseline without ever writing them.
-bool copyDataFolder(const SystemRoot &root, const QString &copy)
+/// baseline without ever writing them. Regular files only: a FIFO in place of one would hold the copy.
+Result<void> copyDataFolder(const SystemRoot &root, const QString &copy)
 {
     const QString folder = root.homeDirectory() + u"/Library/Application Support/Tessivo Full"_s;
     for (const QString &name : {u"Journal.json"_s, u"LastScan.json"_s, u"InstalledApps.json"_s}) {
         const QString path = folder + u'/' + name;
-        if (root.exists(path) && !QFile::copy(root.localPath(path), QDir(copy).filePath(name)))
-            return false;
+        if (!root.exists(path))
+            continue;
+        const Result<QByteArray> data = root.readFile(path);
+        if (!data)
+            return failure(name + u": "_s + data.error());
+        QFile target(QDir(copy).filePath(name));
+        if (!target.open(QIODevice::WriteOnly) || target.write(*data) != data->size() || !target.flush())
+            return failure(name + u": "_s + target.errorString());
     }
-    return true;
+    return {};
 }
 
 int runReport(const SystemRoot &root, const QStringList &arguments)
@@ -80,8 +86,11 @@ int runReport(const SystemRoot &root, const QStringList &arguments)
     if (!anchors)
         return 2;
     QTemporaryDir dataFolder;
-    if (!dataFolder.isValid() || !copyDataFolder(root, dataFolder.path())) {
-        std::fputs("tessivo-dump: could not copy the application's data folder\n", stderr);
+    const Result<void> copied =
+        dataFolder.isValid() ? copyDataFolder(root, dataFolder.path()) : failure(dataFolder.errorString());
+    if (!copied) {
+        std::fprintf(stderr, "tessivo-dump: could not copy the application's data folder: %s\n",
+                     qPrintable(copied.error()));
         return 1;
     }
     MemoryUserDefaults defaults;

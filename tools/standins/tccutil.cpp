@@ -7,6 +7,7 @@
 #include "StandIn.h"
 
 #include "core/Records.h"
+#include "core/SqliteFiles.h"
 #include "platform/Bundle.h"
 
 #include <QFile>
@@ -123,6 +124,8 @@ Result<void> resetDatabase(const SystemRoot &root, const QString &databasePath, 
 
 int main(int argc, char *argv[])
 {
+    // A FIFO in place of a database would hold the tool until its time runs out.
+    SqliteFiles::openRegularFilesOnly();
     return StandIn::run(argc, argv, [](const SystemRoot &root, const QStringList &command) {
         if (command.size() < 2 || command.size() > 3 || command.at(0) != u"reset"_s)
             return StandIn::fail(u"usage: tccutil reset SERVICE [BUNDLE_ID]"_s, 64);

@@ -2,8 +2,11 @@
 
 #include "platform/Bundle.h"
 
+#include <QBuffer>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +17,27 @@ namespace {
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(u'/') && name != u"."_s && name != u".."_s;
+}
+
+/// Every image of the icon file at the logical path. Read as a regular file only: a FIFO in its place
+/// would hold the window until someone writes to it.
+QIcon iconFile(const SystemRoot &root, const QString &logicalPath)
+{
+    Result<QByteArray> data = root.readFile(logicalPath);
+    if (!data)
+        return {};
+    QBuffer buffer(&*data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QIcon icon;
+    for (bool more = true; more;) {
+        const QImage image = reader.read();
+        if (image.isNull())
+            break;
+        icon.addPixmap(QPixmap::fromImage(image));
+        more = reader.jumpToNextImage();
+    }
+    return icon;
 }
 
 } // namespace
@@ -43,7 +67,7 @@ QIcon DesktopFileIcons::ownIcon(const Bundle &bundle) const
         if (!name || !isPlainFileName(*name))
             continue;
         const QString file = QFileInfo(*name).suffix().isEmpty() ? *name + u".icns"_s : *name;
-        const QIcon icon(m_root.localPath(SystemRoot::join(resources, file)));
+        const QIcon icon = iconFile(m_root, SystemRoot::join(resources, file));
         // A file that does not decode adds no image to the icon.
         if (!icon.availableSizes().isEmpty())
             return icon;
