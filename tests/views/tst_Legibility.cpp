@@ -17,7 +17,6 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QCheckBox>
-#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
@@ -68,10 +67,7 @@ bool ringBeside(QWidget *control)
 
 bool frameShown(QWidget *control)
 {
-    const QList<QFocusFrame *> frames = control->window()->findChildren<QFocusFrame *>();
-    return std::any_of(frames.cbegin(), frames.cend(), [control](QFocusFrame *frame) {
-        return frame->isVisible() && frame->widget() == control;
-    });
+    return FocusRing::shownAround() == control;
 }
 
 QWidget *makeControl(const QString &kind, QWidget *parent)
