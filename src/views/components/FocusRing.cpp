@@ -21,13 +21,17 @@ namespace {
 constexpr qreal ringOpacity = 0.6;
 constexpr qreal defaultRadius = 5;
 
-/// The control a ring goes round when `focus` holds the focus: the field whose inner editor it is (the
-/// field's focus proxy), or the widget itself.
+/// The control a ring goes round when `focus` holds the focus: the field whose inner editor it is (when the
+/// field asks for it), or the widget itself.
 QWidget *ringedControl(QWidget *focus)
 {
     QWidget *control = focus;
-    while (!control->isWindow() && control->parentWidget()->focusProxy() == control)
-        control = control->parentWidget();
+    while (!control->isWindow()) {
+        QWidget *parent = control->parentWidget();
+        if (parent->focusProxy() != control || !parent->property(FocusRing::aroundProxyProperty).toBool())
+            break;
+        control = parent;
+    }
     return control;
 }
 

@@ -13,8 +13,7 @@ class QWidget;
 /// while the keyboard is in use; none once the mouse is used, and none where the program alone moved the
 /// focus. One ring serves every control, standard or custom: it is drawn above the window's content, just
 /// outside the control (inside it on a side where the window or the scroll area around the control ends),
-/// so no parent clips it. A field whose inner editor holds the focus (its focus proxy) is ringed whole.
-/// The application style installs it, so the program and the widget tests share it.
+/// so no parent clips it. The application style installs it, so the program and the widget tests share it.
 namespace FocusRing {
 
 /// Width of the ring in device-independent pixels.
@@ -24,6 +23,9 @@ constexpr const char *radiusProperty = "focusRingRadius";
 /// The dynamic property (QMargins) a control sets when what it draws lies inside its bounds by these
 /// margins (room above it that belongs to it): the ring goes round what it draws.
 constexpr const char *marginsProperty = "focusRingMargins";
+/// The dynamic property (true) a control sets whose focus proxy is an editor inside it (a search field
+/// around its text field): the ring goes round the whole control while its editor has the focus.
+constexpr const char *aroundProxyProperty = "focusRingAroundProxy";
 
 /// Starts following focus changes for the whole application. Calling it again changes nothing.
 void install(QApplication &application);

@@ -45,6 +45,7 @@ SearchField::SearchField(const QString &placeholder, QWidget *parent)
     m_edit->setAutoFillBackground(false);
     // The field stands for its editor, so the keyboard's focus ring goes round the whole field.
     setFocusProxy(m_edit);
+    setProperty(FocusRing::aroundProxyProperty, true);
     setProperty(FocusRing::radiusProperty, cornerRadius);
 
     m_clear = new QToolButton(this);
