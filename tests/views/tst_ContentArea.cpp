@@ -556,8 +556,10 @@ void tst_ContentArea::splitColumnsKeepTheirMinimums()
     QSplitterHandle *handle = split->handle(1);
     const auto drag = [handle](int by) { ViewDriver::drag(handle, QPoint(by, 0)); };
 
+    // Dragged shut, the list keeps its minimum, and more where its filter bar needs more.
     drag(-2000);
-    QCOMPARE(split->list()->width(), ListDetailSplit::listMinimumWidth);
+    QCOMPARE(split->list()->width(),
+             std::max(ListDetailSplit::listMinimumWidth, split->list()->minimumSizeHint().width()));
     QVERIFY(split->list()->isVisible());
     drag(+2000);
     QCOMPARE(split->detail()->width(), ListDetailSplit::detailMinimumWidth);

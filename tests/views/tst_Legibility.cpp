@@ -17,7 +17,6 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QCheckBox>
-#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
@@ -68,10 +67,23 @@ bool ringBeside(QWidget *control)
 
 bool frameShown(QWidget *control)
 {
-    const QList<QFocusFrame *> frames = control->window()->findChildren<QFocusFrame *>();
-    return std::any_of(frames.cbegin(), frames.cend(), [control](QFocusFrame *frame) {
-        return frame->isVisible() && frame->widget() == control;
-    });
+    return FocusRing::shownAround() == control;
+}
+
+/// Adds `widgets` to the row of controls of `window` (made, with room around it, on the first call), in
+/// order.
+template <typename Widget>
+QList<Widget *> placeInRow(QWidget *window, std::initializer_list<Widget *> widgets)
+{
+    auto *row = qobject_cast<QHBoxLayout *>(window->layout());
+    if (!row) {
+        row = new QHBoxLayout(window);
+        row->setContentsMargins(20, 20, 20, 20);
+        row->setSpacing(20);
+    }
+    for (Widget *widget : widgets)
+        row->addWidget(widget);
+    return widgets;
 }
 
 QWidget *makeControl(const QString &kind, QWidget *parent)
@@ -107,6 +119,8 @@ private Q_SLOTS:
     void badgesLookTheSameOnASelectedRow();
     void ringAfterTabNotAfterClick_data();
     void ringAfterTabNotAfterClick();
+    void ringOnlyWhereTheKeyboardMovedTheFocus_data();
+    void ringOnlyWhereTheKeyboardMovedTheFocus();
 };
 
 void tst_Legibility::initTestCase()
@@ -222,13 +236,8 @@ void tst_Legibility::ringAfterTabNotAfterClick()
 {
     QFETCH(QString, kind);
     QWidget window;
-    auto *row = new QHBoxLayout(&window);
-    row->setContentsMargins(20, 20, 20, 20);
-    row->setSpacing(20);
-    auto *before = new QPushButton(u"Before"_s, &window);
-    QWidget *control = makeControl(kind, &window);
-    row->addWidget(before);
-    row->addWidget(control);
+    QPushButton *before = placeInRow(&window, {new QPushButton(u"Before"_s)}).first();
+    QWidget *control = placeInRow(&window, {makeControl(kind, &window)}).first();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QImage plain = drawn(control);
@@ -255,6 +264,71 @@ void tst_Legibility::ringAfterTabNotAfterClick()
     QVERIFY(!FocusRing::isShown(control));
     QTRY_VERIFY(!frameShown(control));
     QVERIFY(!ringBeside(control));
+}
+
+void tst_Legibility::ringOnlyWhereTheKeyboardMovedTheFocus_data()
+{
+    QTest::addColumn<QString>("arrival");
+    QTest::addColumn<bool>("keyboardBefore"); // the user was moving with Tab, not the mouse
+    QTest::addColumn<bool>("ring");
+    for (const bool keyboard : {false, true}) {
+        const char *before = keyboard ? "while tabbing" : "after a click";
+        QTest::addRow("Tab, %s", before) << u"Tab"_s << keyboard << true;
+        QTest::addRow("Shift-Tab, %s", before) << u"Shift-Tab"_s << keyboard << true;
+        QTest::addRow("shortcut, %s", before) << u"shortcut"_s << keyboard << true;
+        // The program moves the focus: ringed only while the keyboard is in use.
+        QTest::addRow("program, %s", before) << u"program"_s << keyboard << keyboard;
+        // Qt's own moves carry the Tab reason without a Tab key.
+        QTest::addRow("program with the Tab reason, %s", before) << u"program Tab"_s << keyboard << keyboard;
+        QTest::addRow("focused neighbour hidden, %s", before)
+            << u"neighbour hidden"_s << keyboard << keyboard;
+    }
+}
+
+void tst_Legibility::ringOnlyWhereTheKeyboardMovedTheFocus()
+{
+    QFETCH(QString, arrival);
+    QFETCH(bool, keyboardBefore);
+    QFETCH(bool, ring);
+    QWidget window;
+    const QList<QPushButton *> buttons =
+        placeInRow(&window, {new QPushButton(u"Before"_s), new QPushButton(u"Recognize"_s),
+                             new QPushButton(u"After"_s)});
+    QPushButton *before = buttons.at(0);
+    QPushButton *control = buttons.at(1);
+    QPushButton *after = buttons.at(2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // The focus on the button before the control, by Tab (from the last button) or by a click.
+    if (keyboardBefore) {
+        after->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(after, Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(before, Qt::LeftButton);
+    }
+    QTRY_VERIFY(before->hasFocus());
+    QCOMPARE(FocusRing::isShown(before), keyboardBefore);
+    QCoreApplication::processEvents(); // the key's turn of the event loop is over
+
+    if (arrival == u"Tab") {
+        QTest::keyClick(before, Qt::Key_Tab);
+    } else if (arrival == u"Shift-Tab") {
+        after->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(after, Qt::Key_Backtab);
+    } else if (arrival == u"shortcut") {
+        control->setFocus(Qt::ShortcutFocusReason);
+    } else if (arrival == u"program") {
+        control->setFocus(Qt::OtherFocusReason);
+    } else if (arrival == u"program Tab") {
+        control->setFocus(Qt::TabFocusReason);
+    } else {
+        before->hide(); // Qt hands the focus to the next control
+    }
+    QTRY_VERIFY(control->hasFocus());
+    QCOMPARE(FocusRing::isShown(control), ring);
+    QCOMPARE(frameShown(control), ring);
+    QCOMPARE(ringBeside(control), ring);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_Legibility)

@@ -1,10 +1,26 @@
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppGroupList.h"
+#include "views/browse/AppListPane.h"
+#include "views/browse/DetailView.h"
+#include "views/browse/RawGrantDetails.h"
+#include "views/browse/SearchableListPane.h"
 #include "views/components/Accessibility.h"
 #include "views/components/BusyIndicator.h"
+#include "views/components/FocusRing.h"
+#include "views/components/FormSection.h"
 #include "views/components/QuickHoverHelp.h"
+#include "views/components/ReadingOrder.h"
+#include "views/components/SearchField.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ActionDialogs.h"
 #include "views/frame/MessageDialog.h"
 #include "views/frame/SidebarView.h"
+#include "views/identity/IdentityDisclosureLabel.h"
+#include "views/identity/IdentityFindingGroup.h"
+#include "views/identity/SecurityAppRow.h"
+#include "views/identity/SecurityAppRowList.h"
+#include "views/identity/SecurityCheckupView.h"
+#include "views/review/UtilityGrantView.h"
 #include "views/support/ButtonInk.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
@@ -17,9 +33,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <atomic>
 #include <cstdlib>
@@ -103,7 +121,131 @@ InstalledApp unidentifiedApp(const QString &name)
     return app;
 }
 
+/// The Tab stops whose focus ring the window once clipped or left out.
+enum class RingStop {
+    markReviewed,
+    searchField,
+    appsList,
+    appDetail,
+    identityList,
+    recognize,
+    identified,
+    highRiskList,
+    grantDetail,
+    rawDisclosure,
+    settingsForm,
+    confirmButton,
+    cancelButton,
+};
+
+/// Opens the page (or dialog) of `stop` on a scene that shows `grants()` and a few installed apps, and
+/// returns the control that Tab is to bring the focus to.
+QWidget *openStop(ViewScene &scene, RingStop stop)
+{
+    switch (stop) {
+    case RingStop::markReviewed:
+    case RingStop::searchField:
+    case RingStop::appsList:
+    case RingStop::appDetail:
+        scene.open(SidebarItem::apps);
+        if (stop == RingStop::markReviewed)
+            return scene.visible<ActionBar>()->markReviewedButton();
+        if (stop == RingStop::searchField)
+            return scene.visible<SearchableListPane>()->searchField()->lineEdit();
+        if (stop == RingStop::appsList)
+            return scene.visible<AppListPane>()->list();
+        return scene.visible<AppDetailPane>()->scrollArea();
+    case RingStop::identityList:
+    case RingStop::recognize:
+    case RingStop::identified: {
+        scene.open(SidebarItem::securityCheckup);
+        auto *page = scene.visible<SecurityCheckupView>();
+        if (stop == RingStop::identityList)
+            return page->scrollArea();
+        if (stop == RingStop::recognize)
+            return page->unidentifiedCard()->rows()->rows().constFirst()->actionButton();
+        return page->sectionHeader(SecurityCheckupView::Section::identified);
+    }
+    case RingStop::highRiskList:
+    case RingStop::grantDetail:
+    case RingStop::rawDisclosure: {
+        scene.open(SidebarItem::highRisk);
+        auto *page = scene.visible<UtilityGrantView>();
+        if (stop == RingStop::highRiskList)
+            return page->list();
+        if (!ViewDriver::click(page->list()->viewport(),
+                               page->list()->visualItemRect(page->list()->item(0)).center()))
+            return nullptr;
+        scene.refresh();
+        if (stop == RingStop::grantDetail)
+            return page->detail()->scrollArea();
+        return page->detail()->rawDetails()->disclosure();
+    }
+    case RingStop::settingsForm:
+        scene.open(SidebarItem::settings);
+        return scene.visible<GroupedForm>();
+    case RingStop::confirmButton:
+    case RingStop::cancelButton: {
+        AppModel::ChangeMarkers markers;
+        markers.insert(scene.model->result().grants.constFirst().journalKey(), GrantChangeKind::New);
+        scene.model->setChangeMarkers(markers);
+        scene.open(SidebarItem::apps);
+        if (!ViewDriver::click(scene.visible<ActionBar>()->markReviewedButton()))
+            return nullptr;
+        auto *dialog = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
+        if (!dialog)
+            return nullptr;
+        return ViewDriver::button(dialog, stop == RingStop::confirmButton ? u"Mark Reviewed"_s : u"Cancel"_s);
+    }
+    }
+    return nullptr;
+}
+
+/// Empty when the ring shows all along each side of `control` (window coordinates, corners aside) in
+/// `shown`: at each point of a side, within the ring's width of the edge, a pixel that leans to the
+/// accent's blue and was not there in `plain`. Otherwise the first side with points left out.
+QString ringFault(const QImage &plain, const QImage &shown, const QRect &control)
+{
+    const int reach = FocusRing::width + 1;
+    const auto isRing = [&](int x, int y) {
+        if (!shown.rect().contains(x, y))
+            return false;
+        const QColor pixel = shown.pixelColor(x, y);
+        return pixel.blue() - pixel.red() >= 60 && pixel != plain.pixelColor(x, y);
+    };
+    struct Side
+    {
+        QString name;
+        bool horizontal;
+        int edge;
+        int from;
+        int to;
+    };
+    const int cornerX = std::min(8, control.width() / 3);
+    const int cornerY = std::min(8, control.height() / 3);
+    const QList<Side> sides{
+        {u"top"_s, true, control.top(), control.left() + cornerX, control.right() - cornerX},
+        {u"bottom"_s, true, control.bottom(), control.left() + cornerX, control.right() - cornerX},
+        {u"left"_s, false, control.left(), control.top() + cornerY, control.bottom() - cornerY},
+        {u"right"_s, false, control.right(), control.top() + cornerY, control.bottom() - cornerY}};
+    for (const Side &side : sides) {
+        int missing = 0;
+        for (int along = side.from; along <= side.to; ++along) {
+            bool found = false;
+            for (int across = side.edge - reach; across <= side.edge + reach && !found; ++across)
+                found = side.horizontal ? isRing(along, across) : isRing(across, along);
+            missing += found ? 0 : 1;
+        }
+        const int points = side.to - side.from + 1;
+        if (points <= 0 || missing > points / 20)
+            return u"%1 side: ring at %2 of %3 points"_s.arg(side.name).arg(points - missing).arg(points);
+    }
+    return {};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RingStop)
 
 class tst_SidebarAndActionBar : public QObject
 {
@@ -130,6 +272,8 @@ private Q_SLOTS:
     void symbolsStandClearOfTheirTitles();
     void barButtonsShareOneMetric();
     void refreshingNeverWritesTheModel();
+    void everyTabStopShowsTheWholeRing_data();
+    void everyTabStopShowsTheWholeRing();
 };
 
 void tst_SidebarAndActionBar::sectionsPerEdition_data()
@@ -666,6 +810,71 @@ void tst_SidebarAndActionBar::refreshingNeverWritesTheModel()
     scene.view->refresh();
     QCoreApplication::processEvents();
     QCOMPARE(changes.size(), 0);
+}
+
+void tst_SidebarAndActionBar::everyTabStopShowsTheWholeRing_data()
+{
+    QTest::addColumn<RingStop>("stop");
+    QTest::addRow("Mark Reviewed in the action bar") << RingStop::markReviewed;
+    QTest::addRow("search field, magnifier included") << RingStop::searchField;
+    QTest::addRow("Apps list") << RingStop::appsList;
+    QTest::addRow("Apps detail pane") << RingStop::appDetail;
+    QTest::addRow("App Identity list") << RingStop::identityList;
+    QTest::addRow("Recognize") << RingStop::recognize;
+    QTest::addRow("Identified (N)") << RingStop::identified;
+    QTest::addRow("High risk list") << RingStop::highRiskList;
+    QTest::addRow("grant detail pane") << RingStop::grantDetail;
+    QTest::addRow("the grant's Raw disclosure") << RingStop::rawDisclosure;
+    QTest::addRow("Settings form") << RingStop::settingsForm;
+    QTest::addRow("dialog's Mark Reviewed") << RingStop::confirmButton;
+    QTest::addRow("dialog's Cancel") << RingStop::cancelButton;
+}
+
+void tst_SidebarAndActionBar::everyTabStopShowsTheWholeRing()
+{
+    QFETCH(RingStop, stop);
+    ViewScene scene;
+    Grant highRisk = makeGrant(u"com.example.e"_s, std::nullopt, u"kTCCServiceAccessibility"_s);
+    highRisk.riskRank = 90;
+    QVERIFY(scene.show(scanOf(grants() + QList<Grant>{highRisk})));
+    QVERIFY(QTest::qWaitFor(
+        [&scene] { return scene.model->hasScannedApps() && !scene.model->isScanningApps(); }));
+    InstalledApp identified = unidentifiedApp(u"Notewise"_s);
+    identified.signature.trust = CodeSignature::Trust::apple;
+    scene.model->setInstalledApps(
+        {unidentifiedApp(u"Clipstack"_s), identified, unidentifiedApp(u"Quillpad"_s)});
+    // The smallest window, where the edges come closest.
+    scene.view->resize(1040, 640);
+    QWidget *target = openStop(scene, stop);
+    QVERIFY(target);
+    QWidget *window = target->window();
+    QTRY_VERIFY(window->isActiveWindow());
+
+    // From the stop before it, which a click left without a ring, one Tab.
+    const QList<QWidget *> chain = ReadingOrder::chain(window);
+    const qsizetype index = chain.indexOf(target);
+    QVERIFY(index >= 0);
+    QWidget *previous = chain.at((index + chain.size() - 1) % chain.size());
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(1, 1));
+    previous->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!FocusRing::shownAround());
+    const QImage plain = window->grab().toImage();
+    QTest::keyClick(previous, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    // A search field is ringed whole, around its magnifier too, not only around its editor.
+    QWidget *ringed = target;
+    if (auto *field = qobject_cast<SearchField *>(target->parentWidget()))
+        ringed = field;
+    QCOMPARE(FocusRing::shownAround(), ringed);
+    const QRect drawn =
+        ringed->rect().marginsRemoved(ringed->property(FocusRing::marginsProperty).value<QMargins>());
+    const QString fault =
+        ringFault(plain, window->grab().toImage(), drawn.translated(ringed->mapTo(window, QPoint(0, 0))));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->reject();
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_SidebarAndActionBar)

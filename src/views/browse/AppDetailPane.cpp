@@ -19,6 +19,7 @@
 #include "views/components/Symbols.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -39,6 +40,7 @@ constexpr int stackPadding = 18;
 constexpr int headerSpacing = 12;
 constexpr int iconSide = 44;
 constexpr int headerTextSpacing = 4;
+constexpr int headerButtonSpacing = 8;
 constexpr int missingLineSpacing = 8;
 constexpr int missingLinePadding = 2;
 constexpr int minimumGap = 8;
@@ -52,6 +54,103 @@ const QString trustedHelp =
     u"Trusted with its current permissions. Click to remove. It stops being trusted if "
     "it gains a new permission."_s;
 const QString markTrustedHelp = u"Mark this app as trusted with the permissions it has now."_s;
+
+/// The header's line: the icon, the name over the identifier and, beside them, the trust control and
+/// "Show in Finder" at the trailing edge, while the texts fit there on one line each. Where they would not
+/// (a narrow window, a long name), the buttons go to a line of their own under the texts, so the name and
+/// identifier keep the width rather than give way to the buttons; a name still too long wraps to a
+/// second line before it is cut. Its height follows its width.
+class HeaderLine final : public QWidget
+{
+public:
+    HeaderLine(QWidget *icon, ElidedLabel *name, ElidedLabel *identifier, QWidget *buttons, QWidget *parent)
+        : QWidget(parent), m_icon(icon), m_name(name), m_identifier(identifier), m_buttons(buttons)
+    {
+        for (QWidget *part :
+             {icon, static_cast<QWidget *>(name), static_cast<QWidget *>(identifier), buttons})
+            part->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    /// Whether the buttons stand beside the texts at `width` (else under them).
+    [[nodiscard]] bool buttonsBeside(int width) const
+    {
+        const int buttons = m_buttons->sizeHint().width();
+        return buttons == 0 || textLeft() + textsWidth() + headerSpacing + buttons <= width;
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return arrange(width, false); }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int width = textLeft() + textsWidth() + headerSpacing + m_buttons->sizeHint().width();
+        return {width, arrange(width, false)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        const int width = textLeft() + m_buttons->sizeHint().width();
+        return {width, arrange(width, false)};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A part's text or size changed: the line's height may have too.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width(), true);
+    }
+
+private:
+    [[nodiscard]] static int textLeft() { return iconSide + headerSpacing; }
+    /// The texts' width on one line each.
+    [[nodiscard]] int textsWidth() const
+    {
+        return std::max(m_name->fontMetrics().horizontalAdvance(m_name->text()),
+                        m_identifier->sizeHint().width());
+    }
+
+    /// The height the parts take at `width`; places them there when `place`.
+    int arrange(int width, bool place) const
+    {
+        const QSize buttons = m_buttons->sizeHint();
+        const bool beside = buttonsBeside(width);
+        const int texts = std::max(0, width - textLeft() - (beside ? headerSpacing + buttons.width() : 0));
+        const int nameHeight = m_name->heightForWidth(texts);
+        const int identifierHeight = m_identifier->sizeHint().height();
+        const int textsHeight = nameHeight + headerTextSpacing + identifierHeight;
+        const int top = std::max({iconSide, textsHeight, beside ? buttons.height() : 0});
+        const int height = beside ? top : top + headerButtonSpacing + buttons.height();
+        if (place) {
+            m_icon->setGeometry(0, (top - iconSide) / 2, iconSide, iconSide);
+            const int textsTop = (top - textsHeight) / 2;
+            m_name->setGeometry(textLeft(), textsTop, texts, nameHeight);
+            m_identifier->setGeometry(textLeft(), textsTop + nameHeight + headerTextSpacing, texts,
+                                      identifierHeight);
+            if (beside)
+                m_buttons->setGeometry(width - buttons.width(), (top - buttons.height()) / 2, buttons.width(),
+                                       buttons.height());
+            else
+                m_buttons->setGeometry(textLeft(), top + headerButtonSpacing, buttons.width(),
+                                       buttons.height());
+        }
+        return height;
+    }
+
+    QWidget *m_icon;
+    ElidedLabel *m_name;
+    ElidedLabel *m_identifier;
+    QWidget *m_buttons;
+};
 
 /// A column of parts with the pane's spacing, as a widget that can be shown and hidden whole.
 QVBoxLayout *column(QWidget *box)
@@ -115,6 +214,7 @@ void AppDetailPane::buildHeader(QVBoxLayout *stack)
     m_icon = new AppIcon(std::nullopt, content);
     m_icon->setFixedSize(iconSide, iconSide);
     m_name = new ElidedLabel({}, Qt::ElideRight, content);
+    m_name->setMaximumLineCount(2);
     m_name->setFont(Style::font(TextStyle::Title3, QFont::DemiBold));
     setTextColor(m_name, StyleColor::Primary);
     m_identifier = new ElidedLabel({}, Qt::ElideMiddle, content);
@@ -144,20 +244,20 @@ void AppDetailPane::buildHeader(QVBoxLayout *stack)
     setButtonSymbol(m_showInFinder, u"folder"_s, Style::color(StyleColor::Primary));
     connect(m_showInFinder, &QPushButton::clicked, this, &AppDetailPane::onShowInFinder);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(headerTextSpacing);
-    texts->addWidget(m_name);
-    texts->addWidget(m_identifier);
+    auto *buttons = new QWidget(content);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(headerSpacing);
+    for (QWidget *button :
+         {m_fullyTrusted, static_cast<QWidget *>(m_trustButton), static_cast<QWidget *>(m_showInFinder)})
+        buttonRow->addWidget(button, 0, Qt::AlignVCenter);
+    m_header = new HeaderLine(m_icon, m_name, m_identifier, buttons, content);
+    stack->addWidget(m_header);
+}
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(headerSpacing);
-    header->addWidget(m_icon, 0, Qt::AlignVCenter);
-    header->addLayout(texts, 1);
-    header->setAlignment(texts, Qt::AlignVCenter);
-    header->addWidget(m_fullyTrusted, 0, Qt::AlignVCenter);
-    header->addWidget(m_trustButton, 0, Qt::AlignVCenter);
-    header->addWidget(m_showInFinder, 0, Qt::AlignVCenter);
-    stack->addLayout(header);
+bool AppDetailPane::headerButtonsBeside() const
+{
+    return static_cast<HeaderLine *>(m_header)->buttonsBeside(m_header->width());
 }
 
 void AppDetailPane::buildMissingLine(QVBoxLayout *stack)

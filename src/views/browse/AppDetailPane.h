@@ -76,6 +76,12 @@ public:
     [[nodiscard]] QPushButton *trustButton() const { return m_trustButton; }
     [[nodiscard]] QWidget *fullyTrustedLabel() const { return m_fullyTrusted; }
     [[nodiscard]] QPushButton *showInFinderButton() const { return m_showInFinder; }
+    /// The app's name, over its identifier.
+    [[nodiscard]] ElidedLabel *nameLabel() const { return m_name; }
+    [[nodiscard]] ElidedLabel *identifierLabel() const { return m_identifier; }
+    /// Whether the trust control and "Show in Finder" stand beside the name (else on a line under it,
+    /// where the header is too narrow for both).
+    [[nodiscard]] bool headerButtonsBeside() const;
     [[nodiscard]] AppSignatureRow *signatureRow() const { return m_signature; }
     [[nodiscard]] QWidget *missingLine() const { return m_missingLine; }
     [[nodiscard]] QWidget *sharedIdentifierLine() const { return m_sharedIdentifierLine; }
@@ -125,6 +131,7 @@ private:
     EmptySelection *m_empty = nullptr;
     QScrollArea *m_scroll = nullptr;
 
+    QWidget *m_header = nullptr;
     AppIcon *m_icon = nullptr;
     ElidedLabel *m_name = nullptr;
     ElidedLabel *m_identifier = nullptr;

@@ -4,7 +4,6 @@
 #include "views/components/ReadingOrder.h"
 
 #include <QApplication>
-#include <QFocusFrame>
 #include <QFontInfo>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -78,16 +77,6 @@ public:
                 size.rwidth() += 2 * extraSideRoom;
         }
         return size;
-    }
-
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin) {
-            const QObject *object = widget ? widget : (option ? option->styleObject : nullptr);
-            if (qobject_cast<const QFocusFrame *>(object))
-                return FocusRing::width;
-        }
-        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

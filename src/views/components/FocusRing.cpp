@@ -1,38 +1,159 @@
 #include "views/components/FocusRing.h"
 
+#include "views/components/Accessibility.h"
 #include "views/components/Style.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QMargins>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr qreal ringOpacity = 0.6;
 constexpr qreal defaultRadius = 5;
 
-/// The ring itself: Qt's focus frame follows the control (moves, resizes, hides, reparents) and keeps
-/// out of the mouse's way; this one only paints.
-class RingFrame final : public QFocusFrame
+/// The control a ring goes round when `focus` holds the focus: the field whose inner editor it is (when the
+/// field asks for it), or the widget itself.
+QWidget *ringedControl(QWidget *focus)
+{
+    QWidget *control = focus;
+    while (!control->isWindow()) {
+        QWidget *parent = control->parentWidget();
+        if (parent->focusProxy() != control || !parent->property(FocusRing::aroundProxyProperty).toBool())
+            break;
+        control = parent;
+    }
+    return control;
+}
+
+/// The part of `control`'s window, in the window's coordinates, where the control can be seen: the window
+/// and the viewports of the scroll areas it scrolls in.
+QRect visibleArea(const QWidget *control)
+{
+    const QWidget *window = control->window();
+    QRect area = window->rect();
+    for (const QWidget *widget = control->parentWidget(); widget && widget != window;
+         widget = widget->parentWidget()) {
+        const auto *scrollArea = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+        if (scrollArea && scrollArea->viewport() == widget)
+            area &= QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    }
+    return area;
+}
+
+/// The ring's outer edge around a control at `bounds`: just outside it, but inside it on a side where the
+/// visible `area` ends at the control's edge (a list that reaches the window's bottom, a header as wide as
+/// its scroll area). A side of the control that is scrolled out of view keeps the ring outside, cut off.
+QRect ringAround(const QRect &bounds, const QRect &area)
+{
+    QRect ring = bounds.adjusted(-FocusRing::width, -FocusRing::width, FocusRing::width, FocusRing::width);
+    if (bounds.left() >= area.left())
+        ring.setLeft(std::max(ring.left(), area.left()));
+    if (bounds.top() >= area.top())
+        ring.setTop(std::max(ring.top(), area.top()));
+    if (bounds.right() <= area.right())
+        ring.setRight(std::min(ring.right(), area.right()));
+    if (bounds.bottom() <= area.bottom())
+        ring.setBottom(std::min(ring.bottom(), area.bottom()));
+    return ring;
+}
+
+bool isTabKey(const QEvent *event)
+{
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+/// The ring itself: a see-through child of the control's window, above the window's content, that the
+/// mouse passes through. It covers only the band the ring is drawn in, as far as it can be seen.
+class RingOverlay final : public QWidget
 {
 public:
-    using QFocusFrame::QFocusFrame;
+    explicit RingOverlay(QWidget *window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        Accessibility::hide(this);
+    }
+
+    [[nodiscard]] QWidget *control() const { return m_control; }
+
+    /// Draws the ring round `control` from now on; none when null.
+    void follow(QWidget *control)
+    {
+        m_control = control;
+        place();
+        update();
+    }
+
+    /// Places the ring where the control is now.
+    void place()
+    {
+        QWidget *control = m_control;
+        if (!control || !control->isVisible()) {
+            hide();
+            return;
+        }
+        QWidget *window = control->window();
+        if (parentWidget() != window)
+            setParent(window);
+        const QVariant radius = control->property(FocusRing::radiusProperty);
+        m_radius = radius.isValid() ? radius.toReal() : defaultRadius;
+        const QRect drawn =
+            control->rect().marginsRemoved(control->property(FocusRing::marginsProperty).value<QMargins>());
+        const QRect area = visibleArea(control);
+        const QRect ring = ringAround(drawn.translated(control->mapTo(window, QPoint(0, 0))), area);
+        // The band the ring is drawn in, with the control's rounded corners, where it can be seen.
+        const int band = FocusRing::width + int(std::ceil(m_radius));
+        const QRegion shown = (QRegion(ring) - QRegion(ring.adjusted(band, band, -band, -band))) & area;
+        if (shown.isEmpty()) {
+            hide();
+            return;
+        }
+        if (geometry() != ring)
+            setGeometry(ring);
+        const QRegion mask = shown.translated(-ring.topLeft());
+        if (this->mask() != mask)
+            setMask(mask);
+        if (!isTopmost())
+            raise();
+        show();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QWidget *target = widget();
-        if (!target)
+        if (!m_control)
             return;
         QPainter painter(this);
-        const QVariant radius = target->property(FocusRing::radiusProperty);
-        FocusRing::paint(painter, QRectF(rect()), radius.isValid() ? radius.toReal() : defaultRadius,
-                         target->palette());
+        FocusRing::paint(painter, QRectF(rect()), m_radius, m_control->palette());
     }
+
+private:
+    /// Whether no other child of the window is drawn above it.
+    [[nodiscard]] bool isTopmost() const
+    {
+        const QObjectList &siblings = parentWidget()->children();
+        for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+            if ((*it)->isWidgetType())
+                return *it == this;
+        }
+        return true;
+    }
+
+    QPointer<QWidget> m_control;
+    qreal m_radius = defaultRadius;
 };
 
 class Tracker final : public QObject
@@ -45,12 +166,27 @@ public:
         return m_keyboard && widget && widget == m_target && widget->hasFocus();
     }
 
+    [[nodiscard]] QWidget *shownAround() const
+    {
+        return m_ring && m_ring->isVisible() ? m_ring->control() : nullptr;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            // Seen before the key moves the focus (a shortcut override comes first, whatever filters
+            // handle the key press itself).
+            if (isTabKey(event))
+                onTabKey();
+            break;
+        case QEvent::KeyRelease:
+            m_tabKey = false;
+            break;
         case QEvent::FocusIn:
-            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget != m_frame)
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget != m_ring)
                 onFocusIn(widget, static_cast<QFocusEvent *>(event)->reason());
             break;
         case QEvent::FocusOut:
@@ -65,6 +201,17 @@ protected:
                 setTarget(m_target);
             }
             break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            // The ring follows its control wherever the control or anything around it goes.
+            if (QWidget *control = m_ring ? m_ring->control() : nullptr;
+                control && watched->isWidgetType() &&
+                (watched == control || static_cast<QWidget *>(watched)->isAncestorOf(control)))
+                m_ring->place();
+            break;
         default:
             break;
         }
@@ -78,42 +225,57 @@ private:
         return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
     }
 
+    /// Tab and Shift-Tab are being pressed: the focus they move is the keyboard's until the key is let go
+    /// or this turn of the event loop ends.
+    void onTabKey()
+    {
+        m_tabKey = true;
+        if (m_tabKeyEnding)
+            return;
+        m_tabKeyEnding = true;
+        QTimer::singleShot(0, this, [this] {
+            m_tabKey = false;
+            m_tabKeyEnding = false;
+        });
+    }
+
     void onFocusIn(QWidget *widget, Qt::FocusReason reason)
     {
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        // Qt moves the focus with the Tab reason on its own as well: away from a control that was hidden
+        // or disabled, to a dialog's first control. Only a Tab key makes it the keyboard's.
+        if (((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_tabKey) ||
             reason == Qt::ShortcutFocusReason)
             m_keyboard = true;
         else if (reason == Qt::MouseFocusReason)
             m_keyboard = false;
-        // Other reasons (a page giving the focus to its first control, arrow keys in a group) keep
-        // the way the focus was moving.
+        // Other reasons (a page giving the focus to its first control, arrow keys in a group) keep the
+        // way the focus was moving: ringed while the keyboard is in use, not after the mouse.
         setTarget(widget);
     }
 
     void setTarget(QWidget *widget)
     {
-        QWidget *previous = m_target;
         m_target = widget;
-        if (previous && previous != widget)
-            previous->update();
         // Menus and other popups show their current item instead.
         const bool ringed = m_keyboard && widget && !qobject_cast<QMenu *>(widget) &&
                             widget->window()->windowType() != Qt::Popup;
-        if (widget)
-            widget->update();
         if (!ringed) {
-            if (m_frame)
-                m_frame->setWidget(nullptr);
+            if (m_ring)
+                m_ring->follow(nullptr);
             return;
         }
-        if (!m_frame)
-            m_frame = new RingFrame;
-        m_frame->setWidget(widget);
+        QWidget *control = ringedControl(widget);
+        if (!m_ring)
+            m_ring = new RingOverlay(control->window());
+        m_ring->follow(control);
     }
 
     QPointer<QWidget> m_target;
-    QPointer<RingFrame> m_frame;
+    /// Lives in the window of the control it rings, so it goes with that window.
+    QPointer<RingOverlay> m_ring;
     bool m_keyboard = false;
+    bool m_tabKey = false;
+    bool m_tabKeyEnding = false;
 };
 
 // Main thread only, like the widgets it follows.
@@ -134,6 +296,11 @@ void install(QApplication &application)
 bool isShown(const QWidget *widget)
 {
     return tracker && tracker->isShown(widget);
+}
+
+QWidget *shownAround()
+{
+    return tracker ? tracker->shownAround() : nullptr;
 }
 
 void paint(QPainter &painter, const QRectF &outer, qreal radius, const QPalette &palette)

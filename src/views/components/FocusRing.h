@@ -9,20 +9,30 @@ class QRectF;
 class QWidget;
 
 /// Keyboard focus rings, drawn as a Mac draws them: a clearly visible ring around the control that the
-/// keyboard brought the focus to (Tab, Shift-Tab, a shortcut), and none once the mouse is used. One ring
-/// serves every control, standard or custom, drawn just outside its bounds; the application style
-/// installs it, so the program and the widget tests share it.
+/// keyboard brought the focus to (Tab, Shift-Tab, a shortcut), and around the controls the focus goes to
+/// while the keyboard is in use; none once the mouse is used, and none where the program alone moved the
+/// focus. One ring serves every control, standard or custom: it is drawn above the window's content, just
+/// outside the control (inside it on a side where the window or the scroll area around the control ends),
+/// so no parent clips it. The application style installs it, so the program and the widget tests share it.
 namespace FocusRing {
 
 /// Width of the ring in device-independent pixels.
 constexpr int width = 3;
 /// The dynamic property (a number) a control sets to give its ring the control's own corner radius.
 constexpr const char *radiusProperty = "focusRingRadius";
+/// The dynamic property (QMargins) a control sets when what it draws lies inside its bounds by these
+/// margins (room above it that belongs to it): the ring goes round what it draws.
+constexpr const char *marginsProperty = "focusRingMargins";
+/// The dynamic property (true) a control sets whose focus proxy is an editor inside it (a search field
+/// around its text field): the ring goes round the whole control while its editor has the focus.
+constexpr const char *aroundProxyProperty = "focusRingAroundProxy";
 
 /// Starts following focus changes for the whole application. Calling it again changes nothing.
 void install(QApplication &application);
 /// Whether `widget` shows the ring now: it has the focus and the keyboard brought it there.
 [[nodiscard]] bool isShown(const QWidget *widget);
+/// The control the ring is drawn round now (a field, for its inner editor); null while none shows.
+[[nodiscard]] QWidget *shownAround();
 /// Draws a ring whose outer edge is `outer`, around a control of corner radius `radius`.
 void paint(QPainter &painter, const QRectF &outer, qreal radius, const QPalette &palette);
 

@@ -176,6 +176,14 @@ QWidget *FormSection::addLabeledRow(const QString &label, QWidget *value)
     return addRow(plainLabel(label, TextStyle::Body, StyleColor::Primary), value);
 }
 
+QWidget *FormSection::addButtonRow(QWidget *button)
+{
+    button->setParent(m_box);
+    button->setContentsMargins(rowMargins);
+    placeRow(button, rowCount());
+    return button;
+}
+
 GroupedForm::GroupedForm(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);

@@ -25,6 +25,9 @@ public:
     QWidget *addRow(QWidget *leading, QWidget *trailing = nullptr, const QString &caption = {});
     /// Adds a row with the text `label` on the leading side and `value` on the trailing side.
     QWidget *addLabeledRow(const QString &label, QWidget *value);
+    /// Adds `button` as a row that it fills to its edges, so a click anywhere on the row presses it. It is
+    /// given the rows' margins as its contents margins, to draw its content where other rows have theirs.
+    QWidget *addButtonRow(QWidget *button);
     /// Adds a row as `addRow` does, at `position` among the rows (0: first; past the end: last).
     QWidget *insertRow(int position, QWidget *leading, QWidget *trailing = nullptr, const QString &caption = {});
     /// Takes a row made by this section out of it and deletes it later.

@@ -42,6 +42,7 @@ ListDetailSplit::ListDetailSplit(QWidget *list, QWidget *detail, const Columns &
     setOpaqueResize(true);
     list->setMinimumWidth(columns.listMinimum);
     list->setMaximumWidth(columns.listMaximum);
+    list->installEventFilter(this);
     detail->setMinimumWidth(columns.detailMinimum);
     addWidget(list);
     addWidget(detail);
@@ -69,8 +70,21 @@ void ListDetailSplit::resizeEvent(QResizeEvent *event)
         place(event->size().width());
 }
 
+bool ListDetailSplit::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the list's controls need may have grown (a longer count beside its check boxes).
+    if (watched == list() && event->type() == QEvent::LayoutRequest && width() > 0)
+        place(width());
+    return QSplitter::eventFilter(watched, event);
+}
+
 void ListDetailSplit::place(int width)
 {
+    // Never narrower than the list's own controls need (a bar of check boxes and a count), so none of
+    // them is cut, whatever the column's minimum.
+    const int listMinimum = std::max(m_columns.listMinimum, list()->minimumSizeHint().width());
+    if (list()->minimumWidth() != listMinimum)
+        list()->setMinimumWidth(listMinimum);
     const int available = width - dividerGrabWidth;
     int wanted = 0;
     if (m_userListWidth) {
@@ -79,7 +93,6 @@ void ListDetailSplit::place(int width)
         const int detailWanted = m_columns.detailIdeal > 0 ? m_columns.detailIdeal : m_columns.detailMinimum;
         wanted = std::min(m_columns.listIdeal, available - detailWanted);
     }
-    const int listWidth =
-        std::clamp(wanted, m_columns.listMinimum, std::max(m_columns.listMinimum, m_columns.listMaximum));
+    const int listWidth = std::clamp(wanted, listMinimum, std::max(listMinimum, m_columns.listMaximum));
     setSizes({listWidth, std::max(0, available - listWidth)});
 }

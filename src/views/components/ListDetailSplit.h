@@ -10,13 +10,13 @@
 /// Review and High risk pages: a list column on the leading side and a detail column beside it, with a
 /// divider the user can drag.
 ///
-/// By default the list column is at least 300 wide, the detail column at least 360; neither can be
-/// dragged shut. The list takes its ideal width, less (down to its minimum) where the detail would
-/// otherwise get less than its own ideal 440 (its minimum when it has no ideal); the detail takes the
-/// rest, so a wider window widens the detail, where the names and rows need the room. Once the user
-/// drags the divider, the list keeps the width the user gave it (as far as the detail's minimum allows)
-/// and the detail takes up the difference when the window is resized. A refresh refreshes both columns
-/// (each when it is `Refreshable`); the divider stays where it is. The split owns both columns.
+/// By default the list column is at least 300 wide (wider when its controls need more), the detail
+/// column at least 360; neither can be dragged shut. The list takes its ideal width, less (down to its
+/// minimum) where the detail would otherwise get less than its own ideal 440 (its minimum when it has no
+/// ideal); the detail takes the rest, so a wider window widens the detail, where the names and rows need the
+/// room. Once the user drags the divider, the list keeps the width the user gave it (as far as the detail's
+/// minimum allows) and the detail takes up the difference when the window is resized. A refresh refreshes
+/// both columns (each when it is `Refreshable`); the divider stays where it is. The split owns both columns.
 class ListDetailSplit final : public QSplitter, public Refreshable
 {
     Q_OBJECT
@@ -48,6 +48,7 @@ public:
 protected:
     [[nodiscard]] QSplitterHandle *createHandle() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place(int width);

@@ -13,6 +13,9 @@
 
 namespace {
 
+/// Room left between a control brought into view and the edge of the scroll area, as Qt leaves.
+constexpr int viewMargin = 50;
+
 bool takesTabFocus(const QWidget *widget)
 {
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->focusProxy();
@@ -75,13 +78,17 @@ bool usesTabItself(const QWidget *widget)
     return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
 }
 
-/// Scrolls every scroll area around `widget` so that it is in view, as Qt's own Tab does.
+/// Scrolls every scroll area around `widget` so that it is in view, as Qt's own Tab does, but the whole
+/// control with room for its focus ring: for a text editor Qt brings only the cursor into view.
 void bringIntoView(QWidget *widget)
 {
     for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(ancestor);
-            area && area->widget() && area->widget()->isAncestorOf(widget))
-            area->ensureWidgetVisible(widget);
+            area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            const QRect shown(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+            area->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + viewMargin,
+                                shown.height() / 2 + viewMargin);
+        }
     }
 }
 
@@ -93,6 +100,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            keepFocusNearby(watched);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *focus = qobject_cast<QWidget *>(watched);
@@ -111,6 +122,26 @@ protected:
     }
 
 private:
+    /// A control that is hidden while it holds the focus (its row left the list after its action) hands
+    /// the focus to the nearest control around it that takes the focus, the list it stood in; Qt would
+    /// give it to the next control made after it, another row's button, which Space would then press.
+    static void keepFocusNearby(QObject *watched)
+    {
+        auto *hidden = qobject_cast<QWidget *>(watched);
+        if (!hidden || hidden->isWindow())
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (focus != hidden && !hidden->isAncestorOf(focus)))
+            return;
+        for (QWidget *around = hidden->parentWidget(); around && !around->isWindow();
+             around = around->parentWidget()) {
+            if (takesTabFocus(around) && around->isVisible()) {
+                around->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+
     static bool move(QWidget *focus, bool backwards)
     {
         const QList<QWidget *> chain = ReadingOrder::chain(focus->window());

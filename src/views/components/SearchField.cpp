@@ -1,6 +1,7 @@
 #include "views/components/SearchField.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/FocusRing.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
@@ -42,6 +43,10 @@ SearchField::SearchField(const QString &placeholder, QWidget *parent)
     editPalette.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(editPalette);
     m_edit->setAutoFillBackground(false);
+    // The field stands for its editor, so the keyboard's focus ring goes round the whole field.
+    setFocusProxy(m_edit);
+    setProperty(FocusRing::aroundProxyProperty, true);
+    setProperty(FocusRing::radiusProperty, cornerRadius);
 
     m_clear = new QToolButton(this);
     m_clear->setAutoRaise(true);

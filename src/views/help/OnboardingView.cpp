@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 OnboardingView::OnboardingView(AppModel &model, const AppConfig::Switches &edition, QWidget *parent)
-    : QDialog(parent), m_model(model)
+    : QDialog(parent), m_model(model), m_completedBefore(model.hasCompletedOnboarding())
 {
     const QString title = explicitText(ExplicitText::WelcomeTitle);
     SheetParts::prepare(this, title, fixedSize);
@@ -63,4 +63,8 @@ OnboardingView::OnboardingView(AppModel &model, const AppConfig::Switches &editi
     m_getStarted->setFocus();
 }
 
-void OnboardingView::reject() {}
+void OnboardingView::reject()
+{
+    if (m_completedBefore)
+        QDialog::reject();
+}

@@ -11,8 +11,9 @@ class QPushButton;
 
 /// The welcome sheet: what the program covers, that it works locally and changes nothing without a
 /// confirmation, in the points of the edition, with "Get Started" (also Return), which records that the
-/// welcome has been seen and lowers the model's flag. The user cannot close it any other way: Escape and
-/// the title bar do nothing. Built anew on each presentation; main thread only.
+/// welcome has been seen and lowers the model's flag. Until the welcome has been completed the user cannot
+/// close it any other way: Escape and the title bar do nothing. Shown again after that (from the settings),
+/// Escape closes it as it closes the other sheets. Built anew on each presentation; main thread only.
 class OnboardingView final : public QDialog
 {
     Q_OBJECT
@@ -26,11 +27,13 @@ public:
     /// Null in App Store mode.
     [[nodiscard]] QPushButton *fullDiskAccessButton() const { return m_fullDiskAccess; }
 
-    /// Does nothing: only "Get Started" ends the welcome. The presenter closes the sheet with `done()`.
+    /// Closes the sheet only when the welcome had been completed before it was shown; otherwise does
+    /// nothing, as only "Get Started" ends the welcome. The presenter closes the sheet with `done()`.
     void reject() override;
 
 private:
     AppModel &m_model;
+    bool m_completedBefore = false;
     QList<OnboardingPoint *> m_points;
     QPushButton *m_getStarted = nullptr;
     QPushButton *m_fullDiskAccess = nullptr;

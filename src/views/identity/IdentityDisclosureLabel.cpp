@@ -1,6 +1,7 @@
 #include "views/identity/IdentityDisclosureLabel.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/FocusRing.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
@@ -36,6 +37,7 @@ IdentityDisclosureLabel::IdentityDisclosureLabel(const QString &title, const std
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // The texts take their colours from the window roles, as on any other ground of the page.
     setBackgroundRole(QPalette::Window);
+    setProperty(FocusRing::radiusProperty, cornerRadius);
 
     auto *row = new QHBoxLayout(this);
     row->setSpacing(spacing);
@@ -121,6 +123,8 @@ void IdentityDisclosureLabel::updateMargins()
 {
     layout()->setContentsMargins(horizontalPadding, m_topSpacing + verticalPadding(), horizontalPadding,
                                  verticalPadding());
+    // The keyboard's ring goes round the ground, not the room above it.
+    setProperty(FocusRing::marginsProperty, QVariant::fromValue(QMargins(0, m_topSpacing, 0, 0)));
 }
 
 void IdentityDisclosureLabel::paintEvent(QPaintEvent *)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -505,6 +506,9 @@ void SecurityCheckupView::showSectionRows(SectionParts &section, bool open, bool
 
 void SecurityCheckupView::onSearchEdited(const QString &text)
 {
+    // Another search lists other apps: they show from the top, not where the last list was scrolled to.
+    if (text != m_query)
+        m_scroll->verticalScrollBar()->setValue(0);
     m_query = text;
     renderContent();
 }

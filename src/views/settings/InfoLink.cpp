@@ -1,8 +1,10 @@
 #include "views/settings/InfoLink.h"
 
+#include "views/components/FocusRing.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
+#include <QMargins>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +37,11 @@ InfoLink::InfoLink(const QString &title, const QString &systemImage, std::functi
     setFont(Style::font(TextStyle::Body));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its row: a click anywhere on the row presses it, not only on the title.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The keyboard's ring stays inside the row, clear of the section's border and hairlines.
+    const int inset = FocusRing::width + 1;
+    setProperty(FocusRing::marginsProperty, QVariant::fromValue(QMargins(inset, inset, inset, inset)));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -47,7 +53,7 @@ QSize InfoLink::sizeHint() const
     const QFontMetrics metrics = fontMetrics();
     const int width =
         symbolSide(metrics) + spacing + metrics.horizontalAdvance(text()) + spacing + chevronSide();
-    return {width + 2, metrics.height() + 2 * verticalPadding};
+    return QSize(width + 2, metrics.height() + 2 * verticalPadding).grownBy(contentsMargins());
 }
 
 QSize InfoLink::minimumSizeHint() const
@@ -63,15 +69,17 @@ void InfoLink::paintEvent(QPaintEvent *)
     if (isDown())
         color = color.darker(130);
 
-    const qreal centre = height() / 2.0;
-    int x = 1;
+    const QRect content = contentsRect();
+    const qreal centre = content.center().y() + 0.5;
+    int x = content.left() + 1;
     const int side = symbolSide(metrics);
     Symbols::paint(painter, QRectF(x, centre - side / 2.0, side, side), m_systemImage, color);
     x += side + spacing;
 
     const int textWidth = metrics.horizontalAdvance(text());
     painter.setPen(color);
-    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRect(x, content.top(), textWidth + 1, content.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
     x += textWidth + spacing;
 
     const int chevron = chevronSide();

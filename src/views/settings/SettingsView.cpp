@@ -100,8 +100,8 @@ SettingsView::SettingsView(AppModel &model, const AppConfig::Switches &edition, 
 
     auto *privacy = new FormSection(tr("Privacy"));
     privacy->addRow(formCaption(privacyCaption(edition.appStoreMode)));
-    privacy->addRow(new InfoLink(u"Privacy Policy"_s, u"hand.raised"_s,
-                                 [&model] { model.openProductPage(u"privacy"_s); }));
+    privacy->addButtonRow(new InfoLink(u"Privacy Policy"_s, u"hand.raised"_s,
+                                       [&model] { model.openProductPage(u"privacy"_s); }));
     form->addSection(privacy);
 
     auto *advanced = new FormSection(tr("Advanced"));
@@ -121,13 +121,13 @@ SettingsView::SettingsView(AppModel &model, const AppConfig::Switches &edition, 
     Accessibility::setElement(support, tr("Email Tessivo support"), address, QAccessible::Button);
     connect(support, &QAbstractButton::clicked, this, [&model] { model.openSupportMail(); });
     about->addLabeledRow(tr("Support"), support);
-    about->addRow(
+    about->addButtonRow(
         new InfoLink(u"Show the welcome screen"_s, u"hand.wave"_s,
                      flagSetter(model, &AppModel::isShowingOnboarding, &AppModel::setIsShowingOnboarding)));
-    about->addRow(
+    about->addButtonRow(
         new InfoLink(u"Removing leftover permissions"_s, u"questionmark.circle"_s,
                      flagSetter(model, &AppModel::isShowingCleanupHelp, &AppModel::setIsShowingCleanupHelp)));
-    about->addRow(
+    about->addButtonRow(
         new InfoLink(u"What Tessivo can see"_s, u"info.circle"_s,
                      flagSetter(model, &AppModel::isShowingCoverage, &AppModel::setIsShowingCoverage)));
     form->addSection(about);

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void countAndRowsInModelOrder();
     void countReadsAppsForOneAndNone();
     void appStoreEditionHasNoHighRiskSwitch();
+    void smallestWindowCutsNoLabel();
     void switchesWriteTheModel();
     void firstRowShowsSelectedWhileNoneIsStored();
     void selectedRowHasTheListsSelectionLook();
@@ -209,6 +212,53 @@ void tst_AppListPane::appStoreEditionHasNoHighRiskSwitch()
     QVERIFY(!ViewDriver::button(apps.page.listPane(), u"High-risk only"_s));
     QVERIFY(ViewDriver::button(apps.page.listPane(), u"Hide trusted"_s));
     QVERIFY(!apps.scene.model->appsHighRiskOnly());
+}
+
+void tst_AppListPane::smallestWindowCutsNoLabel()
+{
+    // The window at a scale factor of 2 on a 1920 by 1200 screen: 960 by 600 with the menu bar. Over a
+    // hundred apps, so the count takes three digits beside the check boxes.
+    const QString longName = u"Amber Reader Professional Studio Edition"_s;
+    AppsScene apps([&longName](ModelFixture &fixture) {
+        for (const QString &name : {u"Hearthside Cards"_s, longName})
+            fixture.root.makeApp(u"/Applications/"_s + name + u".app"_s, appKey(name));
+    });
+    QList<Grant> grants = sampleGrants();
+    grants << appGrant(u"Hearthside Cards"_s, photos, 30) << appGrant(longName, camera, 60);
+    for (int i = 0; i < 120; ++i)
+        grants << appGrant(u"Filler %1"_s.arg(i, 3, 10, QLatin1Char('0')), photos, 30);
+    QVERIFY(apps.show(grants));
+    apps.scene.view->resize(960, 580);
+    AppListPane *pane = apps.page.listPane();
+    QCOMPARE(pane->countLabel()->text(), u"125 apps"_s);
+    for (QWidget *part :
+         {static_cast<QWidget *>(pane->highRiskOnlySwitch()),
+          static_cast<QWidget *>(pane->hideTrustedSwitch()), static_cast<QWidget *>(pane->countLabel())})
+        QTRY_VERIFY2(part->width() >= part->sizeHint().width(), part->metaObject()->className());
+
+    // The names and identifiers show whole: the buttons make way, and a long name wraps before it is cut.
+    for (const QString &name : {u"Hearthside Cards"_s, longName}) {
+        apps.scene.model->setSelectedAppKey(appKey(name));
+        apps.scene.refresh();
+        AppDetailPane *detail = apps.page.detail();
+        QTRY_COMPARE(detail->nameLabel()->text(), name);
+        QTRY_COMPARE(detail->nameLabel()->displayedLines().join(u' '), name);
+        QCOMPARE(detail->identifierLabel()->displayedText(), appKey(name));
+        QCOMPARE(detail->nameLabel()->displayedLines().size(), name == longName ? 2 : 1);
+        QVERIFY(!detail->headerButtonsBeside());
+        const QWidget *viewport = detail->scrollArea()->viewport();
+        for (QPushButton *button : {detail->trustButton(), detail->showInFinderButton()}) {
+            QVERIFY(button->isVisible());
+            QVERIFY(button->width() >= button->sizeHint().width());
+            QVERIFY(viewport->rect().contains(QRect(button->mapTo(viewport, QPoint()), button->size())));
+        }
+    }
+    // With the room of the default window, the buttons stand beside the name again.
+    apps.scene.view->resize(1280, 820);
+    apps.scene.model->setSelectedAppKey(appKey(u"Hearthside Cards"_s));
+    apps.scene.refresh();
+    QTRY_VERIFY(apps.page.detail()->headerButtonsBeside());
+    QCOMPARE(apps.page.detail()->nameLabel()->displayedText(), u"Hearthside Cards"_s);
 }
 
 void tst_AppListPane::switchesWriteTheModel()

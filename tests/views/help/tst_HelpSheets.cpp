@@ -113,6 +113,7 @@ private Q_SLOTS:
     void welcomeFullDiskAccessButtonKeepsTheSheet();
     void welcomeReturnPressesGetStartedWherever();
     void welcomeOnlyAtTheFirstLaunchOfAHome();
+    void welcomeAgainAfterCompletion_data();
     void welcomeAgainAfterCompletion();
     void coverageOfEachEdition_data();
     void coverageOfEachEdition();
@@ -241,17 +242,30 @@ void tst_HelpSheets::welcomeOnlyAtTheFirstLaunchOfAHome()
     }
 }
 
+void tst_HelpSheets::welcomeAgainAfterCompletion_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addRow("Get Started") << false;
+    QTest::addRow("Escape") << true;
+}
+
 void tst_HelpSheets::welcomeAgainAfterCompletion()
 {
-    // Shown again from the settings after it was completed: "Get Started" closes it, the record stays.
+    // Shown again from the settings after it was completed: "Get Started" closes it, and so does Escape
+    // as on every other sheet; the record stays.
+    QFETCH(bool, escape);
     ViewScene scene;
     QVERIFY(scene.waitForFirstScan());
     scene.model->setIsShowingOnboarding(true);
     QTRY_VERIFY(scene.view->presentedSheet(ContentView::Sheet::onboarding));
     QWidget *sheet = scene.view->presentedSheet(ContentView::Sheet::onboarding);
     QTRY_VERIFY(sheet->isVisible());
-    QVERIFY(ViewDriver::press(sheet, u"Get Started"_s));
+    if (escape)
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    else
+        QVERIFY(ViewDriver::press(sheet, u"Get Started"_s));
     QTRY_VERIFY(!scene.view->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(!scene.model->isShowingOnboarding());
     QVERIFY(scene.model->hasCompletedOnboarding());
     QCOMPARE(scene.fixture.defaults.value(AppModel::hasCompletedOnboardingKey()), QVariant(true));
 }

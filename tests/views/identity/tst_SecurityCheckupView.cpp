@@ -6,6 +6,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EmptySelection.h"
+#include "views/components/FocusRing.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/SearchField.h"
 #include "views/identity/IdentityDisclosureLabel.h"
@@ -175,6 +176,8 @@ private Q_SLOTS:
     void everyAppInExactlyOneGroup();
     void groupsKeepTheModelsOrder();
     void recognizingMovesAnAppBetweenGroups();
+    void recognizeLeavesTheFocusOnTheList_data();
+    void recognizeLeavesTheFocusOnTheList();
     void recognizedBrokenSignatureIsListedAsRecognized();
     void badge_data();
     void badge();
@@ -182,6 +185,7 @@ private Q_SLOTS:
     void matching();
     void blankSearchOpensEverySection();
     void searchNarrowsEveryGroupButNotTheBadge();
+    void aChangedSearchShowsItsResultsFromTheTop();
     void headerPressedDuringASearch();
     void folderLine_data();
     void folderLine();
@@ -435,6 +439,46 @@ void tst_SecurityCheckupView::recognizingMovesAnAppBetweenGroups()
     QCOMPARE(page->badge()->spec().text, u"2 apps need review"_s);
 }
 
+void tst_SecurityCheckupView::recognizeLeavesTheFocusOnTheList_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::addRow("clicked") << false;
+    QTest::addRow("reached with Tab, pressed with Space") << true;
+}
+
+void tst_SecurityCheckupView::recognizeLeavesTheFocusOnTheList()
+{
+    QFETCH(bool, keyboard);
+    Accessibility::setReduceMotion(true);
+    PageScene scene;
+    QVERIFY(scene.ready);
+    QList<InstalledApp> apps;
+    for (const QString &name : {u"Riverly Backup"_s, u"Riverly Maps"_s, u"Riverly Notes"_s, u"Shellbox"_s})
+        apps.append(TestApp(name, Trust::unsigned_).fingerprint(u"executable:"_s + name));
+    SecurityCheckupView *page = scene.showApps(apps);
+    QPushButton *recognize = visibleRow(page, u"Riverly Maps"_s)->actionButton();
+    if (keyboard) {
+        visibleRow(page, u"Riverly Backup"_s)->actionButton()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), recognize);
+        QTest::keyClick(recognize, Qt::Key_Space);
+    } else {
+        QVERIFY(ViewDriver::clickInView(recognize));
+    }
+    scene.refresh();
+    QCOMPARE(page->sectionHeader(Section::recognized)->title(), u"Recognized by you (1)"_s);
+
+    // The row went to the closed section: the focus is on the list it stood in, never on the next row's
+    // button, and ringed only when the keyboard pressed the button.
+    QCOMPARE(QApplication::focusWidget(), page->scrollArea());
+    QCOMPARE(FocusRing::isShown(page->scrollArea()), keyboard);
+    QTest::keyClick(page->scrollArea(), Qt::Key_Space);
+    scene.refresh();
+    QCOMPARE(scene.model->securityTrustedApps().size(), 1);
+    QCOMPARE(cardNames(page->unidentifiedCard()),
+             (QStringList{u"Riverly Backup"_s, u"Riverly Notes"_s, u"Shellbox"_s}));
+}
+
 void tst_SecurityCheckupView::recognizedBrokenSignatureIsListedAsRecognized()
 {
     PageScene scene;
@@ -580,6 +624,49 @@ void tst_SecurityCheckupView::searchNarrowsEveryGroupButNotTheBadge()
     QVERIFY(page->scrollArea()->isVisible());
     QCOMPARE(cardNames(page->unidentifiedCard()), (QStringList{u"Acme Helper"_s, u"Dial"_s}));
     QCOMPARE(scene.model->searchText(), QString());
+}
+
+void tst_SecurityCheckupView::aChangedSearchShowsItsResultsFromTheTop()
+{
+    Accessibility::setReduceMotion(true);
+    // Four flagged apps, then hundreds of identified ones, a tenth of them by a developer whose name
+    // matches the search too: enough to scroll at either search.
+    QList<InstalledApp> apps;
+    for (const QString &name : {u"Cedar Code"_s, u"Cedar Meet"_s, u"Cedar Player"_s, u"Cedar Studio"_s})
+        apps.append(TestApp(name, Trust::unsigned_).fingerprint(u"executable:"_s + name));
+    for (int i = 0; i < 300; ++i) {
+        apps.append(TestApp(u"Signed %1"_s.arg(i, 3, 10, QLatin1Char('0')), Trust::developerID)
+                        .signer(i % 10 == 0 ? u"Cedar Labs"_s : u"Other Developer"_s));
+    }
+    PageScene scene;
+    QVERIFY(scene.ready);
+    SecurityCheckupView *page = scene.showApps(apps);
+    page->toggle(Section::identified);
+    QScrollBar *scrollBar = page->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(scrollBar->maximum() > 5000);
+    scrollBar->setValue(scrollBar->maximum());
+
+    // Scrolled to the end, a search that finds nothing, then another one: its results show from the top,
+    // the flagged apps first.
+    scene.search(u"zzzz"_s);
+    QVERIFY(page->noMatchesMessage()->isVisible());
+    page->searchField()->lineEdit()->selectAll();
+    scene.search(u"Cedar"_s);
+    QCOMPARE(page->query(), u"Cedar"_s);
+    QCOMPARE(cardNames(page->unidentifiedCard()),
+             (QStringList{u"Cedar Code"_s, u"Cedar Meet"_s, u"Cedar Player"_s, u"Cedar Studio"_s}));
+    QTRY_VERIFY(scrollBar->maximum() > 0);
+    QCOMPARE(scrollBar->value(), 0);
+    QWidget *viewport = page->scrollArea()->viewport();
+    SecurityAppRow *first = visibleRow(page, u"Cedar Code"_s);
+    QVERIFY(first);
+    QVERIFY(viewport->rect().contains(QRect(first->mapTo(viewport, QPoint()), first->size())));
+
+    // Scrolled down again, a longer search is another search: back to the top.
+    scrollBar->setValue(scrollBar->maximum());
+    scene.search(u" Labs"_s);
+    QCOMPARE(page->query(), u"Cedar Labs"_s);
+    QCOMPARE(scrollBar->value(), 0);
 }
 
 void tst_SecurityCheckupView::headerPressedDuringASearch()

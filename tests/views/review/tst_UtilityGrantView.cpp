@@ -622,8 +622,10 @@ void tst_UtilityGrantView::splitColumnLimits()
     QCOMPARE(split->list()->width(), UtilityGrantView::listIdealWidth);
     QSplitterHandle *handle = split->handle(1);
     const auto drag = [handle](int by) { ViewDriver::drag(handle, QPoint(by, 0)); };
+    // Dragged shut, the list keeps its minimum, and more where its selection bar needs more.
     drag(-2000);
-    QCOMPARE(split->list()->width(), UtilityGrantView::listMinimumWidth);
+    QCOMPARE(split->list()->width(),
+             std::max(UtilityGrantView::listMinimumWidth, split->list()->minimumSizeHint().width()));
     drag(+2000);
     QCOMPARE(split->list()->width(), UtilityGrantView::listMaximumWidth);
     QVERIFY(split->detail()->width() >= UtilityGrantView::detailMinimumWidth);

@@ -420,7 +420,19 @@ void tst_SettingsView::infoLinksRaiseTheirSheets()
     QCOMPARE(link->systemImage(), symbol);
     QCOMPARE(Accessibility::label(link), title);
 
-    QVERIFY(ViewDriver::clickInView(link));
+    // The whole row is the link: a click at its far end, well past the title and chevron, presses it.
+    FormSection *section = nullptr;
+    for (QWidget *parent = link->parentWidget(); parent && !section; parent = parent->parentWidget())
+        section = qobject_cast<FormSection *>(parent);
+    QVERIFY(section);
+    QWidget *row = nullptr;
+    for (int position = 0; position < section->rowCount() && !row; ++position) {
+        QWidget *candidate = section->rowAt(position);
+        if (candidate == link || candidate->isAncestorOf(link))
+            row = candidate;
+    }
+    QVERIFY(row);
+    QVERIFY(ViewDriver::clickInView(row, QPoint(row->width() - 6, 3)));
     QVERIFY(scene.model->property(flag.constData()).toBool());
     QTRY_VERIFY(scene.view->presentedSheet(sheet));
     // Raised already: pressing again changes nothing.
