@@ -1,7 +1,7 @@
 // The permission scan cycle of AppModel on the real scanner over a fixture system root.
 
-#include "LocalFiles.h"
 #include "Fifos.h"
+#include "LocalFiles.h"
 #include "ModelFixture.h"
 #include "TccLayouts.h"
 
