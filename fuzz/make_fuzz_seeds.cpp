@@ -10,12 +10,16 @@
 #include "core/JournalStore.h"
 #include "core/NotificationPrefsReader.h"
 #include "core/ScanSnapshotStore.h"
+#include "platform/ByteSource.h"
+#include "platform/EmbeddedSignature.h"
+#include "platform/MachOFile.h"
 #include "platform/Plist.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <functional>
 
@@ -24,6 +28,50 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Seeds = QList<std::pair<QString, QByteArray>>;
+
+// Shapes that make one object stand for several or write a count at its widest: a SuperBlob whose primary
+// and alternate CodeDirectory slots all name one blob, the signature of `signedThin` claiming 2^32 - 1 blobs,
+// and a universal file whose 32 architectures are all that one slice.
+Seeds sharedAndWideSignatures(const QByteArray &signedThin)
+{
+    using PlistBuilders::bigEndian;
+    const MemoryByteSource source(signedThin);
+    const auto slices = MachOFile::readSlices(source);
+    if (!slices || !slices->first().signatureOffset)
+        return {};
+    const qint64 signatureOffset = slices->first().offset + *slices->first().signatureOffset;
+    const auto signature =
+        SignatureBlob::parse(signedThin.mid(signatureOffset, slices->first().signatureSize));
+    if (!signature)
+        return {};
+
+    constexpr quint32 embeddedSignatureMagic = 0xfade0cc0;
+    const QList<quint32> directorySlots{0, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004};
+    const QByteArray &primary = signature->codeDirectories.first().blob;
+    const qsizetype blobOffset = 12 + directorySlots.size() * 8;
+    QByteArray shared = bigEndian(embeddedSignatureMagic, 4) +
+                        bigEndian(quint64(blobOffset + primary.size()), 4) +
+                        bigEndian(quint64(directorySlots.size()), 4);
+    for (const quint32 slot : directorySlots)
+        shared += bigEndian(slot, 4) + bigEndian(quint64(blobOffset), 4);
+    shared += primary;
+
+    QByteArray wideCount = signedThin;
+    wideCount.replace(signatureOffset + 8, 4, bigEndian(0xffffffff, 4));
+
+    constexpr int architectures = 32;
+    constexpr qsizetype entrySize = 20;
+    QByteArray universal = MachOSigner::universal({signedThin});
+    const QByteArray entry = universal.mid(8, entrySize);
+    if (qFromBigEndian<quint32>(entry.constData() + 8) < 8 + architectures * entrySize)
+        return {};
+    universal.replace(4, 4, bigEndian(architectures, 4));
+    for (int index = 1; index < architectures; ++index)
+        universal.replace(8 + index * entrySize, entrySize, entry);
+    return {{u"shared-directories"_s, shared},
+            {u"wide-blob-count"_s, wideCount},
+            {u"one-slice-32-times"_s, universal}};
+}
 
 Seeds codeSignatureSeeds()
 {
@@ -39,17 +87,20 @@ Seeds codeSignatureSeeds()
     sha256.hashTypes = {CodeHashType::Sha256};
     // Small code so that the fuzzer spends its time on the structures, not on hashing.
     const QByteArray code(600, 'c');
-    return {
+    const QByteArray signedThin =
+        MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), sha256);
+    const Seeds seeds{
         {u"unsigned"_s, MachOSigner::executable(Architecture::Arm64, code)},
         {u"adhoc64"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), adhoc)},
         {u"adhoc32"_s, MachOSigner::sign(MachOSigner::executable(Architecture::I386, code), adhoc)},
         {u"developerid"_s, MachOSigner::sign(MachOSigner::executable(Architecture::X86_64, code), developerId)},
-        {u"sha256"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), sha256)},
+        {u"sha256"_s, signedThin},
         {u"universal"_s,
          MachOSigner::sign(MachOSigner::universal({MachOSigner::executable(Architecture::X86_64, code),
                                                    MachOSigner::executable(Architecture::Arm64, code)}),
                            adhoc)},
     };
+    return seeds + sharedAndWideSignatures(signedThin);
 }
 
 // Each shape the readers take, in both formats.
@@ -104,11 +155,36 @@ Seeds propertyListSeeds()
         seeds.append({name + u".xml"_s, Plist::toXml(value)});
         seeds.append({name + u".bin"_s, Plist::toBinary(value)});
     }
-    // Nesting at the readers' limit of 512 arrays and one past it, where the lists are refused unparsed.
+    // Nesting at the readers' limit of 512 arrays and one past it, where the lists are refused unparsed:
+    // plain, with counts written wider than eight bytes, and with closing tags that the library does not
+    // take as closing (in comments, processing instructions, a DOCTYPE's subset, quoted attributes).
     for (const int depth : {512, 513}) {
         seeds.append({u"nested%1.xml"_s.arg(depth), PlistBuilders::nestedArraysXml(depth)});
         seeds.append({u"nested%1.bin"_s.arg(depth), PlistBuilders::nestedArraysBinary(depth)});
+        seeds.append({u"wide-counts%1.bin"_s.arg(depth), PlistBuilders::wideCountChain(depth)});
+        seeds.append({u"comments%1.xml"_s.arg(depth),
+                      PlistBuilders::xmlArrays(depth, "<array>", "<!-- </array> -->")});
+        seeds.append({u"instructions%1.xml"_s.arg(depth),
+                      PlistBuilders::xmlArrays(depth, "<array>", "<?hide </array> ?>")});
+        seeds.append({u"doctype%1.xml"_s.arg(depth),
+                      PlistBuilders::xmlArrays(depth, "<array>", "<!DOCTYPE plist [ </array> ]>")});
+        seeds.append({u"attributes%1.xml"_s.arg(depth),
+                      PlistBuilders::xmlArrays(depth, "<array a=\"></array>\">", {})});
     }
+    // Objects shared by reference, a few hundred bytes that the library would copy out into 2^40 values,
+    // and a count written as a 16-byte integer on a dictionary whose UTF-16 key holds a NUL character.
+    seeds.append({u"doubled-arrays.bin"_s, PlistBuilders::doubledArrays(40)});
+    seeds.append({u"doubled-dictionaries.bin"_s, PlistBuilders::doubledDictionaries(40)});
+    seeds.append({u"shared10.bin"_s, PlistBuilders::doubledArrays(10)});
+    seeds.append({u"wide-count-nul-key.bin"_s,
+                  PlistBuilders::wideCountDictionary(QByteArray("\x62\0a\0\0", 5))});
+    seeds.append({u"wide-count.bin"_s, PlistBuilders::wideCountDictionary("\x51k")});
+    // What the library's XML reader takes besides elements.
+    seeds.append({u"forms.xml"_s,
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY x \"]\"> ]><?hint \"?>\"?><!-- top -->"
+                  "<plist version=\"1.0\"><dict id=\"a>b\"><key>a</key><array ><string>&lt;b&gt; &#x41;"
+                  "<![CDATA[& \"c\"]]><!-- in text --></string><true /><integer>3</integer></array >"
+                  "<key>e</key><dict/></dict></plist>"});
     return seeds;
 }
 
@@ -185,7 +261,21 @@ Seeds lastScanSeeds()
     const QByteArray baseline = written(
         [&](const QString &folder) { ScanSnapshotStore(folder, SystemRoot()).saveBaseline(scan); },
         u"LastScan.json"_s);
-    return {{u"baseline"_s, baseline}};
+    const auto withField = [&](const QByteArray &field) {
+        return QByteArray(baseline).insert(1, field + ',');
+    };
+    // Beside the file itself: nesting far past what the JSON reader takes, numbers wider than 64 bits, a
+    // key holding a NUL character, a key given twice, and comments (which JSON has not) among the closing
+    // brackets.
+    return {
+        {u"baseline"_s, baseline},
+        {u"nested"_s,
+         withField("\"nested\": " + QByteArray("[").repeated(2000) + QByteArray("]").repeated(2000))},
+        {u"wide-numbers"_s, withField("\"version\": 18446744073709551616123, \"scannedAt\": 1e400")},
+        {u"nul-key"_s, withField("\"gr\\u0000ants\": []")},
+        {u"repeated-key"_s, withField("\"grants\": [{}]")},
+        {u"comments"_s, QByteArray(baseline).replace("]", "/* ] } */]")},
+    };
 }
 
 Seeds installedAppsSeeds()

@@ -265,7 +265,8 @@ std::optional<ExtensionScanner::RawAppex> ExtensionScanner::parseRawLine(const Q
 
 std::optional<QVariantMap> ExtensionScanner::contentsInfo(const QString &bundlePath) const
 {
-    const Result<QByteArray> data = m_root.readFile(SystemRoot::join(bundlePath, u"Contents/Info.plist"_s));
+    const Result<QByteArray> data =
+        Bundle::readInfoPlist(m_root, SystemRoot::join(bundlePath, u"Contents/Info.plist"_s));
     if (!data)
         return std::nullopt;
     const Result<QVariant> plist = Plist::parse(*data);

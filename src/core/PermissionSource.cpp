@@ -17,6 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The most of a client list or notification preferences file that is read. Real ones are tens to hundreds
+// of kilobytes; a larger file is taken as unreadable rather than read and parsed whole.
+constexpr qint64 maxPropertyListSourceSize = qint64(32) << 20;
+
 tl::unexpected<SourceReadError> sourceFailure(SourceReadError::Kind kind, QString message)
 {
     return tl::unexpected<SourceReadError>(SourceReadError{kind, std::move(message)});
@@ -44,11 +48,11 @@ SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QStr
         }
         return sourceFailure(Kind::FileUnreadable, opened.error().message);
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return sourceFailure(Kind::FileUnreadable, file.errorString());
+    const Result<QByteArray> data = RegularFile::readAll(file, maxPropertyListSourceSize);
+    if (!data)
+        return sourceFailure(Kind::FileUnreadable, data.error());
 
-    Result<QVariant> parsed = Plist::parse(data);
+    Result<QVariant> parsed = Plist::parse(*data);
     if (!parsed)
         return sourceFailure(Kind::NotPropertyList, parsed.error());
     return std::move(*parsed);

@@ -32,8 +32,8 @@ struct SourceReadError
 template<typename T>
 using SourceResult = tl::expected<T, SourceReadError>;
 
-/// Reads the whole file at a logical path below `root` and parses it as a binary or XML property list.
-/// Only reads; never writes or locks the file.
+/// Reads the whole file at a logical path below `root` and parses it as a binary or XML property list; a
+/// file of more than 32 MB is unreadable. Only reads; never writes or locks the file.
 [[nodiscard]] SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QString &logicalPath);
 /// The root dictionary of the property list at `logicalPath`; an empty one when the root is of another
 /// type, which is not a failure.

@@ -5,6 +5,11 @@
 
 using namespace Qt::StringLiterals;
 
+Result<QByteArray> Bundle::readInfoPlist(const SystemRoot &root, const QString &logicalPath)
+{
+    return root.readFile(logicalPath, maxInfoPlistSize);
+}
+
 tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const QString &logicalPath)
 {
     if (!root.isFolder(logicalPath))
@@ -23,7 +28,7 @@ tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const
         return tl::unexpected(Failure{Error::NoInfoPlist, u"“%1” has no Info.plist."_s.arg(logicalPath)});
     }
 
-    const Result<QByteArray> data = root.readFile(bundle.m_infoPlistPath);
+    const Result<QByteArray> data = readInfoPlist(root, bundle.m_infoPlistPath);
     if (!data)
         return tl::unexpected(Failure{Error::BadInfoPlist, data.error()});
     const Result<QVariant> parsed = Plist::parse(*data);
@@ -40,7 +45,8 @@ std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString 
 {
     // The usual layout first, and only the one entry: a file read at "Contents/Info.plist" settles that the
     // bundle is a folder of that layout, so `load` would read the same bytes. Anything else takes its route.
-    if (const Result<QByteArray> data = root.readFile(SystemRoot::join(logicalPath, u"Contents/Info.plist"_s)))
+    const QString contentsPlist = SystemRoot::join(logicalPath, u"Contents/Info.plist"_s);
+    if (const Result<QByteArray> data = readInfoPlist(root, contentsPlist))
         return Plist::topLevelString(*data, "CFBundleIdentifier");
     const auto bundle = load(root, logicalPath);
     return bundle ? bundle->bundleIdentifier() : std::nullopt;

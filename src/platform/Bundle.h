@@ -27,6 +27,13 @@ public:
         QString message;
     };
 
+    /// The most of an Info.plist that is read. Real ones are kilobytes, the largest a few hundred; a larger
+    /// file is taken as unreadable rather than read and parsed whole.
+    static constexpr qint64 maxInfoPlistSize = qint64(4) << 20;
+
+    /// The bytes of the Info.plist at `logicalPath`, at most maxInfoPlistSize of them.
+    [[nodiscard]] static Result<QByteArray> readInfoPlist(const SystemRoot &root, const QString &logicalPath);
+
     /// Reads the bundle at `logicalPath`.
     [[nodiscard]] static tl::expected<Bundle, Failure> load(const SystemRoot &root, const QString &logicalPath);
 

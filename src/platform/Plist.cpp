@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QTimeZone>
 
@@ -24,6 +25,11 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+struct PlistIterDeleter
+{
+    void operator()(void *iter) const { free(iter); }
+};
+
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 const QDateTime &referenceDate()
 {
@@ -34,323 +40,557 @@ const QDateTime &referenceDate()
 // How deeply arrays and dictionaries may nest. The library parses, and frees, recursively: deeper input
 // is refused before it gets there, so that it cannot exhaust the stack.
 constexpr int maxDepth = 512;
+// How many values a list may hold, and how many bytes of text and data, once each reference to a shared
+// object counts as the copy of it that the library makes. A real Info.plist holds hundreds to thousands of
+// values and the largest lists of the system (the location clients, the notification preferences) some
+// tens of thousands. A list at the bound costs the library and the conversion one or two seconds and about
+// 100 MB, where a few hundred bytes that reference each object twice, level after level, would cost all
+// the memory there is.
+constexpr qint64 maxValues = 500'000;
+constexpr qint64 maxPayloadBytes = qint64(64) << 20;
 const QString tooDeep = u"The property list is nested too deeply."_s;
+const QString tooLarge = u"The property list holds more values than any real one."_s;
+const QString notAPropertyList = u"The data is not a property list."_s;
 
-// The binary format, as far as finding dictionary keys needs it: a 32-byte trailer at the end, an
-// offset table naming where each object starts, and objects that begin with a marker byte whose high
-// half is the type and whose low half is the count (15: the count follows as an integer object).
-constexpr QByteArrayView binaryMagic("bplist");
-// What the library takes for the binary format; everything else it reads as XML.
+// The binary format as the library reads it: a 32-byte trailer at the end, an offset table before it
+// naming where each object starts, and before that the objects. Each begins with a marker byte whose high
+// half is the type and whose low half is the count; a count of 15 means that the count follows as an
+// integer object of 1 to 32768 bytes, of which the library takes the last eight.
 constexpr QByteArrayView binaryHeader("bplist00");
 constexpr qsizetype binaryTrailerSize = 32;
-constexpr quint8 dictionaryType = 0xd;
+constexpr quint8 integerType = 0x1;
+constexpr quint8 dataType = 0x4;
 constexpr quint8 asciiStringType = 0x5;
 constexpr quint8 utf16StringType = 0x6;
-constexpr quint8 integerType = 0x1;
 constexpr quint8 arrayType = 0xa;
-constexpr quint8 orderedSetType = 0xb;
 constexpr quint8 setType = 0xc;
+constexpr quint8 dictionaryType = 0xd;
 
-/// Reads big-endian numbers and object headers from a binary property list; every read is checked
-/// against the data's end.
-class BinaryReader
+/// The objects of a binary property list, read as the library reads them. Whatever the library would
+/// refuse, and the rare encodings that no writer makes and that are not read here (references or offsets
+/// of more than eight bytes, types the library does not know), is no object.
+class BinaryList
 {
 public:
     struct Object
     {
         quint8 type = 0;
-        quint64 count = 0;
-        qint64 content = 0; ///< where the object's content starts
+        quint64 count = 0;  ///< of its units: bytes, UTF-16 units, references, or key-value pairs
+        qint64 content = 0; ///< where its content starts
+
+        [[nodiscard]] bool isContainer() const
+        {
+            return type == arrayType || type == setType || type == dictionaryType;
+        }
+        [[nodiscard]] bool isString() const { return type == asciiStringType || type == utf16StringType; }
+        /// How many references it holds: a dictionary's keys come first, then its values.
+        [[nodiscard]] quint64 references() const { return type == dictionaryType ? count * 2 : count; }
+        /// How many bytes of text or data it holds.
+        [[nodiscard]] qint64 payloadBytes() const
+        {
+            if (type == utf16StringType)
+                return qint64(count) * 2;
+            return type == asciiStringType || type == dataType ? qint64(count) : 0;
+        }
     };
 
-    explicit BinaryReader(QByteArrayView data) : m_data(data) {}
-
-    [[nodiscard]] std::optional<quint64> number(qint64 offset, int size) const
+    /// None when the trailer and offset table are not what the library takes.
+    [[nodiscard]] static std::optional<BinaryList> of(QByteArrayView data)
     {
-        if (size < 1 || size > 8 || offset < 0 || offset > m_data.size() - size)
+        if (!data.startsWith(binaryHeader) || data.size() < binaryHeader.size() + binaryTrailerSize)
             return std::nullopt;
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | quint8(m_data[offset + i]);
-        return value;
+        BinaryList list(data);
+        const qint64 trailer = data.size() - binaryTrailerSize;
+        list.m_offsetSize = int(list.number(trailer + 6, 1));
+        list.m_referenceSize = int(list.number(trailer + 7, 1));
+        list.m_objectCount = list.number(trailer + 8, 8);
+        list.m_topObject = list.number(trailer + 16, 8);
+        const quint64 tableOffset = list.number(trailer + 24, 8);
+        if (list.m_offsetSize < 1 || list.m_offsetSize > 8 || list.m_referenceSize < 1 ||
+            list.m_referenceSize > 8 || tableOffset < quint64(binaryHeader.size()) ||
+            tableOffset >= quint64(trailer) || list.m_objectCount == 0 ||
+            list.m_objectCount > (quint64(trailer) - tableOffset) / quint64(list.m_offsetSize) ||
+            list.m_topObject >= list.m_objectCount)
+            return std::nullopt;
+        list.m_tableOffset = qint64(tableOffset);
+        return list;
     }
 
-    [[nodiscard]] std::optional<Object> object(qint64 offset) const
+    [[nodiscard]] quint64 topObject() const { return m_topObject; }
+    [[nodiscard]] quint64 objectCount() const { return m_objectCount; }
+
+    /// The object at `index`, its content (all of its references, text or data) wholly before the table.
+    [[nodiscard]] std::optional<Object> object(quint64 index) const
     {
-        const std::optional<quint64> marker = number(offset, 1);
-        if (!marker)
+        if (index >= m_objectCount)
             return std::nullopt;
-        Object object{quint8(*marker >> 4), *marker & 0xf, offset + 1};
-        if (object.count == 0xf) {
-            const std::optional<quint64> sizeMarker = number(object.content, 1);
-            if (!sizeMarker || (*sizeMarker >> 4) != integerType || (*sizeMarker & 0xf) > 3)
-                return std::nullopt;
-            const int size = 1 << (*sizeMarker & 0xf);
-            const std::optional<quint64> extended = number(object.content + 1, size);
-            if (!extended)
-                return std::nullopt;
-            object.count = *extended;
-            object.content += 1 + size;
+        const quint64 offset = number(m_tableOffset + qint64(index) * m_offsetSize, m_offsetSize);
+        if (offset < quint64(binaryHeader.size()) || offset >= quint64(m_tableOffset))
+            return std::nullopt;
+        const quint8 marker = quint8(m_data[qsizetype(offset)]);
+        Object object{quint8(marker >> 4), quint64(marker & 0xf), qint64(offset) + 1};
+        switch (object.type) {
+        case 0x0: // null and booleans
+        case integerType:
+        case 0x2: // real
+        case 0x3: // date
+        case 0x8: // UID
+            return object; // nothing in these matters here
+        case dataType:
+        case asciiStringType:
+        case utf16StringType:
+        case arrayType:
+        case setType:
+        case dictionaryType:
+            break;
+        default:
+            return std::nullopt;
         }
+        if (object.count == 0xf) {
+            if (object.content >= m_tableOffset)
+                return std::nullopt;
+            const quint8 sizeMarker = quint8(m_data[object.content]);
+            if ((sizeMarker >> 4) != integerType)
+                return std::nullopt;
+            const qint64 width = qint64(1) << (sizeMarker & 0xf);
+            if (width > m_tableOffset - (object.content + 1))
+                return std::nullopt;
+            const int taken = int(std::min<qint64>(width, 8));
+            object.count = number(object.content + 1 + width - taken, taken);
+            object.content += 1 + width;
+        }
+        // The library refuses a list whose objects reach into the table, though only after it has read the
+        // parts before.
+        quint64 unitSize = 1;
+        if (object.type == utf16StringType)
+            unitSize = 2;
+        else if (object.isContainer())
+            unitSize = quint64(m_referenceSize) * (object.type == dictionaryType ? 2 : 1);
+        if (object.count > quint64(m_tableOffset - object.content) / unitSize)
+            return std::nullopt;
         return object;
     }
 
-    /// Whether `count` units of `unitSize` bytes at `offset` lie inside the data and one is zero.
-    [[nodiscard]] bool holdsZeroUnit(qint64 offset, quint64 count, int unitSize) const
+    /// The index that the `position`th reference of `container` names.
+    [[nodiscard]] quint64 reference(const Object &container, quint64 position) const
     {
-        if (offset < 0 || count > quint64(m_data.size() - offset) / quint64(unitSize))
-            return false;
-        for (quint64 unit = 0; unit < count; ++unit) {
-            if (number(offset + qint64(unit) * unitSize, unitSize) == 0u)
+        return number(container.content + qint64(position) * m_referenceSize, m_referenceSize);
+    }
+
+    [[nodiscard]] bool holdsNulCharacter(const Object &string) const
+    {
+        const int unitSize = string.type == utf16StringType ? 2 : 1;
+        for (quint64 unit = 0; unit < string.count; ++unit) {
+            if (number(string.content + qint64(unit) * unitSize, unitSize) == 0)
                 return true;
         }
         return false;
     }
 
 private:
+    explicit BinaryList(QByteArrayView data) : m_data(data) {}
+
+    /// A big-endian number of `size` bytes (1 to 8) at `offset`, which the caller has checked.
+    [[nodiscard]] quint64 number(qint64 offset, int size) const
+    {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | quint8(m_data[qsizetype(offset) + i]);
+        return value;
+    }
+
     QByteArrayView m_data;
-};
-
-/// The trailer of a binary property list and the objects its offset table names.
-class BinaryLayout
-{
-public:
-    /// None when the data has no trailer that holds together; the library refuses such data itself.
-    [[nodiscard]] static std::optional<BinaryLayout> of(QByteArrayView data)
-    {
-        if (!data.startsWith(binaryMagic) || data.size() < binaryMagic.size() + binaryTrailerSize)
-            return std::nullopt;
-        BinaryLayout layout(data);
-        const BinaryReader &reader = layout.m_reader;
-        const qint64 trailer = layout.m_trailer;
-        layout.m_offsetSize = int(reader.number(trailer + 6, 1).value_or(0));
-        layout.referenceSize = int(reader.number(trailer + 7, 1).value_or(0));
-        layout.objectCount = reader.number(trailer + 8, 8).value_or(0);
-        layout.topObject = reader.number(trailer + 16, 8).value_or(0);
-        layout.m_tableOffset = reader.number(trailer + 24, 8).value_or(0);
-        if (layout.m_offsetSize < 1 || layout.m_offsetSize > 8 || layout.referenceSize < 1 ||
-            layout.referenceSize > 8 || layout.m_tableOffset > quint64(trailer) ||
-            layout.objectCount > (quint64(trailer) - layout.m_tableOffset) / quint64(layout.m_offsetSize))
-            return std::nullopt;
-        return layout;
-    }
-
-    [[nodiscard]] std::optional<BinaryReader::Object> object(quint64 index) const
-    {
-        if (index >= objectCount)
-            return std::nullopt;
-        const std::optional<quint64> offset =
-            m_reader.number(qint64(m_tableOffset + index * quint64(m_offsetSize)), m_offsetSize);
-        if (!offset || *offset >= quint64(m_trailer))
-            return std::nullopt;
-        return m_reader.object(qint64(*offset));
-    }
-
-    /// The object index that the `position`th reference stored at `offset` names.
-    [[nodiscard]] std::optional<quint64> reference(qint64 offset, quint64 position) const
-    {
-        // Past any data that the library takes (its sizes are 32-bit), and clear of overflow.
-        if (position > quint64(std::numeric_limits<int32_t>::max()))
-            return std::nullopt;
-        return m_reader.number(offset + qint64(position) * referenceSize, referenceSize);
-    }
-
-    [[nodiscard]] const BinaryReader &reader() const { return m_reader; }
-
-    int referenceSize = 0;
-    quint64 objectCount = 0;
-    quint64 topObject = 0;
-
-private:
-    explicit BinaryLayout(QByteArrayView data) : m_reader(data), m_trailer(data.size() - binaryTrailerSize) {}
-
-    BinaryReader m_reader;
-    qint64 m_trailer = 0;
     int m_offsetSize = 0;
-    quint64 m_tableOffset = 0;
+    int m_referenceSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_topObject = 0;
+    qint64 m_tableOffset = 0;
 };
 
-// Why a binary property list must not reach the library: a dictionary key with a NUL character in it
-// (the library aborts the program when it is asked for such a key). A well-formed file holds each
-// dictionary and key once, so the search costs at most the data's size; a file that needs more
-// repeats them on purpose and is refused too. Anything else is left for the library to judge.
-std::optional<QString> binaryKeyProblem(QByteArrayView data)
+// Why a binary list must not reach the library, found in one walk from the top object with a stack of its
+// own: arrays and dictionaries nested deeper than maxDepth; more values or bytes than maxValues and
+// maxPayloadBytes once every reference counts as the copy the library makes; a dictionary key that is no
+// string or holds a NUL character (the library aborts the program when asked for such a key); a list that
+// holds itself; or anything that `BinaryList` does not read. The size of each array and dictionary is worked
+// out once and remembered for every further reference to it, so the walk reads at most maxValues references
+// and, in keys, at most the data's size: exponential and overlapping objects cost no more than plain ones.
+std::optional<QString> binaryProblem(QByteArrayView data)
 {
-    const std::optional<BinaryLayout> layout = BinaryLayout::of(data);
-    if (!layout)
-        return std::nullopt;
-    const BinaryReader &reader = layout->reader();
-    const int referenceSize = layout->referenceSize;
-    const quint64 objectCount = layout->objectCount;
-    const auto objectAt = [&](quint64 index) { return layout->object(index); };
-
-    const QString repeated = u"The property list repeats its dictionaries or keys beyond reason."_s;
-    qint64 budget = data.size();
-    QSet<qint64> dictionaries;
-    QSet<qint64> keys;
-    for (quint64 index = 0; index < objectCount; ++index) {
-        const std::optional<BinaryReader::Object> dictionary = objectAt(index);
-        if (!dictionary || dictionary->type != dictionaryType || dictionaries.contains(dictionary->content))
-            continue;
-        dictionaries.insert(dictionary->content);
-        for (quint64 key = 0; key < dictionary->count; ++key) {
-            const std::optional<quint64> reference =
-                reader.number(dictionary->content + qint64(key) * referenceSize, referenceSize);
-            if (!reference)
-                break;
-            if (--budget < 0)
-                return repeated;
-            const std::optional<BinaryReader::Object> string = objectAt(*reference);
-            if (!string || keys.contains(string->content))
-                continue;
-            keys.insert(string->content);
-            if (string->type != asciiStringType && string->type != utf16StringType)
-                continue;
-            const int unitSize = string->type == asciiStringType ? 1 : 2;
-            if (string->content > data.size() ||
-                string->count > quint64(data.size() - string->content) / quint64(unitSize))
-                continue;
-            budget -= qint64(string->count) * unitSize;
-            if (budget < 0)
-                return repeated;
-            if (reader.holdsZeroUnit(string->content, string->count, unitSize))
-                return u"The property list has a dictionary key with a NUL character in it."_s;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isContainer(quint8 type)
-{
-    return type == arrayType || type == orderedSetType || type == setType || type == dictionaryType;
-}
-
-// How deeply the arrays and dictionaries of a binary list nest, walked from the top object with a stack of
-// its own. An object reached again, through another reference, is not walked again: the height found for
-// it the first time serves, so the work stays within the references the file holds. A list that holds
-// itself, or whose references add up to more than its size, is refused as well.
-std::optional<QString> binaryNestingProblem(QByteArrayView data)
-{
-    const std::optional<BinaryLayout> layout = BinaryLayout::of(data);
-    if (!layout)
-        return std::nullopt;
-    const std::optional<BinaryReader::Object> top = layout->object(layout->topObject);
-    if (!top || !isContainer(top->type))
+    using Object = BinaryList::Object;
+    const std::optional<BinaryList> list = BinaryList::of(data);
+    if (!list)
+        return notAPropertyList;
+    const std::optional<Object> top = list->object(list->topObject());
+    if (!top)
+        return notAPropertyList;
+    if (!top->isContainer())
         return std::nullopt;
 
+    struct Size
+    {
+        qint64 values = 0;
+        qint64 bytes = 0;
+        int height = 0; ///< of nested arrays and dictionaries, itself included
+    };
+    constexpr int onPath = -1; // the height of a container whose size is still being worked out
+    const auto add = [](Size &total, const Size &part) {
+        total.values = std::min(total.values + part.values, maxValues + 1);
+        total.bytes = std::min(total.bytes + part.bytes, maxPayloadBytes + 1);
+        total.height = std::max(total.height, part.height);
+    };
     struct Container
     {
         quint64 index = 0;
-        qint64 references = 0; ///< where its references start
-        quint64 count = 0;     ///< how many references it has
-        quint64 next = 0;
-        int tallest = 0; ///< the height of its tallest child so far
+        Object object;
+        quint64 next = 0; ///< the reference to follow next
+        Size children;    ///< the sizes of the children so far
     };
-    const auto container = [](quint64 index, const BinaryReader::Object &object) {
-        // A dictionary's keys come before its values: twice as many references as pairs.
-        const quint64 count =
-            object.type == dictionaryType ? object.count * 2 : object.count; // when it wraps, the library refuses it
-        return Container{index, object.content, count, 0, 0};
-    };
-    constexpr qint16 unknown = -1;
-    constexpr qint16 onPath = -2;
-    // Heights of the objects reached so far (a container counts one, anything else none); at most
-    // maxDepth, as taller ones are refused.
-    std::vector<qint16> heights(size_t(layout->objectCount), unknown);
-    std::vector<Container> path{container(layout->topObject, *top)};
-    heights[size_t(layout->topObject)] = onPath;
-    qint64 budget = data.size();
+    QHash<quint64, Size> containers; // reached so far, by index
+    QSet<quint64> checkedKeys;
+    qint64 keyBudget = data.size();
+    qint64 references = 0;
+    std::vector<Container> path{{list->topObject(), *top, 0, {}}};
+    containers.insert(list->topObject(), Size{0, 0, onPath});
     while (!path.empty()) {
         Container &current = path.back();
-        if (current.next == current.count) {
-            const int height = current.tallest + 1;
-            heights[size_t(current.index)] = qint16(height);
+        if (current.next == current.object.references()) {
+            Size size = current.children;
+            add(size, Size{1, 0, 0});
+            size.height += 1;
+            containers.insert(current.index, size);
             path.pop_back();
-            if (!path.empty())
-                path.back().tallest = std::max(path.back().tallest, height);
-            continue;
+            if (path.empty())
+                break;
+            add(path.back().children, size);
+        } else {
+            const quint64 position = current.next++;
+            // Each reference followed adds at least one value to the expanded list.
+            if (++references > maxValues)
+                return tooLarge;
+            const quint64 index = list->reference(current.object, position);
+            const bool isKey = current.object.type == dictionaryType && position < current.object.count;
+            if (const auto known = containers.constFind(index); known != containers.cend()) {
+                if (known->height == onPath)
+                    return u"The property list holds itself."_s;
+                if (isKey)
+                    return notAPropertyList;
+                if (qsizetype(path.size()) + known->height > maxDepth)
+                    return tooDeep;
+                add(current.children, *known);
+            } else {
+                const std::optional<Object> child = list->object(index);
+                if (!child || (isKey && !child->isString()))
+                    return notAPropertyList;
+                if (isKey && !checkedKeys.contains(index)) {
+                    checkedKeys.insert(index);
+                    if ((keyBudget -= child->payloadBytes()) < 0)
+                        return tooLarge;
+                    if (list->holdsNulCharacter(*child))
+                        return u"The property list has a dictionary key with a NUL character in it."_s;
+                }
+                if (child->isContainer()) {
+                    if (qsizetype(path.size()) >= maxDepth)
+                        return tooDeep;
+                    containers.insert(index, Size{0, 0, onPath});
+                    path.push_back({index, *child, 0, {}});
+                    continue;
+                }
+                add(current.children, Size{1, child->payloadBytes(), 0});
+            }
         }
-        const std::optional<quint64> reference = layout->reference(current.references, current.next++);
-        if (!reference) {
-            current.next = current.count; // past the data's end: the library refuses the rest
-            continue;
-        }
-        if (--budget < 0)
-            return u"The property list repeats its arrays or dictionaries beyond reason."_s;
-        if (*reference >= layout->objectCount)
-            continue;
-        const qint16 known = heights[size_t(*reference)];
-        if (known == onPath)
-            return u"The property list holds itself."_s;
-        if (known != unknown) {
-            if (qsizetype(path.size()) + known > maxDepth)
-                return tooDeep;
-            current.tallest = std::max(current.tallest, int(known));
-            continue;
-        }
-        const std::optional<BinaryReader::Object> child = layout->object(*reference);
-        if (!child || !isContainer(child->type)) {
-            heights[size_t(*reference)] = 0;
-            continue;
-        }
-        if (qsizetype(path.size()) >= maxDepth)
-            return tooDeep;
-        heights[size_t(*reference)] = onPath;
-        path.push_back(container(*reference, *child));
+        const Size &children = path.back().children;
+        if (children.values > maxValues || children.bytes > maxPayloadBytes)
+            return tooLarge;
     }
     return std::nullopt;
 }
 
-// How deeply the elements of an XML list nest, counted by a scan of its tags that keeps the names of the
-// open elements only (at most a few more than maxDepth of them). It errs towards counting too much, never
-// too little, whatever the library makes of odd input: every "<" starts a tag, which ends at the next ">"
-// (quotes are not looked at) or, unterminated, counts as an opening one; a closing tag that does not
-// close the innermost open element is ignored; comments and declarations are not looked into.
-std::optional<QString> xmlNestingProblem(QByteArrayView data)
+/// Follows an XML property list through the steps of the library's own XML reader, which is no general XML
+/// parser: processing instructions and comments, a DOCTYPE with an internal subset, quoted attribute values,
+/// and the text, comments and CDATA sections inside the elements that hold a value. Where that reader stops
+/// with an error, the scan refuses the list; so the library never takes a list whose tags are not counted
+/// here as it counts them. Every step moves forward through the data.
+class XmlScan
 {
-    // The plist element around the top value and a leaf element inside the innermost container.
-    constexpr qsizetype maxElementDepth = maxDepth + 2;
-    const auto isNameEnd = [](char c) {
-        return c == '>' || c == '<' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    };
-    std::vector<QByteArrayView> open;
-    int containers = 0;
-    qsizetype position = 0;
-    while ((position = data.indexOf('<', position)) >= 0) {
-        qsizetype nameStart = position + 1;
-        const bool closing = nameStart < data.size() && data[nameStart] == '/';
-        if (closing)
-            ++nameStart;
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < data.size() && !isNameEnd(data[nameEnd]))
-            ++nameEnd;
-        qsizetype end = nameEnd;
-        while (end < data.size() && data[end] != '>' && data[end] != '<')
-            ++end;
-        const bool terminated = end < data.size() && data[end] == '>';
-        const QByteArrayView name = data.sliced(nameStart, nameEnd - nameStart);
-        const bool isContainerName = name == "array" || name == "dict";
-        if (closing && terminated) {
-            if (!open.empty() && open.back() == name) {
-                open.pop_back();
-                containers -= isContainerName ? 1 : 0;
+public:
+    explicit XmlScan(QByteArrayView data) : m_data(data) {}
+
+    /// Why the list must not reach the library: arrays and dictionaries nested deeper than maxDepth, more
+    /// than maxValues values, or anything the library would refuse.
+    [[nodiscard]] std::optional<QString> problem()
+    {
+        enum class Open : quint8 { Plist, Array, Dict };
+        std::vector<Open> open; // what the library's reader holds open; beyond maxDepth + 1 it is refused
+        int parentDepth = 0;    // how deeply the container that takes the next value is nested
+        bool hasTop = false;
+        bool hasContent = false;
+        qint64 values = 0;
+        while (m_position < m_data.size()) {
+            skipSpace();
+            if (atEnd())
+                break;
+            if (current() != '<')
+                return notAPropertyList;
+            ++m_position;
+            if (atEnd())
+                return notAPropertyList;
+            if (current() == '?') {
+                findText("?>", true);
+                if (!skipPast("?>"))
+                    return notAPropertyList;
+                continue;
             }
-        } else if (!closing && !name.isEmpty() && name[0] != '?' && name[0] != '!' &&
-                   !(terminated && data[end - 1] == '/')) {
-            open.push_back(name);
-            containers += isContainerName ? 1 : 0;
-            if (containers > maxDepth || qsizetype(open.size()) > maxElementDepth)
-                return tooDeep;
+            if (current() == '!') {
+                if (m_data.size() - m_position > 3 && startsWith("!--")) {
+                    m_position += 3;
+                    findText("-->", false);
+                    if (!skipPast("-->"))
+                        return notAPropertyList;
+                } else if (m_data.size() - m_position > 8 && startsWith("!DOCTYPE")) {
+                    if (!skipDoctype())
+                        return notAPropertyList;
+                } else {
+                    return notAPropertyList;
+                }
+                continue;
+            }
+
+            const qsizetype nameStart = m_position;
+            findAnyOf(" \r\n\t<>", false);
+            if (atEnd())
+                return notAPropertyList;
+            QByteArrayView name = m_data.sliced(nameStart, m_position - nameStart);
+            if (current() != '>')
+                findAnyOf("<>", true);
+            if (atEnd() || current() != '>')
+                return notAPropertyList;
+            bool empty = false;
+            if (m_data[m_position - 1] == '/') {
+                name.truncate(std::min(name.size(), m_position - nameStart - 1));
+                empty = true;
+            }
+            ++m_position;
+
+            if (name == "plist") {
+                if (open.empty() && hasTop)
+                    return std::nullopt; // the library reads no further
+                if (empty)
+                    return notAPropertyList;
+                if (qsizetype(open.size()) > maxDepth)
+                    return tooDeep;
+                open.push_back(Open::Plist);
+                hasContent = false;
+                continue;
+            }
+            if (name == "/plist") {
+                if (!hasContent || open.empty() || open.back() != Open::Plist)
+                    return notAPropertyList;
+                open.pop_back();
+                continue;
+            }
+            hasContent = true;
+            if (name.startsWith('/')) {
+                const QByteArrayView closed = name.sliced(1);
+                if (open.empty() || open.back() == Open::Plist ||
+                    closed != (open.back() == Open::Array ? "array" : "dict"))
+                    return notAPropertyList;
+                open.pop_back();
+                if (--parentDepth == 0)
+                    return std::nullopt; // the top container is complete: the library reads no further
+                continue;
+            }
+            const bool isContainer = name == "array" || name == "dict";
+            if (!isContainer) {
+                if (!isValueName(name))
+                    return notAPropertyList;
+                if (!empty && !skipValueContent(name))
+                    return notAPropertyList;
+            }
+            if (++values > maxValues)
+                return tooLarge;
+            if (!hasTop) {
+                // The top value: the library takes the next values into it, even when it is empty.
+                hasTop = true;
+                if (!isContainer)
+                    return std::nullopt; // a single value: the library reads no further
+                parentDepth = 1;
+            } else if (isContainer && !empty) {
+                if (++parentDepth > maxDepth)
+                    return tooDeep;
+            }
+            if (isContainer && !empty) {
+                if (qsizetype(open.size()) > maxDepth)
+                    return tooDeep;
+                open.push_back(name == "array" ? Open::Array : Open::Dict);
+            }
         }
-        position = terminated ? end + 1 : end;
+        return open.empty() ? std::nullopt : std::optional(notAPropertyList);
     }
-    return std::nullopt;
-}
+
+private:
+    [[nodiscard]] bool atEnd() const { return m_position >= m_data.size(); }
+    [[nodiscard]] char current() const { return m_data[m_position]; }
+    [[nodiscard]] bool startsWith(QByteArrayView text) const
+    {
+        return m_data.sliced(m_position).startsWith(text);
+    }
+    static bool isValueName(QByteArrayView name)
+    {
+        for (const char *known : {"key", "string", "integer", "real", "true", "false", "data", "date"}) {
+            if (name == known)
+                return true;
+        }
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (!atEnd() && (current() == ' ' || current() == '\t' || current() == '\r' || current() == '\n'))
+            ++m_position;
+    }
+    /// Past a quoted part that starts at the current position: to its closing quote, or the end.
+    void skipQuoted()
+    {
+        ++m_position;
+        while (!atEnd() && current() != '"')
+            ++m_position;
+    }
+    void findChar(char wanted)
+    {
+        while (!atEnd() && current() != wanted)
+            ++m_position;
+    }
+    /// To the next place where `text` starts, or to where too little is left for it; with `skipQuotes`,
+    /// not inside quotes.
+    void findText(QByteArrayView text, bool skipQuotes)
+    {
+        while (m_position < m_data.size() - text.size()) {
+            if (startsWith(text))
+                break;
+            if (skipQuotes && current() == '"') {
+                skipQuoted();
+                if (atEnd())
+                    return;
+            }
+            ++m_position;
+        }
+    }
+    /// To the next of `chars`, or the end; with `skipQuotes`, not inside quotes.
+    void findAnyOf(QByteArrayView chars, bool skipQuotes)
+    {
+        while (!atEnd()) {
+            if (skipQuotes && current() == '"') {
+                skipQuoted();
+                if (atEnd())
+                    return;
+            }
+            if (chars.contains(current()))
+                return;
+            ++m_position;
+        }
+    }
+    /// Past `text` when it is at the current position.
+    bool skipPast(QByteArrayView text)
+    {
+        if (m_position > m_data.size() - text.size() || !startsWith(text))
+            return false;
+        m_position += text.size();
+        return true;
+    }
+
+    /// From "!DOCTYPE" past its end, an internal subset in brackets included.
+    bool skipDoctype()
+    {
+        m_position += 8;
+        while (!atEnd()) {
+            findAnyOf(" \t\r\n[>", true);
+            if (atEnd())
+                return false;
+            if (current() == '[') {
+                findText("]>", true);
+                return skipPast("]>");
+            }
+            if (current() == '>') {
+                ++m_position;
+                return true;
+            }
+            skipSpace();
+        }
+        return true;
+    }
+
+    /// The text of an element that holds a value, with its comments and CDATA sections, and its closing tag.
+    bool skipValueContent(QByteArrayView name)
+    {
+        for (;;) {
+            findChar('<');
+            if (atEnd())
+                return false;
+            ++m_position;
+            if (atEnd())
+                return false;
+            if (current() == '/')
+                break;
+            if (current() != '!')
+                return false;
+            ++m_position;
+            if (m_position >= m_data.size() - 1)
+                return false;
+            if (startsWith("--")) {
+                m_position += 2;
+                findText("-->", false);
+                if (!skipPast("-->"))
+                    return false;
+            } else if (current() == '[') {
+                ++m_position;
+                if (m_position >= m_data.size() - 8 || !startsWith("CDATA["))
+                    return false;
+                m_position += 6;
+                findText("]]>", false);
+                if (!skipPast("]]>"))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        ++m_position;
+        if (m_position >= m_data.size() - name.size() || !startsWith(name))
+            return false;
+        m_position += name.size();
+        skipSpace();
+        if (atEnd() || current() != '>')
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_position = 0;
+};
 
 // The library reads "bplist00" data as binary and anything else as XML.
-std::optional<QString> nestingProblem(QByteArrayView data)
+std::optional<QString> structureProblem(QByteArrayView data)
 {
-    return data.startsWith(binaryHeader) ? binaryNestingProblem(data) : xmlNestingProblem(data);
+    return data.startsWith(binaryHeader) ? binaryProblem(data) : XmlScan(data).problem();
+}
+
+// Visits the items of an array in order until `visit` answers false; whether it went through all of them.
+// The arrays that the library reads from binary data keep no index, so that reaching each item by its
+// position would cost the square of their length.
+template<typename Visit>
+bool visitItems(plist_t array, Visit visit)
+{
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(array, &iter);
+    const std::unique_ptr<void, PlistIterDeleter> owned(iter);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, iter, &item);
+        if (!item)
+            return true;
+        if (!visit(item))
+            return false;
+    }
 }
 
 /// `depth`: how many arrays and dictionaries enclose the node.
@@ -387,14 +627,18 @@ Result<QVariant> toVariant(plist_t node, int depth)
         if (depth >= maxDepth)
             return failure(tooDeep);
         QVariantList list;
-        const uint32_t size = plist_array_get_size(node);
-        list.reserve(size);
-        for (uint32_t i = 0; i < size; ++i) {
-            Result<QVariant> converted = toVariant(plist_array_get_item(node, i), depth + 1);
-            if (!converted)
-                return converted;
-            list.append(*converted);
-        }
+        list.reserve(plist_array_get_size(node));
+        QString problem;
+        const bool converted = visitItems(node, [&](plist_t item) {
+            Result<QVariant> value = toVariant(item, depth + 1);
+            if (!value)
+                problem = value.error();
+            else
+                list.append(*value);
+            return value.has_value();
+        });
+        if (!converted)
+            return failure(problem);
         return QVariant(list);
     }
     case PLIST_STRING:
@@ -501,12 +745,7 @@ bool isConvertible(plist_t node, int depth)
     case PLIST_ARRAY: {
         if (depth >= maxDepth)
             return false;
-        const uint32_t size = plist_array_get_size(node);
-        for (uint32_t i = 0; i < size; ++i) {
-            if (!isConvertible(plist_array_get_item(node, i), depth + 1))
-                return false;
-        }
-        return true;
+        return visitItems(node, [&](plist_t item) { return isConvertible(item, depth + 1); });
     }
     case PLIST_STRING:
     case PLIST_KEY:
@@ -529,15 +768,13 @@ Result<PlistPtr> parseTree(const QByteArray &data)
         return failure(u"The file is empty."_s);
     if (data.size() > std::numeric_limits<int32_t>::max())
         return failure(u"The file is too large to be a property list."_s);
-    if (const std::optional<QString> problem = nestingProblem(data))
-        return failure(*problem);
-    if (const std::optional<QString> problem = binaryKeyProblem(data))
+    if (const std::optional<QString> problem = structureProblem(data))
         return failure(*problem);
     plist_t raw = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &raw);
     PlistPtr root(raw);
     if (!root)
-        return failure(u"The data is not a property list."_s);
+        return failure(notAPropertyList);
     return root;
 }
 

@@ -11,7 +11,9 @@
 ///
 /// Dictionaries are `QVariantMap`, arrays `QVariantList`, strings `QString`, booleans `bool`, integers
 /// `qint64` (negative values read back negative), reals `double`, data `QByteArray`, dates `QDateTime`
-/// in UTC. Reading never crashes on bad input: anything that is no property list is a failure.
+/// in UTC. Reading never crashes on bad input: anything that is no property list is a failure, and so are
+/// lists nested more than 512 arrays and dictionaries deep and lists of more than 500,000 values, each
+/// object counted at every reference to it.
 namespace Plist {
 
 [[nodiscard]] Result<QVariant> parse(const QByteArray &data);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -72,6 +73,35 @@ Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes)
     if (const tl::expected<void, OpenFailure> opened = open(file, extraModes); !opened)
         return failure(opened.error().message);
     return {};
+}
+
+Result<QByteArray> readAll(QFile &file, qint64 maxSize)
+{
+    const auto tooLarge = [&] {
+        return failure(u"The file is larger than %1 MB, far more than a file of its kind holds."_s.arg(
+            maxSize / (1024 * 1024)));
+    };
+    const qint64 expected = file.size() - file.pos();
+    if (expected > maxSize)
+        return tooLarge();
+    // Room for one byte more than the file promised, to notice one that grows while it is read.
+    QByteArray data(expected + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            if (filled > maxSize)
+                return tooLarge();
+            data.resize(std::min(maxSize + 1, filled * 2));
+        }
+        const qint64 read = file.read(data.data() + filled, data.size() - filled);
+        if (read < 0)
+            return failure(file.errorString());
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    data.truncate(filled);
+    return data;
 }
 
 } // namespace RegularFile

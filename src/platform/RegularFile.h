@@ -33,4 +33,8 @@ struct OpenFailure
 /// As `open`, with only the reason's text on failure.
 [[nodiscard]] Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes = {});
 
+/// The rest of an open file, failing for a file of more than `maxSize` bytes: a larger one is refused by
+/// its size, unread, and never more than `maxSize` + 1 bytes are held, whatever the file does meanwhile.
+[[nodiscard]] Result<QByteArray> readAll(QFile &file, qint64 maxSize);
+
 } // namespace RegularFile

@@ -215,7 +215,7 @@ Result<QStringList> SystemRoot::listFolder(const QString &logicalPath) const
     return listLocalFolder(localPath(logicalPath));
 }
 
-Result<QByteArray> SystemRoot::readFile(const QString &logicalPath) const
+Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, std::optional<qint64> maxSize) const
 {
     const QString local = localPath(logicalPath);
     if (QFileInfo(local).isDir())
@@ -224,6 +224,8 @@ Result<QByteArray> SystemRoot::readFile(const QString &logicalPath) const
     QFile file(local);
     if (const Result<void> opened = RegularFile::openForReading(file); !opened)
         return failure(opened.error());
+    if (maxSize)
+        return RegularFile::readAll(file, *maxSize);
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());

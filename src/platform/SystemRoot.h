@@ -53,8 +53,10 @@ public:
     [[nodiscard]] bool isSymbolicLink(const QString &logicalPath) const;
     /// The names in a folder, hidden ones included, sorted by name; a failure when it cannot be listed.
     [[nodiscard]] Result<QStringList> listFolder(const QString &logicalPath) const;
-    /// The whole content of a file.
-    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath) const;
+    /// The whole content of a file; with `maxSize`, a failure for a file larger than that (see
+    /// `RegularFile::readAll`).
+    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath,
+                                              std::optional<qint64> maxSize = std::nullopt) const;
 
     enum class WalkStep { Continue, SkipDescendants };
     struct WalkEntry

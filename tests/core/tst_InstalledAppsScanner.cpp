@@ -310,18 +310,40 @@ void tst_InstalledAppsScanner::badBundlesAreStillListed()
                       PlistBuilders::nestedArraysBinary(100000));
     fixture.makeApp(u"/Applications/NoIdentifier.app"_s, QString());
     fixture.writeFile(u"/Applications/FileNamed.app"_s, "a plain file");
+    // Valid lists that no real Info.plist comes near, each naming an executable that is there: one of
+    // 4 MB and a byte, and one whose arrays each hold the next twice, 2^40 strings once copied out.
+    const QVariantMap info{{u"CFBundleIdentifier"_s, u"com.example.planted"_s},
+                           {u"CFBundleExecutable"_s, u"Planted"_s}};
+    fixture.writeFile(u"/Applications/Oversized.app/Contents/Info.plist"_s,
+                      PlistBuilders::paddedXml(info, (qsizetype(4) << 20) + 1));
+    QList<QByteArray> doubled{"\xd3\x01\x02\x03\x04\x05\x06",
+                              "\x5f\x10\x12" "CFBundleIdentifier",
+                              "\x5f\x10\x12" "CFBundleExecutable",
+                              "\x58" "Doubling",
+                              "\x5f\x10\x13" "com.example.planted",
+                              "\x57" "Planted"};
+    for (int level = 0; level < 40; ++level)
+        doubled.append(QByteArray("\xa2") + char(7 + level) + char(7 + level));
+    doubled.append("\x51x");
+    fixture.writeFile(u"/Applications/Exponential.app/Contents/Info.plist"_s,
+                      PlistBuilders::binaryPlist(doubled));
+    for (const QString &app : {u"Oversized"_s, u"Exponential"_s})
+        fixture.writeFile(u"/Applications/%1.app/Contents/MacOS/Planted"_s.arg(app), "#!/bin/sh\n");
+    fixture.makeApp(u"/Applications/Plain.app"_s, u"com.example.plain"_s);
     FakeCodeSigning signing;
     signing.fallback = FakeSignature::unsignedCode();
 
     const QList<InstalledApp> apps =
         InstalledAppsScanner::scanConcurrently(fixture.root(), signing, {u"/Applications"_s}, 4);
-    QCOMPARE(names(apps), (QStringList{u"BadPlist"_s, u"DeepBinary"_s, u"DeepXml"_s, u"FileNamed"_s,
-                                       u"NoIdentifier"_s, u"NoPlist"_s}));
+    QCOMPARE(names(apps), (QStringList{u"BadPlist"_s, u"DeepBinary"_s, u"DeepXml"_s, u"Exponential"_s,
+                                       u"FileNamed"_s, u"NoIdentifier"_s, u"NoPlist"_s, u"Oversized"_s,
+                                       u"Plain"_s}));
     for (const InstalledApp &app : apps) {
-        QCOMPARE(app.bundleID, std::nullopt);
+        const bool readable = app.name == u"NoIdentifier"_s || app.name == u"Plain"_s;
+        QCOMPARE(app.bundleID, app.name == u"Plain"_s ? std::optional(u"com.example.plain"_s) : std::nullopt);
         QCOMPARE(app.signature.trust, Trust::unsigned_);
-        // Only the bundle with an executable named in a readable Info.plist can be hashed.
-        QCOMPARE(app.signature.identityFingerprint.has_value(), app.name == u"NoIdentifier"_s);
+        // Only the bundles with an executable named in a readable Info.plist can be hashed.
+        QCOMPARE(app.signature.identityFingerprint.has_value(), readable);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "FixtureRoot.h"
+#include "PlistBuilders.h"
 
 #include "core/AppResolver.h"
 #include "core/LocationClientsReader.h"
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void notificationShapes();
     void failures_data();
     void failures();
+    void listsFarBeyondRealOnes_data();
+    void listsFarBeyondRealOnes();
     void numbers_data();
     void numbers();
 };
@@ -359,6 +362,34 @@ void tst_PermissionSources::failures()
     QVERIFY(!location.has_value());
     QCOMPARE(location.error().kind, expected);
     QVERIFY(!location.error().message.isEmpty());
+    const SourceResult<QList<Grant>> notifications = scanNotifications(fixture.root(), prefsPath, resolver);
+    QVERIFY(!notifications.has_value());
+    QCOMPARE(notifications.error().kind, expected);
+}
+
+void tst_PermissionSources::listsFarBeyondRealOnes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<SourceReadError::Kind>("expected");
+    QTest::addRow("larger than 32 MB") << PlistBuilders::paddedXml({}, (qsizetype(32) << 20) + 1)
+                                       << SourceReadError::Kind::FileUnreadable;
+    // Dictionaries that each map two keys to the next one: 2^40 values once copied out.
+    QTest::addRow("shared references") << PlistBuilders::doubledDictionaries(40)
+                                       << SourceReadError::Kind::NotPropertyList;
+}
+
+void tst_PermissionSources::listsFarBeyondRealOnes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(SourceReadError::Kind, expected);
+    FixtureRoot fixture;
+    fixture.writeFile(clientsPath, content);
+    fixture.writeFile(prefsPath, content);
+    RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    const SourceResult<QList<Grant>> location = scanLocationClients(fixture.root(), clientsPath, resolver);
+    QVERIFY(!location.has_value());
+    QCOMPARE(location.error().kind, expected);
     const SourceResult<QList<Grant>> notifications = scanNotifications(fixture.root(), prefsPath, resolver);
     QVERIFY(!notifications.has_value());
     QCOMPARE(notifications.error().kind, expected);

@@ -26,11 +26,19 @@ private Q_SLOTS:
     void nesting();
     void topLevelStringReadsAsParseDoes_data();
     void topLevelStringReadsAsParseDoes();
+    void hostileLists_data();
+    void hostileLists();
+    void encodingsTheLibraryReads_data();
+    void encodingsTheLibraryReads();
 };
 
 namespace {
 using PlistBuilders::binaryArray;
 using PlistBuilders::binaryPlist;
+using PlistBuilders::doubledArrays;
+using PlistBuilders::doubledDictionaries;
+using PlistBuilders::wideCountChain;
+using PlistBuilders::xmlArrays;
 
 QByteArray binaryOf(const QList<QByteArray> &objects)
 {
@@ -63,6 +71,15 @@ QByteArray sharedAtTheBottom(int depth)
     objects.append(binaryArray({shared + 1}));
     objects.append("\x51s");
     return binaryOf(objects);
+}
+
+// The value that `doubledArrays(levels)` reads as.
+QVariant doubledArraysValue(int levels)
+{
+    QVariant value(u"x"_s);
+    for (int i = 0; i < levels; ++i)
+        value = QVariantList{value, value};
+    return value;
 }
 
 // How deeply arrays nest in a parsed value, along its deepest branch.
@@ -188,6 +205,26 @@ void tst_Plist::nesting_data()
     QTest::addRow("shared array at the limit") << sharedAtTheBottom(limit) << limit;
     QTest::addRow("shared array past the limit") << sharedAtTheBottom(limit + 1) << 0;
     QTest::addRow("array holding itself") << binaryOf({binaryArray({0})}) << 0;
+
+    // Counts written wider than eight bytes: the library reads them, and recurses into what they count.
+    QTest::addRow("wide counts at the limit") << wideCountChain(limit) << limit;
+    QTest::addRow("wide counts, 100000 deep") << wideCountChain(100000) << 0;
+    // Closing tags that the library does not take as closing, so that each array stays open.
+    const QList<std::pair<const char *, QByteArray>> hiding{
+        {"in comments", "<!-- </array> -->"},
+        {"in processing instructions", "<?hide </array> ?>"},
+        {"in a DOCTYPE's internal subset", "<!DOCTYPE plist [ </array> ]>"},
+    };
+    for (const auto &[where, filler] : hiding) {
+        QTest::addRow("xml, closing tags %s, at the limit", where)
+            << xmlArrays(limit, "<array>", filler) << limit;
+        QTest::addRow("xml, closing tags %s, 200000 deep", where)
+            << xmlArrays(200000, "<array>", filler) << 0;
+    }
+    QTest::addRow("xml, closing tags in quoted attributes, at the limit")
+        << xmlArrays(limit, "<array a=\"></array>\">", {}) << limit;
+    QTest::addRow("xml, closing tags in quoted attributes, 200000 deep")
+        << xmlArrays(200000, "<array a=\"></array>\">", {}) << 0;
 }
 
 void tst_Plist::nesting()
@@ -243,6 +280,96 @@ void tst_Plist::topLevelStringReadsAsParseDoes()
     const QVariant value = parsed ? parsed->toMap().value(u"CFBundleIdentifier"_s) : QVariant();
     QCOMPARE(value.typeId() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt,
              expected);
+}
+
+void tst_Plist::hostileLists_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    const QString tooLarge = u"The property list holds more values than any real one."_s;
+    const QString notAPropertyList = u"The data is not a property list."_s;
+    QTest::addRow("arrays referencing the next twice, 22 levels") << doubledArrays(22) << tooLarge;
+    QTest::addRow("arrays referencing the next twice, 50 levels") << doubledArrays(50) << tooLarge;
+    QTest::addRow("dictionaries referencing the next twice, 22 levels")
+        << doubledDictionaries(22) << tooLarge;
+    QTest::addRow("dictionaries referencing the next twice, 40 levels")
+        << doubledDictionaries(40) << tooLarge;
+    // 2000 copies of 40000 bytes: few values, but 80 MB of text.
+    const QByteArray text =
+        QByteArray("\x5f\x12") + PlistBuilders::bigEndian(40000, 4) + QByteArray(40000, 'x');
+    QTest::addRow("one text referenced 2000 times")
+        << binaryOf({binaryArray(QList<int>(2000, 1)), text}) << tooLarge;
+    QTest::addRow("wide count, UTF-16 key with a NUL")
+        << PlistBuilders::wideCountDictionary(QByteArray("\x62\0a\0\0", 5))
+        << u"The property list has a dictionary key with a NUL character in it."_s;
+    // The library copies out a key before it looks at its type.
+    QList<QByteArray> arrayKey{QByteArray("\xd1") + PlistBuilders::bigEndian(1, 4) +
+                               PlistBuilders::bigEndian(31, 4)};
+    for (int level = 1; level <= 30; ++level)
+        arrayKey.append(binaryArray({level + 1, level + 1}));
+    arrayKey.append("\x51x");
+    QTest::addRow("key that is an array referencing the next twice, 30 levels") << binaryOf(arrayKey)
+                                                                                  << notAPropertyList;
+    QTest::addRow("dictionary whose references reach into the table")
+        << binaryPlist({"\xd4\x01\x02", "\x51k", "\x51v"}) << notAPropertyList;
+    QTest::addRow("nine-byte references")
+        << binaryPlist({QByteArray("\xa1") + QByteArray(8, '\0') + "\x01", "\x51v"}, 9) << notAPropertyList;
+    QTest::addRow("xml with 500001 values")
+        << "<plist><array>" + QByteArray("<true/>").repeated(500001) + "</array></plist>" << tooLarge;
+}
+
+void tst_Plist::hostileLists()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    const Result<QVariant> decoded = Plist::parse(data);
+    QVERIFY(!decoded);
+    QCOMPARE(decoded.error(), error);
+}
+
+void tst_Plist::encodingsTheLibraryReads_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVariant>("expected");
+    const QVariant oneString(QVariantList{u"x"_s});
+    QTest::addRow("shared references, 10 levels") << doubledArrays(10) << doubledArraysValue(10);
+    QTest::addRow("count as a 16-byte integer")
+        << binaryPlist({QByteArray("\xaf\x14") + QByteArray(15, '\0') + "\x01\x01", "\x51x"}) << oneString;
+    QTest::addRow("count as a 32-byte integer")
+        << binaryPlist({QByteArray("\xaf\x15") + QByteArray(31, '\0') + "\x01\x01", "\x51x"}) << oneString;
+    QTest::addRow("three-byte references")
+        << binaryPlist({QByteArray("\xa1\0\0\x01", 4), "\x51x"}, 3) << oneString;
+    QTest::addRow("set") << binaryPlist({"\xc1\x01", "\x51x"}) << oneString;
+    QTest::addRow("array of 499999 items")
+        << binaryOf({binaryArray(QList<int>(499999, 1)), "\x51x"}) << QVariant(QVariantList(499999, u"x"_s));
+
+    const auto xml = [](const QByteArray &body) -> QByteArray {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">" +
+               body + "</plist>\n";
+    };
+    const QVariantMap map{{u"a"_s, QVariantList{u"<b> & \"c\""_s, true, qint64(3)}}, {u"e"_s, QVariantMap()}};
+    QTest::addRow("xml with comments, CDATA and entities")
+        << xml("<!-- top --><dict><key>a</key><!-- \"quoted --><array><string>&lt;b&gt; <![CDATA[& \"c\"]]>"
+               "</string><true/><integer><!-- three -->3</integer></array><key>e</key><dict/></dict>")
+        << QVariant(map);
+    QTest::addRow("xml with attributes and a processing instruction")
+        << xml("<?hint \"?>\"?><dict id=\"a>b\"><key>a</key><array  >"
+               "<string>&lt;b&gt; &amp; &quot;c&quot;</string><true /><integer>3</integer></array >"
+               "<key>e</key><dict /></dict>")
+        << QVariant(map);
+    QTest::addRow("xml with an internal subset")
+        << QByteArray("<!DOCTYPE plist [ <!ENTITY x \"]\"> ]><array><string>x</string></array>") << oneString;
+}
+
+void tst_Plist::encodingsTheLibraryReads()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QVariant, expected);
+    const Result<QVariant> decoded = Plist::parse(data);
+    QVERIFY2(decoded, qPrintable(decoded.error()));
+    QCOMPARE(*decoded, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Plist)

@@ -1,4 +1,5 @@
 #include "FixtureRoot.h"
+#include "PlistBuilders.h"
 
 #include "platform/Bundle.h"
 #include "platform/RegisteredApplications.h"
@@ -123,6 +124,9 @@ void tst_SystemRoot::readsAndLists()
     QCOMPARE(root.readFile(u"/x/a.txt"_s).value(), "a");
     QVERIFY(!root.readFile(u"/x"_s));
     QCOMPARE(root.readFile(u"/x/none"_s).error(), u"No such file or directory"_s);
+    QCOMPARE(root.readFile(u"/x/a.txt"_s, 1).value(), "a");
+    fixture.writeFile(u"/x/two.txt"_s, "ab");
+    QVERIFY(!root.readFile(u"/x/two.txt"_s, 1));
     // A FIFO is refused at once rather than waited on for a writer.
     QCOMPARE(::mkfifo(QFile::encodeName(fixture.local(u"/x/fifo"_s)).constData(), 0600), 0);
     QCOMPARE(root.readFile(u"/x/fifo"_s).error(), u"Not a regular file"_s);
@@ -186,6 +190,9 @@ void tst_SystemRoot::bundleFailures_data()
     QTest::addRow("no Info.plist") << QByteArray("") << int(Bundle::Error::NoInfoPlist);
     QTest::addRow("not a property list") << QByteArray("garbage \x01\x02") << int(Bundle::Error::BadInfoPlist);
     QTest::addRow("array root") << Plist::toXml(QVariantList{1, 2}) << int(Bundle::Error::BadInfoPlist);
+    const QVariantMap info{{u"CFBundleIdentifier"_s, u"com.example.bad"_s}};
+    QTest::addRow("larger than 4 MB") << PlistBuilders::paddedXml(info, Bundle::maxInfoPlistSize + 1)
+                                      << int(Bundle::Error::BadInfoPlist);
 }
 
 void tst_SystemRoot::bundleFailures()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Plist.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QVariantMap>
 #include <QtEndian>
 
 /// Property lists written byte by byte, for shapes that no writer makes: odd objects, shared objects
@@ -68,6 +71,69 @@ inline QByteArray nestedArraysXml(int depth)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + QByteArray("<array>").repeated(depth) +
            "<string/>" + QByteArray("</array>").repeated(depth) + "</plist>";
+}
+
+/// A chain of `depth` arrays, each holding the next, whose counts are written as 16-byte integers (of which
+/// the library reads the last eight), around an empty string.
+inline QByteArray wideCountChain(int depth)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < depth; ++i)
+        objects.append(QByteArray("\xaf\x14") + QByteArray(15, '\0') + "\x01" + bigEndian(quint64(i + 1), 4));
+    objects.append("\x50");
+    return binaryPlist(objects, 4);
+}
+
+/// `levels` arrays, each referencing the next one twice, around the string "x": a few bytes a level, and
+/// 2^levels strings once every reference is copied.
+inline QByteArray doubledArrays(int levels)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i)
+        objects.append(binaryArray({i + 1, i + 1}));
+    objects.append("\x51x");
+    return binaryPlist(objects, 4);
+}
+
+/// The same with dictionaries: each maps the keys "a" and "b" to the next one.
+inline QByteArray doubledDictionaries(int levels)
+{
+    const int keyA = levels + 1;
+    const int keyB = levels + 2;
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i) {
+        QByteArray dictionary("\xd2");
+        for (const int index : {keyA, keyB, i + 1, i + 1})
+            dictionary += bigEndian(quint64(index), 4);
+        objects.append(dictionary);
+    }
+    objects += {"\x51x", "\x51" "a", "\x51" "b"};
+    return binaryPlist(objects, 4);
+}
+
+/// A dictionary of one pair whose count is written as a 16-byte integer, mapping the key `key` (an object's
+/// bytes) to the string "v".
+inline QByteArray wideCountDictionary(const QByteArray &key)
+{
+    return binaryPlist({QByteArray("\xdf\x14") + QByteArray(15, '\0') + "\x01\x01\x02", key, "\x51v"});
+}
+
+/// Arrays nested `depth` deep in XML around an empty string, each opening tag written as `open` and
+/// followed by `filler`.
+inline QByteArray xmlArrays(int depth, const QByteArray &open, const QByteArray &filler)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" +
+           QByteArray(open + filler).repeated(depth) + "<string/>" + QByteArray("</array>").repeated(depth) +
+           "</plist>";
+}
+
+/// The XML list of `info` with a text under "Padding" that makes it exactly `size` bytes long.
+inline QByteArray paddedXml(QVariantMap info, qsizetype size)
+{
+    info.insert(QStringLiteral("Padding"), QString());
+    const qsizetype padding = size - Plist::toXml(info).size();
+    info.insert(QStringLiteral("Padding"), QString(padding, u'x'));
+    return Plist::toXml(info);
 }
 
 } // namespace PlistBuilders
