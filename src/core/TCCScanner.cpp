@@ -43,15 +43,20 @@ struct DatabaseOpening
     std::unique_ptr<QTemporaryDir> copyFolder;
 };
 
+// Whether the failure to open a file was that something other than a regular file is there.
+bool isIrregular(const RegularFile::OpenFailure &failure)
+{
+    return failure.kind == RegularFile::OpenFailure::Kind::NotRegular ||
+           failure.kind == RegularFile::OpenFailure::Kind::Folder;
+}
+
 // Whether the file is a database in WAL mode: its header's read and write versions are both 2. Anything
 // but a regular file (a FIFO would hold the open until a writer comes) is refused here.
 tl::expected<bool, ScannerError> isInWalMode(const QString &localPath)
 {
     QFile file(localPath);
     if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(file); !opened) {
-        const RegularFile::OpenFailure::Kind kind = opened.error().kind;
-        if (kind == RegularFile::OpenFailure::Kind::NotRegular ||
-            kind == RegularFile::OpenFailure::Kind::Folder)
+        if (isIrregular(opened.error()))
             return tl::unexpected(ScannerError::notRegularFile());
         return false; // SQLite's own open says why
     }
@@ -60,27 +65,34 @@ tl::expected<bool, ScannerError> isInWalMode(const QString &localPath)
            header[19] == 2;
 }
 
-// Copies the regular file at `source` to `target`; the reason on failure.
-std::optional<QString> copyFile(const QString &source, const QString &target)
+ScannerError privateCopyFailed(const QString &reason)
+{
+    return ScannerError::sqlite(u"The database's write-ahead log could not be read through a private copy: "_s +
+                                reason);
+}
+
+// Copies the regular file at `source` to `target`.
+std::optional<ScannerError> copyFile(const QString &source, const QString &target)
 {
     QFile in(source);
-    if (const Result<void> opened = RegularFile::openForReading(in); !opened)
-        return opened.error();
+    if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(in); !opened)
+        return isIrregular(opened.error()) ? ScannerError::notRegularFile()
+                                           : privateCopyFailed(opened.error().message);
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
+        return privateCopyFailed(out.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 read = in.read(buffer.data(), buffer.size());
         if (read < 0)
-            return in.errorString();
+            return privateCopyFailed(in.errorString());
         if (read == 0)
             break;
         if (out.write(buffer.constData(), read) != read)
-            return out.errorString();
+            return privateCopyFailed(out.errorString());
     }
     if (!out.flush())
-        return out.errorString();
+        return privateCopyFailed(out.errorString());
     return std::nullopt;
 }
 
@@ -89,15 +101,14 @@ tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath
 {
     auto folder = std::make_unique<QTemporaryDir>();
     const QString copy = folder->filePath(u"TCC.db"_s);
-    std::optional<QString> failure;
-    if (!folder->isValid())
-        failure = folder->errorString();
-    else if (!(failure = copyFile(localPath, copy)))
+    std::optional<ScannerError> failure;
+    if (!folder->isValid()) {
+        failure = privateCopyFailed(folder->errorString());
+    } else if (!(failure = copyFile(localPath, copy))) {
         failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
-    if (failure) {
-        return tl::unexpected<ScannerError>(ScannerError::sqlite(
-            u"The database's write-ahead log could not be read through a private copy: "_s + *failure));
     }
+    if (failure)
+        return tl::unexpected(*failure);
     return DatabaseOpening{QFile::encodeName(copy), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, std::move(folder)};
 }
 
