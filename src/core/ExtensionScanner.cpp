@@ -2,6 +2,7 @@
 
 #include "RecordJson.h"
 
+#include "platform/BoundedText.h"
 #include "platform/Bundle.h"
 #include "platform/Plist.h"
 #include "platform/ProcessRunner.h"
@@ -69,7 +70,7 @@ std::optional<QString> stringValue(const QVariantMap &map, const QString &key)
     const QVariant value = map.value(key);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    return value.toString();
+    return BoundedText::bounded(value.toString());
 }
 
 QVariantMap mapValue(const QVariantMap &map, const QString &key)
@@ -260,7 +261,7 @@ std::optional<ExtensionScanner::RawAppex> ExtensionScanner::parseRawLine(const Q
         identifier.truncate(parenthesis);
     if (identifier.isEmpty())
         return std::nullopt;
-    return RawAppex{identifier, enabled, path};
+    return RawAppex{BoundedText::bounded(identifier), enabled, path};
 }
 
 std::optional<QVariantMap> ExtensionScanner::contentsInfo(const QString &bundlePath) const
@@ -329,9 +330,10 @@ QList<InstalledExtension> ExtensionScanner::parseSystemExtensions(const QString 
         QString bundleID = fields.at(3);
         if (const qsizetype version = bundleID.indexOf(u" ("_s); version >= 0)
             bundleID.truncate(version);
+        bundleID = BoundedText::bounded(bundleID);
         if (bundleID.isEmpty())
             continue;
-        QString name = trimmedOfSpacesAndTabs(fields.at(4));
+        QString name = BoundedText::bounded(trimmedOfSpacesAndTabs(fields.at(4)));
         if (name.isEmpty())
             name = bundleID;
         result.append(InstalledExtension{current->typeLabel + u'|' + bundleID, bundleID, name,
@@ -385,7 +387,7 @@ QList<InstalledExtension> ExtensionScanner::scanFinderQuickActions() const
     keys.removeDuplicates();
     QList<InstalledExtension> result;
     for (const QString &key : std::as_const(keys)) {
-        const QString identifier = QString(key).remove(u"APPEXTENSION-"_s);
+        const QString identifier = BoundedText::bounded(QString(key).remove(u"APPEXTENSION-"_s));
         const QVariant activeValue = active.value(key);
         const bool enabled = activeValue.typeId() == QMetaType::Bool ? activeValue.toBool() : true;
         result.append(InstalledExtension{finderLabel + u'|' + identifier, identifier,

@@ -3,6 +3,7 @@
 #include "core/LocationClientsReader.h"
 #include "core/NotificationPrefsReader.h"
 #include "core/PermissionSource.h"
+#include "platform/BoundedText.h"
 #include "platform/Iso8601.h"
 #include "platform/TextOrder.h"
 
@@ -170,11 +171,13 @@ bool isTextColumn(int column)
 }
 
 // One row as the grant reads it: each column read once from SQLite, text columns as UTF-8 and the others
-// as 64-bit integers, NULL as absent. The texts point into the statement until its next step.
+// as 64-bit integers, NULL as absent. The texts point into the statement until its next step, or into
+// `boundedTexts` where a text was longer than the bound.
 struct RowValues
 {
     std::optional<QByteArrayView> texts[ColumnCount];
     std::optional<qint64> integers[ColumnCount];
+    QByteArray boundedTexts[ColumnCount];
 };
 
 void appendBytes(std::string &key, const void *bytes, size_t size)
@@ -197,7 +200,13 @@ void readRow(sqlite3_stmt *statement, RowValues &row, std::string &key)
             if (isNull)
                 continue;
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-            const int length = text ? sqlite3_column_bytes(statement, column) : 0;
+            int length = text ? sqlite3_column_bytes(statement, column) : 0;
+            // Cut here, so that neither the row cache, the grant nor anything downstream holds the whole.
+            if (length > BoundedText::maximumLength) {
+                row.boundedTexts[column] = BoundedText::boundedUtf8(QByteArrayView(text, length));
+                text = row.boundedTexts[column].constData();
+                length = int(row.boundedTexts[column].size());
+            }
             row.texts[column] = QByteArrayView(text, length);
             appendBytes(key, &length, sizeof length);
             appendBytes(key, text, size_t(length));

@@ -3,6 +3,7 @@
 #include "model/GrantActions.h"
 #include "model/ProductSite.h"
 #include "model/ShortDate.h"
+#include "platform/BoundedText.h"
 
 #include "TccLayouts.h"
 
@@ -168,6 +169,10 @@ void tst_GrantActions::resetIdentity_data()
                                          << false;
     QTest::addRow("option-like bundle id") << camera << std::optional(u"-rf"_s) << u"-rf"_s
                                            << std::optional<qint64>(0) << none << false;
+    // An identifier cut to the bound is no real one: it never reaches the tool.
+    const QString cut = BoundedText::bounded(QString(u"com.hostile."_s + QString(100'000, u'x')));
+    QTest::addRow("cut bundle id") << camera << std::optional(cut) << cut << std::optional<qint64>(0) << none
+                                   << false;
     QTest::addRow("Location") << u"kTCCServiceLocation"_s << std::optional(appId) << appId
                               << std::optional<qint64>(0) << std::optional(appId) << false;
     QTest::addRow("Notifications") << u"Notifications"_s << std::optional(appId) << appId
