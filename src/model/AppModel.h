@@ -596,6 +596,8 @@ private:
     std::optional<QString> m_selectedExtensionGroupID;
     Signatures m_signatures;
     QList<InstalledApp> m_installedApps;
+    /// Path to name of the apps listed when the running app scan started that no batch has replaced yet.
+    QHash<QString, QString> m_appsListedBeforeScan;
     QList<InstalledAppsScanner::DiscoveryIssue> m_installedAppScanIssues;
     bool m_isScanningApps = false;
     bool m_hasScannedApps = false;
