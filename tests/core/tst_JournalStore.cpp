@@ -74,6 +74,7 @@ private Q_SLOTS:
     void setAsideNameIsNeverReused();
     void fileThatCannotBeSetAsideIsNotOverwritten();
     void failedSaveKeepsEntryInMemory();
+    void journalTooLargeIsNotWritten();
     void reset();
     void linkAtTheFile_data();
     void linkAtTheFile();
@@ -274,6 +275,10 @@ void tst_JournalStore::badFileIsSetAsideAndEntriesKept_data()
     QTest::addRow("missing updatedAt")
         << entry(R"("createdAt":"2024-01-01T00:00:00Z","key":"B","note":"","status":"expected")")
         << shape << int(StoreError::MissingValue);
+    // Valid, but far larger than any journal: not read at all.
+    QTest::addRow("larger than a journal holds")
+        << ("[" + QByteArray(JournalStore::maximumFileSize, ' ') + "]") << StoreError::fileDomain.toString()
+        << int(QFileDevice::ReadError);
 }
 
 void tst_JournalStore::badFileIsSetAsideAndEntriesKept()
@@ -393,6 +398,34 @@ void tst_JournalStore::failedSaveKeepsEntryInMemory()
     JournalStore reread(setup.dir.path() + u"/blocked/Tessivo Full"_s, SystemRoot());
     reread.load();
     QCOMPARE(reread.entry(camera)->note, u"note"_s);
+}
+
+void tst_JournalStore::journalTooLargeIsNotWritten()
+{
+    // What is written must load again: a note that would take the journal past the bound is not saved.
+    Setup setup;
+    writeLocalFile(setup.store.fileURL(), validEntry);
+    setup.store.load();
+    const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
+    const QString hugeNote(JournalStore::maximumFileSize, u'n');
+    try {
+        setup.store.upsertEntry(camera, hugeNote, JournalStatus::Expected, std::nullopt);
+        QFAIL("the save should fail");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.domain(), StoreError::fileDomain.toString());
+        QCOMPARE(error.code(), int(QFileDevice::WriteError));
+        QVERIFY2(error.localizedDescription().contains(u"at most 16 MiB"_s),
+                 qPrintable(error.localizedDescription()));
+    }
+    QCOMPARE(readLocalFile(setup.store.fileURL()), validEntry);
+    QCOMPARE(setup.store.entry(camera)->note.size(), hugeNote.size());
+
+    // A shorter note saves, with the earlier entry.
+    setup.store.upsertEntry(camera, u"short"_s, JournalStatus::Expected, std::nullopt);
+    JournalStore reread(setup.folder, SystemRoot());
+    reread.load();
+    QCOMPARE(reread.entries().size(), 2);
+    QCOMPARE(reread.entry(camera)->note, u"short"_s);
 }
 
 void tst_JournalStore::reset()
