@@ -468,6 +468,8 @@ public:
     {
         bool ok = false;
         QString error; ///< the tool's standard error, trimmed; why it did not run when it did not
+        /// The tool reported success, but the permission scan after it still finds the grant granted.
+        bool stillGranted = false;
     };
     /// The identity the reset tool is given: the app's bundle identifier, else a client recorded as
     /// a bundle identifier; none when that is no plausible bundle identifier.
@@ -475,8 +477,10 @@ public:
     [[nodiscard]] bool canResetPermission(const Grant &grant) const;
     /// Runs "/usr/bin/tccutil reset <service> <identity>" and waits for it (blocks). Any thread.
     [[nodiscard]] ResetResult resetResult(const Grant &grant) const;
-    /// Runs `resetResult` in the background and hands its outcome to `done` on the main thread, unless
-    /// `context` is gone by then.
+    /// Runs `resetResult` in the background; when the tool reports success, scans the permissions again
+    /// (after any scan already under way, which may have read them before the reset). Then hands the outcome
+    /// to `done` on the main thread, unless `context` is gone by then: `ok` only when that scan no longer
+    /// finds the grant granted, else `stillGranted`.
     void resetPermission(const Grant &grant, QObject *context, std::function<void(const ResetResult &)> done);
     /// Moves the grant's app to the Trash; the outcome comes in `actionMessage`, and a success
     /// starts a permission scan.
@@ -692,6 +696,8 @@ private:
     void finishInstalledAppScan(const QList<InstalledApp> &apps);
     /// Runs `apply` on the main thread later, unless the model is gone or `generation` is stale.
     void postIfCurrent(quint64 generation, std::function<void()> apply);
+    /// Runs `then` once a permission scan that starts from now on has been applied, unless `context` is gone.
+    void rescanThen(QObject *context, std::function<void()> then);
 
     const CodeSigning &m_codeSigning;
     const AppConfig::Switches m_edition;
