@@ -200,6 +200,12 @@ public:
     /// An extension inventory has come since the launch or the last reset: until then an empty
     /// `extensions()` means "not known yet", not "none".
     [[nodiscard]] bool hasExtensionInventory() const { return m_hasExtensionInventory; }
+    /// The sources the last extension inventory could not read (its tool failed, was stopped or printed
+    /// what could not be read): `extensions()` lacks what they list. Set with `extensions()`.
+    [[nodiscard]] const QList<ExtensionScanner::SourceProblem> &extensionSourceProblems() const
+    {
+        return m_extensionSourceProblems;
+    }
     /// Row filter of the report's grant list.
     [[nodiscard]] GrantFilter selectedFilter() const { return m_selectedFilter; }
     /// Order of the report's grant list.
@@ -653,6 +659,7 @@ private:
     bool m_scanInFlight = false;            ///< a permission-scan task runs
     bool m_inventoryInFlight = false;       ///< an extension-inventory task of this generation runs
     bool m_hasExtensionInventory = false;
+    QList<ExtensionScanner::SourceProblem> m_extensionSourceProblems;
     /// Changed only by the local-data reset, on the main thread; read by the installed-app cache
     /// write under the store's lock on a worker thread.
     std::atomic<quint64> m_scanGeneration = 0;
