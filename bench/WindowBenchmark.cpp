@@ -4,7 +4,9 @@
 // one; and one keystroke in the search field of the Apps or App Identity page until the window has
 // repainted with the narrowed page, App Identity also with 20,000 bundles that could not be checked.
 // Then the start and a watch rescan on a user TCC.db of 200,000 rows over about 2,000 apps, with the CPU
-// time they take and the peak memory of the process (run those cases alone to read it).
+// time they take and the peak memory of the process (run those cases alone to read it); and the start on the
+// small demo root with 20,000 empty app bundles, until their check has ended, with the longest time the
+// window did not answer meanwhile.
 //
 // Needs an X display; run it under xvfb-run:
 //     xvfb-run -a -s "-screen 0 1600x1200x24" build/dev/bench/bench_Window
@@ -404,44 +406,50 @@ Result<StartOptions> optionsFor(const MadeDemoRoot &made)
                                         u"--code-signing-anchors"_s, made.anchor});
 }
 
+/// The options of a demo root made in `folder` with the tool's `toolOptions`, then changed by `prepare`;
+/// none when it could not be made.
+std::optional<StartOptions> madeRootOptions(const QString &folder, const QStringList &toolOptions,
+                                            const std::function<void(const MadeDemoRoot &)> &prepare = {})
+{
+    const Result<MadeDemoRoot> made = makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), folder, toolOptions);
+    const Result<StartOptions> options =
+        made ? optionsFor(*made) : Result<StartOptions>(failure(made.error()));
+    if (!options) {
+        std::fprintf(stderr, "bench_Window: %s\n", qPrintable(options.error()));
+        return std::nullopt;
+    }
+    if (prepare)
+        prepare(*made);
+    return *options;
+}
+
 /// The root with the large user TCC.db, made on first use; none when it could not be made. The demo root's
 /// made-up apps (about 2,000 bundles) hold about 30,000 rows of the user database; each is then given
 /// Automation of the apps after it, every ninth denied, until the database holds `bigDatabaseRows` rows.
 const StartOptions *bigDatabaseOptions()
 {
     static QTemporaryDir folder;
-    static std::optional<StartOptions> options;
-    if (options)
-        return &*options;
-    const Result<MadeDemoRoot> made =
-        makeDemoRoot(QString::fromUtf8(MAKE_DEMO_ROOT), folder.path(), {u"--size"_s, u"40000x2000"_s});
-    if (!made) {
-        std::fprintf(stderr, "bench_Window: %s\n", qPrintable(made.error()));
-        return nullptr;
-    }
-    execSqlOnFile(made->path + u"/Users/demo/Library/Application Support/com.apple.TCC/TCC.db"_s,
-                  uR"(CREATE TEMP TABLE apps AS SELECT ROW_NUMBER() OVER (ORDER BY client) AS n, client
-                          FROM (SELECT DISTINCT client FROM access WHERE client_type = 0);
-                      CREATE TEMP TABLE size AS SELECT COUNT(*) AS apps FROM temp.apps;
-                      INSERT INTO access (service, client, client_type, auth_value, auth_reason,
-                          auth_version, indirect_object_identifier_type, indirect_object_identifier, flags,
-                          last_modified)
-                      SELECT 'kTCCServiceAppleEvents', a.client, 0, IIF((a.n + b.n) % 9 = 4, 0, 2),
-                          IIF((a.n + b.n) % 9 = 4, 2, 3), 1, 0, b.client, 0,
-                          1672646400 + (a.n * 7919 + b.n * 104729) % 51840000
-                      FROM temp.apps a, temp.apps b, temp.size
-                      WHERE (b.n - a.n + size.apps) % size.apps BETWEEN 1 AND 150 AND NOT EXISTS (
-                          SELECT 1 FROM access x WHERE x.service = 'kTCCServiceAppleEvents'
-                              AND x.client = a.client AND x.indirect_object_identifier = b.client)
-                      ORDER BY (b.n - a.n + size.apps) % size.apps, a.n
-                      LIMIT (SELECT %1 - COUNT(*) FROM access);)"_s.arg(bigDatabaseRows));
-    const Result<StartOptions> tableOptions = optionsFor(*made);
-    if (!tableOptions) {
-        std::fprintf(stderr, "bench_Window: %s\n", qPrintable(tableOptions.error()));
-        return nullptr;
-    }
-    options = *tableOptions;
-    return &*options;
+    static const std::optional<StartOptions> options =
+        madeRootOptions(folder.path(), {u"--size"_s, u"40000x2000"_s}, [](const MadeDemoRoot &made) {
+            execSqlOnFile(
+                made.path + u"/Users/demo/Library/Application Support/com.apple.TCC/TCC.db"_s,
+                uR"(CREATE TEMP TABLE apps AS SELECT ROW_NUMBER() OVER (ORDER BY client) AS n, client
+                        FROM (SELECT DISTINCT client FROM access WHERE client_type = 0);
+                    CREATE TEMP TABLE size AS SELECT COUNT(*) AS apps FROM temp.apps;
+                    INSERT INTO access (service, client, client_type, auth_value, auth_reason,
+                        auth_version, indirect_object_identifier_type, indirect_object_identifier, flags,
+                        last_modified)
+                    SELECT 'kTCCServiceAppleEvents', a.client, 0, IIF((a.n + b.n) % 9 = 4, 0, 2),
+                        IIF((a.n + b.n) % 9 = 4, 2, 3), 1, 0, b.client, 0,
+                        1672646400 + (a.n * 7919 + b.n * 104729) % 51840000
+                    FROM temp.apps a, temp.apps b, temp.size
+                    WHERE (b.n - a.n + size.apps) % size.apps BETWEEN 1 AND 150 AND NOT EXISTS (
+                        SELECT 1 FROM access x WHERE x.service = 'kTCCServiceAppleEvents'
+                            AND x.client = a.client AND x.indirect_object_identifier = b.client)
+                    ORDER BY (b.n - a.n + size.apps) % size.apps, a.n
+                    LIMIT (SELECT %1 - COUNT(*) FROM access);)"_s.arg(bigDatabaseRows));
+        });
+    return options ? &*options : nullptr;
 }
 
 /// The start on the root with the large user TCC.db; argument as `startToFirstScan`'s.
@@ -495,6 +503,87 @@ void bigDatabaseRescan(benchmark::State &state)
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
 
+/// The small demo root, made on first use; none when it could not be made. Empty ".app" folders are added
+/// to it and taken away again by `emptyBundlesStart`.
+const StartOptions *smallRootOptions()
+{
+    static QTemporaryDir folder;
+    static const std::optional<StartOptions> options = madeRootOptions(folder.path(), {});
+    return options ? &*options : nullptr;
+}
+
+/// The start on the small demo root with a number of empty ".app" folders (argument 0) in its Applications
+/// folder, each a bundle whose check fails: from the start to the first applied permission scan (the time),
+/// and to the end of the installed-app scan ("apps_ms"). "stall_ms" is the longest time in between that the
+/// window's event loop did not turn, so that the window did not answer. Argument 1: each start is a first
+/// launch (no app cache); 0: each start finds the cache the one before left.
+void emptyBundlesStart(benchmark::State &state)
+{
+    const StartOptions *options = smallRootOptions();
+    if (!options) {
+        state.SkipWithError("the demo root could not be made");
+        return;
+    }
+    const int bundles = int(state.range(0));
+    QDir emptyFolder(options->root.localPath(u"/Applications/Empty Bundles"_s));
+    emptyFolder.removeRecursively();
+    for (int i = 0; i < bundles; ++i) {
+        if (!emptyFolder.mkpath(u"Empty %1.app"_s.arg(i))) {
+            state.SkipWithError("the empty bundles could not be made");
+            return;
+        }
+    }
+    forgetEverything(*options);
+    if (state.range(1) == 0) {
+        // Not timed: a start that leaves the cache the timed ones find.
+        Program first(*options);
+        first.services.model().setHasCompletedOnboarding(true);
+        if (!settled(first)) {
+            state.SkipWithError("the program did not settle");
+            return;
+        }
+    }
+    double apps = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        if (state.range(1) == 1)
+            forgetEverything(*options);
+        QElapsedTimer clock;
+        clock.start();
+        auto program = std::make_unique<Program>(*options);
+        AppModel &model = program->services.model();
+        std::optional<qint64> scanned;
+        QObject::connect(&model, &AppModel::hasScannedChanged, &model, [&] {
+            if (model.hasScanned() && !scanned)
+                scanned = clock.nsecsElapsed();
+        });
+        program->window.show();
+        qint64 lastTurn = clock.nsecsElapsed();
+        qint64 longestGap = 0;
+        QTimer turns;
+        turns.setInterval(10);
+        QObject::connect(&turns, &QTimer::timeout, &turns, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastTurn);
+            lastTurn = now;
+        });
+        turns.start();
+        if (!waitFor([&] { return scanned && model.hasScannedApps() && !model.isScanningApps(); })) {
+            state.SkipWithError("the scans did not end in time");
+            return;
+        }
+        state.SetIterationTime(double(*scanned) / 1e9);
+        apps += double(clock.nsecsElapsed()) / 1e6;
+        stall = std::max(stall, double(longestGap) / 1e6);
+        model.setHasCompletedOnboarding(true);
+        program.reset();
+    }
+    emptyFolder.removeRecursively();
+    state.counters["apps_ms"] = benchmark::Counter(apps, benchmark::Counter::kAvgIterations);
+    state.counters["stall_ms"] = stall;
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+}
+
 } // namespace
 
 BENCHMARK(startToFirstScan)
@@ -527,6 +616,12 @@ BENCHMARK(bigDatabaseStart)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(bigDatabaseRescan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(emptyBundlesStart)
+    ->ArgNames({"bundles", "firstLaunch"})
+    ->ArgsProduct({{0, 20'000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -2,6 +2,7 @@
 
 #include "RecordJson.h"
 
+#include "platform/BoundedText.h"
 #include "platform/Bundle.h"
 #include "platform/Plist.h"
 #include "platform/ProcessRunner.h"
@@ -69,7 +70,7 @@ std::optional<QString> stringValue(const QVariantMap &map, const QString &key)
     const QVariant value = map.value(key);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    return value.toString();
+    return BoundedText::bounded(value.toString());
 }
 
 QVariantMap mapValue(const QVariantMap &map, const QString &key)
@@ -89,6 +90,26 @@ std::optional<QString> stringInMap(const QVariantMap &map, const QString &mapKey
 QStringList nonEmptyLines(const QString &text)
 {
     return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString quoted(const QString &tool)
+{
+    return u"\u201C"_s + tool + u"\u201D"_s;
+}
+
+/// Why a tool's source is missing when the tool printed text of which nothing could be read.
+QString unreadableOutput(const QString &tool)
+{
+    return u"%1 printed nothing that could be read."_s.arg(quoted(tool));
+}
+
+/// Whether a listing of `systemextensionsctl list` has the lines every listing has: a count line at least,
+/// also where there is no extension.
+bool isSystemExtensionsListing(const QStringList &lines)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.startsWith(u"---"_s) || line.startsWith(u"enabled"_s) || line.endsWith(u"extension(s)"_s);
+    });
 }
 
 } // namespace
@@ -169,14 +190,32 @@ const QHash<QString, ExtensionScanner::Category> &ExtensionScanner::systemCatego
 
 QList<InstalledExtension> ExtensionScanner::scan() const
 {
+    return inventory().extensions;
+}
+
+ExtensionScanner::Inventory ExtensionScanner::inventory() const
+{
+    Inventory inventory;
+    const auto note = [&inventory](const QString &source, const std::optional<QString> &problem) {
+        if (problem)
+            inventory.problems.append(SourceProblem{source, *problem});
+    };
     QHash<QString, InstalledExtension> entries;
-    addPlugIns(entries);
+    note(u"Plug-in extensions"_s, addPlugIns(entries));
 
     QList<InstalledExtension> later;
-    if (const std::optional<QString> listing = run(systemExtensionsCtlPath, {u"list"_s}))
-        later += parseSystemExtensions(*listing);
+    ToolRun systemListing = runTool(systemExtensionsCtlPath, {u"list"_s});
+    if (systemListing.output) {
+        const QStringList lines = nonEmptyLines(*systemListing.output);
+        if (!systemListing.problem && !lines.isEmpty() && !isSystemExtensionsListing(lines))
+            systemListing.problem = unreadableOutput(systemExtensionsCtlPath);
+        later += parseSystemExtensions(*systemListing.output);
+    }
+    note(u"System extensions"_s, systemListing.problem);
     later += scanDockTiles();
-    later += scanFinderQuickActions();
+    std::optional<QString> finderProblem;
+    later += finderQuickActions(finderProblem);
+    note(u"Finder quick actions"_s, finderProblem);
     later += scanSpotlightImporters();
     for (InstalledExtension &entry : later)
         entries.insert(entry.id, std::move(entry));
@@ -185,26 +224,30 @@ QList<InstalledExtension> ExtensionScanner::scan() const
     QMap<QString, InstalledExtension> byKey;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         byKey.insert(it.key(), it.value());
-    QList<InstalledExtension> result = byKey.values();
+    QList<InstalledExtension> &result = inventory.extensions;
+    result = byKey.values();
     std::stable_sort(result.begin(), result.end(),
                      [](const InstalledExtension &a, const InstalledExtension &b) {
                          if (a.typeOrder != b.typeOrder)
                              return a.typeOrder < b.typeOrder;
                          return TextOrder::compareLocalizedCaseInsensitive(a.displayName, b.displayName) < 0;
                      });
-    return result;
+    return inventory;
 }
 
-void ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries) const
+std::optional<QString> ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries) const
 {
-    const std::optional<QString> listing = run(pluginkitPath, {u"-m"_s, u"-A"_s, u"-v"_s});
-    if (!listing)
-        return;
+    const ToolRun listing = runTool(pluginkitPath, {u"-m"_s, u"-A"_s, u"-v"_s});
+    if (!listing.output)
+        return listing.problem;
     const QString homeApplications = m_root.homeDirectory() + u"/Applications/"_s;
-    for (const QString &line : nonEmptyLines(*listing)) {
+    const QStringList lines = nonEmptyLines(*listing.output);
+    bool anyLineRead = false;
+    for (const QString &line : lines) {
         const std::optional<RawAppex> raw = parseRawLine(line);
         if (!raw)
             continue;
+        anyLineRead = true;
         const std::optional<QString> point = extensionPoint(raw->path);
         if (!point)
             continue;
@@ -227,19 +270,39 @@ void ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries) c
                                                category->typeOrder, owner.appPath, owner.bundleID, enabled,
                                                raw->path});
     }
+    // Lines that are no extension are skipped one by one; a listing of nothing else was not read at all.
+    if (!listing.problem && !lines.isEmpty() && !anyLineRead)
+        return unreadableOutput(pluginkitPath);
+    return listing.problem;
 }
 
 std::optional<QString> ExtensionScanner::run(const QString &executable, const QStringList &arguments) const
 {
+    return runTool(executable, arguments).output;
+}
+
+ExtensionScanner::ToolRun ExtensionScanner::runTool(const QString &executable,
+                                                    const QStringList &arguments) const
+{
     const ProcessRunner::Outcome outcome = m_runner.run(executable, arguments);
-    // A tool stopped at the time limit or the output cap leaves a listing that is not whole.
-    if (!outcome.ranToItsEnd())
-        return std::nullopt;
+    const QString tool = quoted(executable);
+    if (!outcome.started)
+        return {std::nullopt, u"%1 could not be started (%2)."_s.arg(tool, outcome.errorText)};
+    // A tool stopped at the time limit or the output cap leaves a listing that is not whole; the runner
+    // says which.
+    if (outcome.stopped)
+        return {std::nullopt, outcome.errorText};
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(outcome.standardOutput);
     if (decoder.hasError())
-        return std::nullopt;
-    return text;
+        return {std::nullopt, u"%1 printed text that is not UTF-8."_s.arg(tool)};
+    // What a tool printed is used whatever its status; one that crashed, or failed and printed nothing,
+    // is named all the same.
+    if (outcome.exitCode < 0)
+        return {text, u"%1 did not end normally (%2)."_s.arg(tool, outcome.errorText)};
+    if (outcome.exitCode != 0 && text.isEmpty())
+        return {text, u"%1 failed with exit status %2."_s.arg(tool).arg(outcome.exitCode)};
+    return {text, std::nullopt};
 }
 
 std::optional<ExtensionScanner::RawAppex> ExtensionScanner::parseRawLine(const QString &line)
@@ -260,7 +323,7 @@ std::optional<ExtensionScanner::RawAppex> ExtensionScanner::parseRawLine(const Q
         identifier.truncate(parenthesis);
     if (identifier.isEmpty())
         return std::nullopt;
-    return RawAppex{identifier, enabled, path};
+    return RawAppex{BoundedText::bounded(identifier), enabled, path};
 }
 
 std::optional<QVariantMap> ExtensionScanner::contentsInfo(const QString &bundlePath) const
@@ -330,9 +393,10 @@ QList<InstalledExtension> ExtensionScanner::parseSystemExtensions(const QString 
         QString bundleID = fields.at(3);
         if (const qsizetype version = bundleID.indexOf(u" ("_s); version >= 0)
             bundleID.truncate(version);
+        bundleID = BoundedText::bounded(bundleID);
         if (bundleID.isEmpty())
             continue;
-        QString name = trimmedOfSpacesAndTabs(fields.at(4));
+        QString name = BoundedText::bounded(trimmedOfSpacesAndTabs(fields.at(4)));
         if (name.isEmpty())
             name = bundleID;
         result.append(InstalledExtension{current->typeLabel + u'|' + bundleID, bundleID, name,
@@ -372,12 +436,23 @@ QList<InstalledExtension> ExtensionScanner::scanDockTiles() const
 
 QList<InstalledExtension> ExtensionScanner::scanFinderQuickActions() const
 {
-    const std::optional<QString> text = run(defaultsPath, {u"export"_s, u"pbs"_s, u"-"_s});
-    if (!text)
+    std::optional<QString> problem;
+    return finderQuickActions(problem);
+}
+
+QList<InstalledExtension> ExtensionScanner::finderQuickActions(std::optional<QString> &problem) const
+{
+    const ToolRun settingsRun = runTool(defaultsPath, {u"export"_s, u"pbs"_s, u"-"_s});
+    problem = settingsRun.problem;
+    const std::optional<QString> &text = settingsRun.output;
+    if (!text || text->isEmpty())
         return {};
     const Result<QVariant> plist = Plist::parse(text->toUtf8());
-    if (!plist || plist->typeId() != QMetaType::QVariantMap)
+    if (!plist || plist->typeId() != QMetaType::QVariantMap) {
+        if (!problem)
+            problem = unreadableOutput(defaultsPath);
         return {};
+    }
     const QVariantMap settings = plist->toMap();
     const QVariantMap active = mapValue(settings, u"FinderActive"_s);
     const QVariantMap ordering = mapValue(settings, u"FinderOrdering"_s);
@@ -386,7 +461,7 @@ QList<InstalledExtension> ExtensionScanner::scanFinderQuickActions() const
     keys.removeDuplicates();
     QList<InstalledExtension> result;
     for (const QString &key : std::as_const(keys)) {
-        const QString identifier = QString(key).remove(u"APPEXTENSION-"_s);
+        const QString identifier = BoundedText::bounded(QString(key).remove(u"APPEXTENSION-"_s));
         const QVariant activeValue = active.value(key);
         const bool enabled = activeValue.typeId() == QMetaType::Bool ? activeValue.toBool() : true;
         result.append(InstalledExtension{finderLabel + u'|' + identifier, identifier,

@@ -40,8 +40,9 @@ size_t qHash(const InstalledExtension &extension, size_t seed = 0);
 /// extensions (`/usr/bin/systemextensionsctl`), the Dock tile plug-ins of the Applications folders,
 /// the Finder quick actions of the user's services settings (`/usr/bin/defaults`) and the Spotlight
 /// importers. Read-only and stateless apart from its root and runner; nothing it reads can make it
-/// fail, a source that cannot be read only contributes no entries. Safe to use from several threads
-/// at once when the runner is.
+/// fail: a source that cannot be read contributes no entries, and a tool that fails, is stopped or prints
+/// what cannot be read is named in the inventory's problems. Safe to use from several threads at once when
+/// the runner is.
 class ExtensionScanner final
 {
 public:
@@ -70,11 +71,28 @@ public:
         friend bool operator==(const Owner &, const Owner &) = default;
     };
 
+    /// A source whose tool could not be read: the inventory lacks what it lists.
+    struct SourceProblem
+    {
+        QString source; ///< what the tool lists, for people: "Plug-in extensions"
+        QString reason; ///< one sentence that names the tool
+        friend bool operator==(const SourceProblem &, const SourceProblem &) = default;
+    };
+
+    /// The inventory, and the sources of it that could not be read, in the order they were read.
+    struct Inventory
+    {
+        QList<InstalledExtension> extensions;
+        QList<SourceProblem> problems;
+    };
+
     /// `runner` must outlive the scanner.
     ExtensionScanner(SystemRoot root, const ProcessRunner &runner);
 
     /// The whole inventory, sorted by category order, then by name (localized, case-insensitive).
     /// Blocks while the three system tools run, one after another.
+    [[nodiscard]] Inventory inventory() const;
+    /// The entries of `inventory()`.
     [[nodiscard]] QList<InstalledExtension> scan() const;
 
     /// Extension point identifier to category; a point not listed here is not inventoried.
@@ -108,7 +126,17 @@ public:
     [[nodiscard]] QList<InstalledExtension> scanSpotlightImporters() const;
 
 private:
-    void addPlugIns(QHash<QString, InstalledExtension> &entries) const;
+    /// A tool's run: its output as `run` gives it, and why the source could not be read, when it could not.
+    struct ToolRun
+    {
+        std::optional<QString> output;
+        std::optional<QString> problem;
+    };
+    [[nodiscard]] ToolRun runTool(const QString &executable, const QStringList &arguments) const;
+    /// Adds the plug-ins; returns why the registry could not be read, when it could not.
+    std::optional<QString> addPlugIns(QHash<QString, InstalledExtension> &entries) const;
+    /// `scanFinderQuickActions`, and why the settings could not be read, when they could not.
+    [[nodiscard]] QList<InstalledExtension> finderQuickActions(std::optional<QString> &problem) const;
     /// "/Applications", then the home folder's "Applications".
     [[nodiscard]] QStringList applicationsFolders() const;
     /// The dictionary of "Contents/Info.plist" inside a bundle.

@@ -7,8 +7,10 @@
 #include "platform/TextOrder.h"
 
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -117,7 +119,7 @@ void JournalStore::load()
     }
     QHash<QString, JournalEntry> entries;
     try {
-        entries = decode(StoreFile::read(*file), m_fileURL);
+        entries = decode(StoreFile::read(*file, maximumFileSize), m_fileURL);
     } catch (const StoreError &loadError) {
         throw keepUnreadableFile(loadError, *file);
     }
@@ -146,7 +148,16 @@ void JournalStore::save()
             StoreFile::setAside(*file, u"unreadable"_s, m_now()); // throws rather than overwrite
         m_unreadableFileInPlace = false;
     }
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode());
+    const QByteArray bytes = encode();
+    if (bytes.size() > maximumFileSize) {
+        const QLocale c = QLocale::c();
+        throw StoreError(
+            StoreError::fileDomain.toString(), int(QFileDevice::WriteError),
+            tr("The journal was not saved: it would hold %1, and a journal holds at most %2. "
+               "Shorten a long note.")
+                .arg(c.formattedDataSize(bytes.size(), 0), c.formattedDataSize(maximumFileSize, 0)));
+    }
+    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), bytes);
 }
 
 std::optional<JournalEntry> JournalStore::entry(const Grant &grant) const

@@ -32,6 +32,10 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr QStringView fileName = u"Journal.json";
+    /// The most a Journal.json may hold, in bytes: a real one holds kilobytes, a few megabytes at most.
+    /// A larger file is not read (it would take seconds and gigabytes at every start) but treated as
+    /// unreadable, and no larger journal is written, so that every journal saved can be loaded again.
+    static constexpr qint64 maximumFileSize = 16 * 1024 * 1024;
 
     /// A store with no entries for Journal.json in `folderPath` (a local path); reads nothing. A link
     /// at the file is followed inside `root`. `now` gives the current time (the system clock when empty).
@@ -47,7 +51,8 @@ public:
     /// rejects the whole file; of two entries with one key the later wins. On failure the entries
     /// stay as they were.
     void load();
-    /// Writes every entry, creating the folder with its parents.
+    /// Writes every entry, creating the folder with its parents; a journal of more than `maximumFileSize`
+    /// bytes is not written, and the file stays as it was.
     void save();
     /// The entries of a Journal.json's content (the file at `path`, named in errors): one bad entry
     /// rejects the whole content; of two entries with one key the later wins. Throws the decoding error.

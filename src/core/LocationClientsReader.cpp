@@ -1,6 +1,7 @@
 #include "LocationClientsReader.h"
 
 #include "core/AppResolver.h"
+#include "platform/BoundedText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +14,7 @@ std::optional<QString> nonEmptyText(const QVariantMap &map, const QString &key)
     const QVariant value = map.value(key);
     if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
         return std::nullopt;
-    return value.toString();
+    return BoundedText::bounded(value.toString());
 }
 
 } // namespace
@@ -57,7 +58,7 @@ SourceResult<QList<Grant>> scanLocationClients(const SystemRoot &root, const QSt
             client = *executable;
             clientType = 1;
         } else {
-            client = it.key();
+            client = BoundedText::bounded(it.key());
             clientType = client.startsWith(u'/') ? 1 : 0;
         }
 
@@ -76,7 +77,7 @@ SourceResult<QList<Grant>> scanLocationClients(const SystemRoot &root, const QSt
         if (executable)
             raw.insert(u"Executable"_s, *executable);
         if (const QVariant registered = entry.value(u"Registered"_s); registered.typeId() == QMetaType::QString)
-            raw.insert(u"Registered"_s, registered.toString());
+            raw.insert(u"Registered"_s, BoundedText::bounded(registered.toString()));
 
         Grant grant = catalogGrant(path, info);
         grant.state = locationState(entry);

@@ -1,6 +1,7 @@
 #include "NotificationPrefsReader.h"
 
 #include "core/AppResolver.h"
+#include "platform/BoundedText.h"
 
 #include <QSet>
 
@@ -40,7 +41,7 @@ SourceResult<QList<Grant>> scanNotifications(const SystemRoot &root, const QStri
         const QVariant bundleValue = app.value(u"bundle-id"_s);
         if (bundleValue.typeId() != QMetaType::QString)
             continue;
-        const QString bundleId = bundleValue.toString();
+        const QString bundleId = BoundedText::bounded(bundleValue.toString());
         if (bundleId.isEmpty() || bundleId.startsWith(u"_SYSTEM_CENTER_"_s))
             continue;
         const std::optional<qint64> flags = plistNumber(app.value(u"flags"_s));

@@ -1,5 +1,6 @@
 #include "PermissionSource.h"
 
+#include "platform/BoundedText.h"
 #include "platform/Iso8601.h"
 #include "platform/Plist.h"
 #include "platform/RegularFile.h"
@@ -115,7 +116,9 @@ std::optional<qint64> plistNumber(const QVariant &value)
     return std::nullopt;
 }
 
-QString plistText(const QVariant &value)
+namespace {
+
+QString wholePlistText(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? u"1"_s : u"0"_s;
@@ -138,4 +141,11 @@ QString plistText(const QVariant &value)
     default:
         return value.toString();
     }
+}
+
+} // namespace
+
+QString plistText(const QVariant &value)
+{
+    return BoundedText::bounded(wholePlistText(value));
 }

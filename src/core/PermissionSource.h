@@ -49,5 +49,6 @@ using SourceResult = tl::expected<T, SourceReadError>;
 /// (none when it is not finite or does not fit in 64 bits).
 [[nodiscard]] std::optional<qint64> plistNumber(const QVariant &value);
 /// A property-list value written as text: numbers in decimal, booleans as 1 or 0, texts as they are,
-/// dates as internet date-times, data as Base64, arrays and dictionaries as compact JSON.
+/// dates as internet date-times, data as Base64, arrays and dictionaries as compact JSON; cut to the
+/// length of `BoundedText`.
 [[nodiscard]] QString plistText(const QVariant &value);

@@ -1,5 +1,6 @@
 #include "SignatureChecker.h"
 
+#include "platform/BoundedText.h"
 #include "platform/Bundle.h"
 #include "platform/OpenSsl.h"
 #include "platform/RegularFile.h"
@@ -52,11 +53,11 @@ SigningIdentity signingIdentity(const CodeSigning &signing, const CodeSigning::S
     if (information.certificates && !information.certificates->isEmpty() &&
         information.certificates->first()) {
         const CodeSigning::Certificate &leaf = *information.certificates->first();
-        identity.commonName = signing.commonName(leaf).value_or(QString());
+        identity.commonName = BoundedText::bounded(signing.commonName(leaf).value_or(QString()));
         identity.certificateFingerprint = certificateFingerprint(signing, leaf);
     }
-    identity.teamIdentifier = information.teamIdentifier;
-    identity.signingIdentifier = information.identifier;
+    identity.teamIdentifier = BoundedText::bounded(information.teamIdentifier);
+    identity.signingIdentifier = BoundedText::bounded(information.identifier);
     return identity;
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
+#include <QLocale>
 
 #include <cmath>
 
@@ -103,7 +104,7 @@ QString fileToWrite(const SystemRoot &root, const QString &path)
     return *resolved;
 }
 
-QByteArray read(const QString &path)
+QByteArray read(const QString &path, std::optional<qint64> sizeLimit)
 {
     // Only a regular file: a FIFO in its place would hold the caller until someone writes to it.
     QFile file(path);
@@ -111,9 +112,21 @@ QByteArray read(const QString &path)
         throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
                          tr("The file \"%1\" could not be opened: %2.").arg(fileName(path), opened.error()));
     }
-    QByteArray bytes = file.readAll();
+    // A limit is tested before the read, and the read stops past it should the file grow meanwhile.
+    const auto tooLarge = [&](qint64 size) {
+        const QLocale c = QLocale::c();
+        return StoreError(
+            StoreError::fileDomain.toString(), int(QFileDevice::ReadError),
+            tr("The file \"%1\" was not read: it holds %2, and this file never holds more than %3.")
+                .arg(fileName(path), c.formattedDataSize(size, 0), c.formattedDataSize(*sizeLimit, 0)));
+    };
+    if (sizeLimit && file.size() > *sizeLimit)
+        throw tooLarge(file.size());
+    QByteArray bytes = sizeLimit ? file.read(*sizeLimit + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw fileError(file, QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" could not be read: %2."), path);
+    if (sizeLimit && bytes.size() > *sizeLimit)
+        throw tooLarge(bytes.size());
     return bytes;
 }
 

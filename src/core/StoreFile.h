@@ -30,8 +30,9 @@ namespace StoreFile {
 /// Where to write the store file at `path`, links followed as `existingFile` does; a chain of links
 /// that never ends is thrown as a file error.
 [[nodiscard]] QString fileToWrite(const SystemRoot &root, const QString &path);
-/// The whole content of a file.
-[[nodiscard]] QByteArray read(const QString &path);
+/// The whole content of a file. A file of more than `sizeLimit` bytes is not read: that is thrown as a file
+/// error which says so.
+[[nodiscard]] QByteArray read(const QString &path, std::optional<qint64> sizeLimit = std::nullopt);
 /// Creates the containing folder with its parents, then replaces the file with `bytes` atomically:
 /// a reader sees the old file or the new one, never a part.
 void writeAtomically(const QString &path, const QByteArray &bytes);

@@ -4,6 +4,7 @@
 #include "core/NotificationPrefsReader.h"
 #include "core/PermissionSource.h"
 #include "core/SqliteFiles.h"
+#include "platform/BoundedText.h"
 #include "platform/Iso8601.h"
 #include "platform/RegularFile.h"
 #include "platform/TextOrder.h"
@@ -270,12 +271,13 @@ bool isTextColumn(int column)
 // One row as the grant reads it: each column read once from SQLite, text columns as UTF-8, the code
 // requirement as bytes and the others as 64-bit integers, NULL as absent. An integer column that holds
 // something else (a text, a real, a blob) has no integer, and its stored value as UTF-8 text in `texts`, for
-// the raw fields. The texts and bytes point into
-// the statement until its next step.
+// the raw fields. The texts and bytes point into the statement until its next step, or into `boundedTexts`
+// where a text was longer than the bound.
 struct RowValues
 {
     std::optional<QByteArrayView> texts[ColumnCount];
     std::optional<qint64> integers[ColumnCount];
+    QByteArray boundedTexts[ColumnCount];
 };
 
 QByteArrayView columnText(sqlite3_stmt *statement, int column)
@@ -310,8 +312,13 @@ void readRow(sqlite3_stmt *statement, RowValues &row, std::string &key)
             key.push_back('\0');
         } else if (isTextColumn(column) || column == CsreqColumn || type != SQLITE_INTEGER) {
             // SQLite's conversion would read "allowed" in an integer column as 0.
-            const QByteArrayView text = column == CsreqColumn ? columnBlob(statement, column)
-                                                              : columnText(statement, column);
+            QByteArrayView text = column == CsreqColumn ? columnBlob(statement, column)
+                                                        : columnText(statement, column);
+            // Cut here, so that neither the row cache, the grant nor anything downstream holds the whole.
+            if (column != CsreqColumn && text.size() > BoundedText::maximumLength) {
+                row.boundedTexts[column] = BoundedText::boundedUtf8(text);
+                text = row.boundedTexts[column];
+            }
             row.texts[column] = text;
             const qsizetype length = text.size();
             key.push_back('\1');

@@ -205,6 +205,12 @@ public:
     /// An extension inventory has come since the launch or the last reset: until then an empty
     /// `extensions()` means "not known yet", not "none".
     [[nodiscard]] bool hasExtensionInventory() const { return m_hasExtensionInventory; }
+    /// The sources the last extension inventory could not read (its tool failed, was stopped or printed
+    /// what could not be read): `extensions()` lacks what they list. Set with `extensions()`.
+    [[nodiscard]] const QList<ExtensionScanner::SourceProblem> &extensionSourceProblems() const
+    {
+        return m_extensionSourceProblems;
+    }
     /// Row filter of the report's grant list.
     [[nodiscard]] GrantFilter selectedFilter() const { return m_selectedFilter; }
     /// Order of the report's grant list.
@@ -480,6 +486,8 @@ public:
     {
         bool ok = false;
         QString error; ///< the tool's standard error, trimmed; why it did not run when it did not
+        /// The tool reported success, but the permission scan after it still finds the grant granted.
+        bool stillGranted = false;
     };
     /// The identity the reset tool is given: the app's bundle identifier, else a client recorded as
     /// a bundle identifier; none when that is no plausible bundle identifier.
@@ -487,8 +495,10 @@ public:
     [[nodiscard]] bool canResetPermission(const Grant &grant) const;
     /// Runs "/usr/bin/tccutil reset <service> <identity>" and waits for it (blocks). Any thread.
     [[nodiscard]] ResetResult resetResult(const Grant &grant) const;
-    /// Runs `resetResult` in the background and hands its outcome to `done` on the main thread, unless
-    /// `context` is gone by then.
+    /// Runs `resetResult` in the background; when the tool reports success, scans the permissions again
+    /// (after any scan already under way, which may have read them before the reset). Then hands the outcome
+    /// to `done` on the main thread, unless `context` is gone by then: `ok` only when that scan no longer
+    /// finds the grant granted, else `stillGranted`.
     void resetPermission(const Grant &grant, QObject *context, std::function<void(const ResetResult &)> done);
     /// Moves the grant's app to the Trash; the outcome comes in `actionMessage`, and a success
     /// starts a permission scan.
@@ -608,6 +618,8 @@ private:
     std::optional<QString> m_selectedExtensionGroupID;
     Signatures m_signatures;
     QList<InstalledApp> m_installedApps;
+    /// Path to name of the apps listed when the running app scan started that no batch has replaced yet.
+    QHash<QString, QString> m_appsListedBeforeScan;
     QList<InstalledAppsScanner::DiscoveryIssue> m_installedAppScanIssues;
     bool m_isScanningApps = false;
     bool m_hasScannedApps = false;
@@ -659,6 +671,7 @@ private:
     bool m_scanInFlight = false;            ///< a permission-scan task runs
     bool m_inventoryInFlight = false;       ///< an extension-inventory task of this generation runs
     bool m_hasExtensionInventory = false;
+    QList<ExtensionScanner::SourceProblem> m_extensionSourceProblems;
     /// Changed only by the local-data reset, on the main thread; read by the installed-app cache
     /// write under the store's lock on a worker thread.
     std::atomic<quint64> m_scanGeneration = 0;
@@ -705,6 +718,8 @@ private:
     /// Whether a baseline row holds a grant of a source that the last scan could not read (locationd's
     /// list, the notification preferences); empty when every such source was read.
     [[nodiscard]] std::function<bool(const GrantSnapshotEntry &row)> unreadSourceRows() const;
+    /// Runs `then` once a permission scan that starts from now on has been applied, unless `context` is gone.
+    void rescanThen(QObject *context, std::function<void()> then);
 
     const CodeSigning &m_codeSigning;
     const AppConfig::Switches m_edition;

@@ -17,6 +17,9 @@
 #include <QFutureWatcher>
 #include <QLocale>
 
+#include <algorithm>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,10 +67,47 @@ void AppModel::resetPermission(const Grant &grant, QObject *context,
     // The tool may take up to the runner's time limit; the window goes on meanwhile.
     auto *watcher = new QFutureWatcher<ResetResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, context,
-            [watcher, done = std::move(done)] { done(watcher->result()); });
+            [this, watcher, context, key = grant.journalKey(), done = std::move(done)] {
+                const ResetResult result = watcher->result();
+                if (!result.ok) {
+                    done(result);
+                    return;
+                }
+                // A tool may report success and remove nothing (a system-level grant, say): what the
+                // permission scan then finds decides.
+                rescanThen(context, [this, result, key, done] {
+                    ResetResult checked = result;
+                    checked.stillGranted = std::any_of(
+                        m_result.grants.cbegin(), m_result.grants.cend(), [&key](const Grant &found) {
+                            return found.isGranted() && found.journalKey() == key;
+                        });
+                    checked.ok = !checked.stillGranted;
+                    done(checked);
+                });
+            });
     connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(BackgroundTask::run(*m_backgroundPool, TaskPriority::userInitiated,
                                            [this, grant] { return resetResult(grant); }));
+}
+
+void AppModel::rescanThen(QObject *context, std::function<void()> then)
+{
+    // A scan under way may have read the databases before now: the one that counts starts after it.
+    auto waitsForLaterScan = std::make_shared<bool>(m_scanInFlight);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &AppModel::scanApplied, context,
+                          [this, waitsForLaterScan, connection, then = std::move(then)] {
+                              if (*waitsForLaterScan) {
+                                  *waitsForLaterScan = false;
+                                  refresh(false);
+                                  return;
+                              }
+                              const std::function<void()> run = then; // the slot goes with its connection
+                              disconnect(*connection);
+                              run();
+                          });
+    if (!m_scanInFlight)
+        refresh(false);
 }
 
 bool AppModel::isCurrentApp(const QString &path) const

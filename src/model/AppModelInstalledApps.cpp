@@ -21,11 +21,48 @@ namespace {
 /// Signature checks of one app scan that run at once.
 constexpr int maximumConcurrentChecks = 4;
 
+bool nameOrder(const InstalledApp &a, const InstalledApp &b)
+{
+    return TextOrder::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+}
+
 void sortByName(QList<InstalledApp> &apps)
 {
-    std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp &a, const InstalledApp &b) {
-        return TextOrder::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
-    });
+    std::stable_sort(apps.begin(), apps.end(), nameOrder);
+}
+
+/// Where the app listed under `name` and `path` stands in `apps`, sorted by name; -1 when it is not there.
+qsizetype indexOfListedApp(const QList<InstalledApp> &apps, const QString &name, const QString &path)
+{
+    const InstalledApp probe{name, std::nullopt, QString(), {}};
+    const auto [first, last] = std::equal_range(apps.cbegin(), apps.cend(), probe, nameOrder);
+    const auto isIt = [&path](const InstalledApp &app) { return app.path == path; };
+    auto found = std::find_if(first, last, isIt);
+    if (found == last) // a list sorted in another locale
+        found = std::find_if(apps.cbegin(), apps.cend(), isIt);
+    return found == apps.cend() ? -1 : found - apps.cbegin();
+}
+
+/// Merges `added`, sorted by name, into `apps`, sorted by name: a few comparisons per app, and each app of
+/// the list moved at most once. Each added app goes after the apps whose names compare equal to its own.
+void mergeByName(QList<InstalledApp> &apps, QList<InstalledApp> &&added)
+{
+    if (added.isEmpty())
+        return;
+    QList<qsizetype> places;
+    places.reserve(added.size());
+    for (const InstalledApp &app : std::as_const(added))
+        places.append(std::upper_bound(apps.cbegin(), apps.cend(), app, nameOrder) - apps.cbegin());
+    qsizetype read = apps.size();
+    apps.resize(apps.size() + added.size());
+    qsizetype write = apps.size();
+    const auto begin = apps.begin();
+    for (qsizetype i = added.size() - 1; i >= 0; --i) {
+        std::move_backward(begin + places.at(i), begin + read, begin + write);
+        write -= read - places.at(i);
+        read = places.at(i);
+        *(begin + --write) = std::move(added[i]);
+    }
 }
 
 } // namespace
@@ -40,6 +77,9 @@ void AppModel::loadInstalledAppCache()
         if (m_systemRoot.exists(app.path))
             present.append(app);
     }
+    // Batches are merged into the list by name, in the order of today's locale.
+    if (!std::is_sorted(present.cbegin(), present.cend(), nameOrder))
+        sortByName(present);
     setInstalledApps(present);
 }
 
@@ -51,6 +91,10 @@ void AppModel::scanInstalledApps(bool force)
     setIsScanningApps(true);
     setScannedAppCount(0);
     setInstalledAppScanIssues({});
+    m_appsListedBeforeScan.clear();
+    m_appsListedBeforeScan.reserve(m_installedApps.size());
+    for (const InstalledApp &app : std::as_const(m_installedApps))
+        m_appsListedBeforeScan.insert(app.path, app.name);
 
     const QStringList directories = InstalledAppsScanner::defaultDirectories(m_systemRoot);
     const quint64 generation = m_scanGeneration;
@@ -81,31 +125,35 @@ void AppModel::scanInstalledApps(bool force)
 
 void AppModel::acceptScannedApps(const QList<InstalledApp> &batch)
 {
-    // Keyed by path, the later entry winning; a batch's app replaces its cached or earlier entry.
-    QList<InstalledApp> merged;
-    merged.reserve(m_installedApps.size() + batch.size());
-    QHash<QString, qsizetype> indexByPath;
-    const auto put = [&merged, &indexByPath](const InstalledApp &app) {
-        const auto found = indexByPath.constFind(app.path);
-        if (found != indexByPath.cend()) {
-            merged[*found] = app;
-        } else {
-            indexByPath.insert(app.path, merged.size());
-            merged.append(app);
+    // Keyed by path: a batch's app replaces the entry listed for its path before the scan. A large disk sends
+    // thousands of batches, so each is merged into the sorted list rather than the list sorted again.
+    QList<InstalledApp> added;
+    for (const InstalledApp &app : batch) {
+        if (const auto listed = m_appsListedBeforeScan.constFind(app.path);
+            listed != m_appsListedBeforeScan.cend()) {
+            const qsizetype at = indexOfListedApp(m_installedApps, *listed, app.path);
+            m_appsListedBeforeScan.erase(listed);
+            if (at >= 0 &&
+                TextOrder::compareLocalizedCaseInsensitive(m_installedApps.at(at).name, app.name) == 0) {
+                m_installedApps[at] = app;
+                continue;
+            }
+            if (at >= 0)
+                m_installedApps.removeAt(at);
         }
-    };
-    for (const InstalledApp &app : std::as_const(m_installedApps))
-        put(app);
-    for (const InstalledApp &app : batch)
-        put(app);
-    sortByName(merged);
-    setInstalledApps(merged);
+        added.append(app);
+    }
+    std::stable_sort(added.begin(), added.end(), nameOrder);
+    mergeByName(m_installedApps, std::move(added));
+    Q_EMIT installedAppsChanged();
+    Q_EMIT changed();
     setScannedAppCount(m_scannedAppCount + int(batch.size()));
 }
 
 void AppModel::finishInstalledAppScan(const QList<InstalledApp> &apps)
 {
     // Apps that were only in the cache leave the list now.
+    m_appsListedBeforeScan.clear();
     setInstalledApps(apps);
     setScannedAppCount(int(apps.size()));
     setIsScanningApps(false);

@@ -38,6 +38,7 @@ void AppModel::resetLocalData()
     m_scanInFlight = false;
     m_inventoryInFlight = false;
     m_hasExtensionInventory = false;
+    m_extensionSourceProblems.clear();
     setSelectedFilter(GrantFilter::all);
     setSelectedSort(GrantSort::risk);
     setSelectedGrantID(std::nullopt);

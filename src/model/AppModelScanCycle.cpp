@@ -146,7 +146,7 @@ void AppModel::startExtensionInventory(bool userInitiated)
         return;
     m_inventoryInFlight = true;
     const quint64 generation = m_scanGeneration;
-    auto *watcher = new QFutureWatcher<QList<InstalledExtension>>(this);
+    auto *watcher = new QFutureWatcher<ExtensionScanner::Inventory>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         // After a reset, the flag belongs to the reset's own inventory.
@@ -154,13 +154,15 @@ void AppModel::startExtensionInventory(bool userInitiated)
             return;
         m_inventoryInFlight = false;
         m_hasExtensionInventory = true;
-        setExtensions(watcher->result());
+        const ExtensionScanner::Inventory inventory = watcher->result();
+        m_extensionSourceProblems = inventory.problems;
+        setExtensions(inventory.extensions);
         Q_EMIT extensionInventoryFinished();
     });
     const ExtensionScanner *extensionScanner = m_extensionScanner.get();
-    watcher->setFuture(BackgroundTask::run(*m_backgroundPool,
-                                           userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
-                                           [extensionScanner] { return extensionScanner->scan(); }));
+    watcher->setFuture(BackgroundTask::run(
+        *m_backgroundPool, userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
+        [extensionScanner] { return extensionScanner->inventory(); }));
 }
 
 void AppModel::applyScan(const ScanResult &scan)

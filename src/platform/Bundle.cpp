@@ -1,5 +1,6 @@
 #include "Bundle.h"
 
+#include "BoundedText.h"
 #include "Plist.h"
 #include "SystemRoot.h"
 
@@ -47,7 +48,7 @@ std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString 
     // bundle is a folder of that layout, so `load` would read the same bytes. Anything else takes its route.
     const QString contentsPlist = SystemRoot::join(logicalPath, u"Contents/Info.plist"_s);
     if (const Result<QByteArray> data = readInfoPlist(root, contentsPlist))
-        return Plist::topLevelString(*data, "CFBundleIdentifier");
+        return BoundedText::bounded(Plist::topLevelString(*data, "CFBundleIdentifier"));
     const auto bundle = load(root, logicalPath);
     return bundle ? bundle->bundleIdentifier() : std::nullopt;
 }
@@ -70,7 +71,7 @@ std::optional<bool> Bundle::boolean(const QString &key) const
 
 std::optional<QString> Bundle::bundleIdentifier() const
 {
-    return string(u"CFBundleIdentifier"_s);
+    return BoundedText::bounded(string(u"CFBundleIdentifier"_s));
 }
 
 std::optional<QString> Bundle::executablePath() const

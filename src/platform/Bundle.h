@@ -38,7 +38,8 @@ public:
     [[nodiscard]] static tl::expected<Bundle, Failure> load(const SystemRoot &root, const QString &logicalPath);
 
     /// The bundle identifier as the platform reports it for a folder: its Info.plist's
-    /// "CFBundleIdentifier", absent when there is none or the bundle cannot be read.
+    /// "CFBundleIdentifier" (cut to the length of `BoundedText`), absent when there is none or the bundle
+    /// cannot be read.
     [[nodiscard]] static std::optional<QString> identifier(const SystemRoot &root, const QString &logicalPath);
 
     [[nodiscard]] QString path() const { return m_path; }
@@ -48,6 +49,7 @@ public:
     [[nodiscard]] std::optional<QString> string(const QString &key) const;
     /// A boolean value of the Info.plist; absent when missing or not a boolean.
     [[nodiscard]] std::optional<bool> boolean(const QString &key) const;
+    /// "CFBundleIdentifier", cut to the length of `BoundedText`.
     [[nodiscard]] std::optional<QString> bundleIdentifier() const;
     /// The logical path of the main executable named by "CFBundleExecutable"; absent without that key.
     /// The file itself may be missing.

@@ -133,6 +133,8 @@ private Q_SLOTS:
 
     void noisyToolDoesNotBlock();
     void childProcessFailures();
+    void sourcesThatCouldNotBeReadAreNamed_data();
+    void sourcesThatCouldNotBeReadAreNamed();
 };
 
 void tst_ExtensionScanner::parseRawLine_data()
@@ -742,6 +744,86 @@ void tst_ExtensionScanner::childProcessFailures()
     QVERIFY(QFile::setPermissions(fixture.local(pluginkit), QFile::ReadOwner | QFile::ExeOwner));
     const SystemProcessRunner impatient(fixture.root(), {std::chrono::milliseconds(200), 1024});
     QCOMPARE(ExtensionScanner(fixture.root(), impatient).run(pluginkit, {u"-m"_s}), OptionalText());
+}
+
+void tst_ExtensionScanner::sourcesThatCouldNotBeReadAreNamed_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("reason"); ///< %1: the tool's path
+    const QByteArray hang = "sleep 5\n";
+    const QByteArray flood = "while :; do echo 'flooding the pipe'; done\n";
+    const QString hangReason = u"\u201C%1\u201D did not finish within 0.2 seconds and was stopped."_s;
+    const QString floodReason = u"\u201C%1\u201D wrote more than 4 KiB and was stopped."_s;
+    QTest::addRow("all read") << QString() << QByteArray() << QString();
+    for (const QString &tool : {pluginkit, systemExtensionsCtl, defaults}) {
+        const QByteArray name = tool.section(u'/', -1).toUtf8();
+        QTest::addRow("%s fails", name.constData())
+            << tool << QByteArray("echo 'not permitted' >&2\nexit 1\n")
+            << u"\u201C%1\u201D failed with exit status 1."_s;
+        QTest::addRow("%s prints garbage", name.constData())
+            << tool << QByteArray("echo 'Segmentation fault in an unexpected place'\n")
+            << u"\u201C%1\u201D printed nothing that could be read."_s;
+        QTest::addRow("%s prints no UTF-8", name.constData())
+            << tool << QByteArray("printf '\\377\\376\\n'\n")
+            << u"\u201C%1\u201D printed text that is not UTF-8."_s;
+        QTest::addRow("%s crashes", name.constData())
+            << tool << QByteArray("kill -SEGV $$\n")
+            << u"\u201C%1\u201D did not end normally (Process crashed)."_s;
+        QTest::addRow("%s hangs", name.constData()) << tool << hang << hangReason;
+        QTest::addRow("%s floods", name.constData()) << tool << flood << floodReason;
+    }
+}
+
+void tst_ExtensionScanner::sourcesThatCouldNotBeReadAreNamed()
+{
+    QFETCH(QString, tool);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
+    // Each tool lists one extension, but the one that misbehaves.
+    FixtureRoot fixture;
+    const QString app = fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s);
+    const QString share =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s, sharing);
+    const QHash<QString, QByteArray> listings{
+        {pluginkit, listing({plugInLine(u"+"_s, u"com.example.foo.share"_s, share)})},
+        {systemExtensionsCtl,
+         listing({u"1 extension(s)"_s, u"--- com.apple.system_extension.network_extension"_s,
+                  systemExtensionsHeader,
+                  systemExtensionLine(u"*"_s, u"com.example.vpn (1.0/1)"_s, u"Example VPN"_s)})},
+        {defaults,
+         Plist::toXml(QVariantMap{{u"FinderActive"_s, QVariantMap{{u"com.example.Resize"_s, true}}}})},
+    };
+    const QHash<QString, QString> sources{{pluginkit, u"Plug-in extensions"_s},
+                                          {systemExtensionsCtl, u"System extensions"_s},
+                                          {defaults, u"Finder quick actions"_s}};
+    const QHash<QString, QString> entryOf{{pluginkit, u"Sharing|/Applications/Foo.app"_s},
+                                          {systemExtensionsCtl, u"Network Extensions|com.example.vpn"_s},
+                                          {defaults, u"Finder|com.example.Resize"_s}};
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
+        fixture.writeFile(it.key() + u".out"_s, it.value());
+        const QByteArray body =
+            it.key() == tool ? script : "cat '" + fixture.local(it.key() + u".out"_s).toUtf8() + "'\n";
+        fixture.writeFile(it.key(), "#!/bin/sh\n" + body);
+        QVERIFY(QFile::setPermissions(fixture.local(it.key()), QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    const SystemProcessRunner runner(fixture.root(), {std::chrono::milliseconds(200), 4096});
+    const ExtensionScanner::Inventory inventory = ExtensionScanner(fixture.root(), runner).inventory();
+    QStringList expectedIds;
+    for (const QString &source : {pluginkit, systemExtensionsCtl, defaults}) {
+        if (source != tool)
+            expectedIds.append(entryOf.value(source));
+    }
+    QStringList found = ids(inventory.extensions);
+    found.sort();
+    expectedIds.sort();
+    // What the others list is kept; the one that could not be read is named, with why.
+    QCOMPARE(found, expectedIds);
+    QList<ExtensionScanner::SourceProblem> expectedProblems;
+    if (!tool.isEmpty())
+        expectedProblems.append({sources.value(tool), reason.arg(tool)});
+    QCOMPARE(inventory.problems, expectedProblems);
 }
 
 QTEST_GUILESS_MAIN(tst_ExtensionScanner)

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void failedSaveKeepsEntryInMemory();
     void fullDiskKeepsTheFileWhole_data();
     void fullDiskKeepsTheFileWhole();
+    void journalTooLargeIsNotWritten();
     void reset();
     void linkAtTheFile_data();
     void linkAtTheFile();
@@ -277,6 +278,10 @@ void tst_JournalStore::badFileIsSetAsideAndEntriesKept_data()
     QTest::addRow("missing updatedAt")
         << entry(R"("createdAt":"2024-01-01T00:00:00Z","key":"B","note":"","status":"expected")")
         << shape << int(StoreError::MissingValue);
+    // Valid, but far larger than any journal: not read at all.
+    QTest::addRow("larger than a journal holds")
+        << ("[" + QByteArray(JournalStore::maximumFileSize, ' ') + "]") << StoreError::fileDomain.toString()
+        << int(QFileDevice::ReadError);
 }
 
 void tst_JournalStore::badFileIsSetAsideAndEntriesKept()
@@ -444,6 +449,34 @@ void tst_JournalStore::fullDiskKeepsTheFileWhole()
     setup.store.save();
     next.load();
     QCOMPARE(next.entry(microphone)->note, u"typed on a full disk"_s);
+}
+
+void tst_JournalStore::journalTooLargeIsNotWritten()
+{
+    // What is written must load again: a note that would take the journal past the bound is not saved.
+    Setup setup;
+    writeLocalFile(setup.store.fileURL(), validEntry);
+    setup.store.load();
+    const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
+    const QString hugeNote(JournalStore::maximumFileSize, u'n');
+    try {
+        setup.store.upsertEntry(camera, hugeNote, JournalStatus::Expected, std::nullopt);
+        QFAIL("the save should fail");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.domain(), StoreError::fileDomain.toString());
+        QCOMPARE(error.code(), int(QFileDevice::WriteError));
+        QVERIFY2(error.localizedDescription().contains(u"at most 16 MiB"_s),
+                 qPrintable(error.localizedDescription()));
+    }
+    QCOMPARE(readLocalFile(setup.store.fileURL()), validEntry);
+    QCOMPARE(setup.store.entry(camera)->note.size(), hugeNote.size());
+
+    // A shorter note saves, with the earlier entry.
+    setup.store.upsertEntry(camera, u"short"_s, JournalStatus::Expected, std::nullopt);
+    JournalStore reread(setup.folder, SystemRoot());
+    reread.load();
+    QCOMPARE(reread.entries().size(), 2);
+    QCOMPARE(reread.entry(camera)->note, u"short"_s);
 }
 
 void tst_JournalStore::reset()

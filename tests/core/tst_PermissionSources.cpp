@@ -4,6 +4,7 @@
 #include "core/AppResolver.h"
 #include "core/LocationClientsReader.h"
 #include "core/NotificationPrefsReader.h"
+#include "platform/BoundedText.h"
 #include "platform/RegisteredApplications.h"
 
 #include <QTest>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void listsFarBeyondRealOnes();
     void numbers_data();
     void numbers();
+    void longTextsAreBounded();
 };
 
 void tst_PermissionSources::locationState_data()
@@ -423,6 +425,36 @@ void tst_PermissionSources::numbers()
     QCOMPARE(plistNumber(value), number);
     if (!text.isNull())
         QCOMPARE(plistText(value), text);
+}
+
+void tst_PermissionSources::longTextsAreBounded()
+{
+    // An app whose Info.plist declares an identifier of a megabyte, and both sources naming it.
+    const QString identifier = u"com.long."_s + QString(1'000'000, u'x');
+    const QString bounded = BoundedText::bounded(identifier);
+    FixtureRoot fixture;
+    const QString appPath = fixture.makeApp(u"/Applications/Long.app"_s, identifier);
+    fixture.writePlist(clientsPath, QVariantMap{{u"long"_s, QVariantMap{{u"BundleId"_s, identifier},
+                                                                        {u"Registered"_s, identifier},
+                                                                        {u"Authorized"_s, true}}}});
+    fixture.writePlist(prefsPath, QVariantMap{{u"apps"_s, QVariantList{app(identifier, allowed)}}});
+    RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+
+    const SourceResult<QList<Grant>> location = scanLocationClients(fixture.root(), clientsPath, resolver);
+    QVERIFY(location.has_value());
+    QCOMPARE(bounded.size(), BoundedText::maximumLength);
+    QCOMPARE(clients(*location), QStringList{bounded});
+    for (const QString &field : {u"client"_s, u"BundleId"_s, u"Registered"_s})
+        QCOMPARE(location->first().raw.value(field), bounded);
+    // The same bound on both sides: the grant still finds its app.
+    QCOMPARE(location->first().app, (AppIdentity{u"Long"_s, bounded, appPath}));
+
+    const SourceResult<QList<Grant>> notifications = scanNotifications(fixture.root(), prefsPath, resolver);
+    QVERIFY(notifications.has_value());
+    QCOMPARE(clients(*notifications), QStringList{bounded});
+    QCOMPARE(notifications->first().raw.value(u"client"_s), bounded);
+    QCOMPARE(notifications->first().app.path, std::optional(appPath));
 }
 
 QTEST_GUILESS_MAIN(tst_PermissionSources)

@@ -7,6 +7,7 @@
 
 #include "core/SqliteFiles.h"
 #include "core/TCCScanner.h"
+#include "platform/BoundedText.h"
 #include "platform/Iso8601.h"
 #include "platform/RegisteredApplications.h"
 
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void databaseListedTwice();
     void rowsWithoutServiceOrClientAreSkipped();
     void automationTargets();
+    void longTextsAreBounded();
     void includeDeniedFalseKeepsGrantedOnly();
     void mergeByJournalKey_data();
     void mergeByJournalKey();
@@ -457,6 +459,47 @@ void tst_TCCScanner::automationTargets()
         if (grant.service == appleEvents && !grant.automationTarget)
             QVERIFY(grant.journalKey().endsWith(u'.'));
     }
+}
+
+void tst_TCCScanner::longTextsAreBounded()
+{
+    // Clients and targets of a megabyte: two that differ only at their end, the same one for two services.
+    FixtureRoot fixture;
+    const QString longText = u"'com.long.' || hex(zeroblob(500000)) || '%1'"_s;
+    const QString row =
+        u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
+        "indirect_object_identifier, flags, last_modified) VALUES ('%1', %2, 0, 2, 3, 1, %3, 0, 1);"_s;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14 + row.arg(camera, longText.arg(u"a"_s), u"'UNUSED'"_s) +
+                              row.arg(camera, longText.arg(u"b"_s), u"'UNUSED'"_s) +
+                              row.arg(microphone, longText.arg(u"a"_s), u"'UNUSED'"_s) +
+                              row.arg(appleEvents, u"'com.example.script'"_s, longText.arg(u"c"_s)));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 4);
+
+    const QString whole = u"com.long."_s + QString(1'000'000, u'0');
+    QHash<QString, QString> clientOf; // service and the last character of the whole text to the client
+    for (const Grant &grant : result.grants) {
+        if (grant.service == appleEvents) {
+            const QString target = BoundedText::bounded(QString(whole + u'c'));
+            QCOMPARE(grant.raw.value(u"indirect_object_identifier"_s), target);
+            QCOMPARE(grant.automationTarget->bundleIdentifier, target);
+            continue;
+        }
+        QCOMPARE(grant.client.size(), BoundedText::maximumLength);
+        QCOMPARE(grant.raw.value(u"client"_s), grant.client);
+        QCOMPARE(grant.app.bundleIdentifier, grant.client);
+        QVERIFY(grant.client.startsWith(u"com.long.0000"_s));
+        const QChar last = grant.client == BoundedText::bounded(QString(whole + u'a')) ? u'a' : u'b';
+        QCOMPARE(grant.client, BoundedText::bounded(QString(whole + last)));
+        clientOf.insert(grant.service + last, grant.client);
+    }
+    // Distinct texts stay distinct, equal ones equal: two camera grants, one client for a's two services.
+    QCOMPARE(clientOf.size(), 3);
+    QVERIFY(clientOf.value(camera + u'a') != clientOf.value(camera + u'b'));
+    QCOMPARE(clientOf.value(microphone + u'a'), clientOf.value(camera + u'a'));
 }
 
 void tst_TCCScanner::includeDeniedFalseKeepsGrantedOnly()

@@ -4,6 +4,7 @@
 #include "model/GrantGroups.h"
 #include "model/ProductSite.h"
 #include "model/ShortDate.h"
+#include "platform/BoundedText.h"
 
 #include "TccLayouts.h"
 
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void resetReportsTheToolsOutcome_data();
     void resetReportsTheToolsOutcome();
     void missingToolCannotStart();
+    void theScanAfterTheResetDecides_data();
+    void theScanAfterTheResetDecides();
     void canMoveToTrash();
     void moveToTrashMessages();
     void revealSelectsTheGrant();
@@ -170,6 +173,10 @@ void tst_GrantActions::resetIdentity_data()
                                          << false;
     QTest::addRow("option-like bundle id") << camera << std::optional(u"-rf"_s) << u"-rf"_s
                                            << std::optional<qint64>(0) << none << false;
+    // An identifier cut to the bound is no real one: it never reaches the tool.
+    const QString cut = BoundedText::bounded(QString(u"com.hostile."_s + QString(100'000, u'x')));
+    QTest::addRow("cut bundle id") << camera << std::optional(cut) << cut << std::optional<qint64>(0) << none
+                                   << false;
     QTest::addRow("Location") << u"kTCCServiceLocation"_s << std::optional(appId) << appId
                               << std::optional<qint64>(0) << std::optional(appId) << false;
     QTest::addRow("Notifications") << u"Notifications"_s << std::optional(appId) << appId
@@ -273,6 +280,59 @@ void tst_GrantActions::missingToolCannotStart()
     const AppModel::ResetResult reset = model->resetResult(makeGrant(appId, appPath, camera));
     QVERIFY(!reset.ok);
     QVERIFY(!reset.error.isEmpty());
+}
+
+void tst_GrantActions::theScanAfterTheResetDecides_data()
+{
+    QTest::addColumn<QByteArray>("tool");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("stillGranted");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("removes the grant")
+        << ("#!/bin/sh\nexec '" + QByteArray(TCCUTIL_STANDIN) + "' \"$@\"\n") << true << false << QString();
+    QTest::addRow("reports success, removes nothing")
+        << QByteArray("#!/bin/sh\nexit 0\n") << false << true << QString();
+    QTest::addRow("warns, removes nothing")
+        << QByteArray("#!/bin/sh\necho 'cached' >&2\nexit 0\n") << false << true << u"cached"_s;
+    QTest::addRow("fails") << QByteArray("#!/bin/sh\nexit 1\n") << false << false << QString();
+}
+
+void tst_GrantActions::theScanAfterTheResetDecides()
+{
+    QFETCH(QByteArray, tool);
+    QFETCH(bool, ok);
+    QFETCH(bool, stillGranted);
+    QFETCH(QString, error);
+    m_fixture->root.writeDatabase(m_fixture->root.userDatabase(),
+                                  TccLayouts::macOS14 + tccInsert({camera, appId}) +
+                                      tccInsert({u"kTCCServiceMicrophone"_s, appId}));
+    m_fixture->root.writeFile(tccutil, tool);
+    QVERIFY(QFile::setPermissions(m_fixture->root.local(tccutil), QFile::ReadOwner | QFile::ExeOwner));
+    const auto model = m_fixture->makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const auto grant = std::find_if(model->result().grants.cbegin(), model->result().grants.cend(),
+                                    [](const Grant &candidate) { return candidate.service == camera; });
+    QVERIFY(grant != model->result().grants.cend());
+    // The watch scan may be under way as the tool ends: the scan that decides starts after it.
+    model->backgroundRefresh();
+
+    std::optional<AppModel::ResetResult> outcome;
+    QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    model->resetPermission(*grant, this,
+                           [&outcome](const AppModel::ResetResult &result) { outcome = result; });
+    QTRY_VERIFY(outcome);
+    QCOMPARE(outcome->ok, ok);
+    QCOMPARE(outcome->stillGranted, stillGranted);
+    QCOMPARE(outcome->error, error);
+    const bool granted = std::any_of(model->result().grants.cbegin(), model->result().grants.cend(),
+                                     [](const Grant &candidate) { return candidate.service == camera; });
+    if (ok || stillGranted) {
+        // Decided by a scan applied after the tool ran; what it found is on screen.
+        QVERIFY(!applied.isEmpty());
+        QCOMPARE(granted, stillGranted);
+    } else {
+        QVERIFY(granted); // a failed tool starts no scan of its own
+    }
 }
 
 void tst_GrantActions::canMoveToTrash()

@@ -6,6 +6,7 @@
 #include "core/InstalledAppScanStore.h"
 #include "core/SignatureChecker.h"
 #include "model/AppModel.h"
+#include "platform/TextOrder.h"
 
 #include <QDir>
 #include <QMutex>
@@ -93,6 +94,7 @@ private Q_SLOTS:
 
     void cacheIsRestoredWithoutDeletedApps();
     void batchesGrowTheListAndTheCount();
+    void batchesMergeIntoTheCachedList();
     void callsWhileScanningOrAfterCompletion();
     void recognizingAnIdentity();
     void lookAndUnableToCheckLists();
@@ -168,6 +170,47 @@ void tst_InstalledAppsInModel::batchesGrowTheListAndTheCount()
     QStringList sorted = names;
     sorted.sort();
     QCOMPARE(names, sorted);
+}
+
+void tst_InstalledAppsInModel::batchesMergeIntoTheCachedList()
+{
+    // Names in mixed case, a cached app listed under another name than its bundle's now, a cache-only app
+    // outside the scanned folders, and apps the cache does not know.
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names.append((i % 3 == 0   ? u"app %1"_s
+                      : i % 3 == 1 ? u"App %1"_s
+                                   : u"Beta %1"_s)
+                         .arg(39 - i, 2, 10, QLatin1Char('0')));
+    for (const QString &name : std::as_const(names))
+        m_fixture->root.makeApp(appPath(name), u"com.example."_s + name.toLower().remove(u' '));
+    const QString elsewhere =
+        m_fixture->root.makeApp(u"/Volumes/Disk/Elsewhere.app"_s, u"com.example.else"_s);
+    QList<InstalledApp> cached{cachedApp(elsewhere)};
+    for (int i = 0; i < 40; i += 3)
+        cached.append(cachedApp(appPath(names.at(i))));
+    cached[1].name = u"Zulu"_s; // the same bundle, under the name of a link that found it once
+    const auto byName = [](const InstalledApp &a, const InstalledApp &b) {
+        return TextOrder::compareLocalizedCaseInsensitive(a.name, b.name) < 0;
+    };
+    std::sort(cached.begin(), cached.end(), byName);
+    InstalledAppScanStore store(cacheFile(), SystemRoot());
+    QVERIFY(store.save(cached));
+
+    const auto model = makeModel();
+    int changes = 0;
+    connect(model.get(), &AppModel::installedAppsChanged, this, [&] {
+        ++changes;
+        const QList<InstalledApp> &apps = model->installedApps();
+        // At every step: in name order, each path once.
+        QVERIFY(std::is_sorted(apps.cbegin(), apps.cend(), byName));
+        const QStringList paths = pathsOf(apps);
+        QCOMPARE(QSet<QString>(paths.cbegin(), paths.cend()).size(), paths.size());
+    });
+    QTRY_VERIFY(model->hasScannedApps());
+    QCOMPARE(changes, 6); // five batches and the completion
+    QCOMPARE(model->installedApps().size(), 40);
+    QVERIFY(!pathsOf(model->installedApps()).contains(elsewhere));
 }
 
 void tst_InstalledAppsInModel::callsWhileScanningOrAfterCompletion()

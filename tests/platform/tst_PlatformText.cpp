@@ -1,7 +1,9 @@
+#include "platform/BoundedText.h"
 #include "platform/InvisibleCharacters.h"
 #include "platform/Iso8601.h"
 #include "platform/TextOrder.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 #include <QTimeZone>
 
@@ -24,6 +26,9 @@ private Q_SLOTS:
     void search();
     void invisibleCharactersEscaped_data();
     void invisibleCharactersEscaped();
+    void boundedText_data();
+    void boundedText();
+    void longTextsStayApart();
 };
 
 void tst_PlatformText::writesWholeSecondsInUtc()
@@ -225,6 +230,58 @@ void tst_PlatformText::invisibleCharactersEscaped()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(InvisibleCharacters::escaped(text), shown);
+}
+
+void tst_PlatformText::boundedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    constexpr qsizetype bound = BoundedText::maximumLength;
+    QTest::addRow("empty") << QString() << false;
+    QTest::addRow("bundle identifier") << u"com.example.app"_s << false;
+    QTest::addRow("at the bound") << QString(bound, u'a') << false;
+    QTest::addRow("one past the bound") << QString(bound + 1, u'a') << true;
+    QTest::addRow("ten megabytes") << (u"com.hostile."_s + QString(10 * 1024 * 1024, u'x')) << true;
+    // A pair split by the cut would leave half a character before the mark.
+    QTest::addRow("surrogate pair at the cut")
+        << (QString(bound - 66, u'a') + QString::fromUcs4(U"\U0001F600") + QString(100, u'b')) << true;
+    // More UTF-8 bytes than the bound, fewer UTF-16 units: nothing is cut.
+    QTest::addRow("CJK under the bound") << QString(bound, QChar(0x4E2D)) << false;
+}
+
+void tst_PlatformText::boundedText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    const QString bounded = BoundedText::bounded(text);
+    // What a reader of UTF-8 gets is the same text.
+    QCOMPARE(QString::fromUtf8(BoundedText::boundedUtf8(text.toUtf8())), bounded);
+    QCOMPARE(BoundedText::bounded(std::optional(text)), std::optional(bounded));
+    if (!cut) {
+        QCOMPARE(bounded, text);
+        return;
+    }
+    // The start kept, a mark, then the digest of the whole text.
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QVERIFY(bounded.endsWith(u"\u2026"_s + digest));
+    const QString kept = bounded.chopped(1 + digest.size());
+    QVERIFY(text.startsWith(kept));
+    QVERIFY(!kept.back().isHighSurrogate());
+    // One unit short of the bound only where a whole pair had to go.
+    QCOMPARE(bounded.size(), BoundedText::maximumLength - (text.at(kept.size()).isHighSurrogate() ? 1 : 0));
+}
+
+void tst_PlatformText::longTextsStayApart()
+{
+    // Two clients that differ only at their end must not become one grant, one key, one app.
+    const QString start = u"com.hostile."_s + QString(100'000, u'x');
+    const QString a = BoundedText::bounded(QString(start + u'a'));
+    const QString b = BoundedText::bounded(QString(start + u'b'));
+    QVERIFY(a != b);
+    QCOMPARE(a.left(4000), b.left(4000));
+    QCOMPARE(BoundedText::bounded(QString(start + u'a')), a);
+    QCOMPARE(BoundedText::bounded(std::optional<QString>()), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_PlatformText)

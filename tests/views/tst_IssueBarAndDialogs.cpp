@@ -39,6 +39,10 @@ const auto cannotDisable =
 const auto couldNotDisable =
     u"Couldn't disable Camera for Example. macOS wouldn't let Tessivo reset it, often because the app is no "
     "longer installed or the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
+const auto stillGranted =
+    u"Couldn't disable Camera for Example. The reset reported success, but the permission is still granted, "
+    u"often "
+    "because the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
 
 ScanIssue issue(const QString &source, const QString &message,
                 const std::optional<QString> &suggestion = std::nullopt)
@@ -512,7 +516,7 @@ void tst_IssueBarAndDialogs::resetRunsTheToolOnceThenRescans()
     QVERIFY(!reset.model().pendingAction());
     QTRY_COMPARE(reset.model().actionMessage(), std::optional(u"Camera was disabled for Example."_s));
     QCOMPARE(loggedRuns(reset.log), QStringList{u"reset Camera com.example.app"_s});
-    // The rescan has started, and the alert shows.
+    // The rescan that found the grant gone ran before the message, and the alert shows.
     QCOMPARE(scanning.value(0), true);
     MessageDialog *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
@@ -588,6 +592,10 @@ void tst_IssueBarAndDialogs::failedReset_data()
     QTest::addRow("silent") << QByteArray("exit 1\n") << couldNotDisable;
     QTest::addRow("with an error") << QByteArray("echo '  No such bundle identifier \n' >&2\nexit 1\n")
                                    << couldNotDisable + u"\n\n(No such bundle identifier)"_s;
+    // The scan after it still finds the grant.
+    QTest::addRow("success that removes nothing") << QByteArray("exit 0\n") << stillGranted;
+    QTest::addRow("success with a warning that removes nothing")
+        << QByteArray("echo 'cached' >&2\nexit 0\n") << stillGranted + u"\n\n(cached)"_s;
 }
 
 void tst_IssueBarAndDialogs::failedReset()
@@ -602,7 +610,7 @@ void tst_IssueBarAndDialogs::failedReset()
     QVERIFY(ViewDriver::press(ViewDriver::waitForModal(), u"Disable"_s));
     QTRY_COMPARE(reset.model().actionMessage(), std::optional(message));
     QCOMPARE(loggedRuns(reset.log).size(), 1);
-    // No rescan after a failure.
+    // No rescan after a failure, and none left running after the one that found the grant still there.
     QVERIFY(!reset.model().isScanning());
     auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
     QVERIFY(alert);
@@ -614,8 +622,10 @@ void tst_IssueBarAndDialogs::resetToolThatTakesLongLeavesTheWindowGoing()
     // The tool waits for a file that the test writes (or gives up after five seconds).
     QTemporaryDir gateFolder;
     const QByteArray gate = gateFolder.filePath(u"gate"_s).toUtf8();
-    ResetScene reset("i=0\nwhile [ ! -e '" + gate + "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
-                     "exit 0\n");
+    ResetScene reset("i=0\nwhile [ ! -e '" + gate +
+                     "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                     "exec '" +
+                     QByteArray(TCCUTIL_STANDIN) + "' \"$@\"\n");
     QVERIFY(reset.scene->waitForFirstScan());
     reset.ask(PendingGrantAction::Kind::resetPermission, *reset.grant(camera));
     QVERIFY(ViewDriver::press(ViewDriver::waitForModal(), u"Disable"_s));

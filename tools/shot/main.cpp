@@ -189,11 +189,15 @@ bool openLearnTopic(QWidget &window, const QString &title)
 }
 
 /// Selects the first grant of the scan whose app is named `app` and whose permission is `permission` (the
-/// grant lists and their detail show it); false when the scan has none.
+/// grant lists and their detail show it); false when the scan has none. An `app` ending in "*" stands for
+/// every name that begins with the rest, for names too long to give whole.
 bool selectGrant(AppModel &model, const QString &app, const QString &permission)
 {
+    const bool prefix = app.endsWith(u'*');
+    const QString start = prefix ? app.chopped(1) : app;
     for (const Grant &grant : model.result().grants) {
-        if (grant.app.bestDisplayName() == app && grant.permission == permission) {
+        const QString name = grant.app.bestDisplayName();
+        if ((prefix ? name.startsWith(start) : name == app) && grant.permission == permission) {
             model.setSelectedGrantID(grant.id());
             return true;
         }
@@ -250,7 +254,7 @@ int main(int argc, char *argv[])
     parser.addOption(
         {u"grant"_s,
          u"Selects the grant of this app and permission (\"Framecast / Screen Recording\"), as a "
-         "click on its row does."_s,
+         "click on its row does; an APP ending in * matches every name that begins with the rest."_s,
          u"APP / PERMISSION"_s});
     parser.addOption({u"code-signing-anchors"_s,
                       u"SHA-256 fingerprints of the root certificates that count as "

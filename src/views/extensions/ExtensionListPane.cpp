@@ -13,6 +13,7 @@
 #include "views/extensions/ExtensionGroupRow.h"
 #include "views/extensions/ExtensionsInfoPopover.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -35,6 +36,10 @@ constexpr int listTopPadding = 4;
 constexpr int highlightInset = 8;
 /// From the list's side to a row's content: the highlight's inset and the row's own padding.
 constexpr int rowSideMargin = highlightInset + 6;
+constexpr int noticeVerticalPadding = 8;
+constexpr int noticeSpacing = 4;
+constexpr int noticeSymbolSize = 12;
+constexpr int noticeSymbolSpacing = 5;
 
 } // namespace
 
@@ -69,6 +74,19 @@ ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget
     column->addLayout(header);
     column->addWidget(divider(Qt::Horizontal, this));
 
+    m_notice = new QFrame(this);
+    m_notice->setAutoFillBackground(true);
+    QPalette noticePalette = m_notice->palette();
+    noticePalette.setColor(QPalette::Window, Style::color(StyleColor::ControlBackground, noticePalette));
+    m_notice->setPalette(noticePalette);
+    m_notice->setAccessibleName(tr("Sources that couldn't be read"));
+    auto *noticeLines = new QVBoxLayout(m_notice);
+    noticeLines->setContentsMargins(headerHorizontalPadding, noticeVerticalPadding, headerHorizontalPadding,
+                                    noticeVerticalPadding);
+    noticeLines->setSpacing(noticeSpacing);
+    m_notice->hide();
+    column->addWidget(m_notice);
+
     m_body = new QStackedWidget(this);
     m_empty = new QWidget(m_body);
     auto *empty = new QVBoxLayout(m_empty);
@@ -99,10 +117,12 @@ ExtensionListPane::ExtensionListPane(AppModel &model, QWidget *parent) : QWidget
 void ExtensionListPane::refresh()
 {
     m_picker->setCurrentIndex(static_cast<int>(allExtensionGroupings().indexOf(m_model.extensionGrouping())));
-    m_count->setText(QString::number(m_model.extensions().size()));
-    if (m_model.extensions().isEmpty()) {
-        // The inventory comes apart from the grants, often after them.
-        const bool known = m_model.hasScanned() && m_model.hasExtensionInventory();
+    const bool listed = !m_model.extensions().isEmpty();
+    // The inventory comes apart from the grants, often after them: until it has come there is no count.
+    const bool known = listed || (m_model.hasScanned() && m_model.hasExtensionInventory());
+    m_count->setText(known ? QString::number(m_model.extensions().size()) : QString());
+    showSourceProblems();
+    if (!listed) {
         m_emptyText->setText(known ? tr("No app extensions found.") : tr("Scanning…"));
         m_body->setCurrentWidget(m_empty);
         return;
@@ -191,6 +211,50 @@ void ExtensionListPane::insertRow(int index, const ExtensionGroup &group)
     auto *row = new ExtensionGroupRow(group);
     row->setContentsMargins(rowSideMargin, 0, rowSideMargin, 0);
     m_list->setItemWidget(item, row);
+}
+
+QStringList ExtensionListPane::sourceNoticeLines() const
+{
+    QStringList lines;
+    for (const QLabel *label : m_notice->findChildren<QLabel *>()) {
+        if (!label->isHidden())
+            lines.append(label->text());
+    }
+    return lines;
+}
+
+void ExtensionListPane::showSourceProblems()
+{
+    const QList<ExtensionScanner::SourceProblem> &problems = m_model.extensionSourceProblems();
+    if (problems == m_shownProblems)
+        return;
+    m_shownProblems = problems;
+    QLayout *lines = m_notice->layout();
+    while (QLayoutItem *item = lines->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const ExtensionScanner::SourceProblem &problem : problems) {
+        auto *line = new QWidget(m_notice);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(noticeSymbolSpacing);
+        row->addWidget(new SymbolView(u"exclamationmark.triangle"_s,
+                                      Style::color(StyleColor::Orange, palette()), noticeSymbolSize, line),
+                       0, Qt::AlignTop);
+        QLabel *text = plainLabel(tr("%1 couldn't be read: %2").arg(problem.source, problem.reason),
+                                  TextStyle::Caption, StyleColor::Primary, line);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        lines->addWidget(line);
+    }
+    if (!problems.isEmpty()) {
+        QLabel *consequence = plainLabel(tr("The list shows what the other sources found."),
+                                         TextStyle::Caption, StyleColor::Secondary, m_notice);
+        consequence->setWordWrap(true);
+        lines->addWidget(consequence);
+    }
+    m_notice->setVisible(!problems.isEmpty());
 }
 
 void ExtensionListPane::showSelection()

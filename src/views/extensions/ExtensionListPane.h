@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ExtensionScanner.h"
 #include "views/components/Refreshable.h"
 #include "views/extensions/ExtensionsInfoPopover.h"
 
@@ -11,6 +12,7 @@
 class AppModel;
 class ExtensionGroupRow;
 struct ExtensionGroup;
+class QFrame;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -19,7 +21,9 @@ class QToolButton;
 class SegmentedControl;
 
 /// The list column of the Extensions page: the grouping picker ("By Extension" / "By App"), the number of
-/// entries the last scan found, the "About this list" popover, and one row per extension group.
+/// entries the last scan found (no number until the first inventory has come), the "About this list"
+/// popover, a notice that names each source the inventory could not read and why, and one row per
+/// extension group.
 ///
 /// The highlighted row is `AppModel::selectedExtensionGroup()`: the stored choice, else the first group,
 /// highlighted without being stored. Picking a row stores its id, deselecting stores none; choosing another
@@ -35,6 +39,10 @@ public:
 
     [[nodiscard]] SegmentedControl *groupingPicker() const { return m_picker; }
     [[nodiscard]] QLabel *countLabel() const { return m_count; }
+    /// The notice of sources that could not be read; hidden while there is none.
+    [[nodiscard]] QWidget *sourceNotice() const { return m_notice; }
+    /// The notice's lines, top to bottom, as shown.
+    [[nodiscard]] QStringList sourceNoticeLines() const;
     [[nodiscard]] QToolButton *infoButton() const { return m_infoButton; }
     /// Whether the "About this list" popover is open.
     [[nodiscard]] bool showInfo() const { return m_showInfo; }
@@ -56,10 +64,14 @@ private:
     /// Highlights the model's selected group, writing nothing.
     void showSelection();
     void insertRow(int index, const ExtensionGroup &group);
+    /// Shows the sources the inventory could not read; rebuilt only when they change.
+    void showSourceProblems();
 
     AppModel &m_model;
     SegmentedControl *m_picker = nullptr;
     QLabel *m_count = nullptr;
+    QFrame *m_notice = nullptr;
+    QList<ExtensionScanner::SourceProblem> m_shownProblems;
     QToolButton *m_infoButton = nullptr;
     QPointer<ExtensionsInfoPopover> m_infoPopover;
     bool m_showInfo = false;

@@ -148,23 +148,26 @@ void ActionDialogs::confirm()
     m_model.resetPermission(grant, this, [this, grant](const AppModel::ResetResult &result) {
         --m_resetsRunning;
         QApplication::restoreOverrideCursor();
-        reportReset(grant, result.ok, result.error);
+        reportReset(grant, result.ok, result.stillGranted, result.error);
     });
 }
 
-void ActionDialogs::reportReset(const Grant &grant, bool ok, const QString &error)
+void ActionDialogs::reportReset(const Grant &grant, bool ok, bool stillGranted, const QString &error)
 {
     const QString app = InvisibleCharacters::escaped(grant.app.bestDisplayName());
     const QString permission = InvisibleCharacters::escaped(grant.permission);
+    // The model has scanned again after a reset the tool reported as done, and seen whether it happened.
     if (ok) {
         m_model.setActionMessage(permission + u" was disabled for "_s + app + u"."_s);
-        m_model.refresh(false);
         return;
     }
-    QString message =
-        u"Couldn't disable "_s + permission + u" for "_s + app +
-        u". macOS wouldn't let Tessivo reset it, often because the app is no longer installed or "
-        "the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
+    const QString why =
+        stillGranted ? u". The reset reported success, but the permission is still granted, often because "
+                       "the grant is system-level."_s
+                     : u". macOS wouldn't let Tessivo reset it, often because the app is no longer "
+                       "installed or the grant is system-level."_s;
+    QString message = u"Couldn't disable "_s + permission + u" for "_s + app + why +
+                      u" Remove it in System Settings \u25B8 Privacy & Security."_s;
     if (!error.isEmpty())
         message += u"\n\n("_s + error + u")"_s;
     m_model.setActionMessage(message);

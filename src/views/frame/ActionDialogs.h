@@ -43,7 +43,8 @@ private:
     void showConfirmation(const PendingGrantAction &action);
     void showAlert(const QString &message);
     void confirm();
-    void reportReset(const Grant &grant, bool ok, const QString &error);
+    /// `stillGranted`: the tool reported success, but the scan after it still found the grant.
+    void reportReset(const Grant &grant, bool ok, bool stillGranted, const QString &error);
     void closeDialog(QPointer<MessageDialog> &dialog);
 
     AppModel &m_model;

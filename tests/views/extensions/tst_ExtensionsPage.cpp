@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMutex>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -50,6 +51,27 @@ InstalledExtension makeExtension(const QString &typeLabel, int typeOrder, const 
 }
 
 const QString photonPath = u"/Applications/Photon Studio.app"_s;
+
+/// The system tools as a test sets them: each answers with its outcome; one without an outcome printed
+/// nothing and ended well. Outcomes are set before the model runs the tools.
+class ScriptedTools final : public ProcessRunner
+{
+public:
+    Outcome run(const QString &toolPath, const QStringList &, ErrorOutput) const override
+    {
+        const QMutexLocker locker(&mutex);
+        return outcomes.value(toolPath, Outcome{true, 0, {}, {}, {}});
+    }
+    void set(const QHash<QString, Outcome> &byTool)
+    {
+        const QMutexLocker locker(&mutex);
+        outcomes = byTool;
+    }
+
+private:
+    mutable QMutex mutex;
+    QHash<QString, Outcome> outcomes;
+};
 
 /// An inventory in scan order: three Finder actions and a network extension no app owns, an app with three
 /// kinds, an app without a bundle identifier, and one disabled Quick Look extension.
@@ -168,6 +190,7 @@ class tst_ExtensionsPage : public QObject
 private Q_SLOTS:
     void beforeFirstScan();
     void scanningUntilTheInventoryComes();
+    void sourcesThatCouldNotBeRead();
     void emptyInventory();
     void groupRows_data();
     void groupRows();
@@ -208,7 +231,8 @@ void tst_ExtensionsPage::beforeFirstScan()
     QVERIFY(!model->hasScanned());
     ExtensionListPane list(*model);
     ExtensionDetailPane detail(*model);
-    QCOMPARE(list.countLabel()->text(), u"0"_s);
+    // Nothing is counted yet: no number beside "Scanning…".
+    QCOMPARE(list.countLabel()->text(), QString());
     QCOMPARE(list.emptyText()->text(), u"Scanning…"_s);
     QVERIFY(list.emptyState()->isVisibleTo(&list));
     QVERIFY(!list.list()->isVisibleTo(&list));
@@ -230,6 +254,7 @@ void tst_ExtensionsPage::scanningUntilTheInventoryComes()
     list.refresh();
     QVERIFY(model->extensions().isEmpty());
     QCOMPARE(list.emptyText()->text(), u"Scanning…"_s);
+    QCOMPARE(list.countLabel()->text(), QString());
     QVERIFY(list.emptyState()->isVisibleTo(&list));
 
     tools.open();
@@ -237,6 +262,53 @@ void tst_ExtensionsPage::scanningUntilTheInventoryComes()
     list.refresh();
     QCOMPARE(list.countLabel()->text(), u"1"_s);
     QVERIFY(list.list()->isVisibleTo(&list));
+}
+
+void tst_ExtensionsPage::sourcesThatCouldNotBeRead()
+{
+    ModelFixture fixture;
+    fixture.edition.extensionsEnabled = true;
+    fixture.root.makeApp(u"/Applications/Clock.app"_s, u"com.example.clock"_s,
+                         {{u"NSDockTilePlugIn"_s, u"Clock.docktileplugin"_s}});
+    ScriptedTools tools;
+    using Outcome = ProcessRunner::Outcome;
+    tools.set({
+        {u"/usr/bin/pluginkit"_s, Outcome{false, -1, {}, u"No such file or directory"_s, {}}},
+        {u"/usr/bin/systemextensionsctl"_s,
+         Outcome{true,
+                 -1,
+                 {},
+                 u"\u201C/usr/bin/systemextensionsctl\u201D did not finish within 20 seconds and was "
+                 "stopped."_s,
+                 {},
+                 true}},
+    });
+    fixture.tools = &tools;
+    std::unique_ptr<AppModel> model = fixture.makeModel();
+    ExtensionListPane list(*model);
+    QVERIFY(!list.sourceNotice()->isVisibleTo(&list));
+    QTRY_VERIFY(model->hasScanned() && model->hasExtensionInventory());
+    list.refresh();
+
+    // Each source that could not be read is named, with why; what the others found is listed.
+    QVERIFY(list.sourceNotice()->isVisibleTo(&list));
+    QCOMPARE(
+        list.sourceNoticeLines(),
+        (QStringList{u"Plug-in extensions couldn't be read: \u201C/usr/bin/pluginkit\u201D could not be "
+                     "started (No such file or directory)."_s,
+                     u"System extensions couldn't be read: \u201C/usr/bin/systemextensionsctl\u201D did not "
+                     "finish within 20 seconds and was stopped."_s,
+                     u"The list shows what the other sources found."_s}));
+    QCOMPARE(list.countLabel()->text(), u"1"_s);
+    QVERIFY(list.list()->isVisibleTo(&list));
+
+    // A later inventory that reads every source takes the notice away.
+    tools.set({});
+    model->refresh(false);
+    QTRY_VERIFY(model->extensionSourceProblems().isEmpty());
+    list.refresh();
+    QVERIFY(!list.sourceNotice()->isVisibleTo(&list));
+    QVERIFY(list.sourceNoticeLines().isEmpty());
 }
 
 void tst_ExtensionsPage::emptyInventory()
