@@ -136,6 +136,9 @@ QString ReviewWorkspaceView::changesEmptyText(const AppModel &model)
 {
     if (const std::optional<QString> &error = model.snapshotError())
         return tr("Changes since your last review couldn't be checked.") + u"\n\n"_s + *error;
+    // The removed permissions are listed in the note above the empty list.
+    if (!model.removedGrants().isEmpty())
+        return tr("No other changes since your last review.");
     return tr("No changes since your last review.");
 }
 
