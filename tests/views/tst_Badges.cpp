@@ -122,7 +122,7 @@ void tst_Badges::selectedRiskBadgeIsWhite()
     for (const RiskBand band : {RiskBand::High, RiskBand::Medium, RiskBand::Low, RiskBand::Unknown}) {
         const RiskBadge badge(band, true);
         QCOMPARE(capsuleTextColor(badge.spec()), QColor(Qt::white));
-        QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.22));
+        QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.08));
     }
     // Green, orange, red, blue and the secondary grey alike.
     for (const GrantBadgeState &state : {badgeState(GrantChangeKind::New, JournalStatus::Unknown),
@@ -132,7 +132,7 @@ void tst_Badges::selectedRiskBadgeIsWhite()
                                          badgeState(GrantChangeKind::AppRemoved, JournalStatus::Unknown)}) {
         const StateBadge badge(state, true);
         QCOMPARE(capsuleTextColor(badge.spec()), QColor(Qt::white));
-        QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.22));
+        QCOMPARE(capsuleFillColor(badge.spec()), Style::withOpacity(Qt::white, 0.08));
     }
 }
 

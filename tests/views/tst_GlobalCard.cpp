@@ -179,7 +179,8 @@ void tst_GlobalCard::colours()
 
     for (const GlobalCardColors &colors : {standard, increased}) {
         QCOMPARE(colors.icon, Style::color(iconColor, palette));
-        QCOMPARE(colors.title, Style::color(titleColor, palette));
+        // Text in the tertiary style reads as secondary text.
+        QCOMPARE(colors.title, Style::textColor(titleColor, palette));
         QCOMPARE(colors.status, Style::textColor(statusColor, palette));
         QCOMPARE(colors.statusWeight, regularStatus ? QFont::Normal : QFont::DemiBold);
     }

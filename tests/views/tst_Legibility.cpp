@@ -1,5 +1,6 @@
-// Legibility in the program's own palette: every coloured text reads on what it is drawn on, badges look
-// the same on a selected row, and the keyboard's focus ring shows after Tab and never after a click.
+// Legibility in the program's own palette: every text reads on what it is drawn on, at 4.5:1 and more for
+// the smallest texts, the parts of a control stand out at 3:1, badges look the same on a selected row, and
+// the keyboard's focus ring shows after Tab and never after a click.
 
 #include "views/browse/AppSignatureRow.h"
 #include "views/components/ApplicationStyle.h"
@@ -9,9 +10,11 @@
 #include "views/components/RiskBadge.h"
 #include "views/components/RowButton.h"
 #include "views/components/RowTag.h"
+#include "views/components/SearchField.h"
 #include "views/components/SectionDisclosure.h"
 #include "views/components/StateBadge.h"
 #include "views/components/Style.h"
+#include "views/components/ToggleSwitch.h"
 #include "views/frame/GlobalCard.h"
 #include "views/identity/IdentitySummaryBadge.h"
 #include "views/support/ViewsTestMain.h"
@@ -21,6 +24,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 
@@ -29,16 +33,97 @@ using Trust = CodeSignature::Trust;
 
 namespace {
 
+/// The contrast text reads at; a control's parts (a track's edge, a knob, an arrow) stand out at 3:1.
+constexpr qreal textRatio = 4.5;
+constexpr qreal markRatio = 3.0;
+/// Text 10 or 11 pixels high, whose strokes antialiasing lightens, keeps some room above 4.5:1. Secondary
+/// text, the smallest and most common, is drawn for 5.5:1.
+constexpr qreal smallTextRatio = 5.0;
+constexpr qreal secondaryTextRatio = 5.5;
+
 QColor window()
 {
     return Style::color(StyleColor::WindowBackground);
 }
 
-/// A capsule's text and the fill under it, composited over the window background.
-void addCapsule(const char *name, const CapsuleSpec &spec)
+QColor white()
+{
+    return Style::color(StyleColor::TextBackground);
+}
+
+QColor selection()
+{
+    return QApplication::palette().color(QPalette::Highlight);
+}
+
+/// A capsule's text and the fill under it, composited over what lies under the capsule: the window
+/// background, or the selection for a selected one.
+void addCapsule(const char *name, const CapsuleSpec &spec, qreal minimum = textRatio)
 {
     QTest::addRow("%s", name) << capsuleTextColor(spec)
-                              << Style::composited(capsuleFillColor(spec), window());
+                              << Style::composited(capsuleFillColor(spec),
+                                                   spec.isSelected ? selection() : window())
+                              << minimum;
+}
+
+/// The colour drawn at `at` when `paint` draws on `ground`.
+template <typename Paint>
+QColor paintedAt(const QSize &size, const QColor &ground, const QPoint &at, Paint paint)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    return image.pixelColor(at);
+}
+
+/// A switch's track beside its knob, and its knob, as drawn on `ground`.
+std::pair<QColor, QColor> switchTrackAndKnob(bool on, const QColor &ground)
+{
+    const QSize size = ToggleSwitch::switchSize;
+    const auto draw = [on](QPainter &painter) {
+        paintSwitch(painter, QRectF(QPointF(0, 0), ToggleSwitch::switchSize), on, true,
+                    QApplication::palette());
+    };
+    const int middle = size.height() / 2;
+    // The knob sits at the end the switch is set to; the track shows at the other.
+    const QPoint track(on ? size.height() / 2 : size.width() - size.height() / 2, middle);
+    const QPoint knob(on ? size.width() - size.height() / 2 : size.height() / 2, middle);
+    return {paintedAt(size, ground, track, draw), paintedAt(size, ground, knob, draw)};
+}
+
+/// A check box's edge and the inside of its box, as drawn on the window.
+std::pair<QColor, QColor> checkBoxEdgeAndInside()
+{
+    QCheckBox box(u"High-risk only"_s);
+    box.resize(box.sizeHint());
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(window());
+    box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    // Along the middle of the box: its edge is the darkest pixel there.
+    QColor edge = window();
+    for (int x = indicator.left(); x <= indicator.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, indicator.center().y());
+        if (pixel.lightness() < edge.lightness())
+            edge = pixel;
+    }
+    return {edge, image.pixelColor(indicator.center())};
+}
+
+/// The ground of the search field as it draws itself over the window.
+QColor searchFieldGround()
+{
+    SearchField field(u"Search apps"_s);
+    field.resize(240, 28);
+    QImage image(field.size(), QImage::Format_RGB32);
+    image.fill(window());
+    field.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Clear of the border and of the magnifier, where the placeholder's text runs.
+    return image.pixelColor(field.width() - 20, 3);
 }
 
 CodeSignature signature(Trust trust)
@@ -114,8 +199,8 @@ class tst_Legibility : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void textReadsOnItsGround_data();
-    void textReadsOnItsGround();
+    void readsOnItsGround_data();
+    void readsOnItsGround();
     void badgesLookTheSameOnASelectedRow();
     void ringAfterTabNotAfterClick_data();
     void ringAfterTabNotAfterClick();
@@ -128,10 +213,11 @@ void tst_Legibility::initTestCase()
     QApplication::setPalette(applicationPalette(*QApplication::style()));
 }
 
-void tst_Legibility::textReadsOnItsGround_data()
+void tst_Legibility::readsOnItsGround_data()
 {
     QTest::addColumn<QColor>("text");
     QTest::addColumn<QColor>("ground");
+    QTest::addColumn<qreal>("minimum");
 
     for (const RiskBand band : {RiskBand::High, RiskBand::Medium, RiskBand::Low, RiskBand::Unknown}) {
         const QString word = riskBandLook(band).word;
@@ -141,8 +227,8 @@ void tst_Legibility::textReadsOnItsGround_data()
         const QColor ink = label.palette().color(QPalette::WindowText);
         if (band != RiskBand::Low) { // secondary text, the foreground style every secondary label shares
             QTest::addRow("inline %s on a row", qPrintable(word))
-                << ink << Style::color(StyleColor::TextBackground);
-            QTest::addRow("inline %s on the window", qPrintable(word)) << ink << window();
+                << ink << Style::color(StyleColor::TextBackground) << textRatio;
+            QTest::addRow("inline %s on the window", qPrintable(word)) << ink << window() << textRatio;
         }
     }
     const QList<std::pair<const char *, GrantBadgeState>> states{
@@ -166,6 +252,8 @@ void tst_Legibility::textReadsOnItsGround_data()
     addCapsule("pill Enabled", enabledStateCapsule(true));
     addCapsule("pill Disabled", enabledStateCapsule(false));
     addCapsule("sidebar count", badgeCapsule(u"12"_s, Style::color(StyleColor::Gray), false));
+    addCapsule("sidebar count on the selected row",
+               badgeCapsule(u"12"_s, Style::color(StyleColor::Gray), true), smallTextRatio);
     addCapsule("identity summary green",
                IdentitySummaryBadge::capsule(u"No apps need review"_s, {}, Style::color(StyleColor::Green)));
     addCapsule("identity summary orange",
@@ -173,32 +261,90 @@ void tst_Legibility::textReadsOnItsGround_data()
 
     const GlobalCardColors attention =
         globalCardColors(GlobalCardState::attention, ColorSchemeContrast::standard, QApplication::palette());
-    QTest::addRow("overview card status") << attention.status << Style::composited(attention.fill, window());
+    QTest::addRow("overview card status")
+        << attention.status << Style::composited(attention.fill, window()) << textRatio;
+    for (const auto &[name, state] :
+         {std::pair{"normal", GlobalCardState::normal}, std::pair{"attention", GlobalCardState::attention},
+          std::pair{"locked", GlobalCardState::locked}}) {
+        const GlobalCardColors colors =
+            globalCardColors(state, ColorSchemeContrast::standard, QApplication::palette());
+        const QColor fill = Style::composited(colors.fill, window());
+        QTest::addRow("%s overview card title", name) << colors.title << fill << secondaryTextRatio;
+        QTest::addRow("%s overview card status", name) << colors.status << fill << textRatio;
+    }
 
     for (const Trust trust : {Trust::developerID, Trust::apple, Trust::invalid, Trust::unsigned_}) {
         const AppSignatureRow::Look look = AppSignatureRow::look(signature(trust));
         const QColor panel =
             Style::composited(Style::withOpacity(Style::color(look.panelColor), look.panelOpacity), window());
         QTest::addRow("signer line %s", qPrintable(CodeSignature::toString(trust)))
-            << AppSignatureRow::titleColor(look, QApplication::palette()) << panel;
+            << AppSignatureRow::titleColor(look, QApplication::palette()) << panel << textRatio;
+        QTest::addRow("signer detail %s", qPrintable(CodeSignature::toString(trust)))
+            << Style::color(StyleColor::Secondary) << panel << secondaryTextRatio;
     }
 
     QPushButton disable;
     setButtonTextColor(&disable, StyleColor::Red);
-    QTest::addRow("red button title")
-        << disable.palette().color(QPalette::ButtonText) << disable.palette().color(QPalette::Button);
+    QTest::addRow("red button title") << disable.palette().color(QPalette::ButtonText)
+                                      << disable.palette().color(QPalette::Button) << textRatio;
+
+    // Secondary text (captions, descriptions, counts, the low risk word) on every ground it meets: the
+    // window, white lists and sheets, and any colour's strongest tint over the window (cards, panels,
+    // banners, pills). Text in the tertiary style reads as secondary text.
+    const QColor secondary = Style::color(StyleColor::Secondary);
+    QTest::addRow("secondary on the window") << secondary << window() << secondaryTextRatio;
+    QTest::addRow("secondary on white") << secondary << white() << secondaryTextRatio;
+    for (const StyleColor tint : {StyleColor::Red, StyleColor::Orange, StyleColor::Green, StyleColor::Blue,
+                                  StyleColor::Purple, StyleColor::Gray, StyleColor::Secondary}) {
+        const QColor ground = Style::composited(Style::withOpacity(Style::color(tint), 0.18), window());
+        QTest::addRow("secondary on the tint of %s", qPrintable(ground.name()))
+            << secondary << ground << secondaryTextRatio;
+    }
+    QTest::addRow("tertiary text on the window")
+        << Style::textColor(StyleColor::Tertiary) << window() << secondaryTextRatio;
+    QTest::addRow("search placeholder") << QApplication::palette().color(QPalette::PlaceholderText)
+                                        << searchFieldGround() << secondaryTextRatio;
+
+    // Links, in the accent colour, on the window (the overview) and on white (Settings, sheets).
+    QPushButton *link = linkButton(u"Open Full View"_s, u"sidebar.left"_s, TextStyle::Subheadline, nullptr);
+    const QColor linkText = link->palette().color(QPalette::ButtonText);
+    delete link;
+    QTest::addRow("link on the window") << linkText << window() << smallTextRatio;
+    QTest::addRow("link on white") << linkText << white() << smallTextRatio;
+
+    // White on the selection and on the accent: a selected row's title and caption, a prominent button's
+    // title, the chosen half of a two-way switch.
+    const QColor selected = QApplication::palette().color(QPalette::HighlightedText);
+    QTest::addRow("selected row") << selected << selection() << smallTextRatio;
+    QTest::addRow("prominent button") << QColor(Qt::white) << Style::color(StyleColor::Accent) << textRatio;
+
+    // A control's parts: the switch's track against what it sits on and its knob against the track, the
+    // tertiary chevrons of link rows and cards.
+    for (const auto &[where, ground] : {std::pair{"window", window()}, std::pair{"white", white()}}) {
+        for (const bool on : {false, true}) {
+            const auto [track, knob] = switchTrackAndKnob(on, ground);
+            QTest::addRow("switch %s track on %s", on ? "on" : "off", where) << track << ground << markRatio;
+            QTest::addRow("switch %s knob on %s", on ? "on" : "off", where) << knob << track << markRatio;
+        }
+        QTest::addRow("chevron on %s", where) << Style::color(StyleColor::Tertiary) << ground << markRatio;
+    }
+    const auto [edge, inside] = checkBoxEdgeAndInside();
+    QTest::addRow("check box edge on the window") << edge << window() << markRatio;
+    QTest::addRow("check box edge on its box") << edge << inside << markRatio;
 }
 
-void tst_Legibility::textReadsOnItsGround()
+void tst_Legibility::readsOnItsGround()
 {
     QFETCH(QColor, text);
     QFETCH(QColor, ground);
+    QFETCH(qreal, minimum);
     QCOMPARE(ground.alpha(), 255);
     // As drawn: 8 bits a channel.
     const QColor shown = QColor::fromRgb(Style::composited(text, ground).rgb());
     const qreal ratio = Style::contrastRatio(shown, QColor::fromRgb(ground.rgb()));
-    QVERIFY2(ratio >= 4.5,
-             qPrintable(u"%1 on %2: %3:1"_s.arg(shown.name(), ground.name()).arg(ratio, 0, 'f', 2)));
+    QVERIFY2(ratio >= minimum, qPrintable(u"%1 on %2: %3:1, under %4:1"_s.arg(shown.name(), ground.name())
+                                              .arg(ratio, 0, 'f', 2)
+                                              .arg(minimum)));
 }
 
 void tst_Legibility::badgesLookTheSameOnASelectedRow()

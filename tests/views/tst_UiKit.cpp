@@ -149,9 +149,9 @@ void tst_UiKit::foregroundsFollowThePalette()
     const auto hasOpacity = [&palette](StyleColor color, qreal opacity) {
         return std::abs(Style::color(color, palette).alphaF() - opacity) < 0.001;
     };
-    QVERIFY(hasOpacity(StyleColor::Secondary, 0.5));
+    QVERIFY(hasOpacity(StyleColor::Secondary, 0.65));
     QVERIFY(hasOpacity(StyleColor::Primary, 0.85));
-    QVERIFY(hasOpacity(StyleColor::Tertiary, 0.26));
+    QVERIFY(hasOpacity(StyleColor::Tertiary, 0.45));
     QVERIFY(hasOpacity(StyleColor::Separator, 0.1));
     QCOMPARE(Style::color(StyleColor::WindowBackground, palette), QColor(0x1E, 0x1E, 0x1E));
     QCOMPARE(Style::color(StyleColor::Accent, palette), palette.color(QPalette::Highlight));

@@ -112,10 +112,10 @@ JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *paren
     connect(m_dateButton, &QPushButton::clicked, this, &JournalEditor::onDateButtonClicked);
 
     m_popover = new ReviewDatePopover(m_dateButton);
-    // Clicks and keys both pick a day; a click on the day already picked still saves it.
-    connect(m_popover->calendar(), &QCalendarWidget::selectionChanged, this,
-            [this] { onDayChosen(m_popover->calendar()->selectedDate()); });
+    // A click picks a day, and so does Return on the day the arrow keys have moved to; moving alone saves
+    // nothing, so Escape leaves the saved date as it was.
     connect(m_popover->calendar(), &QCalendarWidget::clicked, this, &JournalEditor::onDayChosen);
+    connect(m_popover->calendar(), &QCalendarWidget::activated, this, &JournalEditor::onDayChosen);
 
     auto *noteHeader = new QVBoxLayout;
     noteHeader->setContentsMargins(0, noteHeaderTopPadding, 0, 0);
@@ -204,10 +204,9 @@ void JournalEditor::refresh()
         if (m_dateButton->text() != title)
             m_dateButton->setText(title);
         Accessibility::setValue(m_dateButton, longDate(date, QLocale()));
-        if (m_popover->calendar()->selectedDate() != date) {
-            const QSignalBlocker blocker(m_popover->calendar());
-            m_popover->calendar()->setSelectedDate(date);
-        }
+        // The calendar keeps the day the keys have moved to while the saved date stays the same.
+        if (date != m_calendarDate)
+            showInCalendar(date);
     } else if (m_popover->isPresented()) {
         // Its button is gone.
         m_popover->dismiss();
@@ -258,13 +257,16 @@ void JournalEditor::onDateButtonClicked()
         m_popover->dismiss();
         return;
     }
-    const QDate date = shownReviewDate(m_model.entry(m_grant)).date();
-    {
-        const QSignalBlocker blocker(m_popover->calendar());
-        m_popover->calendar()->setSelectedDate(date);
-    }
+    showInCalendar(shownReviewDate(m_model.entry(m_grant)).date());
     m_popover->present();
     m_popover->calendar()->setFocus(Qt::PopupFocusReason);
+}
+
+void JournalEditor::showInCalendar(QDate date)
+{
+    m_calendarDate = date;
+    const QSignalBlocker blocker(m_popover->calendar());
+    m_popover->calendar()->setSelectedDate(date);
 }
 
 void JournalEditor::onDayChosen(QDate day)
@@ -273,7 +275,7 @@ void JournalEditor::onDayChosen(QDate day)
         return;
     const JournalEntry entry = m_model.entry(m_grant);
     const QDateTime shown = shownReviewDate(entry);
-    // A click emits both the selection change and the click: the second finds the day saved.
+    // A double click picks the day twice: the second finds it saved.
     if (entry.status == JournalStatus::ReviewLater && entry.reviewDate && shown.date() == day)
         return;
     // The day changes; the time of day stays, as a date-only picker keeps it.

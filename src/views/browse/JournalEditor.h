@@ -74,6 +74,8 @@ private:
     void onStatusActivated(int index);
     void onDateButtonClicked();
     void onDayChosen(QDate day);
+    /// Selects `date` in the calendar, as the saved review date.
+    void showInCalendar(QDate date);
     void onNoteEdited();
     /// The date the button and the calendar show: the entry's review date in local time, else now.
     [[nodiscard]] static QDateTime shownReviewDate(const JournalEntry &entry);
@@ -85,6 +87,8 @@ private:
     /// last took it or saved into it.
     QString m_noteKey;
     QString m_modelNote;
+    /// The review date the calendar was last set to: the arrow keys move its selection away from it.
+    QDate m_calendarDate;
 
     QComboBox *m_status = nullptr;
     QWidget *m_dateRow = nullptr;

@@ -2,6 +2,7 @@
 
 #include "views/components/FocusRing.h"
 #include "views/components/ReadingOrder.h"
+#include "views/components/Style.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -15,6 +16,9 @@ namespace {
 
 /// Extra room on each side of a titled push button, beyond what Fusion gives.
 constexpr int extraSideRoom = 6;
+
+/// The contrast of white text on the selection colour.
+constexpr qreal selectionTextRatio = 6.0;
 
 /// Draws a control without the style's own focus look for as long as it lives: the keyboard focus ring
 /// (FocusRing) is the one focus look, and it is not shown after a click. The option is the widget's own
@@ -46,6 +50,16 @@ private:
 bool isTextFieldPart(QStyle::PrimitiveElement element)
 {
     return element == QStyle::PE_FrameLineEdit || element == QStyle::PE_PanelLineEdit;
+}
+
+/// Fusion draws a check box's edge in the window colour darkened by 140% and lightened again by 110%, a
+/// shade no palette role sets and too faint to mark the box (1.7:1). Handed this window colour instead,
+/// it draws the edge in the colour of a control's marks (tertiary), at 3:1 on the window and on white.
+QColor checkBoxEdgeSource(const QPalette &palette)
+{
+    const QColor edge =
+        Style::composited(Style::color(StyleColor::Tertiary, palette), palette.color(QPalette::Window));
+    return edge.lighter(140 * 100 / 110);
 }
 
 class ApplicationStyle final : public QProxyStyle
@@ -88,6 +102,14 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
+        if (const auto *box = qstyleoption_cast<const QStyleOptionButton *>(option);
+            box && element == PE_IndicatorCheckBox) {
+            QStyleOptionButton edged = *box;
+            edged.palette.setColor(QPalette::Window, checkBoxEdgeSource(box->palette));
+            const WithoutFocusLook unfocused(&edged);
+            QProxyStyle::drawPrimitive(element, &edged, painter, widget);
+            return;
+        }
         const WithoutFocusLook unfocused(option);
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
@@ -118,6 +140,10 @@ QPalette applicationPalette(const QStyle &style)
 {
     QPalette palette = style.standardPalette();
     palette.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
-    palette.setColor(QPalette::Highlight, QColor(0x00, 0x7A, 0xFF));
+    // The Mac's accent blue, darkened until white text on it (a selected row's, a prominent button's)
+    // reads at 6:1; as a link's text it then reads at 5:1 on the window.
+    palette.setColor(QPalette::Highlight,
+                     Style::readableOn(QColor(0x00, 0x7A, 0xFF), QColor(Qt::white), selectionTextRatio));
+    palette.setColor(QPalette::PlaceholderText, Style::color(StyleColor::Secondary, palette));
     return palette;
 }

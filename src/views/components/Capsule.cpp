@@ -12,7 +12,8 @@
 namespace {
 
 constexpr qreal symbolSpacing = 3;
-constexpr qreal selectedFillOpacity = 0.22;
+// Light enough that white text on it still reads at 5:1 on the selection.
+constexpr qreal selectedFillOpacity = 0.08;
 
 QFont capsuleFont(const CapsuleSpec &spec)
 {

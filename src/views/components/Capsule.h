@@ -22,7 +22,7 @@ struct CapsuleSpec
     QFont::Weight weight = QFont::DemiBold;
     QMargins padding{8, 3, 8, 3};
     qreal fillOpacity = 0.18;
-    bool isSelected = false; ///< on a selected row: white text on white at 0.22
+    bool isSelected = false; ///< on a selected row: white text on white at 0.08
 
     friend bool operator==(const CapsuleSpec &, const CapsuleSpec &) = default;
 };

@@ -27,6 +27,14 @@ constexpr NamedColorValues grayValues{0x8E8E93, 0x98989D};
 // The strongest tint a named colour fills a surface with behind its own text: a badge's.
 constexpr qreal strongestTintOpacity = 0.18;
 
+// The foreground styles' share of the text colour. Secondary text, often 10 or 11 pixels high where
+// antialiasing lightens its strokes, reads at 5.5:1 or more on white, on the window and on any colour's
+// strongest tint over it; tertiary marks at 3:1, as a control's parts must.
+constexpr qreal primaryOpacity = 0.85;
+constexpr qreal secondaryOpacity = 0.65;
+constexpr qreal tertiaryOpacity = 0.45;
+constexpr qreal separatorOpacity = 0.1;
+
 // Written and read on the main thread only, like the palette.
 ColorSchemeContrast currentContrast = ColorSchemeContrast::standard;
 
@@ -146,13 +154,13 @@ QColor color(StyleColor which, const QPalette &palette)
     case StyleColor::Accent:
         return palette.color(QPalette::Active, QPalette::Highlight);
     case StyleColor::Primary:
-        return foreground(palette, 0.85);
+        return foreground(palette, primaryOpacity);
     case StyleColor::Secondary:
-        return foreground(palette, 0.5);
+        return foreground(palette, secondaryOpacity);
     case StyleColor::Tertiary:
-        return foreground(palette, 0.26);
+        return foreground(palette, tertiaryOpacity);
     case StyleColor::Separator:
-        return foreground(palette, 0.1);
+        return foreground(palette, separatorOpacity);
     case StyleColor::WindowBackground:
         return palette.color(QPalette::Active, QPalette::Window);
     case StyleColor::ControlBackground:
@@ -175,6 +183,9 @@ QColor withOpacity(QColor color, qreal opacity)
 
 QColor textColor(StyleColor which, const QPalette &palette)
 {
+    // Fainter than secondary, text would not read.
+    if (which == StyleColor::Tertiary)
+        return color(StyleColor::Secondary, palette);
     const QColor plain = color(which, palette);
     if (!isNamedHue(which))
         return plain;

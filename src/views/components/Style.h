@@ -36,8 +36,8 @@ enum class StyleColor {
     White,
     Accent,
     Primary,   ///< the text colour at 0.85
-    Secondary, ///< the text colour at 0.5
-    Tertiary,  ///< the text colour at 0.26
+    Secondary, ///< the text colour at 0.65: text at 5.5:1 or more on the window and its tints
+    Tertiary,  ///< the text colour at 0.45: a control's marks at 3:1; text in it takes the secondary
     Separator, ///< the text colour at 0.1
     WindowBackground,
     ControlBackground,
@@ -64,7 +64,8 @@ namespace Style {
 [[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
 /// The shade of a named colour (red, orange, green, blue, purple, gray) that text in it takes: the
 /// lightest one that reads at 4.5:1 on the colour's strongest tint (a badge's 0.18) over the window
-/// background, and so on every lighter surface of the window. Any other colour is `color(which)`.
+/// background, and so on every lighter surface of the window. Text in the tertiary style takes the
+/// secondary one, the faintest that reads. Any other colour is `color(which)`.
 [[nodiscard]] QColor textColor(StyleColor which, const QPalette &palette);
 [[nodiscard]] QColor textColor(StyleColor which);
 /// `color` when text in it reads at `minimumRatio` on the opaque `background`; otherwise the same hue

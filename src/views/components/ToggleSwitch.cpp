@@ -12,7 +12,6 @@ namespace {
 
 constexpr int labelSpacing = 16;
 constexpr qreal knobInset = 1.5;
-constexpr qreal offTrackOpacity = 0.18;
 
 } // namespace
 
@@ -23,9 +22,8 @@ void paintSwitch(QPainter &painter, const QRectF &rect, bool on, bool enabled, c
     if (!enabled)
         painter.setOpacity(0.5);
     const qreal radius = rect.height() / 2;
-    const QColor track =
-        on ? Style::color(StyleColor::Accent, palette)
-           : Style::withOpacity(palette.color(QPalette::Active, QPalette::WindowText), offTrackOpacity);
+    // The off track in the colour of a control's marks: its edge, and the white knob on it, stand out.
+    const QColor track = Style::color(on ? StyleColor::Accent : StyleColor::Tertiary, palette);
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);
     painter.drawRoundedRect(rect, radius, radius);

@@ -104,7 +104,7 @@ GlobalCardColors globalCardColors(GlobalCardState state, ColorSchemeContrast con
         colors.fill = Style::withOpacity(secondary, 0.05);
         colors.border = Style::withOpacity(secondary, increased ? 0.55 : 0.12);
         colors.icon = Style::color(StyleColor::Tertiary, palette);
-        colors.title = Style::color(StyleColor::Tertiary, palette);
+        colors.title = Style::textColor(StyleColor::Tertiary, palette);
         colors.status = secondary;
         break;
     }

@@ -138,6 +138,9 @@ QString ReviewWorkspaceView::changesEmptyText(const AppModel &model)
 {
     if (const std::optional<QString> reason = model.changesUncheckedReason())
         return tr("Changes since your last review couldn't be checked.") + u"\n\n"_s + *reason;
+    // The removed permissions are listed in the note above the empty list.
+    if (!model.removedGrants().isEmpty())
+        return tr("No other changes since your last review.");
     return tr("No changes since your last review.");
 }
 

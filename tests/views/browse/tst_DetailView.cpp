@@ -16,7 +16,7 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -577,7 +577,11 @@ void tst_DetailView::rawRecordStartsCollapsedAndShowsDashes()
     RawDetailRow *first = raw->rows().first();
     QCOMPARE(first->labelWidget()->width(), RawDetailRow::labelWidth);
     QCOMPARE(first->value()->x(), RawDetailRow::labelWidth + 8);
-    QVERIFY(QFontInfo(first->value()->font()).fixedPitch());
+    // Monospaced as drawn: a narrow, a wide and a digit glyph take the same room. (Some monospaced fonts
+    // carry no fixed-pitch flag that Qt could report.)
+    const QFontMetricsF metrics(first->value()->font());
+    QCOMPARE(metrics.horizontalAdvance(u'W'), metrics.horizontalAdvance(u'i'));
+    QCOMPARE(metrics.horizontalAdvance(u'0'), metrics.horizontalAdvance(u'i'));
 
     // Closing it hides the lines again.
     QVERIFY(ViewDriver::clickInView(raw->disclosure()));

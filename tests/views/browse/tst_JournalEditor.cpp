@@ -82,6 +82,26 @@ void breakDataFolder(const GrantDetailScene &scene, bool broken)
     }
 }
 
+/// The contrast of the most contrasting pixel in `area` of `image` with the commonest one (its ground):
+/// the core of what is drawn there.
+qreal inkContrast(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    }
+    qreal best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, Style::contrastRatio(QColor::fromRgb(it.key()), QColor::fromRgb(ground)));
+    return best;
+}
+
 /// Counts the paint events a widget receives from its construction on.
 struct PaintCounter : QObject
 {
@@ -107,6 +127,8 @@ private Q_SLOTS:
     void statusPickerIsReadAsStatus();
     void calendarOpensInsideTheWindow();
     void calendarHasTheApplicationsLook();
+    void calendarHeaderReadsAsDrawn();
+    void calendarKeysMoveReturnPicksEscapeKeeps();
     void pickingADaySavesItAndKeepsTheCalendarOpen();
     void reviewLaterWithoutADateShowsTodayAndSavesNothing();
     void anotherStatusKeepsTheEarlierDate();
@@ -282,6 +304,96 @@ void tst_JournalEditor::calendarHasTheApplicationsLook()
         }
         QVERIFY2(drawn > 4, qPrintable(name));
     }
+}
+
+void tst_JournalEditor::calendarHeaderReadsAsDrawn()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:30:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    QWidget *popover = editor->calendar()->window();
+
+    auto *month = editor->calendar()->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+    auto *year = editor->calendar()->findChild<QToolButton *>(u"qt_calendar_yearbutton"_s);
+    auto *previous = editor->calendar()->findChild<QToolButton *>(u"qt_calendar_prevmonth"_s);
+    auto *next = editor->calendar()->findChild<QToolButton *>(u"qt_calendar_nextmonth"_s);
+    QVERIFY(month && year && previous && next);
+    QCOMPARE(month->text(), u"May"_s);
+    QCOMPARE(year->text(), u"2030"_s);
+    // The month's button shows its menu's arrow at its trailing edge, in the window's text colour.
+    const int menuArrow = month->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, month);
+    const auto contrastOf = [popover, month, menuArrow](QWidget *part) {
+        const QImage drawn = popover->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = drawn.devicePixelRatio();
+        const QSize size = part->size() - QSize(part == month ? menuArrow : 0, 0);
+        return inkContrast(drawn, QRect(part->mapTo(popover, QPoint(0, 0)) * ratio, size * ratio));
+    };
+    // The month and year read as text, and the arrows as well (a control's marks need 3:1).
+    for (QToolButton *part : {month, year, previous, next}) {
+        const qreal contrast = contrastOf(part);
+        QVERIFY2(contrast >= 4.5, qPrintable(u"%1: %2:1"_s.arg(part->objectName()).arg(contrast)));
+    }
+
+    // Qt redraws a title in its bar's colours once the pointer has been over it.
+    QTest::mouseMove(month);
+    QTRY_VERIFY(month->underMouse());
+    QTest::mouseMove(editor->calendar()->findChild<QTableView *>(u"qt_calendar_calendarview"_s));
+    QTRY_VERIFY(!month->underMouse());
+    month->repaint();
+    QVERIFY2(contrastOf(month) >= 4.5, qPrintable(u"after a hover: %1:1"_s.arg(contrastOf(month))));
+}
+
+void tst_JournalEditor::calendarKeysMoveReturnPicksEscapeKeeps()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:30:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QCalendarWidget *calendar = editor->calendar();
+    const QByteArray saved = fileBytes(scene.journalFile());
+
+    // Opened from the keyboard, the days take the keys.
+    editor->reviewDateButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->reviewDateButton(), Qt::Key_Space);
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    QTRY_VERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
+    // The arrows move the selection and save nothing, a model refresh meanwhile leaves it where it is.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(calendar->selectedDate(), QDate(2030, 5, 18));
+    scene.refresh();
+    QCOMPARE(calendar->selectedDate(), QDate(2030, 5, 18));
+    QCOMPARE(fileBytes(scene.journalFile()), saved);
+
+    // Escape closes the calendar with the date as it was.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor->isChoosingReviewDate());
+    QCOMPARE(fileBytes(scene.journalFile()), saved);
+    QCOMPARE(editor->reviewDateButton()->text(), u"May 10, 2030"_s);
+
+    // Opened again it shows the saved date; Return picks the day the arrows reached, and the calendar
+    // stays open.
+    QTRY_VERIFY(editor->reviewDateButton()->hasFocus());
+    QTest::keyClick(editor->reviewDateButton(), Qt::Key_Space);
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    QCOMPARE(calendar->selectedDate(), QDate(2030, 5, 10));
+    QTRY_VERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(),
+                 u"2030-05-09T12:30:00Z"_s);
+    QTRY_COMPARE(editor->reviewDateButton()->text(), u"May 9, 2030"_s);
+    QVERIFY(editor->isChoosingReviewDate());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor->isChoosingReviewDate());
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-09T12:30:00Z"_s);
 }
 
 void tst_JournalEditor::pickingADaySavesItAndKeepsTheCalendarOpen()

@@ -1,10 +1,13 @@
 #include "views/components/Accessibility.h"
+#include "views/components/Style.h"
+#include "views/components/Symbols.h"
 #include "views/frame/ContentArea.h"
 #include "views/help/CoverageView.h"
 #include "views/help/LearnView.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -39,6 +42,30 @@ LearnRow *rowTitled(const LearnView *page, const QString &title)
     return nullptr;
 }
 
+/// The topic's own symbol in its header (the first symbol is the disclosure chevron).
+SymbolView *topicSymbol(const LearnRow *row)
+{
+    const QList<SymbolView *> symbols = row->header()->findChildren<SymbolView *>();
+    return symbols.size() == 2 ? symbols.at(1) : nullptr;
+}
+
+/// Of the pixels a symbol inks in `image` (the window as drawn), the share drawn in its full colour: a
+/// shape drawn in lines is mostly its antialiased edges, a filled one mostly its full colour.
+qreal solidShare(const QImage &image, const QRect &area, const QColor &ground, const QColor &ink)
+{
+    int inked = 0;
+    int solid = 0;
+    const int span = ground.green() - ink.green();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const qreal coverage = qreal(ground.green() - image.pixelColor(x, y).green()) / span;
+            inked += coverage > 0.1 ? 1 : 0;
+            solid += coverage > 0.95 ? 1 : 0;
+        }
+    }
+    return inked ? qreal(solid) / inked : 0;
+}
+
 } // namespace
 
 class tst_LearnView : public QObject
@@ -47,6 +74,7 @@ class tst_LearnView : public QObject
 
 private Q_SLOTS:
     void sectionsAndTopicsStartCollapsed();
+    void topicSymbolsAreOutlinesInOneColour();
     void oneTopicOpensAlone();
     void accessibilityFollowsTheRow();
     void managingBodyOfEachEdition_data();
@@ -91,6 +119,32 @@ void tst_LearnView::sectionsAndTopicsStartCollapsed()
     QVERIFY(top(page->rows().at(8)) < top(page->sectionHeaders().at(2)));
     QVERIFY(top(page->rows().at(10)) < top(page->sectionHeaders().at(3)));
     QVERIFY(top(page->sectionHeaders().at(3)) < top(page->coverageRow()));
+}
+
+void tst_LearnView::topicSymbolsAreOutlinesInOneColour()
+{
+    ViewScene scene;
+    QVERIFY(scene.waitForFirstScan());
+    scene.open(SidebarItem::learn);
+    LearnView *page = scene.visible<LearnView>();
+    QVERIFY(page);
+    QWidget *window = page->window();
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = drawn.devicePixelRatio();
+    const QColor ink = topicSymbol(page->rows().first())->color();
+    for (LearnRow *row : page->rows()) {
+        SymbolView *symbol = topicSymbol(row);
+        QVERIFY(symbol);
+        const QString name = row->topic().title + u" ("_s + symbol->name() + u')';
+        QVERIFY2(Symbols::isMapped(symbol->name()), qPrintable(name));
+        QCOMPARE(symbol->color(), ink);
+        // The row's ground, as drawn just left of the symbol.
+        const QRect area(symbol->mapTo(window, QPoint(0, 0)) * ratio, symbol->size() * ratio);
+        const QColor ground = drawn.pixelColor(area.left() - 1, area.center().y());
+        // Drawn in lines, like its neighbours, not as one dark filled shape.
+        const qreal share = solidShare(drawn, area, ground, Style::composited(ink, ground));
+        QVERIFY2(share < 1.0 / 3, qPrintable(u"%1: %2 of its pixels in full colour"_s.arg(name).arg(share)));
+    }
 }
 
 void tst_LearnView::oneTopicOpensAlone()

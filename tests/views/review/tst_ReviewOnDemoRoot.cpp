@@ -192,11 +192,12 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     QVERIFY(ViewDriver::click(list->markReviewedButton()));
     refresh(*second);
     QVERIFY(list->emptySelection()->isVisible());
-    QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
+    QCOMPARE(list->emptySelection()->text(), u"No other changes since your last review."_s);
     QCOMPARE(pill->trailingTitle(), u"Changes 1"_s);
     QVERIFY(ViewDriver::click(second->visible<RemovedGrantsNote>()->markAllButton()));
     refresh(*second);
     QVERIFY(!second->visible<RemovedGrantsNote>());
+    QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
     QCOMPARE(pill->trailingTitle(), u"Changes 0"_s);
 
     // On disk: the baseline holds the new grant and the deleted app's rows as absent, no longer the

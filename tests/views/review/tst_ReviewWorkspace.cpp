@@ -118,9 +118,18 @@ void tst_ReviewWorkspace::changesWithOnlyRemovedRows()
     auto *note = scene.visible<RemovedGrantsNote>();
     QVERIFY(note);
     QVERIFY(list->emptySelection()->isVisible());
-    QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
+    // The note above it lists a change: the empty list does not say there is none.
+    QCOMPARE(list->emptySelection()->text(), u"No other changes since your last review."_s);
     QVERIFY(note->mapTo(list, QPoint()).y() < list->emptySelection()->mapTo(list, QPoint()).y());
     QVERIFY(!list->searchField()->isVisible());
+
+    // Once the removal is reviewed, nothing at all has changed.
+    QVERIFY(ViewDriver::click(note->markAllButton()));
+    scene.refresh();
+    QVERIFY(!scene.visible<RemovedGrantsNote>());
+    QCOMPARE(page(scene)->grantList(), list);
+    QCOMPARE(list->emptySelection()->text(), u"No changes since your last review."_s);
+    QCOMPARE(toggle(scene)->trailingTitle(), u"Changes 0"_s);
 }
 
 void tst_ReviewWorkspace::unreadableBaselineIsNoClaimOfNoChanges()
