@@ -82,6 +82,7 @@ private Q_SLOTS:
     void iconNameLeadingElsewhereIsIgnored_data();
     void iconNameLeadingElsewhereIsIgnored();
     void iconFileThatIsAFifoIsNotWaitedOn();
+    void hugeIconFileIsNotRead();
     void otherItemsShowTheDesktopsIcon();
     void bundleWithoutAnIconShowsTheApplicationSymbol();
     void demoRootAppsShowTheirOwnIcons();
@@ -197,6 +198,21 @@ void tst_DesktopFileIcons::iconFileThatIsAFifoIsNotWaitedOn()
     const bool noIcon = icons.icon(app).isNull();
     QVERIFY2(!guard.end(), "the icon waited for a writer");
     QVERIFY(noIcon);
+    QCOMPARE(drawnIcon(icons, app), drawnSymbol(u"app"_s));
+}
+
+void tst_DesktopFileIcons::hugeIconFileIsNotRead()
+{
+    // A sparse file costs no disk, but read whole it would need more memory than the machine has.
+    FixtureRoot fixture;
+    const QString app = u"/Applications/Framecast.app"_s;
+    fixture.makeApp(app, u"io.framecast.recorder"_s, {{u"CFBundleIconFile"_s, u"AppIcon"_s}});
+    fixture.writeFile(app + u"/Contents/Resources/AppIcon.icns"_s, icns(red));
+    QFile huge(fixture.local(app + u"/Contents/Resources/AppIcon.icns"_s));
+    QVERIFY(huge.resize(qint64(4) << 40));
+
+    const DesktopFileIcons icons(fixture.root());
+    QVERIFY(icons.bundleIcon(app).isNull());
     QCOMPARE(drawnIcon(icons, app), drawnSymbol(u"app"_s));
 }
 

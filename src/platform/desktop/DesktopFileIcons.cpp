@@ -19,11 +19,15 @@ bool isPlainFileName(const QString &name)
     return !name.isEmpty() && !name.contains(u'/') && name != u"."_s && name != u".."_s;
 }
 
+/// The most of an icon file that is read: a real one holds a few megabytes; one that claims more (a sparse
+/// file of terabytes costs no disk) would be read whole into memory.
+constexpr qint64 maxIconFileSize = qint64(32) << 20;
+
 /// Every image of the icon file at the logical path. Read as a regular file only: a FIFO in its place
 /// would hold the window until someone writes to it.
 QIcon iconFile(const SystemRoot &root, const QString &logicalPath)
 {
-    Result<QByteArray> data = root.readFile(logicalPath);
+    Result<QByteArray> data = root.readFile(logicalPath, maxIconFileSize);
     if (!data)
         return {};
     QBuffer buffer(&*data);
