@@ -14,7 +14,11 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -119,12 +123,15 @@ SingleInstance::Start SingleInstance::start()
     return {};
 }
 
-bool SingleInstance::holderIsGone() const
+namespace {
+
+// Whether the lock's process id names a process of this machine that no longer runs.
+bool holderProcessIsGone(const QLockFile &lock)
 {
     qint64 pid = 0;
     QString host;
     QString application;
-    if (!m_lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
         return false;
     // A process id names a process of this machine only.
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
@@ -132,14 +139,49 @@ bool SingleInstance::holderIsGone() const
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
+// Whether a copy that runs holds the lock file open at `descriptor`, after trying to lock it in its place:
+// QLockFile keeps its file locked for as long as it holds it, also where its process id names no process here
+// (another process-id namespace). Where the file system has no such locks, nothing says it is held.
+bool lockedByItsHolder(int descriptor)
+{
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+} // namespace
+
+bool SingleInstance::holderIsGone() const
+{
+    if (!holderProcessIsGone(m_lock))
+        return false;
+    const int descriptor =
+        ::open(QFile::encodeName(m_lock.fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return true; // gone with its file, or not to be opened: the process id decides
+    const bool held = lockedByItsHolder(descriptor);
+    ::close(descriptor);
+    return !held;
+}
+
 bool SingleInstance::takeOverLockOfDeadHolder()
 {
     // QLockFile removes the lock of a holder that has died only once it has written a second lock file
     // beside it, which a full disk refuses: the dead holder would pass for a running copy that does not
-    // answer. Removing a file needs no room.
-    if (m_lock.error() != QLockFile::LockFailedError || !holderIsGone())
+    // answer. Removing a file needs no room. The file is removed while this copy holds it locked, and only
+    // when the path still names it: no other copy can meanwhile have put its own lock there.
+    if (m_lock.error() != QLockFile::LockFailedError)
         return false;
-    return QFile::remove(m_lock.fileName()) && m_lock.tryLock(0);
+    const QByteArray path = QFile::encodeName(m_lock.fileName());
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat opened = {};
+    struct stat named = {};
+    const bool removed = !lockedByItsHolder(descriptor) && holderProcessIsGone(m_lock) &&
+                         ::fstat(descriptor, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
+                         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                         ::unlink(path.constData()) == 0;
+    ::close(descriptor);
+    return removed && m_lock.tryLock(0);
 }
 
 SingleInstance::Start SingleInstance::handOver()

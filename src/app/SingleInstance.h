@@ -53,7 +53,7 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
 
 private:
-    /// Whether the lock's holder is a process of this machine that no longer runs.
+    /// Whether the lock's holder is a process of this machine that no longer runs and holds its file no more.
     [[nodiscard]] bool holderIsGone() const;
     /// After a failed `tryLock`: removes the lock of a holder that is gone and takes it.
     [[nodiscard]] bool takeOverLockOfDeadHolder();

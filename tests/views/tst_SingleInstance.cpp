@@ -41,16 +41,29 @@ QFuture<SingleInstance::Start> startElsewhere(const QString &address, const QStr
     });
 }
 
-// The lock a copy leaves when it is killed: its process id, which no process has any more.
-void writeLockOfADeadCopy(const QString &folder)
+// What a lock file holds for the process `pid` of this machine.
+QByteArray lockContent(qint64 pid)
+{
+    return QByteArray::number(pid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+}
+
+// A process id that no process has any more.
+qint64 deadProcessId()
 {
     QProcess gone;
     gone.start(u"true"_s);
-    QVERIFY(gone.waitForStarted());
-    const qint64 deadPid = gone.processId();
-    QVERIFY(gone.waitForFinished());
-    writeLocalFile(SingleInstance::lockFilePath(folder),
-                   QByteArray::number(deadPid) + "\ntessivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    if (!gone.waitForStarted())
+        qFatal("cannot run true");
+    const qint64 pid = gone.processId();
+    if (!gone.waitForFinished())
+        qFatal("true does not end");
+    return pid;
+}
+
+// The lock a copy leaves when it is killed: its process id, which no process has any more.
+void writeLockOfADeadCopy(const QString &folder)
+{
+    writeLocalFile(SingleInstance::lockFilePath(folder), lockContent(deadProcessId()));
 }
 
 const QString journal = uR"([
@@ -79,6 +92,7 @@ private Q_SLOTS:
     void lockOfACrashedCopyWhereNothingCanBeWritten_data();
     void lockOfACrashedCopyWhereNothingCanBeWritten();
     void holderThatDoesNotAnswerEndsTheLaterCopy();
+    void runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
     void settingsFileThatIsAFifoHoldsNoStart();
 
@@ -239,6 +253,33 @@ void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy()
     }
     QVERIFY(held.isLocked()); // the holder's lock is left alone
     QDBusConnection::disconnectFromBus(u"unanswered"_s);
+}
+
+void tst_SingleInstance::runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock()
+{
+    // A copy in another process-id namespace (a sandbox sharing the home folder) writes an id that names no
+    // process here; it still holds its lock file open and locked, as one that has died does not.
+    QTemporaryDir dir;
+    const QString lockFile = SingleInstance::lockFilePath(dir.path());
+    QLockFile held(lockFile);
+    QVERIFY(held.tryLock(0));
+    const QByteArray content = lockContent(deadProcessId());
+    {
+        QFile rewritten(lockFile); // in place: the holder keeps the file it has open
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(rewritten.write(content), content.size());
+    }
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"otherNamespace"_s);
+    {
+        SingleInstance later(dir.path(), bus);
+        const SingleInstance::Start start = later.start();
+        QCOMPARE(start.outcome, SingleInstance::Outcome::unreachable);
+        QVERIFY2(start.message.contains(u"already running"_s), qPrintable(start.message));
+    }
+    QDBusConnection::disconnectFromBus(u"otherNamespace"_s);
+    QVERIFY(held.isLocked());
+    QCOMPARE(readLocalFile(lockFile), content); // the holder's lock is left alone
 }
 
 void tst_SingleInstance::secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes()
