@@ -72,6 +72,10 @@ ScannerError privateCopyFailed(const QString &reason)
                                 reason);
 }
 
+// The most of a database or its log that is copied: real ones hold a few megabytes. A sparse file of
+// terabytes costs its own folder no disk, but its copy would fill the disk that holds the copy.
+constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
+
 // Copies the regular file at `source` to `target`.
 std::optional<ScannerError> copyFile(const QString &source, const QString &target)
 {
@@ -79,16 +83,25 @@ std::optional<ScannerError> copyFile(const QString &source, const QString &targe
     if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(in); !opened)
         return isIrregular(opened.error()) ? ScannerError::notRegularFile()
                                            : privateCopyFailed(opened.error().message);
+    const auto tooLarge = [&source] {
+        return privateCopyFailed(
+            u"%1 holds more than %2 MB"_s.arg(QFileInfo(source).fileName()).arg(maxCopiedFileSize >> 20));
+    };
+    if (in.size() > maxCopiedFileSize)
+        return tooLarge();
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return privateCopyFailed(out.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
+    for (qint64 copied = 0;;) {
         const qint64 read = in.read(buffer.data(), buffer.size());
         if (read < 0)
             return privateCopyFailed(in.errorString());
         if (read == 0)
             break;
+        copied += read;
+        if (copied > maxCopiedFileSize) // it grew meanwhile
+            return tooLarge();
         if (out.write(buffer.constData(), read) != read)
             return privateCopyFailed(out.errorString());
     }

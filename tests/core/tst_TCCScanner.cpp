@@ -1,5 +1,6 @@
 #include "FakeCodeSigning.h"
 #include "Fifos.h"
+#include "FileSizeLimit.h"
 #include "FixtureRoot.h"
 #include "PlistBuilders.h"
 #include "TccLayouts.h"
@@ -168,6 +169,7 @@ private Q_SLOTS:
     void sourcesAreNotChanged();
     void walDatabases_data();
     void walDatabases();
+    void hugeLogIsNotCopied();
     void fifoInPlaceOfASource_data();
     void fifoInPlaceOfASource();
     void sqliteNeverOpensAFifo();
@@ -1060,6 +1062,35 @@ void tst_TCCScanner::walDatabases()
     if (withLog)
         QVERIFY(services(result).contains(screenCapture + u"|com.example.c|allowed"_s));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), listingBefore);
+}
+
+void tst_TCCScanner::hugeLogIsNotCopied()
+{
+    // A log without its index is read through a private copy. A sparse log of terabytes costs its folder no
+    // disk, but a copy of it would fill the disk that holds the copy.
+    FixtureRoot fixture;
+    const QString database = FixtureRoot::systemDatabase();
+    fixture.makeFolder(u"/Library/Application Support/com.apple.TCC"_s);
+    writeDatabaseWithLog(fixture.local(database),
+                         TccLayouts::macOS14 + inserts({{camera, u"com.example.a"_s}}),
+                         inserts({{screenCapture, u"com.example.c"_s}}));
+    QFile log(fixture.local(database) + u"-wal"_s);
+    QVERIFY(log.resize(qint64(4) << 40));
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    ScanResult result;
+    {
+        const FileSizeLimit bounded(qint64(64) << 20); // however far a copy would go
+        QVERIFY(bounded.holds());
+        result = scanner.scan();
+    }
+    QCOMPARE(result.grants, QList<Grant>{});
+    QCOMPARE(result.issues.size(), 1);
+    QCOMPARE(
+        result.issues.constFirst().message,
+        u"The database's write-ahead log could not be read through a private copy: TCC.db-wal holds more "
+        "than 256 MB"_s);
 }
 
 void tst_TCCScanner::fifoInPlaceOfASource_data()
