@@ -143,12 +143,12 @@ StoreError JournalStore::keepUnreadableFile(const StoreError &loadError, const Q
 
 void JournalStore::save()
 {
-    if (m_unreadableFileInPlace) {
-        if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
-            StoreFile::setAside(*file, u"unreadable"_s, m_now()); // throws rather than overwrite
-        m_unreadableFileInPlace = false;
-    }
-    const QByteArray bytes = encode();
+    write(boundedEncoding());
+}
+
+QByteArray JournalStore::boundedEncoding() const
+{
+    QByteArray bytes = encode();
     if (bytes.size() > maximumFileSize) {
         const QLocale c = QLocale::c();
         throw StoreError(
@@ -156,6 +156,16 @@ void JournalStore::save()
             tr("The journal was not saved: it would hold %1, and a journal holds at most %2. "
                "Shorten a long note.")
                 .arg(c.formattedDataSize(bytes.size(), 0), c.formattedDataSize(maximumFileSize, 0)));
+    }
+    return bytes;
+}
+
+void JournalStore::write(const QByteArray &bytes)
+{
+    if (m_unreadableFileInPlace) {
+        if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
+            StoreFile::setAside(*file, u"unreadable"_s, m_now()); // throws rather than overwrite
+        m_unreadableFileInPlace = false;
     }
     StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), bytes);
 }
@@ -176,8 +186,21 @@ JournalEntry JournalStore::upsertEntry(const Grant &grant, const QString &note, 
     const auto existing = m_entries.constFind(key);
     const QDateTime createdAt = existing != m_entries.cend() ? existing->createdAt : now;
     JournalEntry entry{key, note, status, createdAt, now, reviewDate};
+    const std::optional<JournalEntry> previous =
+        existing != m_entries.cend() ? std::optional(*existing) : std::nullopt;
     m_entries.insert(key, entry);
-    save();
+    QByteArray bytes;
+    try {
+        bytes = boundedEncoding();
+    } catch (const StoreError &) {
+        // An edit that can never be saved is not kept: every later save would fail with it.
+        if (previous)
+            m_entries.insert(key, *previous);
+        else
+            m_entries.remove(key);
+        throw;
+    }
+    write(bytes);
     return entry;
 }
 

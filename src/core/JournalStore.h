@@ -60,7 +60,8 @@ public:
     [[nodiscard]] std::optional<JournalEntry> entry(const Grant &grant) const;
     /// Stores the grant's entry (keeping an earlier `createdAt`, `updatedAt` now; no review date
     /// removes an earlier one) and saves. When the save throws, the entry stays in memory and
-    /// reaches the file with the next successful save.
+    /// reaches the file with the next successful save, unless it would take the journal past
+    /// `maximumFileSize`: then the earlier entry stays.
     JournalEntry upsertEntry(const Grant &grant, const QString &note, JournalStatus status,
                              const std::optional<QDateTime> &reviewDate);
     /// Empties the journal and removes the file; the entries stay empty when the removal fails.
@@ -68,6 +69,10 @@ public:
 
 private:
     [[nodiscard]] QByteArray encode() const;
+    /// `encode()`; throws, writing nothing, when that holds more than `maximumFileSize` bytes.
+    [[nodiscard]] QByteArray boundedEncoding() const;
+    /// Writes the encoded entries, setting aside first an unreadable file still in place.
+    void write(const QByteArray &bytes);
     /// Renames the file that failed to load; returns the load error with what became of the file.
     [[nodiscard]] StoreError keepUnreadableFile(const StoreError &loadError, const QString &file);
 

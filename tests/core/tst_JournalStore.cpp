@@ -469,14 +469,27 @@ void tst_JournalStore::journalTooLargeIsNotWritten()
                  qPrintable(error.localizedDescription()));
     }
     QCOMPARE(readLocalFile(setup.store.fileURL()), validEntry);
-    QCOMPARE(setup.store.entry(camera)->note.size(), hugeNote.size());
+    // An edit that can never be saved is not kept: every later save would fail with it.
+    QCOMPARE(setup.store.entry(camera), std::nullopt);
 
-    // A shorter note saves, with the earlier entry.
+    // An edit of another grant saves, with the earlier entry.
+    const Grant microphone = grantOf(u"kTCCServiceMicrophone"_s, u"b"_s);
+    setup.store.upsertEntry(microphone, u"other"_s, JournalStatus::Expected, std::nullopt);
+    // A shorter note saves too.
     setup.store.upsertEntry(camera, u"short"_s, JournalStatus::Expected, std::nullopt);
     JournalStore reread(setup.folder, SystemRoot());
     reread.load();
-    QCOMPARE(reread.entries().size(), 2);
+    QCOMPARE(reread.entries().size(), 3);
     QCOMPARE(reread.entry(camera)->note, u"short"_s);
+    QCOMPARE(reread.entry(microphone)->note, u"other"_s);
+
+    // Made too long, a saved note keeps its saved text.
+    try {
+        setup.store.upsertEntry(camera, hugeNote, JournalStatus::Expected, std::nullopt);
+        QFAIL("the save should fail");
+    } catch (const StoreError &) {
+    }
+    QCOMPARE(setup.store.entry(camera)->note, u"short"_s);
 }
 
 void tst_JournalStore::reset()
