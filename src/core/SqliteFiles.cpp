@@ -21,18 +21,24 @@ constexpr int refusalError = ENXIO;
 
 OpenCall systemOpen = nullptr;
 
+// The devices SQLite itself opens: /dev/null, to fill a standard descriptor that is closed, and
+// /dev/urandom, to seed its random numbers (its temporary files' names among them).
+bool isOwnDevice(const char *path)
+{
+    return std::strcmp(path, "/dev/null") == 0 || std::strcmp(path, "/dev/urandom") == 0;
+}
+
 // In SQLite's place of open(2). O_NONBLOCK keeps a FIFO from holding the open, and the test is made on
-// the opened descriptor, so nothing swapped in after it can slip past. The one device SQLite itself
-// opens is /dev/null, to fill a standard descriptor that is closed.
+// the opened descriptor, so nothing swapped in after it can slip past.
 int openWithoutWaiting(const char *path, int flags, int mode)
 {
     const int descriptor = systemOpen(path, flags | O_NONBLOCK, mode);
     if (descriptor < 0)
         return descriptor;
     struct stat status = {};
-    bool accepted = ::fstat(descriptor, &status) == 0 &&
-                    (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ||
-                     (S_ISCHR(status.st_mode) && std::strcmp(path, "/dev/null") == 0));
+    bool accepted =
+        ::fstat(descriptor, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ||
+                                              (S_ISCHR(status.st_mode) && isOwnDevice(path)));
     if (accepted && (flags & O_NONBLOCK) == 0) {
         const int descriptorFlags = ::fcntl(descriptor, F_GETFL);
         accepted = descriptorFlags >= 0 && ::fcntl(descriptor, F_SETFL, descriptorFlags & ~O_NONBLOCK) == 0;

@@ -7,10 +7,10 @@ struct sqlite3;
 /// put in place of one of them: its open would wait for a writer, and the reader with it.
 namespace SqliteFiles {
 
-/// From now on SQLite opens only regular files and folders, never waiting: anything else (a FIFO, a
-/// socket, a device) fails to open, so the call that needed it fails with SQLite's "unable to open"
-/// error. Process-wide and lasting; the first call makes the change, so make it before any other thread
-/// uses SQLite.
+/// From now on SQLite opens only regular files and folders (and /dev/null and /dev/urandom, which it uses
+/// itself), never waiting: anything else (a FIFO, a socket, another device) fails to open, so the call
+/// that needed it fails with SQLite's "unable to open" error. Process-wide and lasting; the first call
+/// makes the change, so make it before any other thread uses SQLite.
 void openRegularFilesOnly();
 
 /// Whether the last failure on `connection` came from such a refused file.

@@ -22,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -1186,6 +1187,18 @@ void tst_TCCScanner::sqliteNeverOpensAFifo()
         SQLITE_OK);
     sqlite3_close(connection);
     QVERIFY(QFileInfo(database).size() > 0);
+
+    // The devices SQLite itself opens still open: /dev/urandom seeds its random numbers (its temporary
+    // files' names among them), which would otherwise come from the time and the process id.
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    QVERIFY(vfs && vfs->iVersion >= 3);
+    const auto open = reinterpret_cast<int (*)(const char *, int, int)>(vfs->xGetSystemCall(vfs, "open"));
+    QVERIFY(open);
+    for (const char *device : {"/dev/urandom", "/dev/null"}) {
+        const int descriptor = open(device, O_RDONLY | O_CLOEXEC, 0);
+        QVERIFY2(descriptor >= 0, device);
+        ::close(descriptor);
+    }
 }
 
 void tst_TCCScanner::concurrentScansRunOneAfterTheOther()
