@@ -151,6 +151,7 @@ private Q_SLOTS:
     void storedRequirements();
     void unreadableStoredRequirements_data();
     void unreadableStoredRequirements();
+    void cdHashOfUnboundDirectory();
     void criticalExtensions_data();
     void criticalExtensions();
     void appleRootsAreTheDefaultAnchors();
@@ -577,6 +578,44 @@ void tst_MachOCodeSigning::unreadableStoredRequirements()
     const CodeSigning::RequirementResult stored = m_signing->createRequirementWithData(blob);
     QCOMPARE(stored.status, CodeSigningStatus::requirementInvalid);
     QVERIFY(!stored.requirement);
+}
+
+// An ad hoc signature binds nothing but the CodeDirectory in use to the code: another one, here the primary
+// CodeDirectory of another program copied in, must not satisfy a requirement on that program's cdhash.
+void tst_MachOCodeSigning::cdHashOfUnboundDirectory()
+{
+    using namespace StoredRequirement;
+    MachOSigner::Options options;
+    options.identifier = u"com.example.victim"_s;
+    const auto signedCode = [&](char filler) {
+        return MachOSigner::sign(
+            MachOSigner::executable(MachOSigner::Architecture::Arm64, QByteArray(3 * 4096, filler)), options);
+    };
+    const auto primary = [](const QByteArray &file) {
+        const MemoryByteSource source(file);
+        const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(source);
+        const SigningResult<EmbeddedSignature> signature =
+            slices ? SignatureBlob::read(source, slices->first()) : SigningResult<EmbeddedSignature>{};
+        return signature ? signature->primary() : CodeDirectory{};
+    };
+    const QByteArray victim = signedCode('\x11');
+    QByteArray planted = signedCode('\x22');
+    const CodeDirectory victimPrimary = primary(victim);
+    const QByteArray plantedPrimary = primary(planted).blob;
+    QVERIFY(!victimPrimary.blob.isEmpty());
+    QCOMPARE(victimPrimary.blob.size(), plantedPrimary.size());
+    QVERIFY(victimPrimary.blob != plantedPrimary);
+    planted.replace(planted.indexOf(plantedPrimary), plantedPrimary.size(), victimPrimary.blob);
+    const QString path = writeExecutable(u"planted"_s, planted);
+
+    // The SHA-256 CodeDirectory in use still matches the planted code.
+    QCOMPARE(validity(path), 0);
+    const CodeSigning::RequirementResult stored =
+        m_signing->createRequirementWithData(blob(word(8) + data(victimPrimary.cdHash())));
+    QVERIFY(stored.requirement);
+    const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()), CodeSigningStatus::requirementFailed);
 }
 
 void tst_MachOCodeSigning::criticalExtensions_data()
