@@ -152,6 +152,8 @@ private Q_SLOTS:
     void unreadableStoredRequirements_data();
     void unreadableStoredRequirements();
     void cdHashOfUnboundDirectory();
+    void storedRequirementOnForgedChain_data();
+    void storedRequirementOnForgedChain();
     void criticalExtensions_data();
     void criticalExtensions();
     void appleRootsAreTheDefaultAnchors();
@@ -616,6 +618,44 @@ void tst_MachOCodeSigning::cdHashOfUnboundDirectory()
     const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
     QVERIFY(code.code);
     QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()), CodeSigningStatus::requirementFailed);
+}
+
+void tst_MachOCodeSigning::storedRequirementOnForgedChain_data()
+{
+    QTest::addColumn<bool>("forged");
+    QTest::addRow("leaf issued by the root") << false;
+    QTest::addRow("leaf naming the root as issuer, signed by another key") << true;
+}
+
+// The designated requirement of code signed under a root of its own names that root by its hash. A signature
+// whose leaf only names the root as its issuer, and carries the root's certificate beside it, must not pass.
+void tst_MachOCodeSigning::storedRequirementOnForgedChain()
+{
+    using namespace StoredRequirement;
+    QFETCH(bool, forged);
+    SigningIdentity identity = m_authority->otherSigner(u"Example Signer"_s);
+    const QByteArray root = identity.issuers.last();
+    if (forged) {
+        const TestCertificate otherKey = TestSigningAuthority::issue(nullptr, u"Forger"_s, {}, true);
+        const TestCertificate rootWithOtherKey{root, otherKey.privateKey};
+        identity.leaf = TestSigningAuthority::issue(&rootWithOtherKey, u"Example Signer"_s, {}, false);
+    }
+    MachOSigner::Options options;
+    options.identifier = u"com.example.rooted"_s;
+    options.identity = identity;
+    const QString path = writeExecutable(
+        u"rooted"_s + tagName(),
+        MachOSigner::sign(MachOSigner::executable(MachOSigner::Architecture::Arm64), options));
+    QCOMPARE(validity(path), 0);
+
+    const QByteArray rootHash = QCryptographicHash::hash(root, QCryptographicHash::Sha1);
+    const CodeSigning::RequirementResult stored = m_signing->createRequirementWithData(blob(both(
+        StoredRequirement::identifier(options.identifier), word(4) + word(quint32(-1)) + data(rootHash))));
+    QVERIFY(stored.requirement);
+    const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()),
+             forged ? CodeSigningStatus::requirementFailed : 0);
 }
 
 void tst_MachOCodeSigning::criticalExtensions_data()
