@@ -16,7 +16,8 @@ struct VerifiedChain
 };
 
 /// What a requirement is judged against: one verified slice of the code, its chain, its code
-/// identifier and the cdhashes of its CodeDirectories.
+/// identifier and the cdhashes of the CodeDirectories bound to it (the one verified against the code,
+/// and those its CMS signature covers or vouches for).
 struct VerifiedCode
 {
     VerifiedChain chain;

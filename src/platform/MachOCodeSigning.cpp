@@ -72,10 +72,11 @@ SigningResult<VerifiedCode> validateSlice(const ByteSource &source, const MachOS
             SignatureBlob::verifyCodeDirectory(source, slice, *signature, directory, infoPlist);
         !verified)
         return tl::unexpected(verified.error());
+    // A cdhash counts only for a CodeDirectory bound to this code: the one verified against it, and those the
+    // CMS signature covers or vouches for. Any other is data that anyone can add to a signature.
     VerifiedCode code;
     code.identifier = directory.identifier;
-    for (const CodeDirectory &each : std::as_const(signature->codeDirectories))
-        code.cdHashes.append(each.cdHash());
+    code.cdHashes.append(directory.cdHash());
     if (signature->cms.isEmpty())
         return code;
 
@@ -88,6 +89,11 @@ SigningResult<VerifiedCode> validateSlice(const ByteSource &source, const MachOS
     if (directory.slot != signature->primary().slot && !cms->cdHashes.contains(directory.cdHash()))
         return signingFailure(CodeSigningStatus::signatureFailed,
                               u"The signature does not vouch for the CodeDirectory in use."_s);
+    for (const CodeDirectory &each : std::as_const(signature->codeDirectories)) {
+        if (each.slot != directory.slot &&
+            (each.slot == signature->primary().slot || cms->cdHashes.contains(each.cdHash())))
+            code.cdHashes.append(each.cdHash());
+    }
     code.chain.certificates = cms->chain;
     return code;
 }

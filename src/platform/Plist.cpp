@@ -50,6 +50,13 @@ constexpr qint64 maxValues = 500'000;
 constexpr qint64 maxPayloadBytes = qint64(64) << 20;
 const QString tooDeep = u"The property list is nested too deeply."_s;
 const QString tooLarge = u"The property list holds more values than any real one."_s;
+// The library decodes each character reference ("&amp;") in a text by moving the rest of that text: this
+// bounds the bytes it moves over all texts. Real lists use a few references in short texts; at the bound,
+// reached by a megabyte-long text made of references, the library takes about a second, and minutes for a
+// few megabytes.
+constexpr qint64 maxReferenceMoves = qint64(1) << 36;
+const QString tooManyReferences =
+    u"The property list holds text with more character references than any real one."_s;
 const QString notAPropertyList = u"The data is not a property list."_s;
 
 // The binary format as the library reads it: a 32-byte trailer at the end, an offset table before it
@@ -316,7 +323,8 @@ public:
     explicit XmlScan(QByteArrayView data) : m_data(data) {}
 
     /// Why the list must not reach the library: arrays and dictionaries nested deeper than maxDepth, more
-    /// than maxValues values, or anything the library would refuse.
+    /// than maxValues values, texts whose character references cost more than maxReferenceMoves to decode,
+    /// or anything the library would refuse.
     [[nodiscard]] std::optional<QString> problem()
     {
         enum class Open : quint8 { Plist, Array, Dict };
@@ -405,6 +413,8 @@ public:
                     return notAPropertyList;
                 if (!empty && !skipValueContent(name))
                     return notAPropertyList;
+                if (m_referenceMoves > maxReferenceMoves)
+                    return tooManyReferences;
             }
             if (++values > maxValues)
                 return tooLarge;
@@ -522,8 +532,14 @@ private:
     /// The text of an element that holds a value, with its comments and CDATA sections, and its closing tag.
     bool skipValueContent(QByteArrayView name)
     {
+        // The library decodes references in the text of strings and keys only, outside CDATA sections, each
+        // stretch of text between comments and CDATA sections on its own.
+        const bool decodesReferences = name == "string" || name == "key";
         for (;;) {
+            const qsizetype textStart = m_position;
             findChar('<');
+            if (decodesReferences)
+                countReferenceMoves(textStart);
             if (atEnd())
                 return false;
             ++m_position;
@@ -564,8 +580,19 @@ private:
         return true;
     }
 
+    /// Adds what decoding the references of the text from `start` to the current position costs the library:
+    /// for each, the rest of the text at most.
+    void countReferenceMoves(qsizetype start)
+    {
+        for (qsizetype at = start; at < m_position; ++at) {
+            if (m_data[at] == '&')
+                m_referenceMoves += m_position - at;
+        }
+    }
+
     QByteArrayView m_data;
     qsizetype m_position = 0;
+    qint64 m_referenceMoves = 0;
 };
 
 // The library reads "bplist00" data as binary and anything else as XML.

@@ -100,7 +100,8 @@ QList<QByteArray> readCdHashes(CMS_SignerInfo *signer)
     return hashes;
 }
 
-// The signature's certificates from its signer up, each followed by the one that issued it.
+// The signature's certificates from its signer up, each followed by the one that issued it: whose key made
+// its signature, not only whose name it gives as its issuer, which anyone can write into a certificate.
 SigningResult<CmsSignature> describe(CMS_ContentInfo *cms)
 {
     STACK_OF(CMS_SignerInfo) *signers = CMS_get0_SignerInfos(cms);
@@ -125,7 +126,8 @@ SigningResult<CmsSignature> describe(CMS_ContentInfo *cms)
         if (X509_check_issued(current, current) != X509_V_OK) {
             for (int index = 0; index < count && !issuer; ++index) {
                 X509 *candidate = sk_X509_value(certificates.get(), index);
-                if (!used.contains(candidate) && X509_check_issued(candidate, current) == X509_V_OK)
+                if (!used.contains(candidate) && X509_check_issued(candidate, current) == X509_V_OK &&
+                    X509_verify(current, X509_get0_pubkey(candidate)) == 1)
                     issuer = candidate;
             }
         }

@@ -12,8 +12,8 @@
 /// What the CMS signature of a CodeDirectory holds.
 struct CmsSignature
 {
-    /// The signer's chain as DER, leaf first, each certificate followed by its issuer as far as the
-    /// signature carries them.
+    /// The signer's chain as DER, leaf first, each certificate followed by its issuer (the certificate
+    /// whose key signed it) as far as the signature carries them.
     QList<QByteArray> chain;
     /// The cdhashes the signer vouches for besides the signed CodeDirectory's (hash agility).
     QList<QByteArray> cdHashes;
@@ -21,7 +21,7 @@ struct CmsSignature
 
 /// Reading CMS signatures and X.509 certificates (DER), with OpenSSL.
 namespace SignatureCertificates {
-/// The signer's chain and cdhashes, without verifying anything.
+/// The signer's chain and cdhashes, without verifying the signature.
 [[nodiscard]] SigningResult<CmsSignature> read(const QByteArray &cms);
 /// Verifies that `cms` is a valid signature over `content` by the certificate it names, and reads it.
 /// Whom the chain leads to is not judged here.

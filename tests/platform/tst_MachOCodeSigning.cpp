@@ -151,6 +151,9 @@ private Q_SLOTS:
     void storedRequirements();
     void unreadableStoredRequirements_data();
     void unreadableStoredRequirements();
+    void cdHashOfUnboundDirectory();
+    void storedRequirementOnForgedChain_data();
+    void storedRequirementOnForgedChain();
     void criticalExtensions_data();
     void criticalExtensions();
     void appleRootsAreTheDefaultAnchors();
@@ -577,6 +580,82 @@ void tst_MachOCodeSigning::unreadableStoredRequirements()
     const CodeSigning::RequirementResult stored = m_signing->createRequirementWithData(blob);
     QCOMPARE(stored.status, CodeSigningStatus::requirementInvalid);
     QVERIFY(!stored.requirement);
+}
+
+// An ad hoc signature binds nothing but the CodeDirectory in use to the code: another one, here the primary
+// CodeDirectory of another program copied in, must not satisfy a requirement on that program's cdhash.
+void tst_MachOCodeSigning::cdHashOfUnboundDirectory()
+{
+    using namespace StoredRequirement;
+    MachOSigner::Options options;
+    options.identifier = u"com.example.victim"_s;
+    const auto signedCode = [&](char filler) {
+        return MachOSigner::sign(
+            MachOSigner::executable(MachOSigner::Architecture::Arm64, QByteArray(3 * 4096, filler)), options);
+    };
+    const auto primary = [](const QByteArray &file) {
+        const MemoryByteSource source(file);
+        const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(source);
+        const SigningResult<EmbeddedSignature> signature =
+            slices ? SignatureBlob::read(source, slices->first()) : SigningResult<EmbeddedSignature>{};
+        return signature ? signature->primary() : CodeDirectory{};
+    };
+    const QByteArray victim = signedCode('\x11');
+    QByteArray planted = signedCode('\x22');
+    const CodeDirectory victimPrimary = primary(victim);
+    const QByteArray plantedPrimary = primary(planted).blob;
+    QVERIFY(!victimPrimary.blob.isEmpty());
+    QCOMPARE(victimPrimary.blob.size(), plantedPrimary.size());
+    QVERIFY(victimPrimary.blob != plantedPrimary);
+    planted.replace(planted.indexOf(plantedPrimary), plantedPrimary.size(), victimPrimary.blob);
+    const QString path = writeExecutable(u"planted"_s, planted);
+
+    // The SHA-256 CodeDirectory in use still matches the planted code.
+    QCOMPARE(validity(path), 0);
+    const CodeSigning::RequirementResult stored =
+        m_signing->createRequirementWithData(blob(word(8) + data(victimPrimary.cdHash())));
+    QVERIFY(stored.requirement);
+    const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()), CodeSigningStatus::requirementFailed);
+}
+
+void tst_MachOCodeSigning::storedRequirementOnForgedChain_data()
+{
+    QTest::addColumn<bool>("forged");
+    QTest::addRow("leaf issued by the root") << false;
+    QTest::addRow("leaf naming the root as issuer, signed by another key") << true;
+}
+
+// The designated requirement of code signed under a root of its own names that root by its hash. A signature
+// whose leaf only names the root as its issuer, and carries the root's certificate beside it, must not pass.
+void tst_MachOCodeSigning::storedRequirementOnForgedChain()
+{
+    using namespace StoredRequirement;
+    QFETCH(bool, forged);
+    SigningIdentity identity = m_authority->otherSigner(u"Example Signer"_s);
+    const QByteArray root = identity.issuers.last();
+    if (forged) {
+        const TestCertificate otherKey = TestSigningAuthority::issue(nullptr, u"Forger"_s, {}, true);
+        const TestCertificate rootWithOtherKey{root, otherKey.privateKey};
+        identity.leaf = TestSigningAuthority::issue(&rootWithOtherKey, u"Example Signer"_s, {}, false);
+    }
+    MachOSigner::Options options;
+    options.identifier = u"com.example.rooted"_s;
+    options.identity = identity;
+    const QString path = writeExecutable(
+        u"rooted"_s + tagName(),
+        MachOSigner::sign(MachOSigner::executable(MachOSigner::Architecture::Arm64), options));
+    QCOMPARE(validity(path), 0);
+
+    const QByteArray rootHash = QCryptographicHash::hash(root, QCryptographicHash::Sha1);
+    const CodeSigning::RequirementResult stored = m_signing->createRequirementWithData(blob(both(
+        StoredRequirement::identifier(options.identifier), word(4) + word(quint32(-1)) + data(rootHash))));
+    QVERIFY(stored.requirement);
+    const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()),
+             forged ? CodeSigningStatus::requirementFailed : 0);
 }
 
 void tst_MachOCodeSigning::criticalExtensions_data()

@@ -316,6 +316,18 @@ void tst_Plist::hostileLists_data()
         << binaryPlist({QByteArray("\xa1") + QByteArray(8, '\0') + "\x01", "\x51v"}, 9) << notAPropertyList;
     QTest::addRow("xml with 500001 values")
         << "<plist><array>" + QByteArray("<true/>").repeated(500001) + "</array></plist>" << tooLarge;
+    // The library decodes each character reference by moving the rest of its text: a few megabytes of them
+    // would cost it minutes.
+    const QString tooManyReferences =
+        u"The property list holds text with more character references than any real one."_s;
+    QTest::addRow("xml string of 400000 character references")
+        << "<plist><string>" + QByteArray("&amp;").repeated(400000) + "</string></plist>"
+        << tooManyReferences;
+    QTest::addRow("xml keys of 40000 character references each")
+        << "<plist><dict>" +
+               QByteArray("<key>" + QByteArray("&lt;").repeated(40000) + "</key><true/>").repeated(60) +
+               "</dict></plist>"
+        << tooManyReferences;
 }
 
 void tst_Plist::hostileLists()
@@ -359,6 +371,9 @@ void tst_Plist::encodingsTheLibraryReads_data()
                "<string>&lt;b&gt; &amp; &quot;c&quot;</string><true /><integer>3</integer></array >"
                "<key>e</key><dict /></dict>")
         << QVariant(map);
+    QTest::addRow("xml string of 20000 character references")
+        << xml("<string>" + QByteArray("&amp;").repeated(20000) + "</string>")
+        << QVariant(QString(20000, u'&'));
     QTest::addRow("xml with an internal subset")
         << QByteArray("<!DOCTYPE plist [ <!ENTITY x \"]\"> ]><array><string>x</string></array>") << oneString;
 }
