@@ -20,11 +20,14 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -206,6 +209,8 @@ private Q_SLOTS:
     void ringAfterTabNotAfterClick();
     void ringOnlyWhereTheKeyboardMovedTheFocus_data();
     void ringOnlyWhereTheKeyboardMovedTheFocus();
+    void hiddenControlHandsTheFocusToTheListAroundIt_data();
+    void hiddenControlHandsTheFocusToTheListAroundIt();
 };
 
 void tst_Legibility::initTestCase()
@@ -475,6 +480,51 @@ void tst_Legibility::ringOnlyWhereTheKeyboardMovedTheFocus()
     QCOMPARE(FocusRing::isShown(control), ring);
     QCOMPARE(frameShown(control), ring);
     QCOMPARE(ringBeside(control), ring);
+}
+
+void tst_Legibility::hiddenControlHandsTheFocusToTheListAroundIt_data()
+{
+    QTest::addColumn<bool>("behindDialog"); // the row goes while a dialog (the action's confirmation) is up
+    QTest::addRow("window active") << false;
+    QTest::addRow("behind a dialog") << true;
+}
+
+void tst_Legibility::hiddenControlHandsTheFocusToTheListAroundIt()
+{
+    QFETCH(bool, behindDialog);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *list = new QScrollArea(&window);
+    list->setWidgetResizable(true);
+    auto *rows = new QWidget;
+    auto *rowColumn = new QVBoxLayout(rows);
+    auto *first = new QPushButton(u"Disable"_s);
+    auto *second = new QPushButton(u"Disable"_s);
+    rowColumn->addWidget(first);
+    rowColumn->addWidget(second);
+    list->setWidget(rows);
+    column->addWidget(list);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+
+    if (behindDialog) {
+        QDialog dialog(&window);
+        auto *confirm = new QPushButton(u"Disable"_s, &dialog);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(confirm->hasFocus());
+        first->hide(); // its row left the list after the action
+        dialog.close();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    } else {
+        first->hide();
+    }
+    // The list holds the focus; the next row's button, which Space would press, does not.
+    QTRY_VERIFY(list->hasFocus());
+    QVERIFY(!second->hasFocus());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_Legibility)

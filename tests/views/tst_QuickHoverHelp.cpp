@@ -1,4 +1,5 @@
 #include "views/components/QuickHoverHelp.h"
+#include "views/components/FocusRing.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QEnterEvent>
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void hostHiddenWhileShownComesBackHidden();
     void textChangesWhileShown();
     void clicksPassThroughTheBubble();
+    void floatsAboveTheFocusRing();
     void longTextGrowsDownwardsOnly();
     void neighboursKeepTheirOwnBubbles();
     void reattachingChangesTheText();
@@ -132,6 +134,9 @@ private Q_SLOTS:
     void backButtonBubbleStaysInsideTheWindow();
 
 private:
+    /// A button where the middle button's bubble comes, with the bubble shown over it.
+    QPushButton *buttonUnderShownBubble();
+
     // Each test's window, with the help "Help" on its middle button.
     std::unique_ptr<Scene> m_scene;
     QuickHoverHelp *m_help = nullptr;
@@ -233,16 +238,36 @@ void tst_QuickHoverHelp::textChangesWhileShown()
     QVERIFY(!m_help->isPresented());
 }
 
-void tst_QuickHoverHelp::clicksPassThroughTheBubble()
+QPushButton *tst_QuickHoverHelp::buttonUnderShownBubble()
 {
     auto *beneath = new QPushButton(u"Beneath"_s, &m_scene->window);
     beneath->setGeometry(250, 130, 200, 40);
     beneath->show();
     m_scene->hover(m_scene->middle, 500ms);
+    return beneath;
+}
+
+void tst_QuickHoverHelp::clicksPassThroughTheBubble()
+{
+    QPushButton *beneath = buttonUnderShownBubble();
     QVERIFY(m_help->isPresented());
     const QPoint inBubble = m_help->bubbleRect().center();
     QVERIFY(beneath->geometry().contains(inBubble));
     QCOMPARE(m_scene->window.childAt(inBubble), beneath);
+}
+
+void tst_QuickHoverHelp::floatsAboveTheFocusRing()
+{
+    QPushButton *beneath = buttonUnderShownBubble();
+    QVERIFY(m_help->isPresented());
+    // The keyboard brings the focus to the button under the bubble: its ring passes under the bubble.
+    beneath->setFocus(Qt::ShortcutFocusReason);
+    QTRY_COMPARE(FocusRing::shownAround(), beneath);
+    const QPoint onRing(beneath->x() - FocusRing::width / 2 - 1, m_help->bubbleRect().center().y());
+    QVERIFY(m_help->bubbleRect().contains(onRing));
+    QVERIFY(beneath->geometry().adjusted(-FocusRing::width, 0, 0, 0).contains(onRing));
+    const QColor pixel = m_scene->window.grab().toImage().pixelColor(onRing);
+    QVERIFY2(pixel.blue() < pixel.red() + 40, qPrintable(pixel.name()));
 }
 
 void tst_QuickHoverHelp::longTextGrowsDownwardsOnly()

@@ -126,8 +126,8 @@ public:
         const QRegion mask = shown.translated(-ring.topLeft());
         if (this->mask() != mask)
             setMask(mask);
-        if (!isTopmost())
-            raise();
+        if (!isStacked())
+            stack();
         show();
     }
 
@@ -141,15 +141,36 @@ protected:
     }
 
 private:
-    /// Whether no other child of the window is drawn above it.
-    [[nodiscard]] bool isTopmost() const
+    /// The window's floating help (hover bubbles): its children that, like the ring, the mouse passes
+    /// through. They float above the ring as above everything else.
+    [[nodiscard]] static bool floats(const QWidget *sibling)
     {
-        const QObjectList &siblings = parentWidget()->children();
-        for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
-            if ((*it)->isWidgetType())
-                return *it == this;
+        return sibling->testAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    /// Whether it is drawn above the window's content and under its floating help.
+    [[nodiscard]] bool isStacked() const
+    {
+        bool passed = false;
+        for (const QObject *object : parentWidget()->children()) {
+            const auto *sibling = qobject_cast<const QWidget *>(object);
+            if (sibling == this)
+                passed = true;
+            else if (sibling && !sibling->isWindow() && floats(sibling) != passed)
+                return false;
         }
         return true;
+    }
+
+    void stack()
+    {
+        raise();
+        const QObjectList siblings = parentWidget()->children();
+        for (QObject *object : siblings) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (sibling && sibling != this && !sibling->isWindow() && floats(sibling))
+                sibling->raise();
+        }
     }
 
     QPointer<QWidget> m_control;

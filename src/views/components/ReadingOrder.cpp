@@ -125,12 +125,14 @@ private:
     /// A control that is hidden while it holds the focus (its row left the list after its action) hands
     /// the focus to the nearest control around it that takes the focus, the list it stood in; Qt would
     /// give it to the next control made after it, another row's button, which Space would then press.
+    /// The same while a dialog (the action's confirmation) is in front: the window's focus, which comes
+    /// back when the dialog closes, goes to the list.
     static void keepFocusNearby(QObject *watched)
     {
         auto *hidden = qobject_cast<QWidget *>(watched);
         if (!hidden || hidden->isWindow())
             return;
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = hidden->window()->focusWidget();
         if (!focus || (focus != hidden && !hidden->isAncestorOf(focus)))
             return;
         for (QWidget *around = hidden->parentWidget(); around && !around->isWindow();

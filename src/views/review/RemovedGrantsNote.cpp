@@ -187,6 +187,9 @@ void RemovedGrantsNote::showRows()
         }
         row->show();
     }
+    // Hidden first: a gone row whose button had the focus (its Mark Reviewed) hands it to the list.
+    for (RemovedGrantRow *row : std::as_const(previous))
+        row->hide();
     qDeleteAll(previous);
 }
 

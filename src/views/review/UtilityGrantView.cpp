@@ -271,7 +271,9 @@ void UtilityGrantView::refreshNote()
     } else if (shown) {
         m_note->refresh();
     } else if (m_note) {
-        // A note shown again later starts collapsed.
+        // A note shown again later starts collapsed. Hidden first: when its button had the focus (Mark
+        // All Reviewed), the focus passes on to a control on screen rather than to none.
+        m_note->hide();
         delete m_note;
         delete m_noteDivider;
         m_note = nullptr;

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void noteListHeight_data();
     void noteListHeight();
     void noteMarkReviewedRemovesOnlyItsRow();
+    void noteMarkReviewedByKeyboardKeepsTheFocus_data();
+    void noteMarkReviewedByKeyboardKeepsTheFocus();
     void noteMarkAllReviewed();
     void noteRowsStayWhenScanIssuesBlock();
     void noteStartsCollapsedWhenShownAgain();
@@ -381,6 +383,38 @@ void tst_ReviewRows::noteMarkReviewedRemovesOnlyItsRow()
     QVERIFY(!baseline.contains(lost.at(1).journalKey()));
     QVERIFY(baseline.contains(lost.at(0).journalKey()));
     QVERIFY(baseline.contains(lost.at(2).journalKey()));
+}
+
+void tst_ReviewRows::noteMarkReviewedByKeyboardKeepsTheFocus_data()
+{
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<bool>("all"); // Mark All Reviewed, else the first row's Mark Reviewed
+    QTest::addRow("a row, others stay") << 3 << false;
+    QTest::addRow("the last row") << 1 << false;
+    QTest::addRow("all rows") << 2 << true;
+}
+
+void tst_ReviewRows::noteMarkReviewedByKeyboardKeepsTheFocus()
+{
+    QFETCH(int, lost);
+    QFETCH(bool, all);
+    ViewScene scene;
+    QVERIFY(showRemoved(scene, {}, lostGrants(lost)));
+    QVERIFY(ViewDriver::click(note(scene)->disclosureButton()));
+    QPushButton *mark = all ? note(scene)->markAllButton() : note(scene)->rows().at(0)->markButton();
+    QWidget *window = mark->window();
+    mark->setFocus(Qt::TabFocusReason);
+    QCOMPARE(window->focusWidget(), mark);
+
+    QTest::keyClick(mark, Qt::Key_Space);
+    scene.refresh();
+    QCOMPARE(scene.model->removedGrants().size(), all ? 0 : lost - 1);
+    // A control on screen has the focus, so the keyboard goes on from there: the list the row stood in
+    // while the note stays.
+    QVERIFY(window->focusWidget());
+    QVERIFY(window->focusWidget()->isVisible());
+    if (note(scene))
+        QCOMPARE(window->focusWidget(), note(scene)->findChild<QScrollArea *>());
 }
 
 void tst_ReviewRows::noteMarkAllReviewed()
