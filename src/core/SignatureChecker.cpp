@@ -2,6 +2,7 @@
 
 #include "platform/BoundedText.h"
 #include "platform/Bundle.h"
+#include "platform/MachOFile.h"
 #include "platform/OpenSsl.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemRoot.h"
@@ -181,7 +182,7 @@ std::optional<QString> executableFingerprint(const SystemRoot &root, const QStri
         return std::nullopt;
     QFile file(root.localPath(*executable));
     // A FIFO in place of the executable would hold the check (and the scan) until someone writes.
-    if (!RegularFile::openForReading(file, QIODevice::Unbuffered))
+    if (!RegularFile::openForReading(file, QIODevice::Unbuffered) || file.size() > MachOFile::largestExecutableSize)
         return std::nullopt;
     const std::optional<QByteArray> digest = sha256(file);
     if (!digest)

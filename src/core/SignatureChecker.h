@@ -43,7 +43,7 @@ enum class Standing { Unproven, OtherSigner, AppleAnchored, SatisfiesRequirement
                                 const QByteArray &requirement);
 
 /// "executable:" and the SHA-256 of the bundle's main executable; absent when the bundle names none
-/// or the file cannot be opened or read to its end.
+/// or the file cannot be opened or read to its end, or is larger than any real executable.
 [[nodiscard]] std::optional<QString> executableFingerprint(const SystemRoot &root, const QString &appPath);
 
 /// SHA-256 of everything `device` (open for reading) yields, read in chunks of `executableChunkSize`

@@ -137,6 +137,8 @@ SigningResult<QList<MachOSlice>> readSlices(const ByteSource &source)
     const auto notMachO = [] {
         return signingFailure(CodeSigningStatus::unsignedCode, u"The file is not a Mach-O executable."_s);
     };
+    if (source.size() > largestExecutableSize)
+        return signingFailure(CodeSigningStatus::badObjectFormat, u"The file is larger than any real executable."_s);
     const std::optional<QByteArray> start = source.read(0, 8);
     if (!start)
         return notMachO();

@@ -25,8 +25,13 @@ constexpr quint32 cpuTypeX86 = 7;
 constexpr quint32 cpuTypeX86_64 = 0x01000007;
 constexpr quint32 cpuTypeArm64 = 0x0100000c;
 
+/// The largest file read as an executable, far above real ones. A sparse file of terabytes takes no room
+/// on disk, yet hashing its code would hold the check for hours.
+constexpr qint64 largestExecutableSize = qint64(8) << 30;
+
 /// The slices of the Mach-O file in `source`. Fails with the unsigned status when the file is no
-/// Mach-O file at all (a script, say), and with the bad-object status when it is a damaged one.
+/// Mach-O file at all (a script, say), and with the bad-object status when it is a damaged one or larger
+/// than `largestExecutableSize`.
 [[nodiscard]] SigningResult<QList<MachOSlice>> readSlices(const ByteSource &source);
 
 /// The slice the platform would run: arm64, else x86_64, else the first.

@@ -2,6 +2,7 @@
 
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
+#include "platform/MachOFile.h"
 
 
 #include <QCryptographicHash>
@@ -316,7 +317,8 @@ void tst_SignatureChecker::executableThatCannotBeHashed_data()
     QTest::addColumn<FakeSignature>("platform");
 
     for (const QString &layout : {u"no CFBundleExecutable"_s, u"executable missing"_s, u"executable is a folder"_s,
-                                  u"no Info.plist"_s, u"Info.plist is no property list"_s}) {
+                                  u"no Info.plist"_s, u"Info.plist is no property list"_s,
+                                  u"executable larger than any real one"_s}) {
         QTest::addRow("%s, unsigned", qPrintable(layout)) << layout << FakeSignature::unsignedCode();
         QTest::addRow("%s, invalid", qPrintable(layout)) << layout << withValidity(-67061);
     }
@@ -338,6 +340,11 @@ void tst_SignatureChecker::executableThatCannotBeHashed()
         fixture.makeApp(appPath, u"com.example.sample"_s);
         QVERIFY(QFile::remove(fixture.local(executablePath)));
         fixture.makeFolder(executablePath);
+    } else if (layout == u"executable larger than any real one"_s) {
+        // Sparse: it takes no room, and hashing it whole would take minutes.
+        fixture.makeApp(appPath, u"com.example.sample"_s);
+        QFile file(fixture.local(executablePath));
+        QVERIFY(file.resize(MachOFile::largestExecutableSize + 1));
     } else if (layout == u"no Info.plist"_s) {
         fixture.writeFile(appPath + u"/Contents/MacOS/Sample"_s, executable);
     } else {

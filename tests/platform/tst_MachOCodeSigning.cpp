@@ -166,6 +166,7 @@ private Q_SLOTS:
     void damagedFiles_data();
     void damagedFiles();
     void hugeSignatureIsRefusedUnread();
+    void executableLargerThanAnyRealOneIsRefusedUnread();
     void specialFileIsNotOpened();
     void concurrentChecks();
 
@@ -917,6 +918,18 @@ void tst_MachOCodeSigning::hugeSignatureIsRefusedUnread()
     const auto code = m_signing->createStaticCode(path);
     QCOMPARE(m_signing->checkValidity(*code.code, nullptr), CodeSigningStatus::signatureFailed);
     QCOMPARE(m_signing->signingInformation(*code.code).status, CodeSigningStatus::signatureFailed);
+}
+
+void tst_MachOCodeSigning::executableLargerThanAnyRealOneIsRefusedUnread()
+{
+    // A signed program grown sparse past the bound: its code would still check out, after reading all of it
+    // had the signature claimed it.
+    const QString path = writeExecutable(u"grown"_s, m_signedThin);
+    QFile file(m_fixture.local(path));
+    QVERIFY(file.resize(MachOFile::largestExecutableSize + 1));
+    const auto code = m_signing->createStaticCode(path);
+    QCOMPARE(m_signing->checkValidity(*code.code, nullptr), CodeSigningStatus::badObjectFormat);
+    QCOMPARE(m_signing->signingInformation(*code.code).status, CodeSigningStatus::badObjectFormat);
 }
 
 void tst_MachOCodeSigning::specialFileIsNotOpened()
