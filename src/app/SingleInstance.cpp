@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -9,13 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,19 +29,8 @@ constexpr int registrationWaitMilliseconds = 1000;
 constexpr int retryMilliseconds = 50;
 // The running copy answers from its event loop, which may be busy for a moment with its first load.
 constexpr int answerTimeoutMilliseconds = 10'000;
-
-// Why nothing can be written in the folder: QLockFile does not tell, a file written there the same way does.
-QString writeFailure(const QString &folder)
-{
-    if (!QFileInfo(folder).isDir())
-        return u"the folder cannot be created"_s;
-    QTemporaryFile probe(QDir(folder).filePath(u"Tessivo.lock.XXXXXX"_s));
-    if (!probe.open())
-        return probe.errorString();
-    if (probe.write("\n", 1) != 1 || !probe.flush())
-        return probe.errorString();
-    return u"the lock file could not be written"_s;
-}
+// Times the lock file may be found replaced under a new lock before this copy gives up locking.
+constexpr int lockAttempts = 8;
 
 // The same folder gives the same name whichever way its path is written.
 QString canonicalFolder(const QString &dataFolder)
@@ -52,15 +40,113 @@ QString canonicalFolder(const QString &dataFolder)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// What trying the lock file's lock came to.
+struct Locking
+{
+    enum class State {
+        taken,         ///< this copy holds the lock
+        heldByAnother, ///< a process that runs holds it
+        impossible     ///< the file cannot be opened or locked: `problem` says why
+    };
+    State state = State::impossible;
+    int descriptor = -1;   ///< open unless impossible
+    bool writable = false; ///< whether this copy may write its name into the file
+    QString problem;
+};
+
+Locking cannotLock(const QString &problem)
+{
+    return {Locking::State::impossible, -1, false, problem};
+}
+
+// Opens the lock file, creating it when missing but never emptying it: it may be another copy's, which holds
+// it. A link is not followed, so nothing planted at the path makes this copy write elsewhere, and the open
+// does not wait, whatever is there. A lock file this user may only read still locks.
+int openLockFile(const QByteArray &path, bool *writable)
+{
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0644);
+    *writable = descriptor >= 0;
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        const int writeError = errno;
+        descriptor = ::open(path.constData(), O_RDONLY | flags);
+        if (descriptor < 0)
+            errno = writeError; // nothing to read either: why it could not be made is what tells
+    }
+    return descriptor;
+}
+
+// Takes the lock on the file at `path`, or finds who holds it. The lock is the system's (flock): it belongs
+// to the open file, never to a process id that may be dead, reused or planted, and ends with its holder.
+Locking lockFile(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const QString notRegular = u"it is not a regular file"_s;
+    for (int attempt = 0; attempt < lockAttempts; ++attempt) {
+        Locking locking;
+        locking.descriptor = openLockFile(encoded, &locking.writable);
+        if (locking.descriptor < 0)
+            return cannotLock(errno == ELOOP || errno == EISDIR || errno == ENXIO ? notRegular
+                                                                                  : qt_error_string(errno));
+        const auto fail = [&](const QString &problem) {
+            ::close(locking.descriptor);
+            return cannotLock(problem);
+        };
+        struct stat opened = {};
+        if (::fstat(locking.descriptor, &opened) != 0)
+            return fail(qt_error_string(errno));
+        if (!S_ISREG(opened.st_mode))
+            return fail(notRegular);
+        if (::flock(locking.descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                return fail(qt_error_string(errno));
+            locking.state = Locking::State::heldByAnother;
+            return locking;
+        }
+        // Whoever removed or replaced the file meanwhile has left this lock on a file other copies do not
+        // open: only the one the path names counts.
+        struct stat named = {};
+        if (::lstat(encoded.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            // A file with other names is someone else's too: it locks, but is not written.
+            locking.writable = locking.writable && named.st_nlink == 1;
+            locking.state = Locking::State::taken;
+            return locking;
+        }
+        ::close(locking.descriptor);
+    }
+    return cannotLock(u"it is replaced again and again"_s);
+}
+
+// What the lock file says of this process: its id, its program's name and the machine's, one a line: the
+// layout QLockFile reads, which earlier versions of this program locked with.
+QByteArray lockFileContent()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+// Who the lock file at `descriptor` names as its holder, for messages only: nothing decides on it.
+QString holderNamedIn(int descriptor)
+{
+    char content[64] = {};
+    const ssize_t size = ::pread(descriptor, content, sizeof content, 0);
+    if (size <= 0)
+        return u"another process"_s;
+    const QByteArray firstLine = QByteArray(content, int(size)).split('\n').constFirst();
+    bool isNumber = false;
+    const qint64 pid = firstLine.toLongLong(&isNumber);
+    return isNumber && pid > 0 ? u"process %1"_s.arg(pid) : u"another process"_s;
+}
+
 } // namespace
 
 const QString SingleInstance::objectPath = u"/org/tessivo/Tessivo/RunningCopy"_s;
 
 SingleInstance::SingleInstance(const QString &dataFolder, const QDBusConnection &bus, QObject *parent)
-    : QObject(parent), m_dataFolder(dataFolder), m_bus(bus), m_lock(lockFilePath(dataFolder))
+    : QObject(parent), m_dataFolder(dataFolder), m_bus(bus)
 {
-    // The lock is held for the life of the copy; only a dead holder makes it stale, never its age.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
@@ -75,8 +161,13 @@ void SingleInstance::release()
         m_bus.unregisterService(m_serviceName);
         m_serviceName.clear();
     }
-    if (m_lock.isLocked())
-        m_lock.unlock();
+    if (m_lockDescriptor >= 0) {
+        // Emptied while still held, so the file names no one who has ended; closing it drops the lock.
+        if (m_lockFileWritable)
+            (void)::ftruncate(m_lockDescriptor, 0);
+        ::close(m_lockDescriptor);
+        m_lockDescriptor = -1;
+    }
 }
 
 QString SingleInstance::serviceName(const QString &dataFolder)
@@ -95,14 +186,31 @@ QString SingleInstance::lockFilePath(const QString &dataFolder)
 SingleInstance::Start SingleInstance::start()
 {
     QDir().mkpath(m_dataFolder);
-    if (!m_lock.tryLock(0) && !takeOverLockOfDeadHolder()) {
-        if (m_lock.error() == QLockFile::LockFailedError && !holderIsGone())
-            return handOver();
-        // A folder this copy cannot write to keeps nothing it could lose; the copy runs unguarded.
+    const Locking locking = lockFile(lockFilePath(m_dataFolder));
+    switch (locking.state) {
+    case Locking::State::heldByAnother: {
+        const Start start = handOver(locking.descriptor);
+        ::close(locking.descriptor);
+        return start;
+    }
+    case Locking::State::impossible:
+        // A folder this copy cannot lock in keeps nothing it could lose; the copy runs unguarded.
         return {Outcome::first,
                 u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use "
-                u"the same data at the same time"_s.arg(QDir::toNativeSeparators(m_dataFolder),
-                                                        writeFailure(m_dataFolder))};
+                u"the same data at the same time"_s.arg(
+                    QDir::toNativeSeparators(m_dataFolder),
+                    QFileInfo(m_dataFolder).isDir() ? locking.problem : u"the folder cannot be created"_s)};
+    case Locking::State::taken:
+        break;
+    }
+    m_lockDescriptor = locking.descriptor;
+    m_lockFileWritable = locking.writable;
+    if (m_lockFileWritable) {
+        // Only now, held, is the file this copy's to write. Where the disk is full it names no one, which
+        // only messages miss.
+        const QByteArray content = lockFileContent();
+        if (::ftruncate(m_lockDescriptor, 0) == 0)
+            (void)!::pwrite(m_lockDescriptor, content.constData(), size_t(content.size()), 0);
     }
     const QString name = serviceName(m_dataFolder);
     if (!m_bus.isConnected())
@@ -123,76 +231,12 @@ SingleInstance::Start SingleInstance::start()
     return {};
 }
 
-namespace {
-
-// Whether the lock's process id names a process of this machine that no longer runs.
-bool holderProcessIsGone(const QLockFile &lock)
+SingleInstance::Start SingleInstance::handOver(int lockDescriptor)
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    // A process id names a process of this machine only.
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Whether a copy that runs holds the lock file open at `descriptor`, after trying to lock it in its place:
-// QLockFile keeps its file locked for as long as it holds it, also where its process id names no process here
-// (another process-id namespace). Where the file system has no such locks, nothing says it is held.
-bool lockedByItsHolder(int descriptor)
-{
-    return ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-}
-
-} // namespace
-
-bool SingleInstance::holderIsGone() const
-{
-    if (!holderProcessIsGone(m_lock))
-        return false;
-    const int descriptor =
-        ::open(QFile::encodeName(m_lock.fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return true; // gone with its file, or not to be opened: the process id decides
-    const bool held = lockedByItsHolder(descriptor);
-    ::close(descriptor);
-    return !held;
-}
-
-bool SingleInstance::takeOverLockOfDeadHolder()
-{
-    // QLockFile removes the lock of a holder that has died only once it has written a second lock file
-    // beside it, which a full disk refuses: the dead holder would pass for a running copy that does not
-    // answer. Removing a file needs no room. The file is removed while this copy holds it locked, and only
-    // when the path still names it: no other copy can meanwhile have put its own lock there.
-    if (m_lock.error() != QLockFile::LockFailedError)
-        return false;
-    const QByteArray path = QFile::encodeName(m_lock.fileName());
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return false;
-    struct stat opened = {};
-    struct stat named = {};
-    const bool removed = !lockedByItsHolder(descriptor) && holderProcessIsGone(m_lock) &&
-                         ::fstat(descriptor, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
-                         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-                         ::unlink(path.constData()) == 0;
-    ::close(descriptor);
-    return removed && m_lock.tryLock(0);
-}
-
-SingleInstance::Start SingleInstance::handOver()
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    const QString holder = m_lock.getLockInfo(&pid, &host, &application) ? u"process %1"_s.arg(pid)
-                                                                          : u"another process"_s;
     const QString folder = QDir::toNativeSeparators(m_dataFolder);
     const auto failed = [&](const QString &reason) {
+        // Read only now, by when a copy that has just taken the lock has named itself in the file.
+        const QString holder = holderNamedIn(lockDescriptor);
         return Start{Outcome::unreachable,
                      u"Tessivo is already running on %1 (%2) but cannot be reached over the session bus: %3. "
                      u"Switch to that copy, or quit it, and start again."_s.arg(folder, holder, reason)};

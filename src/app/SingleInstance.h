@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
 /// One running copy of the program per data folder, as a Mac app runs once per user: the first copy
-/// holds a lock file in the folder and answers on the session bus under a name made from the folder; a
-/// later copy on the same folder asks it to bring its window forward and ends, so the two never rewrite
-/// each other's files. A lock left by a copy that has crashed is taken over. Main thread only.
+/// holds the lock file in the folder locked (flock) and answers on the session bus under a name made from
+/// the folder; a later copy on the same folder asks it to bring its window forward and ends, so the two
+/// never rewrite each other's files. Only that lock decides which copy runs: the system drops it when its
+/// holder ends, however it ends, so a file left by a crashed copy, or put there by anyone else, keeps no
+/// copy out; the file is never removed. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
 
     /// Creates the folder, takes its lock or hands over to the copy that holds it. Call once.
     [[nodiscard]] Start start();
-    /// Gives the folder up: removes the lock and leaves the bus. For an end of the copy that skips the
+    /// Gives the folder up: unlocks the lock file and leaves the bus. For an end of the copy that skips the
     /// destructor, which does the same.
     void release();
     /// What runs when a later copy hands over: bringing the window forward.
@@ -53,15 +54,15 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
 
 private:
-    /// Whether the lock's holder is a process of this machine that no longer runs and holds its file no more.
-    [[nodiscard]] bool holderIsGone() const;
-    /// After a failed `tryLock`: removes the lock of a holder that is gone and takes it.
-    [[nodiscard]] bool takeOverLockOfDeadHolder();
-    [[nodiscard]] Start handOver();
+    /// For a copy that found the lock file at `lockDescriptor` held by another.
+    [[nodiscard]] Start handOver(int lockDescriptor);
 
     QString m_dataFolder;
     QDBusConnection m_bus;
-    QLockFile m_lock;
+    /// The lock file, open and locked while this copy holds the folder; -1 otherwise.
+    int m_lockDescriptor = -1;
+    /// Whether this copy may write the lock file: it names itself there, and no one once it ends.
+    bool m_lockFileWritable = false;
     QString m_serviceName;
     std::function<void()> m_activate;
 };

@@ -14,12 +14,19 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +73,65 @@ void writeLockOfADeadCopy(const QString &folder)
     writeLocalFile(SingleInstance::lockFilePath(folder), lockContent(deadProcessId()));
 }
 
+// What a copy says when it runs though nothing keeps another from the folder, for `reason`; nothing when
+// `reason` is empty.
+QString unguardedStart(const QString &folder, const QString &reason)
+{
+    if (reason.isEmpty())
+        return {};
+    return u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use the same data "
+           u"at the same time"_s.arg(folder, reason);
+}
+
+// Whether a process holds the file at `path` locked, as a copy that runs holds its lock file: trying the
+// lock fails while one does.
+bool lockIsHeld(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return held;
+}
+
+// The process id the lock file names first.
+qint64 processIdNamedIn(const QString &lockFile)
+{
+    return readLocalFile(lockFile).split('\n').constFirst().toLongLong();
+}
+
+// A process that lives until the object ends and holds nothing: a copy of sleep named as the program is.
+class ProcessCalledTessivo final
+{
+public:
+    explicit ProcessCalledTessivo(const QString &folder)
+    {
+        const QString copy = QDir(folder).filePath(u"tessivo"_s);
+        if (!QFile::copy(QStandardPaths::findExecutable(u"sleep"_s), copy))
+            qFatal("cannot copy sleep");
+        m_process.start(copy, {u"1000"_s});
+        if (!m_process.waitForStarted())
+            qFatal("cannot run the copy of sleep");
+    }
+    ~ProcessCalledTessivo()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    ProcessCalledTessivo(const ProcessCalledTessivo &) = delete;
+    ProcessCalledTessivo &operator=(const ProcessCalledTessivo &) = delete;
+
+    [[nodiscard]] qint64 processId() const { return m_process.processId(); }
+    [[nodiscard]] bool runs() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// What stands at the lock file's path before a copy starts.
+enum class Planted { liveProcessCalledTessivo, linkToAnotherFile, fifo, folder, hardLinkToAnotherFile };
+
 const QString journal = uR"([
     {
         "createdAt": "2026-01-02T03:04:05Z",
@@ -79,6 +145,8 @@ const QString journal = uR"([
 
 } // namespace
 
+Q_DECLARE_METATYPE(Planted)
+
 class tst_SingleInstance : public QObject
 {
     Q_OBJECT
@@ -89,8 +157,13 @@ private Q_SLOTS:
     void laterCopyHandsOverToTheOneHoldingTheFolder();
     void copiesOnOtherFoldersRunSideBySide();
     void lockOfACrashedCopyIsTakenOver();
-    void lockOfACrashedCopyWhereNothingCanBeWritten_data();
-    void lockOfACrashedCopyWhereNothingCanBeWritten();
+    void startWhereNothingCanBeWritten_data();
+    void startWhereNothingCanBeWritten();
+    void lockFileThatNoProcessHoldsIsNoRunningCopy_data();
+    void lockFileThatNoProcessHoldsIsNoRunningCopy();
+    void childProcessesDoNotKeepTheLock();
+    void copiesStartingTogetherRunOnlyOne_data();
+    void copiesStartingTogetherRunOnlyOne();
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
@@ -138,11 +211,11 @@ void tst_SingleInstance::laterCopyHandsOverToTheOneHoldingTheFolder()
             QCOMPARE(later.result().outcome, SingleInstance::Outcome::handedOver);
             QCOMPARE(activations, before + 1);
         }
-        QLockFile other(SingleInstance::lockFilePath(folder));
-        QVERIFY(!other.tryLock(0)); // the lock is still the first copy's
+        QVERIFY(lockIsHeld(SingleInstance::lockFilePath(folder))); // still the first copy's
     }
-    // Ended, the first copy leaves the folder to the next.
+    // Ended, the first copy leaves the folder to the next, and its lock file names no one.
     QVERIFY(!bus.interface()->isServiceRegistered(SingleInstance::serviceName(folder)).value());
+    QCOMPARE(readLocalFile(SingleInstance::lockFilePath(folder)), QByteArray());
     SingleInstance next(folder, bus);
     QCOMPARE(next.start().outcome, SingleInstance::Outcome::first);
     QDBusConnection::disconnectFromBus(u"first"_s);
@@ -187,23 +260,30 @@ void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
     QDBusConnection::disconnectFromBus(u"afterCrash"_s);
 }
 
-void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten_data()
+void tst_SingleInstance::startWhereNothingCanBeWritten_data()
 {
     QTest::addColumn<bool>("fullDisk");
-    QTest::addColumn<QString>("reason");
-    QTest::addRow("full disk") << true << u"File too large"_s;
-    QTest::addRow("folder that may not be written") << false << u"Permission denied"_s;
+    QTest::addColumn<bool>("crashedCopysLock");
+    QTest::addColumn<QString>("reason"); // why the copy runs unguarded; empty where it holds the lock
+    QTest::addRow("full disk") << true << true << QString();
+    QTest::addRow("folder that may not be written") << false << true << QString();
+    QTest::addRow("folder that may not be written, with no lock file")
+        << false << false << u"Permission denied"_s;
 }
 
-void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten()
+void tst_SingleInstance::startWhereNothingCanBeWritten()
 {
-    // QLockFile takes over a dead copy's lock only after writing a second lock file beside it. Where that
-    // cannot be written, the dead copy must not pass for one that runs and does not answer.
+    // A lock file that is there locks whether or not anything can be written, so a crashed copy's lock
+    // must not pass for a copy that runs and does not answer. Where there is none and none can be made,
+    // the copy runs and says so.
     QFETCH(bool, fullDisk);
+    QFETCH(bool, crashedCopysLock);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"Tessivo Full"_s);
-    writeLockOfADeadCopy(folder);
+    QVERIFY(QDir().mkpath(folder));
+    if (crashedCopysLock)
+        writeLockOfADeadCopy(folder);
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                   QFile::ExeGroup | QFile::ExeOther));
     const QFileDevice::Permissions writable = QFile::permissions(folder);
@@ -215,6 +295,7 @@ void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten()
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"cannotWrite"_s);
     SingleInstance::Start start;
+    bool held = false;
     {
         std::optional<FileSizeLimit> full;
         std::optional<UnprivilegedRights> rights;
@@ -228,12 +309,204 @@ void tst_SingleInstance::lockOfACrashedCopyWhereNothingCanBeWritten()
         }
         SingleInstance copy(folder, bus);
         start = copy.start();
+        held = lockIsHeld(SingleInstance::lockFilePath(folder));
     }
     QDBusConnection::disconnectFromBus(u"cannotWrite"_s);
     QCOMPARE(start.outcome, SingleInstance::Outcome::first);
-    QCOMPARE(start.message,
-             u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use the same "
-             u"data at the same time"_s.arg(folder, reason));
+    QCOMPARE(held, reason.isEmpty());
+    QCOMPARE(start.message, unguardedStart(folder, reason));
+}
+
+void tst_SingleInstance::lockFileThatNoProcessHoldsIsNoRunningCopy_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("reason"); // why the copy runs unguarded; empty where it holds the lock
+    const QString notRegular = u"it is not a regular file"_s;
+    QTest::addRow("naming a live process called tessivo") << Planted::liveProcessCalledTessivo << QString();
+    QTest::addRow("symbolic link to another file") << Planted::linkToAnotherFile << notRegular;
+    QTest::addRow("FIFO") << Planted::fifo << notRegular;
+    QTest::addRow("folder") << Planted::folder << notRegular;
+    QTest::addRow("hard link to another file") << Planted::hardLinkToAnotherFile << QString();
+}
+
+void tst_SingleInstance::lockFileThatNoProcessHoldsIsNoRunningCopy()
+{
+    // Anyone may put something at the lock file's path. Unless a process holds it locked, no copy runs
+    // there: this one starts, neither waits on it nor writes through it, and leaves it where it is.
+    QFETCH(Planted, planted);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Tessivo Full"_s);
+    const QString lockFile = SingleInstance::lockFilePath(folder);
+    const QString other = dir.filePath(u"notes.txt"_s);
+    const QByteArray otherContent = lockContent(deadProcessId());
+    writeLocalFile(other, otherContent);
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<ProcessCalledTessivo> impostor;
+    switch (planted) {
+    case Planted::liveProcessCalledTessivo:
+        impostor.emplace(dir.path());
+        writeLocalFile(lockFile, lockContent(impostor->processId()));
+        break;
+    case Planted::linkToAnotherFile:
+        QVERIFY(QFile::link(other, lockFile));
+        break;
+    case Planted::fifo:
+        QVERIFY(makeFifo(lockFile));
+        break;
+    case Planted::folder:
+        QVERIFY(QDir().mkpath(lockFile));
+        break;
+    case Planted::hardLinkToAnotherFile:
+        QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(lockFile).constData()), 0);
+        break;
+    }
+    const QFileInfo before(lockFile);
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"planted"_s);
+    {
+        SingleInstance copy(folder, bus);
+        FifoGuard guard(lockFile);
+        const SingleInstance::Start start = copy.start();
+        QVERIFY2(!guard.end(), "the start waited on the FIFO");
+        QCOMPARE(start.outcome, SingleInstance::Outcome::first);
+        QCOMPARE(start.message, unguardedStart(folder, reason));
+        if (reason.isEmpty())
+            QVERIFY(lockIsHeld(lockFile));
+        if (impostor) {
+            QCOMPARE(processIdNamedIn(lockFile), QCoreApplication::applicationPid());
+            QVERIFY(impostor->runs());
+        }
+    }
+    QDBusConnection::disconnectFromBus(u"planted"_s);
+    QCOMPARE(readLocalFile(other), otherContent);
+    const QFileInfo after(lockFile);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), before.isFile());
+}
+
+void tst_SingleInstance::childProcessesDoNotKeepTheLock()
+{
+    // The program runs tools; one still running after the copy ended must not hold the folder for it.
+    QTemporaryDir dir;
+    const QString lockFile = SingleInstance::lockFilePath(dir.path());
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"withChild"_s);
+    SingleInstance copy(dir.path(), bus);
+    QCOMPARE(copy.start().outcome, SingleInstance::Outcome::first);
+    QProcess child;
+    child.start(QStandardPaths::findExecutable(u"sleep"_s), {u"1000"_s});
+    QVERIFY(child.waitForStarted());
+    const auto endChild = qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished();
+    });
+    QVERIFY(lockIsHeld(lockFile));
+    copy.release();
+    QVERIFY(!lockIsHeld(lockFile));
+    QDBusConnection::disconnectFromBus(u"withChild"_s);
+}
+
+void tst_SingleInstance::copiesStartingTogetherRunOnlyOne_data()
+{
+    QTest::addColumn<bool>("plantedLock");
+    QTest::addRow("new folder") << false;
+    QTest::addRow("lock naming a live process called tessivo") << true;
+}
+
+void tst_SingleInstance::copiesStartingTogetherRunOnlyOne()
+{
+    // Several processes start on one folder at the same moment, round after round. The copy that runs in a
+    // round is killed at its end, so the next round starts after a crash, on the lock file it left.
+    constexpr int rounds = 4;
+    constexpr int copiesPerRound = 4;
+    QFETCH(bool, plantedLock);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Tessivo Full"_s);
+    const QString lockFile = SingleInstance::lockFilePath(folder);
+    std::optional<ProcessCalledTessivo> impostor;
+    if (plantedLock) {
+        impostor.emplace(dir.path());
+        writeLocalFile(lockFile, lockContent(impostor->processId()));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_address);
+    QDBusConnection watcher = QDBusConnection::connectToBus(m_address, u"together"_s);
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"together"_s); });
+
+    struct Copy
+    {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QByteArray output;
+        // Its lines so far, the last one complete.
+        QList<QByteArray> lines()
+        {
+            output += process->readAllStandardOutput();
+            QList<QByteArray> complete = output.split('\n');
+            complete.removeLast();
+            return complete;
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Copy> copies(copiesPerRound);
+        const auto endAll = qScopeGuard([&copies] {
+            for (Copy &copy : copies) {
+                copy.process->kill();
+                copy.process->waitForFinished();
+            }
+        });
+        for (Copy &copy : copies) {
+            copy.process->setProcessEnvironment(environment);
+            copy.process->start(u"" SINGLE_INSTANCE_STARTER ""_s, {folder});
+        }
+        const auto allSaid = [&copies](qsizetype lineCount) {
+            return std::all_of(copies.begin(), copies.end(),
+                               [lineCount](Copy &copy) { return copy.lines().size() >= lineCount; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid(1), 30'000); // all ready
+        for (Copy &copy : copies)
+            copy.process->write("go\n");
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid(2), 30'000);
+
+        // One runs; every other hands over to it, or names it as the copy it cannot reach.
+        std::vector<Copy *> running;
+        for (Copy &copy : copies) {
+            if (copy.lines().at(1).startsWith("first\t"))
+                running.push_back(&copy);
+        }
+        QCOMPARE(running.size(), size_t(1));
+        Copy &first = *running.front();
+        QCOMPARE(first.lines().at(1), QByteArray("first\t"));
+        const qint64 firstProcess = first.process->processId();
+        int handedOver = 0;
+        for (Copy &copy : copies) {
+            if (&copy == &first)
+                continue;
+            QTRY_COMPARE_WITH_TIMEOUT(copy.process->state(), QProcess::NotRunning, 30'000);
+            const QByteArray said = copy.lines().at(1);
+            if (said == "handedOver\t") {
+                QCOMPARE(copy.process->exitCode(), 0);
+                ++handedOver;
+            } else {
+                QVERIFY2(said.startsWith("unreachable\tTessivo is already running on ") &&
+                             said.contains(QByteArray("(process " + QByteArray::number(firstProcess) + ")")),
+                         said.constData());
+                QCOMPARE(copy.process->exitCode(), 1);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(first.lines().count("activated"), qsizetype(handedOver), 30'000);
+        QCOMPARE(first.process->state(), QProcess::Running);
+        QVERIFY(lockIsHeld(lockFile));
+        QCOMPARE(processIdNamedIn(lockFile), firstProcess);
+
+        first.process->kill();
+        QVERIFY(first.process->waitForFinished());
+        QVERIFY(!lockIsHeld(lockFile));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !watcher.interface()->isServiceRegistered(SingleInstance::serviceName(folder)).value(), 30'000);
+    }
+    if (impostor)
+        QVERIFY(impostor->runs());
 }
 
 void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy()
