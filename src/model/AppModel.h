@@ -472,8 +472,8 @@ public:
     void updateStatus(JournalStatus status, const Grant &grant);
     /// Also sets the status to "review later".
     void updateReviewDate(const QDateTime &reviewDate, const Grant &grant);
-    /// Marks the grants expected and accepts those that changed; false when a save or the
-    /// acceptance failed or was refused.
+    /// Marks the grants expected in one journal save (all of them, or none when it fails), then accepts
+    /// those that changed in one baseline write; false when a save or the acceptance failed or was refused.
     bool markExpected(const QList<Grant> &grants);
     /// Accepts the changes of the given journal keys into the reviewed baseline; true also when
     /// none of them is changed.
@@ -682,9 +682,8 @@ private:
     // ---- grant lists, groups, journal edits, grant actions and the report ----
     Workspace &m_workspace;
     const ProcessRunner &m_processRunner;
-    /// Saves one journal edit and publishes the store's entries, or the error.
-    void saveJournalEdit(const Grant &grant, const QString &note, JournalStatus status,
-                         const std::optional<QDateTime> &reviewDate);
+    /// Runs `write`, a save through the journal store, and publishes the store's entries, or the error.
+    void saveJournal(const std::function<void()> &write);
     /// The guard of both review markings: sets the refusal text and returns false while blocked.
     bool reviewMarkingAllowed(const QString &blockedText);
     /// Clears the selection when the selected grant of the scan has one of the journal keys.
