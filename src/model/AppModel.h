@@ -488,6 +488,9 @@ public:
         QString error; ///< the tool's standard error, trimmed; why it did not run when it did not
         /// The tool reported success, but the permission scan after it still finds the grant granted.
         bool stillGranted = false;
+        /// The tool reported success, but the permission scan after it could not read the grant's database:
+        /// whether the grant is gone is not known.
+        bool unchecked = false;
     };
     /// The identity the reset tool is given: the app's bundle identifier, else a client recorded as
     /// a bundle identifier; none when that is no plausible bundle identifier.
@@ -497,8 +500,8 @@ public:
     [[nodiscard]] ResetResult resetResult(const Grant &grant) const;
     /// Runs `resetResult` in the background; when the tool reports success, scans the permissions again
     /// (after any scan already under way, which may have read them before the reset). Then hands the outcome
-    /// to `done` on the main thread, unless `context` is gone by then: `ok` only when that scan no longer
-    /// finds the grant granted, else `stillGranted`.
+    /// to `done` on the main thread, unless `context` is gone by then: `ok` only when that scan read the
+    /// grant's database and no longer finds the grant granted; else `stillGranted` or `unchecked`.
     void resetPermission(const Grant &grant, QObject *context, std::function<void(const ResetResult &)> done);
     /// Moves the grant's app to the Trash; the outcome comes in `actionMessage`, and a success
     /// starts a permission scan.
