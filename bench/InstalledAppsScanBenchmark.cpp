@@ -1,11 +1,12 @@
 // The installed-app scan over 500 unsigned bundles with 2 MiB executables, so that every check hashes
 // its executable, beside sha256sum over the same files: the hashing is the limit of this work.
 
+#include "BenchmarkMain.h"
+
 #include "core/InstalledAppsScanner.h"
 #include "platform/CodeSigning.h"
 #include "platform/SystemRoot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -123,10 +124,5 @@ BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, fixture);
 }

@@ -4,6 +4,7 @@
 
 #include "core/SignatureChecker.h"
 
+#include "BenchmarkMain.h"
 #include "MachOSigner.h"
 #include "TestSigningAuthority.h"
 
@@ -11,7 +12,6 @@
 #include "platform/OpenSsl.h"
 #include "platform/SystemRoot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -110,10 +110,5 @@ BENCHMARK(BM_OpenSslSha256)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, fixture);
 }

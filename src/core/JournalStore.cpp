@@ -59,6 +59,15 @@ JournalEntry entryFromJson(const QJsonValue &value, const QString &path, qsizety
     return entry;
 }
 
+/// The entry that `edit` makes of the one in `entries`: its `createdAt` kept, `updatedAt` now.
+JournalEntry edited(const QHash<QString, JournalEntry> &entries, const JournalStore::Edit &edit,
+                    const QDateTime &now)
+{
+    const auto existing = entries.constFind(edit.key);
+    const QDateTime createdAt = existing != entries.cend() ? existing->createdAt : now;
+    return JournalEntry{edit.key, edit.note, edit.status, createdAt, now, edit.reviewDate};
+}
+
 } // namespace
 
 JournalStore::JournalStore(const QString &folderPath, const SystemRoot &root, Clock now)
@@ -91,11 +100,11 @@ QHash<QString, JournalEntry> JournalStore::decode(const QByteArray &bytes, const
     return entries;
 }
 
-QByteArray JournalStore::encode() const
+QByteArray JournalStore::encode(const QHash<QString, JournalEntry> &entries)
 {
     QList<const JournalEntry *> sorted;
-    sorted.reserve(m_entries.size());
-    for (const JournalEntry &entry : m_entries)
+    sorted.reserve(entries.size());
+    for (const JournalEntry &entry : entries)
         sorted.append(&entry);
     std::sort(sorted.begin(), sorted.end(), [](const JournalEntry *a, const JournalEntry *b) {
         const int order = TextOrder::comparePlain(a->key, b->key);
@@ -143,12 +152,12 @@ StoreError JournalStore::keepUnreadableFile(const StoreError &loadError, const Q
 
 void JournalStore::save()
 {
-    write(boundedEncoding());
+    write(boundedEncoding(m_entries));
 }
 
-QByteArray JournalStore::boundedEncoding() const
+QByteArray JournalStore::boundedEncoding(const QHash<QString, JournalEntry> &entries)
 {
-    QByteArray bytes = encode();
+    QByteArray bytes = encode(entries);
     if (bytes.size() > maximumFileSize) {
         const QLocale c = QLocale::c();
         throw StoreError(
@@ -181,17 +190,15 @@ std::optional<JournalEntry> JournalStore::entry(const Grant &grant) const
 JournalEntry JournalStore::upsertEntry(const Grant &grant, const QString &note, JournalStatus status,
                                        const std::optional<QDateTime> &reviewDate)
 {
-    const QDateTime now = m_now();
     const QString key = grant.journalKey();
+    const JournalEntry entry = edited(m_entries, Edit{key, note, status, reviewDate}, m_now());
     const auto existing = m_entries.constFind(key);
-    const QDateTime createdAt = existing != m_entries.cend() ? existing->createdAt : now;
-    JournalEntry entry{key, note, status, createdAt, now, reviewDate};
     const std::optional<JournalEntry> previous =
         existing != m_entries.cend() ? std::optional(*existing) : std::nullopt;
     m_entries.insert(key, entry);
     QByteArray bytes;
     try {
-        bytes = boundedEncoding();
+        bytes = boundedEncoding(m_entries);
     } catch (const StoreError &) {
         // An edit that can never be saved is not kept: every later save would fail with it.
         if (previous)
@@ -202,6 +209,20 @@ JournalEntry JournalStore::upsertEntry(const Grant &grant, const QString &note, 
     }
     write(bytes);
     return entry;
+}
+
+void JournalStore::upsertEntries(const QList<Edit> &edits)
+{
+    if (edits.isEmpty())
+        return;
+    const QDateTime now = m_now();
+    // Built aside and taken only once written: a failed save leaves no part of the batch behind.
+    QHash<QString, JournalEntry> entries = m_entries;
+    entries.reserve(entries.size() + edits.size());
+    for (const Edit &edit : edits)
+        entries.insert(edit.key, edited(entries, edit, now));
+    write(boundedEncoding(entries));
+    m_entries = std::move(entries);
 }
 
 void JournalStore::reset()

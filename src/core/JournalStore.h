@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,15 @@ class JournalStore final
 {
 public:
     using Clock = std::function<QDateTime()>;
+
+    /// New values for the entry under `key`, a grant's journal key.
+    struct Edit
+    {
+        QString key;
+        QString note;
+        JournalStatus status = JournalStatus::Unknown;
+        std::optional<QDateTime> reviewDate;
+    };
 
     static constexpr QStringView fileName = u"Journal.json";
     /// The most a Journal.json may hold, in bytes: a real one holds kilobytes, a few megabytes at most.
@@ -64,13 +74,17 @@ public:
     /// `maximumFileSize`: then the earlier entry stays.
     JournalEntry upsertEntry(const Grant &grant, const QString &note, JournalStatus status,
                              const std::optional<QDateTime> &reviewDate);
+    /// Stores every edit as `upsertEntry` does, all with one `updatedAt`, and saves once: all of them or,
+    /// when the save throws, none (the entries stay exactly as they were). Of two edits of one key the
+    /// later wins; no edits write nothing.
+    void upsertEntries(const QList<Edit> &edits);
     /// Empties the journal and removes the file; the entries stay empty when the removal fails.
     void reset();
 
 private:
-    [[nodiscard]] QByteArray encode() const;
-    /// `encode()`; throws, writing nothing, when that holds more than `maximumFileSize` bytes.
-    [[nodiscard]] QByteArray boundedEncoding() const;
+    [[nodiscard]] static QByteArray encode(const QHash<QString, JournalEntry> &entries);
+    /// `encode(entries)`; throws, writing nothing, when that holds more than `maximumFileSize` bytes.
+    [[nodiscard]] static QByteArray boundedEncoding(const QHash<QString, JournalEntry> &entries);
     /// Writes the encoded entries, setting aside first an unreadable file still in place.
     void write(const QByteArray &bytes);
     /// Renames the file that failed to load; returns the load error with what became of the file.

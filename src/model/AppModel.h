@@ -472,8 +472,8 @@ public:
     void updateStatus(JournalStatus status, const Grant &grant);
     /// Also sets the status to "review later".
     void updateReviewDate(const QDateTime &reviewDate, const Grant &grant);
-    /// Marks the grants expected and accepts those that changed; false when a save or the
-    /// acceptance failed or was refused.
+    /// Marks the grants expected in one journal save (all of them, or none when it fails), then accepts
+    /// those that changed in one baseline write; false when a save or the acceptance failed or was refused.
     bool markExpected(const QList<Grant> &grants);
     /// Accepts the changes of the given journal keys into the reviewed baseline; true also when
     /// none of them is changed.
@@ -488,6 +488,9 @@ public:
         QString error; ///< the tool's standard error, trimmed; why it did not run when it did not
         /// The tool reported success, but the permission scan after it still finds the grant granted.
         bool stillGranted = false;
+        /// The tool reported success, but the permission scan after it could not read the grant's database:
+        /// whether the grant is gone is not known.
+        bool unchecked = false;
     };
     /// The identity the reset tool is given: the app's bundle identifier, else a client recorded as
     /// a bundle identifier; none when that is no plausible bundle identifier.
@@ -497,8 +500,8 @@ public:
     [[nodiscard]] ResetResult resetResult(const Grant &grant) const;
     /// Runs `resetResult` in the background; when the tool reports success, scans the permissions again
     /// (after any scan already under way, which may have read them before the reset). Then hands the outcome
-    /// to `done` on the main thread, unless `context` is gone by then: `ok` only when that scan no longer
-    /// finds the grant granted, else `stillGranted`.
+    /// to `done` on the main thread, unless `context` is gone by then: `ok` only when that scan read the
+    /// grant's database and no longer finds the grant granted; else `stillGranted` or `unchecked`.
     void resetPermission(const Grant &grant, QObject *context, std::function<void(const ResetResult &)> done);
     /// Moves the grant's app to the Trash; the outcome comes in `actionMessage`, and a success
     /// starts a permission scan.
@@ -682,9 +685,8 @@ private:
     // ---- grant lists, groups, journal edits, grant actions and the report ----
     Workspace &m_workspace;
     const ProcessRunner &m_processRunner;
-    /// Saves one journal edit and publishes the store's entries, or the error.
-    void saveJournalEdit(const Grant &grant, const QString &note, JournalStatus status,
-                         const std::optional<QDateTime> &reviewDate);
+    /// Runs `write`, a save through the journal store, and publishes the store's entries, or the error.
+    void saveJournal(const std::function<void()> &write);
     /// The guard of both review markings: sets the refusal text and returns false while blocked.
     bool reviewMarkingAllowed(const QString &blockedText);
     /// Clears the selection when the selected grant of the scan has one of the journal keys.

@@ -67,7 +67,8 @@ void AppModel::resetPermission(const Grant &grant, QObject *context,
     // The tool may take up to the runner's time limit; the window goes on meanwhile.
     auto *watcher = new QFutureWatcher<ResetResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, context,
-            [this, watcher, context, key = grant.journalKey(), done = std::move(done)] {
+            [this, watcher, context, key = grant.journalKey(), source = grant.sourceDatabase,
+             done = std::move(done)] {
                 const ResetResult result = watcher->result();
                 if (!result.ok) {
                     done(result);
@@ -75,13 +76,19 @@ void AppModel::resetPermission(const Grant &grant, QObject *context,
                 }
                 // A tool may report success and remove nothing (a system-level grant, say): what the
                 // permission scan then finds decides.
-                rescanThen(context, [this, result, key, done] {
+                rescanThen(context, [this, result, key, source, done] {
                     ResetResult checked = result;
                     checked.stillGranted = std::any_of(
                         m_result.grants.cbegin(), m_result.grants.cend(), [&key](const Grant &found) {
                             return found.isGranted() && found.journalKey() == key;
                         });
-                    checked.ok = !checked.stillGranted;
+                    // A database that could not be read holds no grants for the scan, gone or not.
+                    checked.unchecked =
+                        !checked.stillGranted && std::any_of(m_result.issues.cbegin(), m_result.issues.cend(),
+                                                             [&source](const ScanIssue &issue) {
+                                                                 return issue.sourceDatabase == source;
+                                                             });
+                    checked.ok = !checked.stillGranted && !checked.unchecked;
                     done(checked);
                 });
             });

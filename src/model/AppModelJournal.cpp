@@ -13,12 +13,14 @@ namespace {
 
 constexpr int reviewLaterDays = 90;
 
-QSet<QString> journalKeys(const QList<Grant> &grants)
+/// The current entry with a new status; a first "review later" gets a date.
+JournalStore::Edit withStatus(const JournalEntry &current, JournalStatus status)
 {
-    QSet<QString> keys;
-    for (const Grant &grant : grants)
-        keys.insert(grant.journalKey());
-    return keys;
+    std::optional<QDateTime> reviewDate = current.reviewDate;
+    // Calendar days in the user's time zone: the time of day stays across a change of daylight time.
+    if (status == JournalStatus::ReviewLater && !reviewDate)
+        reviewDate = QDateTime::currentDateTime().addDays(reviewLaterDays).toUTC();
+    return JournalStore::Edit{current.key, current.note, status, reviewDate};
 }
 
 } // namespace
@@ -33,13 +35,12 @@ JournalEntry AppModel::entry(const Grant &grant) const
     return JournalEntry{key, QString(), JournalStatus::Unknown, now, now, std::nullopt};
 }
 
-void AppModel::saveJournalEdit(const Grant &grant, const QString &note, JournalStatus status,
-                               const std::optional<QDateTime> &reviewDate)
+void AppModel::saveJournal(const std::function<void()> &write)
 {
     try {
-        m_journalStore->upsertEntry(grant, note, status, reviewDate);
+        write();
     } catch (const StoreError &error) {
-        // The store keeps the edit in memory; the next good save writes it.
+        // A single edit stays in the store's memory for the next good save; a batch leaves nothing there.
         setJournalError(u"Journal save failed: "_s + error.printedForm());
         return;
     }
@@ -50,29 +51,33 @@ void AppModel::saveJournalEdit(const Grant &grant, const QString &note, JournalS
 void AppModel::updateNote(const QString &note, const Grant &grant)
 {
     const JournalEntry current = entry(grant);
-    saveJournalEdit(grant, note, current.status, current.reviewDate);
+    saveJournal([&] { m_journalStore->upsertEntry(grant, note, current.status, current.reviewDate); });
 }
 
 void AppModel::updateStatus(JournalStatus status, const Grant &grant)
 {
-    const JournalEntry current = entry(grant);
-    std::optional<QDateTime> reviewDate = current.reviewDate;
-    // Calendar days in the user's time zone: the time of day stays across a change of daylight time.
-    if (status == JournalStatus::ReviewLater && !reviewDate)
-        reviewDate = QDateTime::currentDateTime().addDays(reviewLaterDays).toUTC();
-    saveJournalEdit(grant, current.note, status, reviewDate);
+    const JournalStore::Edit edit = withStatus(entry(grant), status);
+    saveJournal([&] { m_journalStore->upsertEntry(grant, edit.note, edit.status, edit.reviewDate); });
 }
 
 void AppModel::updateReviewDate(const QDateTime &reviewDate, const Grant &grant)
 {
-    saveJournalEdit(grant, entry(grant).note, JournalStatus::ReviewLater, reviewDate);
+    const QString note = entry(grant).note;
+    saveJournal([&] { m_journalStore->upsertEntry(grant, note, JournalStatus::ReviewLater, reviewDate); });
 }
 
 bool AppModel::markExpected(const QList<Grant> &grants)
 {
-    const QSet<QString> keys = journalKeys(grants);
-    for (const Grant &grant : grants)
-        updateStatus(JournalStatus::Expected, grant);
+    QSet<QString> keys;
+    QList<JournalStore::Edit> edits;
+    edits.reserve(grants.size());
+    for (const Grant &grant : grants) {
+        edits.append(withStatus(entry(grant), JournalStatus::Expected));
+        keys.insert(edits.constLast().key);
+    }
+    // One write for all the grants: every status is saved, or none.
+    if (!edits.isEmpty())
+        saveJournal([&] { m_journalStore->upsertEntries(edits); });
     if (m_journalError)
         return false;
 

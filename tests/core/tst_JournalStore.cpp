@@ -1,3 +1,4 @@
+#include "FileReplacements.h"
 #include "FileSizeLimit.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
@@ -78,6 +79,9 @@ private Q_SLOTS:
     void fullDiskKeepsTheFileWhole_data();
     void fullDiskKeepsTheFileWhole();
     void journalTooLargeIsNotWritten();
+    void upsertEntriesSavesOnce();
+    void failedUpsertEntriesKeepNone_data();
+    void failedUpsertEntriesKeepNone();
     void reset();
     void linkAtTheFile_data();
     void linkAtTheFile();
@@ -490,6 +494,92 @@ void tst_JournalStore::journalTooLargeIsNotWritten()
     } catch (const StoreError &) {
     }
     QCOMPARE(setup.store.entry(camera)->note, u"short"_s);
+}
+
+void tst_JournalStore::upsertEntriesSavesOnce()
+{
+    Setup setup;
+    const QDateTime created = utc(u"2024-03-01T12:00:00Z"_s);
+    setup.now = created;
+    const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
+    const Grant microphone = grantOf(u"kTCCServiceMicrophone"_s, u"b"_s);
+    const QDateTime reviewDate = utc(u"2024-04-01T09:00:00Z"_s);
+    setup.store.upsertEntry(camera, u"old"_s, JournalStatus::ReviewLater, reviewDate);
+
+    FileReplacements replacements(setup.folder);
+    QVERIFY(replacements.holds());
+    setup.now = utc(u"2024-03-05T08:30:00Z"_s);
+    setup.store.upsertEntries(
+        {{camera.journalKey(), u"old"_s, JournalStatus::Expected, reviewDate},
+         {microphone.journalKey(), u"first"_s, JournalStatus::Unknown, std::nullopt},
+         {microphone.journalKey(), u"second"_s, JournalStatus::Expected, std::nullopt}});
+    setup.store.upsertEntries({});
+    QCOMPARE(replacements.count(u"Journal.json"_s), 1);
+
+    const QHash<QString, JournalEntry> expected{
+        {camera.journalKey(),
+         {camera.journalKey(), u"old"_s, JournalStatus::Expected, created, setup.now, reviewDate}},
+        {microphone.journalKey(),
+         {microphone.journalKey(), u"second"_s, JournalStatus::Expected, setup.now, setup.now, std::nullopt}},
+    };
+    QCOMPARE(setup.store.entries(), expected);
+    JournalStore reread(setup.folder, SystemRoot());
+    reread.load();
+    QCOMPARE(reread.entries(), expected);
+}
+
+void tst_JournalStore::failedUpsertEntriesKeepNone_data()
+{
+    QTest::addColumn<int>("room"); // bytes the disk takes beyond the size of the old file; -1: no bound
+    QTest::addColumn<int>("noteLength");
+    QTest::addColumn<QString>("message");
+    const QString tooLarge = u"File too large"_s;
+    QTest::addRow("no room beyond the old file") << 0 << 10 << tooLarge;
+    QTest::addRow("room for a part of the edits") << 2000 << 10 << tooLarge;
+    QTest::addRow("more than a journal holds")
+        << -1 << int(JournalStore::maximumFileSize) << u"at most 16 MiB"_s;
+}
+
+void tst_JournalStore::failedUpsertEntriesKeepNone()
+{
+    QFETCH(int, room);
+    QFETCH(int, noteLength);
+    QFETCH(QString, message);
+    Setup setup;
+    const Grant camera = grantOf(u"kTCCServiceCamera"_s, u"a"_s);
+    setup.store.upsertEntry(camera, u"kept"_s, JournalStatus::ReviewLater, std::nullopt);
+    const QHash<QString, JournalEntry> before = setup.store.entries();
+    const QByteArray file = readLocalFile(setup.store.fileURL());
+
+    QList<JournalStore::Edit> edits{
+        {camera.journalKey(), u"changed"_s, JournalStatus::Expected, std::nullopt}};
+    for (int i = 0; i < 50; ++i) {
+        edits.append({grantOf(u"kTCCServiceMicrophone"_s, u"client%1"_s.arg(i)).journalKey(),
+                      QString(noteLength, u'n'), JournalStatus::Expected, std::nullopt});
+    }
+    {
+        std::optional<FileSizeLimit> full;
+        if (room >= 0)
+            QVERIFY(full.emplace(rlim_t(file.size() + room)).holds());
+        try {
+            setup.store.upsertEntries(edits);
+            QFAIL("the save should fail");
+        } catch (const StoreError &error) {
+            QCOMPARE(error.domain(), StoreError::fileDomain.toString());
+            QVERIFY2(error.localizedDescription().contains(message),
+                     qPrintable(error.localizedDescription()));
+        }
+    }
+    QCOMPARE(setup.store.entries(), before);
+    QCOMPARE(readLocalFile(setup.store.fileURL()), file);
+    QCOMPARE(filesIn(setup.folder), QStringList{u"Journal.json"_s});
+
+    // Nothing of the batch waits in memory for the next save.
+    setup.store.save();
+    JournalStore reread(setup.folder, SystemRoot());
+    reread.load();
+    QCOMPARE(reread.entries().keys(), QStringList{camera.journalKey()});
+    QCOMPARE(reread.entry(camera)->note, u"kept"_s);
 }
 
 void tst_JournalStore::reset()

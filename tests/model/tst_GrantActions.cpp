@@ -287,14 +287,24 @@ void tst_GrantActions::theScanAfterTheResetDecides_data()
     QTest::addColumn<QByteArray>("tool");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("stillGranted");
+    QTest::addColumn<bool>("unchecked");
     QTest::addColumn<QString>("error");
-    QTest::addRow("removes the grant")
-        << ("#!/bin/sh\nexec '" + QByteArray(TCCUTIL_STANDIN) + "' \"$@\"\n") << true << false << QString();
+    const QByteArray userDatabase =
+        "\"$TESSIVO_SYSTEM_ROOT$TESSIVO_HOME/Library/Application Support/com.apple.TCC/TCC.db\"";
+    QTest::addRow("removes the grant") << ("#!/bin/sh\nexec '" + QByteArray(TCCUTIL_STANDIN) + "' \"$@\"\n")
+                                       << true << false << false << QString();
     QTest::addRow("reports success, removes nothing")
-        << QByteArray("#!/bin/sh\nexit 0\n") << false << true << QString();
+        << QByteArray("#!/bin/sh\nexit 0\n") << false << true << false << QString();
     QTest::addRow("warns, removes nothing")
-        << QByteArray("#!/bin/sh\necho 'cached' >&2\nexit 0\n") << false << true << u"cached"_s;
-    QTest::addRow("fails") << QByteArray("#!/bin/sh\nexit 1\n") << false << false << QString();
+        << QByteArray("#!/bin/sh\necho 'cached' >&2\nexit 0\n") << false << true << false << u"cached"_s;
+    // The scan after it cannot tell whether the grant is gone.
+    QTest::addRow("leaves the database unreadable")
+        << ("#!/bin/sh\nprintf 'not a database' > " + userDatabase + "\nexit 0\n") << false << false << true
+        << QString();
+    QTest::addRow("removes the database")
+        << ("#!/bin/sh\nrm " + userDatabase + "\necho 'moved' >&2\nexit 0\n") << false << false << true
+        << u"moved"_s;
+    QTest::addRow("fails") << QByteArray("#!/bin/sh\nexit 1\n") << false << false << false << QString();
 }
 
 void tst_GrantActions::theScanAfterTheResetDecides()
@@ -302,6 +312,7 @@ void tst_GrantActions::theScanAfterTheResetDecides()
     QFETCH(QByteArray, tool);
     QFETCH(bool, ok);
     QFETCH(bool, stillGranted);
+    QFETCH(bool, unchecked);
     QFETCH(QString, error);
     m_fixture->root.writeDatabase(m_fixture->root.userDatabase(),
                                   TccLayouts::macOS14 + tccInsert({camera, appId}) +
@@ -323,10 +334,11 @@ void tst_GrantActions::theScanAfterTheResetDecides()
     QTRY_VERIFY(outcome);
     QCOMPARE(outcome->ok, ok);
     QCOMPARE(outcome->stillGranted, stillGranted);
+    QCOMPARE(outcome->unchecked, unchecked);
     QCOMPARE(outcome->error, error);
     const bool granted = std::any_of(model->result().grants.cbegin(), model->result().grants.cend(),
                                      [](const Grant &candidate) { return candidate.service == camera; });
-    if (ok || stillGranted) {
+    if (ok || stillGranted || unchecked) {
         // Decided by a scan applied after the tool ran; what it found is on screen.
         QVERIFY(!applied.isEmpty());
         QCOMPARE(granted, stillGranted);

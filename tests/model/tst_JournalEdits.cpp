@@ -1,6 +1,8 @@
+#include "FileReplacements.h"
 #include "FileSizeLimit.h"
 #include "LocalFiles.h"
 #include "ModelFixture.h"
+#include "core/JournalStore.h"
 #include "model/AppModel.h"
 
 #include <QDir>
@@ -18,6 +20,20 @@ const ScanIssue unreadableUserDatabase{u"/Users/tester/Library/Application Suppo
                                        u"authorization denied"_s, std::nullopt};
 const ScanIssue corruptSystemDatabase{u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
                                       u"file is not a database"_s, std::nullopt};
+
+/// Camera grants of `count` apps, each a change since the baseline.
+QList<Grant> changedGrants(int count, AppModel &model)
+{
+    QList<Grant> grants;
+    AppModel::ChangeMarkers markers;
+    for (int i = 0; i < count; ++i) {
+        grants.append(makeGrant(u"com.example.app%1"_s.arg(i), u"/Applications/Example.app"_s, camera));
+        markers.insert(grants.constLast().journalKey(), GrantChangeKind::New);
+    }
+    model.setResult(scanOf(grants));
+    model.setChangeMarkers(markers);
+    return grants;
+}
 
 } // namespace
 
@@ -37,6 +53,8 @@ private Q_SLOTS:
     void noteTypedOnAFullDiskIsNotShownAsSaved();
     void markExpectedWithoutChangesLeavesTheBaseline();
     void markExpectedAcceptsChangedGrantsAndClearsTheSelection();
+    void markExpectedSavesEachFileOnce();
+    void markExpectedOnAFullDiskSavesNoStatus();
     void markExpectedIsRefusedWhileScanIssuesBlock_data();
     void markExpectedIsRefusedWhileScanIssuesBlock();
     void markExpectedOfNothingDependsOnTheJournalMessage();
@@ -179,6 +197,58 @@ void tst_JournalEdits::markExpectedAcceptsChangedGrantsAndClearsTheSelection()
     m_model->setSelectedGrantID(m_camera.id());
     QVERIFY(m_model->markExpected({m_microphone}));
     QCOMPARE(m_model->selectedGrantID(), std::optional(m_camera.id()));
+}
+
+void tst_JournalEdits::markExpectedSavesEachFileOnce()
+{
+    const QList<Grant> grants = changedGrants(300, *m_model);
+    FileReplacements replacements(m_fixture->dataFolder.path());
+    QVERIFY(replacements.holds());
+    QVERIFY(m_model->markExpected(grants));
+    QCOMPARE(replacements.count(u"Journal.json"_s), 1);
+    QCOMPARE(replacements.count(u"LastScan.json"_s), 1);
+
+    QVERIFY(m_model->changeMarkers().isEmpty());
+    JournalStore written(m_fixture->dataFolder.path(), SystemRoot());
+    written.load();
+    QCOMPARE(written.entries().size(), grants.size());
+    for (const JournalEntry &entry : written.entries())
+        QCOMPARE(entry.status, JournalStatus::Expected);
+    QCOMPARE(m_model->journalEntries().size(), grants.size());
+}
+
+void tst_JournalEdits::markExpectedOnAFullDiskSavesNoStatus()
+{
+    m_model->updateNote(u"kept"_s, m_camera);
+    const AppModel::JournalEntries entries = m_model->journalEntries();
+    const QByteArray before = readLocalFile(dataFile(u"Journal.json"_s));
+    const QList<Grant> grants = changedGrants(300, *m_model);
+    // Room for the statuses of some of the grants, not of all.
+    const qint64 room = 20000;
+    {
+        const FileSizeLimit full(rlim_t(before.size() + room));
+        QVERIFY(full.holds());
+        QVERIFY(!m_model->markExpected(grants));
+    }
+    QVERIFY(m_model->journalError());
+    QVERIFY2(m_model->journalError()->startsWith(u"Journal save failed: Error Domain="_s),
+             qPrintable(*m_model->journalError()));
+    QCOMPARE(m_model->journalEntries(), entries);
+    QCOMPARE(readLocalFile(dataFile(u"Journal.json"_s)), before);
+    QCOMPARE(m_model->changeMarkers().size(), grants.size());
+    QVERIFY(!QFile::exists(dataFile(u"LastScan.json"_s)));
+
+    // The next save writes its own edit and nothing of the failed action.
+    m_model->updateNote(u"saved"_s, m_microphone);
+    QVERIFY(!m_model->journalError());
+    JournalStore written(m_fixture->dataFolder.path(), SystemRoot());
+    written.load();
+    QCOMPARE(written.entries().size(), 2);
+    QCOMPARE(written.entry(m_camera)->note, u"kept"_s);
+
+    // With room, all of it is saved, more than the full disk would have taken.
+    QVERIFY(m_model->markExpected(grants));
+    QVERIFY(readLocalFile(dataFile(u"Journal.json"_s)).size() > before.size() + room);
 }
 
 void tst_JournalEdits::markExpectedIsRefusedWhileScanIssuesBlock_data()

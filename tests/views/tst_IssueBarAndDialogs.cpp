@@ -39,6 +39,9 @@ const auto cannotDisable =
 const auto couldNotDisable =
     u"Couldn't disable Camera for Example. macOS wouldn't let Tessivo reset it, often because the app is no "
     "longer installed or the grant is system-level. Remove it in System Settings \u25B8 Privacy & Security."_s;
+const auto unchecked =
+    u"Tessivo couldn't check whether Camera was disabled for Example: the permission database couldn't be "
+    "read. Check it in System Settings \u25B8 Privacy & Security."_s;
 const auto stillGranted =
     u"Couldn't disable Camera for Example. The reset reported success, but the permission is still granted, "
     u"often "
@@ -564,6 +567,7 @@ void tst_IssueBarAndDialogs::resetGuardRunsNothing()
     ResetScene reset("exit 0\n");
     QVERIFY(reset.scene->waitForFirstScan());
     Grant grant = makeGrant(appId, std::nullopt, service);
+    grant.sourceDatabase = userDatabaseSource; // the scene's one database, which the rescan reads
     grant.permission = u"Camera"_s;
     grant.app.displayName = u"Example"_s;
     grant.app.bundleIdentifier = bundleId;
@@ -596,6 +600,13 @@ void tst_IssueBarAndDialogs::failedReset_data()
     QTest::addRow("success that removes nothing") << QByteArray("exit 0\n") << stillGranted;
     QTest::addRow("success with a warning that removes nothing")
         << QByteArray("echo 'cached' >&2\nexit 0\n") << stillGranted + u"\n\n(cached)"_s;
+    // The scan after it cannot read the database the grant was in.
+    QTest::addRow("success that leaves the database unreadable")
+        << QByteArray(
+               "printf 'not a database' > "
+               "\"$TESSIVO_SYSTEM_ROOT$TESSIVO_HOME/Library/Application Support/com.apple.TCC/TCC.db\"\n"
+               "echo 'moved' >&2\nexit 0\n")
+        << unchecked + u"\n\n(moved)"_s;
 }
 
 void tst_IssueBarAndDialogs::failedReset()

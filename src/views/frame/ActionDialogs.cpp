@@ -16,6 +16,34 @@ bool isReset(const PendingGrantAction &action)
     return action.kind == PendingGrantAction::Kind::resetPermission;
 }
 
+/// What became of a reset: the model has scanned again after a reset that the tool reported as done, and
+/// seen whether it happened.
+QString resetMessage(const Grant &grant, const AppModel::ResetResult &result)
+{
+    const QString app = InvisibleCharacters::escaped(grant.app.bestDisplayName());
+    const QString permission = InvisibleCharacters::escaped(grant.permission);
+    if (result.ok)
+        return permission + u" was disabled for "_s + app + u"."_s;
+    QString message;
+    if (result.unchecked) {
+        message = u"Tessivo couldn't check whether "_s + permission + u" was disabled for "_s + app +
+                  u": the permission database couldn't be read. Check it in System Settings \u25B8 Privacy & "
+                  "Security."_s;
+    } else {
+        const QString why =
+            result.stillGranted
+                ? u". The reset reported success, but the permission is still granted, often because "
+                  "the grant is system-level."_s
+                : u". macOS wouldn't let Tessivo reset it, often because the app is no longer "
+                  "installed or the grant is system-level."_s;
+        message = u"Couldn't disable "_s + permission + u" for "_s + app + why +
+                  u" Remove it in System Settings \u25B8 Privacy & Security."_s;
+    }
+    if (!result.error.isEmpty())
+        message += u"\n\n("_s + result.error + u")"_s;
+    return message;
+}
+
 } // namespace
 
 ActionDialogs::ActionDialogs(AppModel &model, QWidget *host) : QObject(host), m_model(model), m_host(host) {}
@@ -148,29 +176,8 @@ void ActionDialogs::confirm()
     m_model.resetPermission(grant, this, [this, grant](const AppModel::ResetResult &result) {
         --m_resetsRunning;
         QApplication::restoreOverrideCursor();
-        reportReset(grant, result.ok, result.stillGranted, result.error);
+        m_model.setActionMessage(resetMessage(grant, result));
     });
-}
-
-void ActionDialogs::reportReset(const Grant &grant, bool ok, bool stillGranted, const QString &error)
-{
-    const QString app = InvisibleCharacters::escaped(grant.app.bestDisplayName());
-    const QString permission = InvisibleCharacters::escaped(grant.permission);
-    // The model has scanned again after a reset the tool reported as done, and seen whether it happened.
-    if (ok) {
-        m_model.setActionMessage(permission + u" was disabled for "_s + app + u"."_s);
-        return;
-    }
-    const QString why =
-        stillGranted ? u". The reset reported success, but the permission is still granted, often because "
-                       "the grant is system-level."_s
-                     : u". macOS wouldn't let Tessivo reset it, often because the app is no longer "
-                       "installed or the grant is system-level."_s;
-    QString message = u"Couldn't disable "_s + permission + u" for "_s + app + why +
-                      u" Remove it in System Settings \u25B8 Privacy & Security."_s;
-    if (!error.isEmpty())
-        message += u"\n\n("_s + error + u")"_s;
-    m_model.setActionMessage(message);
 }
 
 void ActionDialogs::closeDialog(QPointer<MessageDialog> &dialog)

@@ -43,8 +43,6 @@ private:
     void showConfirmation(const PendingGrantAction &action);
     void showAlert(const QString &message);
     void confirm();
-    /// `stillGranted`: the tool reported success, but the scan after it still found the grant.
-    void reportReset(const Grant &grant, bool ok, bool stillGranted, const QString &error);
     void closeDialog(QPointer<MessageDialog> &dialog);
 
     AppModel &m_model;
