@@ -1,7 +1,7 @@
 // libFuzzer target for property lists (binary and XML) as the readers take them from a Mac: the input
-// is locationd's client list, the notification preferences, an app's and an extension's Info.plist
-// and the Finder quick-action settings that `defaults export pbs -` prints, all read through the
-// same code as in a scan.
+// is locationd's client list, the notification preferences, an extension's Info.plist and its host
+// app's, and the Finder quick-action settings that `defaults export pbs -` prints, all read through
+// the same code as in a scan.
 #include "FuzzSupport.h"
 
 #include "core/AppResolver.h"
@@ -18,8 +18,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// One file serves every reader: the extension's Info.plist is also the list the sources name.
-const QString appex = u"/Applications/Host.app/Contents/PlugIns/Fuzz.appex"_s;
+// One file serves every reader: the extension's Info.plist is also the list the sources name and the
+// Info.plist of the app that holds the extension.
+const QString host = u"/Applications/Host.app"_s;
+const QString appex = host + u"/Contents/PlugIns/Fuzz.appex"_s;
 const QString plist = appex + u"/Contents/Info.plist"_s;
 } // namespace
 
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     (void)Plist::parse(bytes);
     root.write(plist, bytes);
+    root.write(host + u"/Contents/Info.plist"_s, bytes);
     // A resolver per input: its cache would otherwise grow with every client name the fuzzer makes up.
     AppResolver resolver(root.root(), locator);
     (void)scanLocationClients(root.root(), plist, resolver);

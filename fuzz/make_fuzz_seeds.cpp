@@ -1,20 +1,26 @@
 // Writes a starting corpus for one fuzz target into a folder: small valid inputs of each kind, made
 // by the same code that writes or signs them elsewhere (the stores, libplist, the test signer).
 #include "FuzzSupport.h"
+#include "SeedCode.h"
 
 #include "MachOSigner.h"
 #include "PlistBuilders.h"
+#include "StoredRequirement.h"
+#include "TccLayouts.h"
 #include "TestSigningAuthority.h"
 
 #include "core/InstalledAppScanStore.h"
 #include "core/JournalStore.h"
 #include "core/NotificationPrefsReader.h"
 #include "core/ScanSnapshotStore.h"
+#include "model/AppModel.h"
 #include "platform/ByteSource.h"
 #include "platform/EmbeddedSignature.h"
 #include "platform/MachOFile.h"
 #include "platform/Plist.h"
+#include "platform/SignatureCertificates.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,31 +82,298 @@ Seeds sharedAndWideSignatures(const QByteArray &signedThin)
 Seeds codeSignatureSeeds()
 {
     using MachOSigner::Architecture;
+    using SeedCode::unsignedExecutable;
     const TestSigningAuthority authority;
-    MachOSigner::Options adhoc;
-    adhoc.identifier = u"com.example.seed"_s;
+    MachOSigner::Options adhoc = SeedCode::options();
     adhoc.infoPlist = "<plist/>";
-    MachOSigner::Options developerId = adhoc;
-    developerId.teamIdentifier = u"TEAM123456"_s;
-    developerId.identity = authority.developerId(u"Seed"_s, u"TEAM123456"_s);
+    MachOSigner::Options developerId = SeedCode::options(SeedCode::developerId(authority));
+    developerId.infoPlist = adhoc.infoPlist;
     MachOSigner::Options sha256 = developerId;
     sha256.hashTypes = {CodeHashType::Sha256};
-    // Small code so that the fuzzer spends its time on the structures, not on hashing.
-    const QByteArray code(600, 'c');
-    const QByteArray signedThin =
-        MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), sha256);
+    const QByteArray signedThin = MachOSigner::sign(unsignedExecutable(Architecture::Arm64), sha256);
     const Seeds seeds{
-        {u"unsigned"_s, MachOSigner::executable(Architecture::Arm64, code)},
-        {u"adhoc64"_s, MachOSigner::sign(MachOSigner::executable(Architecture::Arm64, code), adhoc)},
-        {u"adhoc32"_s, MachOSigner::sign(MachOSigner::executable(Architecture::I386, code), adhoc)},
-        {u"developerid"_s, MachOSigner::sign(MachOSigner::executable(Architecture::X86_64, code), developerId)},
+        {u"unsigned"_s, unsignedExecutable(Architecture::Arm64)},
+        {u"adhoc64"_s, MachOSigner::sign(unsignedExecutable(Architecture::Arm64), adhoc)},
+        {u"adhoc32"_s, MachOSigner::sign(unsignedExecutable(Architecture::I386), adhoc)},
+        {u"developerid"_s, MachOSigner::sign(unsignedExecutable(Architecture::X86_64), developerId)},
         {u"sha256"_s, signedThin},
-        {u"universal"_s,
-         MachOSigner::sign(MachOSigner::universal({MachOSigner::executable(Architecture::X86_64, code),
-                                                   MachOSigner::executable(Architecture::Arm64, code)}),
-                           adhoc)},
+        {u"universal"_s, MachOSigner::sign(MachOSigner::universal({unsignedExecutable(Architecture::X86_64),
+                                                                   unsignedExecutable(Architecture::Arm64)}),
+                                           adhoc)},
     };
     return seeds + sharedAndWideSignatures(signedThin);
+}
+
+// Requirements as TCC records store them: designated requirements of the seeds' code, every operator the
+// reader knows (naming the seeds' identifier, team, cdhashes and the shape of their chain) and some it
+// refuses, nesting and size at its limits and one past, and damaged blobs.
+Seeds codeRequirementSeeds()
+{
+    using namespace StoredRequirement;
+    const TestSigningAuthority authority;
+    const SigningIdentity signer = SeedCode::developerId(authority);
+    const QByteArray code = MachOSigner::sign(SeedCode::unsignedExecutable(MachOSigner::Architecture::Arm64),
+                                              SeedCode::options(signer));
+    const MemoryByteSource source(code);
+    const auto slices = MachOFile::readSlices(source);
+    const auto signature =
+        slices ? SignatureBlob::read(source, slices->first()) : SigningResult<EmbeddedSignature>{};
+    if (!signature || signature->codeDirectories.size() < 2)
+        return {};
+    const QByteArray primaryCdHash = signature->codeDirectories.first().cdHash();
+    const QByteArray alternateCdHash = signature->codeDirectories.last().cdHash();
+    const auto sha1 = [](const QByteArray &der) {
+        return QCryptographicHash::hash(der, QCryptographicHash::Sha1);
+    };
+    const QString leafName = SignatureCertificates::commonName(signer.leaf.der).value_or(QString());
+    const QByteArray appStoreLeaf = QByteArray::fromHex("2a864886f76364060109");
+
+    const QByteArray designatedHere = designated(SeedCode::identifier, SeedCode::team);
+    const QByteArray everyKnownOperator =
+        both(either(negated(identifier(u"com.example.other"_s)), word(opFalse)),
+             both(either(cdHash(QByteArray(20, '\x5a')), cdHash(alternateCdHash)),
+                  both(either(appleAnchor, both(word(opTrue), appleGenericAnchor)),
+                       both(either(certificateHash(-1, sha1(signer.issuers.last())),
+                                   nameFieldExists(1, u"issuer.CN"_s)),
+                            both(subjectField(0, u"subject.CN"_s, leafName), designatedHere)))));
+    const auto refused = [](const QByteArray &expression) {
+        return blob(both(appleGenericAnchor, expression));
+    };
+    const auto nested = [](int depth) { return blob(word(opNot).repeated(depth) + appleGenericAnchor); };
+    // `leaves` operands joined with "and" in a balanced tree, so that the count of nodes, not the depth,
+    // meets the limit: the reader takes 261 leaves and refuses 262.
+    const std::function<QByteArray(int)> joined = [&joined](int leaves) -> QByteArray {
+        return leaves == 1 ? word(opTrue) : both(joined(leaves / 2), joined(leaves - leaves / 2));
+    };
+    QByteArray wrongMagic = blob(appleGenericAnchor);
+    wrongMagic[3] = '\x01';
+    return {
+        {u"designated"_s, blob(designatedHere)},
+        {u"designated-other-team"_s, blob(designated(SeedCode::identifier, u"OTHER12345"_s))},
+        {u"apple"_s, blob(both(identifier(SeedCode::identifier), appleAnchor))},
+        {u"app-store"_s, blob(both(appleGenericAnchor, certificateExtension(0, appStoreLeaf)))},
+        {u"cdhash"_s, blob(cdHash(primaryCdHash))},
+        {u"cdhash-other"_s, blob(either(cdHash(QByteArray(20, '\x5a')), word(opFalse)))},
+        {u"certificate-hashes"_s, blob(either(certificateHash(0, sha1(signer.leaf.der)),
+                                              either(certificateHash(1, sha1(signer.issuers.first())),
+                                                     either(certificateHash(-1, sha1(signer.issuers.last())),
+                                                            certificateHash(5, sha1(signer.leaf.der))))))},
+        {u"name-fields"_s, blob(both(subjectField(0, u"subject.OU"_s, SeedCode::team),
+                                     both(nameFieldExists(0, u"subject.O"_s),
+                                          both(nameFieldExists(-1, u"issuer.CN"_s),
+                                               negated(nameFieldExists(0, u"subject.UID"_s))))))},
+        {u"every-known-operator"_s, blob(everyKnownOperator)},
+        {u"info-key"_s,
+         refused(word(opInfoKeyField) + data("CFBundleShortVersionString") + word(matchEqual) + data("1.0"))},
+        {u"info-key-legacy"_s, refused(word(opInfoKeyValue) + data("CFBundleVersion") + data("1"))},
+        {u"entitlement"_s,
+         refused(word(opEntitlementField) + data("com.apple.security.app-sandbox") + word(matchExists))},
+        {u"trusted-certificate"_s, refused(word(opTrustedCertificate) + word(0))},
+        {u"trusted-certificates"_s, refused(word(opTrustedCertificates))},
+        {u"certificate-policy"_s,
+         refused(word(opCertificatePolicy) + word(0) + data(appStoreLeaf) + word(matchExists))},
+        {u"named-anchor"_s, refused(word(opNamedAnchor) + data("apple"))},
+        {u"named-code"_s, refused(word(opNamedCode) + data("com.example.named"))},
+        {u"platform"_s, refused(word(opPlatform) + word(1))},
+        {u"notarized"_s, refused(word(opNotarized))},
+        {u"prefix-match"_s, refused(word(opCertificateField) + word(0) + data("subject.OU") +
+                                    word(matchBeginsWith) + data("TEAM"))},
+        {u"extension-contains"_s, refused(word(opCertificateGeneric) + word(0) + data(developerIdLeaf) +
+                                          word(matchContains) + data("x"))},
+        {u"nested64"_s, nested(64)},
+        {u"nested65"_s, nested(65)},
+        {u"leaves261"_s, blob(joined(261))},
+        {u"leaves262"_s, blob(joined(262))},
+        {u"wrong-magic"_s, wrongMagic},
+        {u"other-form"_s, word(0xfade0c00) + word(16) + word(2) + appleGenericAnchor},
+        {u"trailing-word"_s, word(0xfade0c00) + word(20) + word(1) + appleGenericAnchor + word(0)},
+        {u"truncated-data"_s, blob(identifier(u"com.example.seed"_s).chopped(4))},
+        {u"unpadded-data"_s, blob(identifier(u"com.example.seeds"_s).chopped(3))},
+    };
+}
+
+// A TCC database for the database target: one statement a line (see fuzz_tcc_database.cpp).
+class TccDatabaseSeed
+{
+public:
+    /// A table statement of the columns and declared types of a CREATE TABLE text.
+    static QByteArray tableOf(const QString &createTable, const QByteArray &name = "access",
+                              bool rowless = false)
+    {
+        const QString body = createTable.mid(createTable.indexOf(u'(') + 1);
+        QByteArray statement = "table " + name + (rowless ? " rowless" : "");
+        int depth = 0;
+        QString item;
+        for (const QChar c : body) {
+            depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+            if (depth < 0 || (depth == 0 && c == u',')) {
+                const QStringList words = item.split(u' ', Qt::SkipEmptyParts);
+                if (words.size() >= 2 && words.first() != u"PRIMARY"_s)
+                    statement += ' ' + words[0].toUtf8() + ':' + words[1].toUtf8();
+                else if (words.size() == 1)
+                    statement += ' ' + words[0].toUtf8();
+                item.clear();
+                if (depth < 0)
+                    break;
+            } else {
+                item += c;
+            }
+        }
+        return statement;
+    }
+    /// The names of the columns of a table statement.
+    static QList<QByteArray> columnsOf(const QByteArray &table)
+    {
+        QList<QByteArray> columns;
+        for (const QByteArray &field : table.split(' ').mid(2)) {
+            if (field != "rowless")
+                columns.append(field.left(field.indexOf(':') < 0 ? field.size() : field.indexOf(':')));
+        }
+        return columns;
+    }
+    static QByteArray text(const QByteArray &bytes)
+    {
+        QByteArray escaped = "t";
+        for (const char c : bytes) {
+            if (c == ' ' || c == '\\' || c == '\n' || c == '*' || uchar(c) < 0x20 || uchar(c) >= 0x7f)
+                escaped += "\\x" + QByteArray(1, c).toHex();
+            else
+                escaped += c;
+        }
+        return escaped;
+    }
+    static QByteArray blob(const QByteArray &bytes) { return "x" + bytes.toHex(); }
+    static QByteArray integer(qint64 value) { return "i" + QByteArray::number(value); }
+
+    /// A row of `table` (a table statement) from values by column name; the others are NULL.
+    static QByteArray row(const QByteArray &table, const QHash<QByteArray, QByteArray> &values)
+    {
+        const QList<QByteArray> fields = table.split(' ');
+        QByteArray statement = "row " + fields.value(1);
+        for (const QByteArray &column : columnsOf(table))
+            statement += ' ' + values.value(column, "-");
+        return statement;
+    }
+};
+
+Seeds tccDatabaseSeeds()
+{
+    using Seed = TccDatabaseSeed;
+    const QByteArray designated =
+        StoredRequirement::blob(StoredRequirement::designated(SeedCode::identifier, SeedCode::team));
+    const QByteArray otherCdHash = StoredRequirement::blob(StoredRequirement::cdHash(QByteArray(20, '\x5a')));
+    // Rows of every kind a Mac's database holds, for any layout: the columns it lacks are left out.
+    const auto rows = [&](const QByteArray &table) -> QByteArray {
+        const QByteArray seed = Seed::text(SeedCode::identifier.toUtf8());
+        const QList<QHash<QByteArray, QByteArray>> values{
+            {{"service", "tkTCCServiceCamera"},
+             {"client", seed},
+             {"client_type", "i0"},
+             {"auth_value", "i2"},
+             {"allowed", "i1"},
+             {"auth_reason", "i3"},
+             {"auth_version", "i1"},
+             {"csreq", Seed::blob(designated)},
+             {"indirect_object_identifier", "tUNUSED"},
+             {"flags", "i0"},
+             {"last_modified", "i1700000000"}},
+            {{"service", "tkTCCServiceMicrophone"},
+             {"client", seed},
+             {"client_type", "i0"},
+             {"auth_value", "i0"},
+             {"allowed", "i0"},
+             {"csreq", Seed::blob(otherCdHash)},
+             {"last_modified", "i-62135596801"}},
+            {{"service", "tkTCCServiceAppleEvents"},
+             {"client", "t/usr/local/bin/tool"},
+             {"client_type", "i1"},
+             {"auth_value", "i2"},
+             {"allowed", "i1"},
+             {"indirect_object_identifier_type", "i0"},
+             {"indirect_object_identifier", "tcom.apple.finder"},
+             {"last_modified", "i253402300799"}},
+            {{"service", "tkTCCServiceScreenCapture"},
+             {"client", "tcom.example.other"},
+             {"client_type", "i0"},
+             {"auth_value", "i3"},
+             {"allowed", "i1"},
+             {"auth_reason", "i4"},
+             {"flags", "i7"}},
+            {{"service", "tkTCCServiceCamera"},
+             {"client", "tcom.example.other"},
+             {"client_type", "i0"},
+             {"auth_value", "i5"}},
+        };
+        QByteArray lines;
+        for (const auto &row : values)
+            lines += Seed::row(table, row) + '\n';
+        return lines + Seed::row(table, values.first()) + '\n'; // the same row twice
+    };
+    const QByteArray macOS14 = Seed::tableOf(TccLayouts::macOS14);
+    const QByteArray macOS11 = Seed::tableOf(TccLayouts::macOS11);
+    const QByteArray macOS10_14 = Seed::tableOf(TccLayouts::macOS10_14);
+    const QByteArray macOS10_13 = Seed::tableOf(TccLayouts::macOS10_13);
+    const QByteArray backing = Seed::tableOf(TccLayouts::macOS14, "access_rows");
+    const QByteArray rowless = Seed::tableOf(TccLayouts::macOS14, "access", true);
+    // Every storage class in every column: a table without declared types keeps what is bound.
+    const QByteArray untyped =
+        "table access service client client_type auth_value allowed last_modified auth_reason "
+        "auth_version indirect_object_identifier_type indirect_object_identifier "
+        "indirect_object_code_identity flags csreq";
+    const QList<QByteArray> everyType{
+        "i42",
+        "r2.5",
+        "x00ff",
+        Seed::text("allowed"),
+        "-",
+        "i-9223372036854775808",
+        "i9223372036854775807",
+        Seed::text(QByteArray("nul\0inside", 10)),
+        Seed::text("\xff\xfe not UTF-8"),
+        "ta*5000",
+        "r-0",
+        "x*0",
+        Seed::blob(designated),
+    };
+    QByteArray typedRows;
+    for (qsizetype shift = 0; shift < everyType.size(); ++shift) {
+        QByteArray row = "row access";
+        for (qsizetype column = 0; column < Seed::columnsOf(untyped).size(); ++column)
+            row += ' ' + everyType[(shift + column) % everyType.size()];
+        typedRows += row + '\n';
+    }
+    const QByteArray modern = macOS14 + '\n' + rows(macOS14);
+    // Rows over several pages after a schema that fits on the first, so that damage to the fourth page (a
+    // page of rows: its type byte) leaves the schema readable and fails the reading of the rows.
+    QByteArray manyRows;
+    for (int row = 0; row < 40; ++row)
+        manyRows +=
+            "row access tkTCCServiceCamera tcom.example.client" + QByteArray::number(row) + " i0 i2\n";
+    return {
+        {u"macos14"_s, modern + "denied\nrescan\n"},
+        {u"macos11-wal"_s, "wal kept\n" + macOS11 + '\n' + rows(macOS11) + "rescan\n"},
+        {u"macos10_14-wal-alone"_s, "wal alone\n" + macOS10_14 + '\n' + rows(macOS10_14) + "denied\n"},
+        {u"macos10_13-wal-checkpointed"_s, "wal none\n" + macOS10_13 + '\n' + rows(macOS10_13)},
+        {u"rowless"_s, rowless + '\n' + rows(rowless) + "index access client\ndenied\n"},
+        {u"view"_s, backing + '\n' + rows(backing) + "view access access_rows\ndenied\nrescan\n"},
+        {u"view-renamed"_s,
+         "table t a:TEXT b:TEXT c d e:BLOB\nrow t tkTCCServiceCamera tcom.example.seed i0 i2 " +
+             Seed::blob(designated) +
+             "\nview access t service client client_type auth_value csreq\ndenied\n"},
+        {u"every-type"_s, untyped + '\n' + typedRows + "denied\nrescan\n"},
+        {u"missing-columns"_s, "table access service:TEXT csreq:BLOB\nrow access tkTCCServiceCamera -\n"},
+        {u"upper-case"_s, "table ACCESS SERVICE CLIENT CLIENT_TYPE AUTH_VALUE\nrow ACCESS tx tx i0 i2\n"},
+        {u"no-access"_s, "table other a b\nrow other i1 i2\nview others other\n"},
+        {u"extras"_s,
+         "page 1024\ntable policies id:INTEGER bundle_id:TEXT\nrow policies i1 tcom.example.seed\n" + modern +
+             "table admin key value\nrow admin tversion i30\nindex access service\ntwice\n"},
+        {u"damaged-header"_s, modern + "poke db 16 0002\n"},
+        {u"damaged-page"_s, modern + "poke db 1100 ffffffffffffffff\n"},
+        {u"cut"_s, modern + "cut db 1536\n"},
+        {u"damaged-rows"_s,
+         "table access service client client_type auth_value\n" + manyRows + "poke db 1536 00\n"},
+        {u"damaged-wal"_s, "wal kept\n" + modern + "poke wal 40 ffffffff\n"},
+    };
 }
 
 // Each shape the readers take, in both formats.
@@ -179,6 +452,18 @@ Seeds propertyListSeeds()
     seeds.append({u"wide-count-nul-key.bin"_s,
                   PlistBuilders::wideCountDictionary(QByteArray("\x62\0a\0\0", 5))});
     seeds.append({u"wide-count.bin"_s, PlistBuilders::wideCountDictionary("\x51k")});
+    // An identifier given twice (the last one counts), one that is not a string, and a key as a value.
+    const auto identifierDict = [](const QByteArray &entries) -> QByteArray {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>";
+    };
+    seeds.append({u"identifier-twice.xml"_s,
+                  identifierDict("<key>CFBundleIdentifier</key><string>com.example.first</string>"
+                                 "<key>CFBundleExecutable</key><string>Fuzz</string>"
+                                 "<key>CFBundleIdentifier</key><string>com.example.last</string>")});
+    seeds.append(
+        {u"identifier-integer.xml"_s, identifierDict("<key>CFBundleIdentifier</key><integer>7</integer>")});
+    seeds.append(
+        {u"identifier-key.xml"_s, identifierDict("<key>CFBundleIdentifier</key><key>com.example.key</key>")});
     // What the library's XML reader takes besides elements.
     seeds.append({u"forms.xml"_s,
                   "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY x \"]\"> ]><?hint \"?>\"?><!-- top -->"
@@ -300,18 +585,43 @@ Seeds installedAppsSeeds()
     return {{u"apps"_s, cache}};
 }
 
+Seeds trustedAppsSeeds()
+{
+    const Grant camera = FuzzSupport::scanOfOneGrant().grants.first();
+    Grant automation = camera;
+    automation.service = u"kTCCServiceAppleEvents"_s;
+    automation.automationTarget = AppIdentity{u"Finder"_s, u"com.apple.finder"_s, std::nullopt};
+    const QByteArray stored = AppModel::encodeTrustedApps(
+        {{camera.client, {camera.journalKey(), automation.journalKey()}}, {u"/usr/local/bin/tool"_s, {}}});
+    // Beside what the model stores: each shape that counts as no trust, a key given twice, escapes (a lone
+    // surrogate among them) and nesting far past what the JSON reader takes.
+    return {
+        {u"stored"_s, stored},
+        {u"empty"_s, "{}"},
+        {u"not-an-object"_s, "[\"com.example.camera\"]"},
+        {u"not-a-list"_s, "{\"com.example.camera\": \"key\"}"},
+        {u"not-texts"_s, "{\"com.example.camera\": [\"key\", 1, null]}"},
+        {u"repeated-key"_s, "{\"a\": [\"x\"], \"a\": [\"y\", \"y\"]}"},
+        {u"escapes"_s, "{\"caf\\u00e9\\ud800\": [\"\\u0000\", \"\\ud83d\\ude00\", \"\\\"\"]}"},
+        {u"nested"_s, "{\"a\": " + QByteArray("[").repeated(2000) + QByteArray("]").repeated(2000) + "}"},
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const QHash<QString, std::function<Seeds()>> targets{
         {u"code_signature"_s, codeSignatureSeeds},
+        {u"code_requirement"_s, codeRequirementSeeds},
+        {u"tcc_database"_s, tccDatabaseSeeds},
         {u"property_list"_s, propertyListSeeds},
         {u"pluginkit_output"_s, pluginkitSeeds},
         {u"systemextensions_output"_s, systemExtensionSeeds},
         {u"journal"_s, journalSeeds},
         {u"last_scan"_s, lastScanSeeds},
         {u"installed_apps"_s, installedAppsSeeds},
+        {u"trusted_apps"_s, trustedAppsSeeds},
     };
     const QString target = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!targets.contains(target)) {

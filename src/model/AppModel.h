@@ -162,6 +162,12 @@ public:
     [[nodiscard]] static QString missingTrustedLastScanKey() { return TessivoPreferenceKey::missingTrustedLastScan(); }
     [[nodiscard]] static QString securityTrustedAppsKey() { return TessivoPreferenceKey::securityRecognizedApps(); }
 
+    /// The trusted apps as stored under `trustedAppsKey()`: compact JSON, an object of app keys to sorted
+    /// lists of journal keys.
+    [[nodiscard]] static QByteArray encodeTrustedApps(const TrustedApps &apps);
+    /// The stored trusted apps; anything that is not an object of lists of texts counts as no trust.
+    [[nodiscard]] static TrustedApps decodeTrustedApps(const QByteArray &data);
+
     /// The edition the model was built for (`Services::edition`).
     [[nodiscard]] const AppConfig::Switches &edition() const { return m_edition; }
 

@@ -13,29 +13,6 @@
 
 namespace {
 
-/// The stored trusted apps; anything that is not an object of lists of texts counts as no trust.
-AppModel::TrustedApps decodeTrustedApps(const QByteArray &data)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    AppModel::TrustedApps apps;
-    const QJsonObject object = document.object();
-    for (auto member = object.begin(); member != object.end(); ++member) {
-        if (!member.value().isArray())
-            return {};
-        QSet<QString> keys;
-        for (const QJsonValue &key : member.value().toArray()) {
-            if (!key.isString())
-                return {};
-            keys.insert(key.toString());
-        }
-        apps.insert(member.key(), keys);
-    }
-    return apps;
-}
-
 QStringList sortedList(const QSet<QString> &set)
 {
     QStringList list(set.cbegin(), set.cend());
@@ -125,12 +102,39 @@ QList<FullyTrustCandidate> AppModel::fullyTrustableApps() const
     return candidates;
 }
 
-void AppModel::saveTrustedApps()
+QByteArray AppModel::encodeTrustedApps(const TrustedApps &apps)
 {
     QJsonObject object;
-    for (auto app = m_trustedApps.cbegin(); app != m_trustedApps.cend(); ++app)
+    for (auto app = apps.cbegin(); app != apps.cend(); ++app)
         object.insert(app.key(), QJsonArray::fromStringList(sortedList(app.value())));
-    m_userDefaults.setValue(trustedAppsKey(), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+AppModel::TrustedApps AppModel::decodeTrustedApps(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    AppModel::TrustedApps apps;
+    const QJsonObject object = document.object();
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (!member.value().isArray())
+            return {};
+        QSet<QString> keys;
+        for (const QJsonValue &key : member.value().toArray()) {
+            if (!key.isString())
+                return {};
+            keys.insert(key.toString());
+        }
+        apps.insert(member.key(), keys);
+    }
+    return apps;
+}
+
+void AppModel::saveTrustedApps()
+{
+    m_userDefaults.setValue(trustedAppsKey(), encodeTrustedApps(m_trustedApps));
 }
 
 void AppModel::saveFullyTrusted()

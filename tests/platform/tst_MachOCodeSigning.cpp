@@ -1,5 +1,6 @@
 #include "FixtureRoot.h"
 #include "MachOSigner.h"
+#include "StoredRequirement.h"
 #include "TestSigningAuthority.h"
 
 #include "platform/ByteSource.h"
@@ -66,55 +67,6 @@ QString tagName()
     name.removeIf([](QChar c) { return !c.isLetterOrNumber(); });
     return name;
 }
-
-// Requirements in their binary form, as a TCC record stores them: big-endian words, data as a length and
-// bytes padded to four.
-namespace StoredRequirement {
-QByteArray word(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-QByteArray data(const QByteArray &bytes)
-{
-    return word(quint32(bytes.size())) + bytes + QByteArray((4 - bytes.size() % 4) % 4, '\0');
-}
-QByteArray identifier(const QString &text)
-{
-    return word(2) + data(text.toUtf8());
-}
-// An OID as the contents of its DER encoding.
-QByteArray certificateExtension(qint32 slot, const QByteArray &oid)
-{
-    return word(14) + word(quint32(slot)) + data(oid) + word(0);
-}
-QByteArray subjectField(qint32 slot, const QString &key, const QString &value)
-{
-    return word(11) + word(quint32(slot)) + data(key.toUtf8()) + word(1) + data(value.toUtf8());
-}
-QByteArray both(const QByteArray &a, const QByteArray &b)
-{
-    return word(6) + a + b;
-}
-QByteArray blob(const QByteArray &expression)
-{
-    return word(0xfade0c00) + word(quint32(12 + expression.size())) + word(1) + expression;
-}
-const QByteArray appleAnchor = word(3);
-const QByteArray appleGenericAnchor = word(15);
-const QByteArray developerIdIntermediate = QByteArray::fromHex("2a864886f76364060206");
-const QByteArray developerIdLeaf = QByteArray::fromHex("2a864886f7636406010d");
-
-// What a Developer ID app's designated requirement says.
-QByteArray designated(const QString &identifier, const QString &team)
-{
-    return both(StoredRequirement::identifier(identifier),
-                both(appleGenericAnchor, both(certificateExtension(1, developerIdIntermediate),
-                                              both(certificateExtension(0, developerIdLeaf),
-                                                   subjectField(0, u"subject.OU"_s, team)))));
-}
-} // namespace StoredRequirement
 
 // Where the code-signature load command of a thin 64-bit file sits.
 qsizetype signatureCommand(const QByteArray &file)
