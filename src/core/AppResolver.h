@@ -14,13 +14,14 @@ class CodeSigning;
 /// Names the app behind a TCC client (a bundle identifier or a path).
 ///
 /// Where several bundles declare one bundle identifier, it names the one whose signature satisfies
-/// the requirement the permission stored, else one signed by a signer that chains to Apple, else one
-/// with any certificate, else the first in location order (the system's lookup in the order of the
-/// standard folders; below the search roots, the one found last); one bundle alone is named without any
-/// check. Every answer is cached for the resolver's lifetime, so each client costs one lookup (and
-/// where bundles share its identifier, one signature check of each) per process; the index of bundles
-/// below the search roots is built at most once, on the first identifier that the system's application
-/// lookup cannot place. Not thread-safe: its owning scanner uses it from one scan at a time.
+/// the requirement the permission stored, else one signed by a signer that chains to Apple, else the
+/// first in location order (the system's lookup in the order of the standard folders; below the search
+/// roots, the one found last): a certificate that chains to no trusted anchor counts for no more than an
+/// ad-hoc signature, since anyone can make one. One bundle alone is named without any check. Every answer is
+/// cached for the resolver's lifetime, so each client costs one lookup (and where bundles share its
+/// identifier, one signature check of each) per process; the index of bundles below the search roots is built
+/// at most once, on the first identifier that the system's application lookup cannot place. Not thread-safe:
+/// its owning scanner uses it from one scan at a time.
 class AppResolver final
 {
 public:

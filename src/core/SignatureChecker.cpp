@@ -166,10 +166,9 @@ Standing standing(const CodeSigning &signing, const QString &appPath, const QByt
             signing.checkValidity(code, stored.requirement.get()) == 0)
             return Standing::SatisfiesRequirement;
     }
-    if (holds(signing, code, appleGenericRequirement))
-        return Standing::AppleAnchored;
-    // Without a certificate (ad hoc) a signature names nobody: anyone can make one.
-    return signingIdentity(signing, code).certificateFingerprint ? Standing::OtherSigner : Standing::Unproven;
+    // A certificate that does not chain to a trusted anchor names nobody, as an ad-hoc signature names
+    // nobody: anyone can make one, for any name.
+    return holds(signing, code, appleGenericRequirement) ? Standing::AppleAnchored : Standing::Unproven;
 }
 
 std::optional<QString> executableFingerprint(const SystemRoot &root, const QString &appPath)

@@ -34,10 +34,10 @@ inline constexpr QStringView macAppStoreRequirement =
 [[nodiscard]] CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QString &appPath);
 
 /// How far the code at the logical path `appPath` shows itself to be the app a permission was granted
-/// to, weakest first: nothing (no signature, an ad-hoc or broken one, nothing readable), a valid signature
-/// of a signer that does not chain to Apple, a valid signature that chains to Apple, a signature that
-/// satisfies `requirement` (the binary form the permission stored; empty for none).
-enum class Standing { Unproven, OtherSigner, AppleAnchored, SatisfiesRequirement };
+/// to, weakest first: nothing (no signature, an ad-hoc or broken one, nothing readable, or a certificate
+/// that does not chain to a trusted anchor, which anyone can make), a valid signature that chains to Apple,
+/// a signature that satisfies `requirement` (the binary form the permission stored; empty for none).
+enum class Standing { Unproven, AppleAnchored, SatisfiesRequirement };
 /// Blocks for one validation of the code (and no more, whatever is tested against it).
 [[nodiscard]] Standing standing(const CodeSigning &signing, const QString &appPath,
                                 const QByteArray &requirement);

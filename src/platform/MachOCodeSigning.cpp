@@ -252,12 +252,8 @@ CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
     const Validation &validation = staticCode->validation(m_anchors);
     if (validation.status != 0)
         return validation.status;
-    if (compiled) {
-        for (const VerifiedCode &slice : validation.slices) {
-            if (!compiled->requirement.isSatisfiedBy(slice))
-                return CodeSigningStatus::requirementFailed;
-        }
-    }
+    if (compiled && !compiled->requirement.isSatisfiedBy(validation.slices))
+        return CodeSigningStatus::requirementFailed;
     return 0;
 }
 
