@@ -154,6 +154,7 @@ const QHash<CodeSigning::Status, QString> &messages()
         {CodeSigningStatus::requirementInvalid, u"The code requirement cannot be compiled."_s},
         {CodeSigningStatus::requirementFailed, u"The code does not satisfy the requirement."_s},
         {CodeSigningStatus::badObjectFormat, u"The main executable is damaged or truncated."_s},
+        {CodeSigningStatus::badDictionaryFormat, u"The bundle's Info.plist could not be read."_s},
         {CodeSigningStatus::infoPlistFailed, u"The Info.plist was changed after signing."_s},
         {CodeSigningStatus::noMainExecutable, u"The bundle names no main executable, or it is missing."_s},
         {CodeSigningStatus::badBundleFormat, u"The folder is not a bundle this reader recognises."_s},
@@ -208,8 +209,11 @@ CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &
         return {0, std::make_unique<MachOStaticCode>(m_root.localPath(path), std::nullopt)};
 
     const auto bundle = Bundle::load(m_root, path);
-    if (!bundle)
-        return {CodeSigningStatus::badBundleFormat, nullptr};
+    if (!bundle) {
+        return {bundle.error().error == Bundle::Error::BadInfoPlist ? CodeSigningStatus::badDictionaryFormat
+                                                                    : CodeSigningStatus::badBundleFormat,
+                nullptr};
+    }
     const std::optional<QString> executable = bundle->executablePath();
     if (!executable || !m_root.exists(*executable) || m_root.isFolder(*executable))
         return {CodeSigningStatus::noMainExecutable, nullptr};

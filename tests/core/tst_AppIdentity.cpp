@@ -6,6 +6,7 @@
 
 #include "FixtureRoot.h"
 #include "MachOSigner.h"
+#include "PlistBuilders.h"
 #include "TestSigningAuthority.h"
 
 #include "platform/MachOCodeSigning.h"
@@ -262,26 +263,45 @@ void tst_AppIdentity::trustLevels()
 
 void tst_AppIdentity::unreadable_data()
 {
+    using PlistBuilders::bigEndian;
+    using PlistBuilders::binaryPlist;
     QTest::addColumn<QString>("layout");
+    QTest::addColumn<QByteArray>("infoPlist"); // written over the bundle's own, when there is one
     QTest::addColumn<CodeSignature>("expected");
 
     const auto couldNotOpen = [](const char *detail) {
         return CodeSignature{Trust::unreadable, std::nullopt, std::nullopt, CodeSignature::CheckFailure::couldNotOpen,
                              QString::fromUtf8(detail)};
     };
+    const CodeSignature unreadableInfoPlist = couldNotOpen("The bundle's Info.plist could not be read.");
     QTest::addRow("nothing at the path")
-        << u"nothing"_s
+        << u"nothing"_s << QByteArray()
         << CodeSignature{Trust::unreadable, std::nullopt, std::nullopt, CodeSignature::CheckFailure::notFound,
                          std::nullopt};
     QTest::addRow("folder that is no bundle")
-        << u"folder"_s << couldNotOpen("The folder is not a bundle this reader recognises.");
+        << u"folder"_s << QByteArray() << couldNotOpen("The folder is not a bundle this reader recognises.");
     QTest::addRow("bundle without its executable")
-        << u"no executable"_s << couldNotOpen("The bundle names no main executable, or it is missing.");
+        << u"no executable"_s << QByteArray()
+        << couldNotOpen("The bundle names no main executable, or it is missing.");
+    QTest::addRow("Info.plist holding itself")
+        << u"bundle"_s << binaryPlist({"\xd1" + bigEndian(1, 4) + bigEndian(0, 4), "\x51k"}, 4)
+        << unreadableInfoPlist;
+    QTest::addRow("Info.plist with a key that is no string")
+        << u"bundle"_s << binaryPlist({"\xd1" + bigEndian(1, 4) + bigEndian(2, 4), "\x10\x07", "\x51v"}, 4)
+        << unreadableInfoPlist;
+    QTest::addRow("Info.plist with more values than any real one")
+        << u"bundle"_s << PlistBuilders::doubledDictionaries(22) << unreadableInfoPlist;
+    QTest::addRow("Info.plist that is no property list")
+        << u"bundle"_s << QByteArray("<plist><dict><key>CFBundleExecutable</key>") << unreadableInfoPlist;
+    QTest::addRow("Info.plist that is no dictionary")
+        << u"bundle"_s << Plist::toXml(QVariantList{u"CFBundleExecutable"_s, u"Sample"_s})
+        << unreadableInfoPlist;
 }
 
 void tst_AppIdentity::unreadable()
 {
     QFETCH(QString, layout);
+    QFETCH(QByteArray, infoPlist);
     QFETCH(CodeSignature, expected);
 
     FixtureRoot fixture;
@@ -291,6 +311,10 @@ void tst_AppIdentity::unreadable()
     } else if (layout == u"no executable"_s) {
         fixture.makeApp(path, u"com.example.sample"_s);
         QVERIFY(QFile::remove(fixture.local(path + u"/Contents/MacOS/Sample"_s)));
+    } else if (layout == u"bundle"_s) {
+        fixture.makeApp(path, u"com.example.sample"_s, {},
+                        MachOSigner::executable(MachOSigner::Architecture::Arm64));
+        fixture.writeFile(path + u"/Contents/Info.plist"_s, infoPlist);
     }
     const MachOCodeSigning signing(fixture.root(), {m_authority->rootFingerprint()});
     QCOMPARE(SignatureChecker::check(fixture.root(), signing, path), expected);
@@ -359,7 +383,7 @@ void tst_AppIdentity::fifoInTheBundle_data()
     QTest::addRow("Info.plist") << u"Contents/Info.plist"_s << std::optional<QString>()
                                 << CodeSignature{Trust::unreadable, std::nullopt, std::nullopt,
                                                  CodeSignature::CheckFailure::couldNotOpen,
-                                                 u"The folder is not a bundle this reader recognises."_s};
+                                                 u"The bundle's Info.plist could not be read."_s};
 }
 
 void tst_AppIdentity::fifoInTheBundle()
