@@ -10,6 +10,7 @@
 
 class ApplicationLocator;
 class CodeSigning;
+class InfoPlistCache;
 
 /// Names the app behind a TCC client (a bundle identifier or a path).
 ///
@@ -42,6 +43,10 @@ public:
     /// "/Applications/Utilities" and the home folder's "Applications".
     [[nodiscard]] static QStringList defaultSearchRoots(const SystemRoot &root);
 
+    /// The Info.plists of the scan under way, through which the resolver reads them; null (the default)
+    /// reads each afresh. The owner sets it for one scan and clears it at the scan's end.
+    void setInfoPlistCache(InfoPlistCache *infoPlists) { m_infoPlists = infoPlists; }
+
     /// How many answers the cache holds (for tests and diagnostics).
     [[nodiscard]] qsizetype cacheSize() const { return m_cache.size(); }
 
@@ -66,6 +71,7 @@ private:
     SystemRoot m_root;
     const ApplicationLocator &m_locator;
     const CodeSigning *m_signing;
+    InfoPlistCache *m_infoPlists = nullptr;
     QStringList m_searchRoots;
     QHash<QString, AppIdentity> m_cache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;

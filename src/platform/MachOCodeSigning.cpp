@@ -28,8 +28,8 @@ struct Validation
 class MachOStaticCode final : public CodeSigning::StaticCode
 {
 public:
-    MachOStaticCode(QString executable, std::optional<QString> infoPlist)
-        : executablePath(std::move(executable)), infoPlistPath(std::move(infoPlist))
+    MachOStaticCode(QString executable, std::optional<QByteArray> infoPlist)
+        : executablePath(std::move(executable)), infoPlistData(std::move(infoPlist))
     {
     }
 
@@ -37,8 +37,10 @@ public:
     /// once per static code object, however many requirements are tested against it afterwards.
     const Validation &validation(const QStringList &anchors) const;
 
-    const QString executablePath;               ///< local path
-    const std::optional<QString> infoPlistPath; ///< local path; absent for code outside a bundle
+    const QString executablePath; ///< local path
+    /// The bundle's Info.plist as read to find the executable, so that the bytes checked are the ones
+    /// read; absent for code outside a bundle.
+    const std::optional<QByteArray> infoPlistData;
 
 private:
     mutable std::once_flag m_validated;
@@ -98,7 +100,7 @@ SigningResult<VerifiedCode> validateSlice(const ByteSource &source, const MachOS
     return code;
 }
 
-Validation validate(const QString &executablePath, const std::optional<QString> &infoPlistPath,
+Validation validate(const QString &executablePath, const std::optional<QByteArray> &infoPlistData,
                     const QStringList &anchors)
 {
     const FileByteSource executable(executablePath);
@@ -107,9 +109,9 @@ Validation validate(const QString &executablePath, const std::optional<QString> 
     const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(executable);
     if (!slices)
         return {slices.error().status, {}};
-    std::optional<FileByteSource> infoPlist;
-    if (infoPlistPath)
-        infoPlist.emplace(*infoPlistPath);
+    std::optional<MemoryByteSource> infoPlist;
+    if (infoPlistData)
+        infoPlist.emplace(*infoPlistData);
 
     for (const MachOSlice &slice : *slices) {
         if (!slice.signatureOffset)
@@ -136,7 +138,7 @@ Validation validate(const QString &executablePath, const std::optional<QString> 
 
 const Validation &MachOStaticCode::validation(const QStringList &anchors) const
 {
-    std::call_once(m_validated, [&] { m_validation = validate(executablePath, infoPlistPath, anchors); });
+    std::call_once(m_validated, [&] { m_validation = validate(executablePath, infoPlistData, anchors); });
     return m_validation;
 }
 
@@ -201,14 +203,15 @@ MachOCodeSigning::MachOCodeSigning(SystemRoot root, QStringList anchorFingerprin
 {
 }
 
-CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &path) const
+CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &path,
+                                                                 InfoPlistCache *infoPlists) const
 {
     if (!m_root.exists(path))
         return {CodeSigningStatus::staticCodeNotFound, nullptr};
     if (!m_root.isFolder(path))
         return {0, std::make_unique<MachOStaticCode>(m_root.localPath(path), std::nullopt)};
 
-    const auto bundle = Bundle::load(m_root, path);
+    const auto bundle = Bundle::load(m_root, path, infoPlists);
     if (!bundle) {
         return {bundle.error().error == Bundle::Error::BadInfoPlist ? CodeSigningStatus::badDictionaryFormat
                                                                     : CodeSigningStatus::badBundleFormat,
@@ -217,8 +220,7 @@ CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &
     const std::optional<QString> executable = bundle->executablePath();
     if (!executable || !m_root.exists(*executable) || m_root.isFolder(*executable))
         return {CodeSigningStatus::noMainExecutable, nullptr};
-    return {0, std::make_unique<MachOStaticCode>(m_root.localPath(*executable),
-                                                 m_root.localPath(bundle->infoPlistPath()))};
+    return {0, std::make_unique<MachOStaticCode>(m_root.localPath(*executable), bundle->infoPlistData())};
 }
 
 std::optional<QString> MachOCodeSigning::errorMessage(Status status) const

@@ -39,7 +39,8 @@ public:
     /// of the root certificates that count as Apple's.
     explicit MachOCodeSigning(SystemRoot root, QStringList anchorFingerprints = appleRootFingerprints());
 
-    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override;
+    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path,
+                                                    InfoPlistCache *infoPlists = nullptr) const override;
     [[nodiscard]] std::optional<QString> errorMessage(Status status) const override;
     [[nodiscard]] RequirementResult createRequirement(const QString &text) const override;
     [[nodiscard]] RequirementResult createRequirementWithData(const QByteArray &data) const override;

@@ -4,6 +4,7 @@
 #include "core/InstalledAppsScanner.h"
 #include "core/SignatureChecker.h"
 
+#include "FileOpenCounter.h"
 #include "FixtureRoot.h"
 #include "MachOSigner.h"
 #include "PlistBuilders.h"
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void fifoInTheBundle_data();
     void fifoInTheBundle();
     void installedAppsScan();
+    void scanReadsEachInfoPlistOnce();
     void dumpApps();
 
 private:
@@ -453,6 +455,42 @@ void tst_AppIdentity::installedAppsScan()
     }
     for (qsizetype i = 1; i < apps.size(); ++i)
         QVERIFY(apps.at(i - 1).name.compare(apps.at(i).name, Qt::CaseInsensitive) <= 0);
+}
+
+// The scan names each app, checks its signature and, for unsigned and invalid code, hashes its executable:
+// each of these reads the Info.plist, which one scan opens once. The next scan reads it afresh.
+void tst_AppIdentity::scanReadsEachInfoPlistOnce()
+{
+    FixtureRoot fixture;
+    const MachOCodeSigning signing(fixture.root(), {m_authority->rootFingerprint()});
+    QStringList infoPlists;
+    for (const AppCase &app : appCases()) {
+        const QString path = u"/Applications/%1.app"_s.arg(app.name);
+        makeApp(fixture, path, app);
+        infoPlists.append(fixture.local(path + u"/Contents/Info.plist"_s));
+    }
+    const auto scan = [&] {
+        return InstalledAppsScanner::scanConcurrently(fixture.root(), signing, {u"/Applications"_s}, 4);
+    };
+
+    FileOpenCounter first(infoPlists);
+    QCOMPARE(scan().size(), infoPlists.size());
+    const QHash<QString, int> opens = first.take();
+    for (const QString &infoPlist : std::as_const(infoPlists))
+        QVERIFY2(opens.value(infoPlist) == 1,
+                 qPrintable(u"%1 opened %2 times"_s.arg(infoPlist).arg(opens.value(infoPlist))));
+
+    fixture.writePlist(u"/Applications/Unsigned.app/Contents/Info.plist"_s,
+                       QVariantMap{{u"CFBundleExecutable"_s, u"Unsigned"_s},
+                                   {u"CFBundleIdentifier"_s, u"com.example.Renamed"_s}});
+    const QString renamed = fixture.local(u"/Applications/Unsigned.app/Contents/Info.plist"_s);
+    FileOpenCounter second({renamed});
+    const QList<InstalledApp> rescan = scan();
+    const auto app = std::find_if(rescan.cbegin(), rescan.cend(),
+                                  [](const InstalledApp &each) { return each.name == u"Unsigned"_s; });
+    QVERIFY(app != rescan.cend());
+    QCOMPARE(app->bundleID, u"com.example.Renamed"_s);
+    QCOMPARE(second.take().value(renamed), 1);
 }
 
 void tst_AppIdentity::dumpApps()
