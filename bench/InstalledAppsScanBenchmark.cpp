@@ -30,7 +30,7 @@ class UnsignedEverywhere final : public CodeSigning
     };
 
 public:
-    StaticCodeResult createStaticCode(const QString &) const override
+    StaticCodeResult createStaticCode(const QString &, InfoPlistCache *) const override
     {
         return {0, std::make_unique<Code>()};
     }

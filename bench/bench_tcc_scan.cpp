@@ -1,7 +1,7 @@
 // The permission scan over two databases of 5,000 rows each (500 app bundles), with a warm resolver
 // cache, beside one plain SQLite query per database that reads the same rows into values; and a cold scan
-// (a new scanner, its resolver knowing no bundle yet) beside the same query plus a plain read of every
-// bundle's Info.plist.
+// (a new scanner, its resolver knowing no bundle yet, and a new registry of applications) beside the same
+// query plus a plain read of every bundle's Info.plist.
 
 #include "FixtureRoot.h"
 #include "TccLayouts.h"
@@ -77,9 +77,10 @@ void BM_Scan(benchmark::State &state)
 void BM_ColdScan(benchmark::State &state)
 {
     const Setup &s = setup();
-    const RegisteredApplications locator(s.fixture.root());
     qsizetype grants = 0;
     for (auto _ : state) {
+        // As at the program's start: the system's registry of applications is read during the first scan too.
+        const RegisteredApplications locator(s.fixture.root());
         TCCScanner scanner(TCCScannerOptions{s.databases, {}, {}, true}, s.fixture.root(), locator);
         grants = scanner.scan().grants.size();
     }

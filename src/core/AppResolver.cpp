@@ -74,7 +74,7 @@ QStringList AppResolver::defaultSearchRoots(const SystemRoot &root)
 AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier,
                                                  const QByteArray &requirement)
 {
-    QStringList claimants = m_locator.applicationPaths(bundleIdentifier);
+    QStringList claimants = m_locator.applicationPaths(bundleIdentifier, m_infoPlists);
     if (claimants.isEmpty())
         claimants = indexedBundlePaths(bundleIdentifier);
     if (claimants.isEmpty())
@@ -90,11 +90,12 @@ QString AppResolver::strongestClaimant(const QStringList &paths, const QByteArra
     if (!m_signing)
         return paths.first();
     QString strongest = paths.first();
-    SignatureChecker::Standing highest = SignatureChecker::standing(*m_signing, strongest, requirement);
+    SignatureChecker::Standing highest =
+        SignatureChecker::standing(*m_signing, strongest, requirement, m_infoPlists);
     for (qsizetype i = 1; i < paths.size() && highest != SignatureChecker::Standing::SatisfiesRequirement;
          ++i) {
         const SignatureChecker::Standing standing =
-            SignatureChecker::standing(*m_signing, paths.at(i), requirement);
+            SignatureChecker::standing(*m_signing, paths.at(i), requirement, m_infoPlists);
         if (standing > highest) {
             highest = standing;
             strongest = paths.at(i);
@@ -108,12 +109,13 @@ AppIdentity AppResolver::resolvePath(const QString &path)
     const QString standardized = QDir::cleanPath(path.startsWith(u'/') ? path : u'/' + path);
     // The bundle's own identifier is also the fallback, so one read of its Info.plist names it.
     if (const std::optional<QString> bundle = enclosingAppBundlePath(standardized))
-        return AppIdentity{displayNameAtPath(*bundle), Bundle::identifier(m_root, *bundle), *bundle};
+        return AppIdentity{displayNameAtPath(*bundle), Bundle::identifier(m_root, *bundle, m_infoPlists),
+                           *bundle};
 
     AppIdentity result;
     if (m_root.exists(standardized))
         result.displayName = displayNameAtPath(standardized);
-    result.bundleIdentifier = Bundle::identifier(m_root, standardized);
+    result.bundleIdentifier = Bundle::identifier(m_root, standardized, m_infoPlists);
     result.path = path;
     return result;
 }
@@ -122,7 +124,7 @@ AppIdentity AppResolver::identity(const QString &bundlePath, const std::optional
 {
     AppIdentity result;
     result.displayName = displayNameAtPath(bundlePath);
-    result.bundleIdentifier = Bundle::identifier(m_root, bundlePath);
+    result.bundleIdentifier = Bundle::identifier(m_root, bundlePath, m_infoPlists);
     if (!result.bundleIdentifier)
         result.bundleIdentifier = fallbackBundleIdentifier;
     result.path = bundlePath;
@@ -168,7 +170,7 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
     m_root.walk(searchRoot, [&](const SystemRoot::WalkEntry &entry) {
         if (!hasAppExtension(entry.path))
             return SystemRoot::WalkStep::Continue;
-        if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path)) {
+        if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path, m_infoPlists)) {
             // The roots overlap (Utilities lies inside Applications): a bundle found again counts as
             // found last.
             QStringList &paths = index[*identifier];

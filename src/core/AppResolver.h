@@ -10,17 +10,19 @@
 
 class ApplicationLocator;
 class CodeSigning;
+class InfoPlistCache;
 
 /// Names the app behind a TCC client (a bundle identifier or a path).
 ///
 /// Where several bundles declare one bundle identifier, it names the one whose signature satisfies
-/// the requirement the permission stored, else one signed by a signer that chains to Apple, else one
-/// with any certificate, else the first in location order (the system's lookup in the order of the
-/// standard folders; below the search roots, the one found last); one bundle alone is named without any
-/// check. Every answer is cached for the resolver's lifetime, so each client costs one lookup (and
-/// where bundles share its identifier, one signature check of each) per process; the index of bundles
-/// below the search roots is built at most once, on the first identifier that the system's application
-/// lookup cannot place. Not thread-safe: its owning scanner uses it from one scan at a time.
+/// the requirement the permission stored, else one signed by a signer that chains to Apple, else the
+/// first in location order (the system's lookup in the order of the standard folders; below the search
+/// roots, the one found last): a certificate that chains to no trusted anchor counts for no more than an
+/// ad-hoc signature, since anyone can make one. One bundle alone is named without any check. Every answer is
+/// cached for the resolver's lifetime, so each client costs one lookup (and where bundles share its
+/// identifier, one signature check of each) per process; the index of bundles below the search roots is built
+/// at most once, on the first identifier that the system's application lookup cannot place. Not thread-safe:
+/// its owning scanner uses it from one scan at a time.
 class AppResolver final
 {
 public:
@@ -40,6 +42,10 @@ public:
     /// "/Applications", "/System/Applications", "/System/Applications/Utilities",
     /// "/Applications/Utilities" and the home folder's "Applications".
     [[nodiscard]] static QStringList defaultSearchRoots(const SystemRoot &root);
+
+    /// The Info.plists of the scan under way, through which the resolver reads them; null (the default)
+    /// reads each afresh. The owner sets it for one scan and clears it at the scan's end.
+    void setInfoPlistCache(InfoPlistCache *infoPlists) { m_infoPlists = infoPlists; }
 
     /// How many answers the cache holds (for tests and diagnostics).
     [[nodiscard]] qsizetype cacheSize() const { return m_cache.size(); }
@@ -65,6 +71,7 @@ private:
     SystemRoot m_root;
     const ApplicationLocator &m_locator;
     const CodeSigning *m_signing;
+    InfoPlistCache *m_infoPlists = nullptr;
     QStringList m_searchRoots;
     QHash<QString, AppIdentity> m_cache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;

@@ -3,6 +3,7 @@
 #include "SignatureChecker.h"
 
 #include "platform/Bundle.h"
+#include "platform/InfoPlistCache.h"
 #include "platform/SystemRoot.h"
 #include "platform/TextOrder.h"
 
@@ -83,10 +84,12 @@ Discovery discover(const SystemRoot &root, const QStringList &directories)
     return discovery;
 }
 
-InstalledApp inspect(const SystemRoot &root, const CodeSigning &signing, const Candidate &candidate)
+InstalledApp inspect(const SystemRoot &root, const CodeSigning &signing, const Candidate &candidate,
+                     InfoPlistCache &infoPlists)
 {
-    return InstalledApp{candidate.name, Bundle::identifier(root, candidate.path), candidate.path,
-                        SignatureChecker::check(root, signing, candidate.path)};
+    std::optional<QString> bundleID = Bundle::identifier(root, candidate.path, &infoPlists);
+    return InstalledApp{candidate.name, std::move(bundleID), candidate.path,
+                        SignatureChecker::check(root, signing, candidate.path, &infoPlists)};
 }
 
 void sortByName(QList<InstalledApp> &apps)
@@ -150,6 +153,8 @@ QList<InstalledApp> scanConcurrently(const SystemRoot &root, const CodeSigning &
         return {};
 
     const qsizetype width = std::min<qsizetype>(candidates.size(), std::max(maximumConcurrentChecks, 1));
+    // Declared before the pool, so it outlives every worker that reads through it.
+    InfoPlistCache infoPlists;
     Completions completions;
     // Declared after `completions`, so its destructor waits for every worker before that goes away.
     QThreadPool pool;
@@ -158,8 +163,8 @@ QList<InstalledApp> scanConcurrently(const SystemRoot &root, const CodeSigning &
     // A check starts only here, on the scan's thread: at the start, and once per finished check.
     const auto startNext = [&] {
         const Candidate candidate = candidates.at(next++);
-        pool.start([&root, &signing, &completions, candidate] {
-            completions.add(inspect(root, signing, candidate));
+        pool.start([&root, &signing, &completions, &infoPlists, candidate] {
+            completions.add(inspect(root, signing, candidate, infoPlists));
         });
     };
     while (next < width)
@@ -190,8 +195,9 @@ QList<InstalledApp> scanConcurrently(const SystemRoot &root, const CodeSigning &
 QList<InstalledApp> scan(const SystemRoot &root, const CodeSigning &signing, const QStringList &directories)
 {
     QList<InstalledApp> apps;
+    InfoPlistCache infoPlists;
     for (const Candidate &candidate : discover(root, directories).candidates)
-        apps.append(inspect(root, signing, candidate));
+        apps.append(inspect(root, signing, candidate, infoPlists));
     sortByName(apps);
     return apps;
 }

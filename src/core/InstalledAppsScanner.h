@@ -13,7 +13,7 @@ class CodeSigning;
 class SystemRoot;
 
 /// Finds the app bundles in the Applications folders and classifies the signature of each one.
-/// Keeps nothing between calls.
+/// Keeps nothing between calls: a scan reads each bundle's Info.plist once, for its own use only.
 namespace InstalledAppsScanner {
 
 /// A folder or item that the discovery failed to read. Never stored.

@@ -105,13 +105,14 @@ CodeSignature signedAs(CodeSignature::Trust trust, std::optional<QString> signer
 
 } // namespace
 
-CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QString &appPath)
+CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QString &appPath,
+                    InfoPlistCache *infoPlists)
 {
     using Trust = CodeSignature::Trust;
     if (!root.exists(appPath))
         return unreadable(CodeSignature::CheckFailure::notFound);
 
-    const CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath);
+    const CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath, infoPlists);
     if (created.status != 0)
         return unreadable(CodeSignature::CheckFailure::couldNotOpen, signing.errorMessage(created.status));
     if (!created.code)
@@ -119,8 +120,8 @@ CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QS
     const CodeSigning::StaticCode &code = *created.code;
 
     const auto unsignedOrInvalid = [&](Trust trust) {
-        return CodeSignature{trust, std::nullopt, executableFingerprint(root, appPath), std::nullopt,
-                             std::nullopt};
+        return CodeSignature{trust, std::nullopt, executableFingerprint(root, appPath, infoPlists),
+                             std::nullopt, std::nullopt};
     };
     const CodeSigning::Status validity = signing.checkValidity(code, nullptr);
     if (validity != 0)
@@ -154,9 +155,10 @@ CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QS
                     identity);
 }
 
-Standing standing(const CodeSigning &signing, const QString &appPath, const QByteArray &requirement)
+Standing standing(const CodeSigning &signing, const QString &appPath, const QByteArray &requirement,
+                  InfoPlistCache *infoPlists)
 {
-    const CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath);
+    const CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath, infoPlists);
     if (created.status != 0 || !created.code || signing.checkValidity(*created.code, nullptr) != 0)
         return Standing::Unproven;
     const CodeSigning::StaticCode &code = *created.code;
@@ -166,15 +168,15 @@ Standing standing(const CodeSigning &signing, const QString &appPath, const QByt
             signing.checkValidity(code, stored.requirement.get()) == 0)
             return Standing::SatisfiesRequirement;
     }
-    if (holds(signing, code, appleGenericRequirement))
-        return Standing::AppleAnchored;
-    // Without a certificate (ad hoc) a signature names nobody: anyone can make one.
-    return signingIdentity(signing, code).certificateFingerprint ? Standing::OtherSigner : Standing::Unproven;
+    // A certificate that does not chain to a trusted anchor names nobody, as an ad-hoc signature names
+    // nobody: anyone can make one, for any name.
+    return holds(signing, code, appleGenericRequirement) ? Standing::AppleAnchored : Standing::Unproven;
 }
 
-std::optional<QString> executableFingerprint(const SystemRoot &root, const QString &appPath)
+std::optional<QString> executableFingerprint(const SystemRoot &root, const QString &appPath,
+                                             InfoPlistCache *infoPlists)
 {
-    const auto bundle = Bundle::load(root, appPath);
+    const auto bundle = Bundle::load(root, appPath, infoPlists);
     if (!bundle)
         return std::nullopt;
     const std::optional<QString> executable = bundle->executablePath();

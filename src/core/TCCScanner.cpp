@@ -5,6 +5,7 @@
 #include "core/PermissionSource.h"
 #include "core/SqliteFiles.h"
 #include "platform/BoundedText.h"
+#include "platform/InfoPlistCache.h"
 #include "platform/Iso8601.h"
 #include "platform/RegularFile.h"
 #include "platform/TextOrder.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -748,6 +750,11 @@ ScanResult TCCScanner::scan()
     collected.grants.reserve(size_t(m_collectedLastScan));
     collected.journalHashes.reserve(size_t(m_collectedLastScan));
     QList<ScanIssue> issues;
+
+    // Each Info.plist that this scan reads is read once, and no later scan sees what this one read.
+    InfoPlistCache infoPlists;
+    m_resolver.setInfoPlistCache(&infoPlists);
+    const auto forgetInfoPlists = qScopeGuard([this] { m_resolver.setInfoPlistCache(nullptr); });
 
     RowGrants rowGrants(m_resolver);
     // A database listed twice is read once: the collected grants point into its row cache, which a second

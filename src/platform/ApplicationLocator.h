@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class InfoPlistCache;
+
 /// The platform's lookup of an installed application by bundle identifier.
 class ApplicationLocator
 {
@@ -14,8 +16,11 @@ public:
     [[nodiscard]] virtual std::optional<QString> applicationPath(const QString &bundleIdentifier) const = 0;
     /// Every application registered for `bundleIdentifier`, the one `applicationPath` gives first; empty
     /// when the system knows none. A lookup that registers one app per identifier has no more to give.
-    [[nodiscard]] virtual QStringList applicationPaths(const QString &bundleIdentifier) const
+    /// Info.plists that the lookup reads are read through `infoPlists` when given (the current scan's).
+    [[nodiscard]] virtual QStringList applicationPaths(const QString &bundleIdentifier,
+                                                       InfoPlistCache *infoPlists = nullptr) const
     {
+        Q_UNUSED(infoPlists)
         const std::optional<QString> path = applicationPath(bundleIdentifier);
         return path ? QStringList{*path} : QStringList();
     }

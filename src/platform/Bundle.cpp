@@ -1,17 +1,41 @@
 #include "Bundle.h"
 
 #include "BoundedText.h"
+#include "InfoPlistCache.h"
 #include "Plist.h"
 #include "SystemRoot.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+InfoPlistCache::Entry readEntry(const SystemRoot &root, const QString &infoPlistPath)
+{
+    InfoPlistCache::Entry entry{Bundle::readInfoPlist(root, infoPlistPath), std::nullopt};
+    if (entry.bytes)
+        entry.bundleIdentifier =
+            BoundedText::bounded(Plist::topLevelString(*entry.bytes, "CFBundleIdentifier"));
+    return entry;
+}
+
+// The Info.plist at `infoPlistPath`, from the scan's cache when there is one.
+InfoPlistCache::Entry infoPlist(const SystemRoot &root, const QString &infoPlistPath,
+                                InfoPlistCache *infoPlists)
+{
+    if (!infoPlists)
+        return readEntry(root, infoPlistPath);
+    return infoPlists->entry(infoPlistPath, [&] { return readEntry(root, infoPlistPath); });
+}
+
+} // namespace
 
 Result<QByteArray> Bundle::readInfoPlist(const SystemRoot &root, const QString &logicalPath)
 {
     return root.readFile(logicalPath, maxInfoPlistSize);
 }
 
-tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const QString &logicalPath)
+tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const QString &logicalPath,
+                                                   InfoPlistCache *infoPlists)
 {
     if (!root.isFolder(logicalPath))
         return tl::unexpected(Failure{Error::NotAFolder, u"“%1” is not a bundle."_s.arg(logicalPath)});
@@ -29,7 +53,8 @@ tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const
         return tl::unexpected(Failure{Error::NoInfoPlist, u"“%1” has no Info.plist."_s.arg(logicalPath)});
     }
 
-    const Result<QByteArray> data = readInfoPlist(root, bundle.m_infoPlistPath);
+    const Result<QByteArray> data = infoPlists ? infoPlist(root, bundle.m_infoPlistPath, infoPlists).bytes
+                                               : readInfoPlist(root, bundle.m_infoPlistPath);
     if (!data)
         return tl::unexpected(Failure{Error::BadInfoPlist, data.error()});
     const Result<QVariant> parsed = Plist::parse(*data);
@@ -38,18 +63,21 @@ tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const
     if (parsed->typeId() != QMetaType::QVariantMap)
         return tl::unexpected(
             Failure{Error::BadInfoPlist, u"The Info.plist of “%1” is not a dictionary."_s.arg(logicalPath)});
+    bundle.m_infoPlistData = *data;
     bundle.m_info = parsed->toMap();
     return bundle;
 }
 
-std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString &logicalPath)
+std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString &logicalPath,
+                                          InfoPlistCache *infoPlists)
 {
     // The usual layout first, and only the one entry: a file read at "Contents/Info.plist" settles that the
     // bundle is a folder of that layout, so `load` would read the same bytes. Anything else takes its route.
     const QString contentsPlist = SystemRoot::join(logicalPath, u"Contents/Info.plist"_s);
-    if (const Result<QByteArray> data = readInfoPlist(root, contentsPlist))
-        return BoundedText::bounded(Plist::topLevelString(*data, "CFBundleIdentifier"));
-    const auto bundle = load(root, logicalPath);
+    const InfoPlistCache::Entry entry = infoPlist(root, contentsPlist, infoPlists);
+    if (entry.bytes)
+        return entry.bundleIdentifier;
+    const auto bundle = load(root, logicalPath, infoPlists);
     return bundle ? bundle->bundleIdentifier() : std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class InfoPlistCache;
 class SystemRoot;
 
 /// An app, extension or plug-in bundle and the values of its Info.plist.
@@ -34,16 +35,21 @@ public:
     /// The bytes of the Info.plist at `logicalPath`, at most maxInfoPlistSize of them.
     [[nodiscard]] static Result<QByteArray> readInfoPlist(const SystemRoot &root, const QString &logicalPath);
 
-    /// Reads the bundle at `logicalPath`.
-    [[nodiscard]] static tl::expected<Bundle, Failure> load(const SystemRoot &root, const QString &logicalPath);
+    /// Reads the bundle at `logicalPath`; its Info.plist through `infoPlists` when given (the current
+    /// scan's).
+    [[nodiscard]] static tl::expected<Bundle, Failure>
+    load(const SystemRoot &root, const QString &logicalPath, InfoPlistCache *infoPlists = nullptr);
 
     /// The bundle identifier as the platform reports it for a folder: its Info.plist's
     /// "CFBundleIdentifier" (cut to the length of `BoundedText`), absent when there is none or the bundle
-    /// cannot be read.
-    [[nodiscard]] static std::optional<QString> identifier(const SystemRoot &root, const QString &logicalPath);
+    /// cannot be read. The Info.plist is read through `infoPlists` when given.
+    [[nodiscard]] static std::optional<QString> identifier(const SystemRoot &root, const QString &logicalPath,
+                                                           InfoPlistCache *infoPlists = nullptr);
 
     [[nodiscard]] QString path() const { return m_path; }
     [[nodiscard]] QString infoPlistPath() const { return m_infoPlistPath; }
+    /// The bytes of the Info.plist, as read for `infoDictionary`.
+    [[nodiscard]] const QByteArray &infoPlistData() const { return m_infoPlistData; }
     [[nodiscard]] const QVariantMap &infoDictionary() const { return m_info; }
     /// A string value of the Info.plist; absent when missing or not a string.
     [[nodiscard]] std::optional<QString> string(const QString &key) const;
@@ -59,6 +65,7 @@ private:
     QString m_path;
     QString m_infoPlistPath;
     bool m_contentsLayout = true;
+    QByteArray m_infoPlistData;
     QVariantMap m_info;
 };
 

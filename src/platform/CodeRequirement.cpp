@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -245,12 +247,22 @@ std::optional<CodeRequirement> CodeRequirement::decode(const QByteArray &blob)
     return requirement;
 }
 
-bool CodeRequirement::isSatisfiedBy(const VerifiedCode &code) const
+bool CodeRequirement::isSatisfiedBy(const QList<VerifiedCode> &slices) const
 {
-    return !m_nodes.isEmpty() && evaluate(m_nodes.size() - 1, code);
+    if (m_nodes.isEmpty() || slices.isEmpty())
+        return false;
+    // The system records the cdhash of the one slice it ran; every slice is verified against its own code,
+    // so the file holds that code when any slice has the hash.
+    QList<QByteArray> fileCdHashes;
+    for (const VerifiedCode &slice : slices)
+        fileCdHashes += slice.cdHashes;
+    return std::all_of(slices.cbegin(), slices.cend(), [&](const VerifiedCode &slice) {
+        return evaluate(m_nodes.size() - 1, slice, fileCdHashes);
+    });
 }
 
-bool CodeRequirement::evaluate(qsizetype index, const VerifiedCode &code) const
+bool CodeRequirement::evaluate(qsizetype index, const VerifiedCode &code,
+                               const QList<QByteArray> &fileCdHashes) const
 {
     const Node &node = m_nodes.at(index);
     const QList<QByteArray> &certificates = code.chain.certificates;
@@ -283,13 +295,13 @@ bool CodeRequirement::evaluate(qsizetype index, const VerifiedCode &code) const
     case Kind::CertificateHash:
         return certificate && QCryptographicHash::hash(*certificate, QCryptographicHash::Sha1) == *node.value;
     case Kind::CdHash:
-        return code.cdHashes.contains(*node.value);
+        return fileCdHashes.contains(*node.value);
     case Kind::And:
-        return evaluate(node.left, code) && evaluate(node.right, code);
+        return evaluate(node.left, code, fileCdHashes) && evaluate(node.right, code, fileCdHashes);
     case Kind::Or:
-        return evaluate(node.left, code) || evaluate(node.right, code);
+        return evaluate(node.left, code, fileCdHashes) || evaluate(node.right, code, fileCdHashes);
     case Kind::Not:
-        return !evaluate(node.left, code);
+        return !evaluate(node.left, code, fileCdHashes);
     }
     return false;
 }

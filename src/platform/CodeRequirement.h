@@ -44,8 +44,9 @@ public:
     /// satisfy.
     [[nodiscard]] static std::optional<CodeRequirement> decode(const QByteArray &blob);
 
-    /// Whether a signature whose slice is `code` satisfies it.
-    [[nodiscard]] bool isSatisfiedBy(const VerifiedCode &code) const;
+    /// Whether the code of one file, its verified slices (one for a thin file), satisfies it: every slice
+    /// must, except that a cdhash names one slice of a universal file, and is met when any slice has it.
+    [[nodiscard]] bool isSatisfiedBy(const QList<VerifiedCode> &slices) const;
 
 private:
     struct Node
@@ -73,7 +74,9 @@ private:
     };
     class Reader;
 
-    [[nodiscard]] bool evaluate(qsizetype node, const VerifiedCode &code) const;
+    /// `fileCdHashes`: the cdhashes bound to any slice of the file.
+    [[nodiscard]] bool evaluate(qsizetype node, const VerifiedCode &code,
+                                const QList<QByteArray> &fileCdHashes) const;
 
     QList<Node> m_nodes; ///< operands before the nodes that use them; the last one is the whole
 };

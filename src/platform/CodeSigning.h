@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class InfoPlistCache;
+
 /// The code-signing operations that the signature check needs, as a platform offers them.
 ///
 /// Statuses follow the platform's convention: 0 is success, anything else a failure code.
@@ -65,8 +67,10 @@ public:
 
     virtual ~CodeSigning() = default;
 
-    /// Creates the static code object for the bundle or file at `path` (flags 0).
-    [[nodiscard]] virtual StaticCodeResult createStaticCode(const QString &path) const = 0;
+    /// Creates the static code object for the bundle or file at `path` (flags 0). A bundle's Info.plist is
+    /// read through `infoPlists` when given (the current scan's), and once only for the object's life.
+    [[nodiscard]] virtual StaticCodeResult createStaticCode(const QString &path,
+                                                            InfoPlistCache *infoPlists = nullptr) const = 0;
     /// The platform's message text for a failure status, if it has one.
     [[nodiscard]] virtual std::optional<QString> errorMessage(Status status) const = 0;
     /// Compiles a requirement text (flags 0).

@@ -13,6 +13,7 @@ constexpr CodeSigning::Status staticCodeNotFound = -67068;
 constexpr CodeSigning::Status unsignedCode = CodeSigning::errSecCSUnsigned;
 constexpr CodeSigning::Status signatureFailed = -67061;
 constexpr CodeSigning::Status signatureUnsupported = -67059;
+constexpr CodeSigning::Status badDictionaryFormat = -67058;
 constexpr CodeSigning::Status requirementInvalid = -67052;
 constexpr CodeSigning::Status requirementFailed = -67050;
 constexpr CodeSigning::Status badObjectFormat = -67049;

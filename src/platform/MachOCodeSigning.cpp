@@ -28,8 +28,8 @@ struct Validation
 class MachOStaticCode final : public CodeSigning::StaticCode
 {
 public:
-    MachOStaticCode(QString executable, std::optional<QString> infoPlist)
-        : executablePath(std::move(executable)), infoPlistPath(std::move(infoPlist))
+    MachOStaticCode(QString executable, std::optional<QByteArray> infoPlist)
+        : executablePath(std::move(executable)), infoPlistData(std::move(infoPlist))
     {
     }
 
@@ -37,8 +37,10 @@ public:
     /// once per static code object, however many requirements are tested against it afterwards.
     const Validation &validation(const QStringList &anchors) const;
 
-    const QString executablePath;               ///< local path
-    const std::optional<QString> infoPlistPath; ///< local path; absent for code outside a bundle
+    const QString executablePath; ///< local path
+    /// The bundle's Info.plist as read to find the executable, so that the bytes checked are the ones
+    /// read; absent for code outside a bundle.
+    const std::optional<QByteArray> infoPlistData;
 
 private:
     mutable std::once_flag m_validated;
@@ -98,7 +100,7 @@ SigningResult<VerifiedCode> validateSlice(const ByteSource &source, const MachOS
     return code;
 }
 
-Validation validate(const QString &executablePath, const std::optional<QString> &infoPlistPath,
+Validation validate(const QString &executablePath, const std::optional<QByteArray> &infoPlistData,
                     const QStringList &anchors)
 {
     const FileByteSource executable(executablePath);
@@ -107,9 +109,9 @@ Validation validate(const QString &executablePath, const std::optional<QString> 
     const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(executable);
     if (!slices)
         return {slices.error().status, {}};
-    std::optional<FileByteSource> infoPlist;
-    if (infoPlistPath)
-        infoPlist.emplace(*infoPlistPath);
+    std::optional<MemoryByteSource> infoPlist;
+    if (infoPlistData)
+        infoPlist.emplace(*infoPlistData);
 
     for (const MachOSlice &slice : *slices) {
         if (!slice.signatureOffset)
@@ -136,7 +138,7 @@ Validation validate(const QString &executablePath, const std::optional<QString> 
 
 const Validation &MachOStaticCode::validation(const QStringList &anchors) const
 {
-    std::call_once(m_validated, [&] { m_validation = validate(executablePath, infoPlistPath, anchors); });
+    std::call_once(m_validated, [&] { m_validation = validate(executablePath, infoPlistData, anchors); });
     return m_validation;
 }
 
@@ -154,6 +156,7 @@ const QHash<CodeSigning::Status, QString> &messages()
         {CodeSigningStatus::requirementInvalid, u"The code requirement cannot be compiled."_s},
         {CodeSigningStatus::requirementFailed, u"The code does not satisfy the requirement."_s},
         {CodeSigningStatus::badObjectFormat, u"The main executable is damaged or truncated."_s},
+        {CodeSigningStatus::badDictionaryFormat, u"The bundle's Info.plist could not be read."_s},
         {CodeSigningStatus::infoPlistFailed, u"The Info.plist was changed after signing."_s},
         {CodeSigningStatus::noMainExecutable, u"The bundle names no main executable, or it is missing."_s},
         {CodeSigningStatus::badBundleFormat, u"The folder is not a bundle this reader recognises."_s},
@@ -200,21 +203,24 @@ MachOCodeSigning::MachOCodeSigning(SystemRoot root, QStringList anchorFingerprin
 {
 }
 
-CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &path) const
+CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &path,
+                                                                 InfoPlistCache *infoPlists) const
 {
     if (!m_root.exists(path))
         return {CodeSigningStatus::staticCodeNotFound, nullptr};
     if (!m_root.isFolder(path))
         return {0, std::make_unique<MachOStaticCode>(m_root.localPath(path), std::nullopt)};
 
-    const auto bundle = Bundle::load(m_root, path);
-    if (!bundle)
-        return {CodeSigningStatus::badBundleFormat, nullptr};
+    const auto bundle = Bundle::load(m_root, path, infoPlists);
+    if (!bundle) {
+        return {bundle.error().error == Bundle::Error::BadInfoPlist ? CodeSigningStatus::badDictionaryFormat
+                                                                    : CodeSigningStatus::badBundleFormat,
+                nullptr};
+    }
     const std::optional<QString> executable = bundle->executablePath();
     if (!executable || !m_root.exists(*executable) || m_root.isFolder(*executable))
         return {CodeSigningStatus::noMainExecutable, nullptr};
-    return {0, std::make_unique<MachOStaticCode>(m_root.localPath(*executable),
-                                                 m_root.localPath(bundle->infoPlistPath()))};
+    return {0, std::make_unique<MachOStaticCode>(m_root.localPath(*executable), bundle->infoPlistData())};
 }
 
 std::optional<QString> MachOCodeSigning::errorMessage(Status status) const
@@ -252,12 +258,8 @@ CodeSigning::Status MachOCodeSigning::checkValidity(const StaticCode &code,
     const Validation &validation = staticCode->validation(m_anchors);
     if (validation.status != 0)
         return validation.status;
-    if (compiled) {
-        for (const VerifiedCode &slice : validation.slices) {
-            if (!compiled->requirement.isSatisfiedBy(slice))
-                return CodeSigningStatus::requirementFailed;
-        }
-    }
+    if (compiled && !compiled->requirement.isSatisfiedBy(validation.slices))
+        return CodeSigningStatus::requirementFailed;
     return 0;
 }
 

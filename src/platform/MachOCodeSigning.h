@@ -12,7 +12,8 @@
 /// Validity means: every CodeDirectory page hash matches the executable up to its code limit, the
 /// Info.plist matches its slot, and the CMS signature verifies over the CodeDirectory. The bundle's
 /// sealed resources are not validated, nor the Info.plist slot of a file outside a bundle. Every
-/// slice of a universal file must pass, and satisfy a requirement tested. Requirements see the chain
+/// slice of a universal file must pass, and satisfy a requirement tested, except that a cdhash in a
+/// requirement names one slice and is met when any slice has it. Requirements see the chain
 /// as the signature carries it, and the code identifier and cdhashes of the CodeDirectories;
 /// "anchor apple generic" means it verifies up to one of the anchor roots, which the signature must
 /// carry (real ones do). A static code object validates its code once, on its first validity test,
@@ -38,7 +39,8 @@ public:
     /// of the root certificates that count as Apple's.
     explicit MachOCodeSigning(SystemRoot root, QStringList anchorFingerprints = appleRootFingerprints());
 
-    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override;
+    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path,
+                                                    InfoPlistCache *infoPlists = nullptr) const override;
     [[nodiscard]] std::optional<QString> errorMessage(Status status) const override;
     [[nodiscard]] RequirementResult createRequirement(const QString &text) const override;
     [[nodiscard]] RequirementResult createRequirementWithData(const QByteArray &data) const override;

@@ -9,9 +9,9 @@ RegisteredApplications::RegisteredApplications(SystemRoot root)
 {
 }
 
-const QHash<QString, QStringList> &RegisteredApplications::registered() const
+const QHash<QString, QStringList> &RegisteredApplications::registered(InfoPlistCache *infoPlists) const
 {
-    std::call_once(m_loaded, [this] {
+    std::call_once(m_loaded, [this, infoPlists] {
         const QStringList folders{u"/Applications"_s, u"/Applications/Utilities"_s, u"/System/Applications"_s,
                                   u"/System/Applications/Utilities"_s,
                                   SystemRoot::join(m_root.homeDirectory(), u"Applications"_s)};
@@ -23,7 +23,7 @@ const QHash<QString, QStringList> &RegisteredApplications::registered() const
                 if (!name.endsWith(u".app"_s) || name.startsWith(u'.'))
                     continue;
                 const QString path = SystemRoot::join(folder, name);
-                if (const std::optional<QString> identifier = Bundle::identifier(m_root, path))
+                if (const std::optional<QString> identifier = Bundle::identifier(m_root, path, infoPlists))
                     m_paths[*identifier].append(path);
             }
         }
@@ -39,7 +39,8 @@ std::optional<QString> RegisteredApplications::applicationPath(const QString &bu
     return found->first();
 }
 
-QStringList RegisteredApplications::applicationPaths(const QString &bundleIdentifier) const
+QStringList RegisteredApplications::applicationPaths(const QString &bundleIdentifier,
+                                                     InfoPlistCache *infoPlists) const
 {
-    return registered().value(bundleIdentifier);
+    return registered(infoPlists).value(bundleIdentifier);
 }

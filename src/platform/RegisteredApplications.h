@@ -16,12 +16,14 @@ class RegisteredApplications final : public ApplicationLocator
 public:
     explicit RegisteredApplications(SystemRoot root);
     [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override;
-    [[nodiscard]] QStringList applicationPaths(const QString &bundleIdentifier) const override;
+    [[nodiscard]] QStringList applicationPaths(const QString &bundleIdentifier,
+                                               InfoPlistCache *infoPlists = nullptr) const override;
 
 private:
     SystemRoot m_root;
     mutable std::once_flag m_loaded;
-    [[nodiscard]] const QHash<QString, QStringList> &registered() const;
+    /// Reads the registrations on the first call, through `infoPlists` when given.
+    [[nodiscard]] const QHash<QString, QStringList> &registered(InfoPlistCache *infoPlists = nullptr) const;
 
     mutable QHash<QString, QStringList> m_paths;
 };

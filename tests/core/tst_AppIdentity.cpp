@@ -4,8 +4,10 @@
 #include "core/InstalledAppsScanner.h"
 #include "core/SignatureChecker.h"
 
+#include "FileOpenCounter.h"
 #include "FixtureRoot.h"
 #include "MachOSigner.h"
+#include "PlistBuilders.h"
 #include "TestSigningAuthority.h"
 
 #include "platform/MachOCodeSigning.h"
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void fifoInTheBundle_data();
     void fifoInTheBundle();
     void installedAppsScan();
+    void scanReadsEachInfoPlistOnce();
     void dumpApps();
 
 private:
@@ -262,26 +265,45 @@ void tst_AppIdentity::trustLevels()
 
 void tst_AppIdentity::unreadable_data()
 {
+    using PlistBuilders::bigEndian;
+    using PlistBuilders::binaryPlist;
     QTest::addColumn<QString>("layout");
+    QTest::addColumn<QByteArray>("infoPlist"); // written over the bundle's own, when there is one
     QTest::addColumn<CodeSignature>("expected");
 
     const auto couldNotOpen = [](const char *detail) {
         return CodeSignature{Trust::unreadable, std::nullopt, std::nullopt, CodeSignature::CheckFailure::couldNotOpen,
                              QString::fromUtf8(detail)};
     };
+    const CodeSignature unreadableInfoPlist = couldNotOpen("The bundle's Info.plist could not be read.");
     QTest::addRow("nothing at the path")
-        << u"nothing"_s
+        << u"nothing"_s << QByteArray()
         << CodeSignature{Trust::unreadable, std::nullopt, std::nullopt, CodeSignature::CheckFailure::notFound,
                          std::nullopt};
     QTest::addRow("folder that is no bundle")
-        << u"folder"_s << couldNotOpen("The folder is not a bundle this reader recognises.");
+        << u"folder"_s << QByteArray() << couldNotOpen("The folder is not a bundle this reader recognises.");
     QTest::addRow("bundle without its executable")
-        << u"no executable"_s << couldNotOpen("The bundle names no main executable, or it is missing.");
+        << u"no executable"_s << QByteArray()
+        << couldNotOpen("The bundle names no main executable, or it is missing.");
+    QTest::addRow("Info.plist holding itself")
+        << u"bundle"_s << binaryPlist({"\xd1" + bigEndian(1, 4) + bigEndian(0, 4), "\x51k"}, 4)
+        << unreadableInfoPlist;
+    QTest::addRow("Info.plist with a key that is no string")
+        << u"bundle"_s << binaryPlist({"\xd1" + bigEndian(1, 4) + bigEndian(2, 4), "\x10\x07", "\x51v"}, 4)
+        << unreadableInfoPlist;
+    QTest::addRow("Info.plist with more values than any real one")
+        << u"bundle"_s << PlistBuilders::doubledDictionaries(22) << unreadableInfoPlist;
+    QTest::addRow("Info.plist that is no property list")
+        << u"bundle"_s << QByteArray("<plist><dict><key>CFBundleExecutable</key>") << unreadableInfoPlist;
+    QTest::addRow("Info.plist that is no dictionary")
+        << u"bundle"_s << Plist::toXml(QVariantList{u"CFBundleExecutable"_s, u"Sample"_s})
+        << unreadableInfoPlist;
 }
 
 void tst_AppIdentity::unreadable()
 {
     QFETCH(QString, layout);
+    QFETCH(QByteArray, infoPlist);
     QFETCH(CodeSignature, expected);
 
     FixtureRoot fixture;
@@ -291,6 +313,10 @@ void tst_AppIdentity::unreadable()
     } else if (layout == u"no executable"_s) {
         fixture.makeApp(path, u"com.example.sample"_s);
         QVERIFY(QFile::remove(fixture.local(path + u"/Contents/MacOS/Sample"_s)));
+    } else if (layout == u"bundle"_s) {
+        fixture.makeApp(path, u"com.example.sample"_s, {},
+                        MachOSigner::executable(MachOSigner::Architecture::Arm64));
+        fixture.writeFile(path + u"/Contents/Info.plist"_s, infoPlist);
     }
     const MachOCodeSigning signing(fixture.root(), {m_authority->rootFingerprint()});
     QCOMPARE(SignatureChecker::check(fixture.root(), signing, path), expected);
@@ -359,7 +385,7 @@ void tst_AppIdentity::fifoInTheBundle_data()
     QTest::addRow("Info.plist") << u"Contents/Info.plist"_s << std::optional<QString>()
                                 << CodeSignature{Trust::unreadable, std::nullopt, std::nullopt,
                                                  CodeSignature::CheckFailure::couldNotOpen,
-                                                 u"The folder is not a bundle this reader recognises."_s};
+                                                 u"The bundle's Info.plist could not be read."_s};
 }
 
 void tst_AppIdentity::fifoInTheBundle()
@@ -429,6 +455,42 @@ void tst_AppIdentity::installedAppsScan()
     }
     for (qsizetype i = 1; i < apps.size(); ++i)
         QVERIFY(apps.at(i - 1).name.compare(apps.at(i).name, Qt::CaseInsensitive) <= 0);
+}
+
+// The scan names each app, checks its signature and, for unsigned and invalid code, hashes its executable:
+// each of these reads the Info.plist, which one scan opens once. The next scan reads it afresh.
+void tst_AppIdentity::scanReadsEachInfoPlistOnce()
+{
+    FixtureRoot fixture;
+    const MachOCodeSigning signing(fixture.root(), {m_authority->rootFingerprint()});
+    QStringList infoPlists;
+    for (const AppCase &app : appCases()) {
+        const QString path = u"/Applications/%1.app"_s.arg(app.name);
+        makeApp(fixture, path, app);
+        infoPlists.append(fixture.local(path + u"/Contents/Info.plist"_s));
+    }
+    const auto scan = [&] {
+        return InstalledAppsScanner::scanConcurrently(fixture.root(), signing, {u"/Applications"_s}, 4);
+    };
+
+    FileOpenCounter first(infoPlists);
+    QCOMPARE(scan().size(), infoPlists.size());
+    const QHash<QString, int> opens = first.take();
+    for (const QString &infoPlist : std::as_const(infoPlists))
+        QVERIFY2(opens.value(infoPlist) == 1,
+                 qPrintable(u"%1 opened %2 times"_s.arg(infoPlist).arg(opens.value(infoPlist))));
+
+    fixture.writePlist(u"/Applications/Unsigned.app/Contents/Info.plist"_s,
+                       QVariantMap{{u"CFBundleExecutable"_s, u"Unsigned"_s},
+                                   {u"CFBundleIdentifier"_s, u"com.example.Renamed"_s}});
+    const QString renamed = fixture.local(u"/Applications/Unsigned.app/Contents/Info.plist"_s);
+    FileOpenCounter second({renamed});
+    const QList<InstalledApp> rescan = scan();
+    const auto app = std::find_if(rescan.cbegin(), rescan.cend(),
+                                  [](const InstalledApp &each) { return each.name == u"Unsigned"_s; });
+    QVERIFY(app != rescan.cend());
+    QCOMPARE(app->bundleID, u"com.example.Renamed"_s);
+    QCOMPARE(second.take().value(renamed), 1);
 }
 
 void tst_AppIdentity::dumpApps()

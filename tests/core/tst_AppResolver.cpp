@@ -1,13 +1,20 @@
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
+#include "MachOSigner.h"
+#include "TestSigningAuthority.h"
 
 #include "core/AppResolver.h"
 #include "platform/ApplicationLocator.h"
+#include "platform/ByteSource.h"
+#include "platform/MachOCodeSigning.h"
+#include "platform/MachOFile.h"
 #include "platform/RegisteredApplications.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTest>
+#include <QtEndian>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +60,19 @@ FakeSignature signatureStanding(const QString &standing, const QString &requirem
                                    u"F4CSTL8B2Q"_s, framecast, anchored + QSet<QString>{requirement});
 }
 
+/// A stored requirement in its binary form that names one cdhash.
+QByteArray cdHashRequirement(const QByteArray &cdHash)
+{
+    const auto word = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    const QByteArray expression =
+        word(8) + word(quint32(cdHash.size())) + cdHash + QByteArray((4 - cdHash.size() % 4) % 4, '\0');
+    return word(0xfade0c00) + word(quint32(12 + expression.size())) + word(1) + expression;
+}
+
 } // namespace
 
 class tst_AppResolver : public QObject
@@ -71,6 +91,8 @@ private Q_SLOTS:
     void linkOutOfTheRootResolvesInside();
     void bundlesSharingAnIdentifier_data();
     void bundlesSharingAnIdentifier();
+    void plantedBundleAgainstRealApp_data();
+    void plantedBundleAgainstRealApp();
     void oneBundleIsNamedUnchecked();
 };
 
@@ -229,8 +251,10 @@ void tst_AppResolver::bundlesSharingAnIdentifier_data()
         << QStringList{planted, real} << QStringList{u"apple"_s, u"requirement"_s} << identifier << real;
     QTest::addRow("Apple's anchor over another signer")
         << QStringList{planted, real} << QStringList{u"other"_s, u"apple"_s} << QString() << real;
-    QTest::addRow("another signer over none")
-        << QStringList{planted, real} << QStringList{u"unsigned"_s, u"other"_s} << QString() << real;
+    // Anyone can make a certificate: one that chains to no trusted anchor ranks with ad hoc.
+    QTest::addRow("another signer ranks with none")
+        << QStringList{real, u"/Users/tester/Applications/Framecast.app"_s}
+        << QStringList{u"adhoc"_s, u"other"_s} << QString() << real;
     QTest::addRow("ad hoc and broken signatures count as none")
         << QStringList{planted, real} << QStringList{u"adhoc"_s, u"broken"_s} << QString() << planted;
     QTest::addRow("a requirement none satisfies: signatures decide")
@@ -282,6 +306,77 @@ void tst_AppResolver::bundlesSharingAnIdentifier()
     // Without a way to read signatures, location alone decides.
     AppResolver unsigned_(fixture.root(), locator);
     QCOMPARE(unsigned_.resolve(framecast, 0, requirement.toUtf8()).path, bundles.first());
+}
+
+void tst_AppResolver::plantedBundleAgainstRealApp_data()
+{
+    QTest::addColumn<bool>("plantedFirst"); // whether the planted bundle comes first in location order
+    QTest::addColumn<int>("storedSlice");  // the real app's slice whose cdhash the permission stored; -1 none
+    QTest::addColumn<int>("alteredSlice"); // the real app's slice whose code changed after signing; -1 none
+    QTest::addColumn<bool>("realNamed");
+    QTest::addRow("no stored requirement, the real app first") << false << -1 << -1 << true;
+    QTest::addRow("no stored requirement, the planted bundle first") << true << -1 << -1 << false;
+    QTest::addRow("stored cdhash of the x86_64 slice") << true << 0 << -1 << true;
+    QTest::addRow("stored cdhash of the arm64 slice") << true << 1 << -1 << true;
+    QTest::addRow("stored cdhash of a slice whose code was altered") << true << 1 << 1 << false;
+    QTest::addRow("stored cdhash, another slice altered") << true << 1 << 0 << false;
+}
+
+// A real app built from source carries an ad-hoc signature in a universal file; a planted bundle declares its
+// identifier and is signed with a certificate its maker made. The certificate proves nothing, the
+// permission's stored cdhash proves the real app.
+void tst_AppResolver::plantedBundleAgainstRealApp()
+{
+    using MachOSigner::Architecture;
+    QFETCH(bool, plantedFirst);
+    QFETCH(int, storedSlice);
+    QFETCH(int, alteredSlice);
+    QFETCH(bool, realNamed);
+    FixtureRoot fixture;
+    const TestSigningAuthority authority;
+    const QString real = u"/Applications/Framecast.app"_s;
+    const QString planted = plantedFirst ? u"/Applications/AAA Screen Helper.app"_s
+                                         : u"/Users/tester/Applications/Framecast.app"_s;
+
+    MachOSigner::Options options;
+    options.identifier = framecast;
+    fixture.makeApp(real, framecast, {},
+                    MachOSigner::universal({MachOSigner::executable(Architecture::X86_64),
+                                            MachOSigner::executable(Architecture::Arm64)}));
+    MachOSigner::signBundle(fixture.local(real), options);
+    options.identity =
+        SigningIdentity{TestSigningAuthority::issue(nullptr, u"Framecast Labs"_s, {}, false), {}};
+    fixture.makeApp(planted, framecast, {}, MachOSigner::executable(Architecture::Arm64));
+    MachOSigner::signBundle(fixture.local(planted), options);
+
+    QFile executable(fixture.local(real + u"/Contents/MacOS/Framecast"_s));
+    QVERIFY(executable.open(QIODevice::ReadWrite));
+    QByteArray file = executable.readAll();
+    QByteArray requirement;
+    {
+        const MemoryByteSource source(file);
+        const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(source);
+        QVERIFY(slices && slices->size() == 2);
+        if (storedSlice >= 0) {
+            const SigningResult<EmbeddedSignature> signature =
+                SignatureBlob::read(source, slices->at(storedSlice));
+            QVERIFY(signature);
+            requirement = cdHashRequirement(signature->strongest().cdHash());
+        }
+        if (alteredSlice >= 0) {
+            const qsizetype at = qsizetype(slices->at(alteredSlice).offset) + 0x600;
+            file[at] = char(file.at(at) ^ 0x01);
+        }
+    }
+    QVERIFY(executable.seek(0) && executable.write(file) == file.size());
+    executable.close();
+
+    const MachOCodeSigning signing(fixture.root(), {authority.rootFingerprint()});
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator, &signing);
+    QCOMPARE(resolver.resolve(framecast, 0, requirement).path, realNamed ? real : planted);
+    QCOMPARE(resolver.sharedIdentifiers().value(framecast),
+             plantedFirst ? QStringList({planted, real}) : QStringList({real, planted}));
 }
 
 void tst_AppResolver::oneBundleIsNamedUnchecked()

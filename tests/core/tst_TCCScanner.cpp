@@ -1,7 +1,9 @@
 #include "FakeCodeSigning.h"
 #include "Fifos.h"
+#include "FileOpenCounter.h"
 #include "FileSizeLimit.h"
 #include "FixtureRoot.h"
+#include "MachOSigner.h"
 #include "PlistBuilders.h"
 #include "TccLayouts.h"
 #include "UnprivilegedRights.h"
@@ -10,6 +12,7 @@
 #include "core/TCCScanner.h"
 #include "platform/BoundedText.h"
 #include "platform/Iso8601.h"
+#include "platform/MachOCodeSigning.h"
 #include "platform/RegisteredApplications.h"
 
 #include <QCryptographicHash>
@@ -177,6 +180,7 @@ private Q_SLOTS:
     void concurrentScansRunOneAfterTheOther();
     void rescanSeesChangedRows();
     void storedRequirementNamesTheBundle();
+    void scanReadsEachInfoPlistOnce();
 };
 
 void tst_TCCScanner::noSources()
@@ -1278,6 +1282,69 @@ void tst_TCCScanner::storedRequirementNamesTheBundle()
         QCOMPARE(grant.app.path, grant.service == camera ? real : planted);
     QCOMPARE(result.sharedIdentifiers, (QHash<QString, QStringList>{{identifier, {planted, real}}}));
     QVERIFY(!result.grants.first().raw.contains(u"csreq"_s));
+}
+
+// Naming the clients of one scan asks for the same Info.plists again and again: the system's registry,
+// the index of bundles below the search roots, each client's identity and the signatures of bundles that
+// share an identifier. Each file is opened once a scan, and the next scan reads it afresh.
+void tst_TCCScanner::scanReadsEachInfoPlistOnce()
+{
+    FixtureRoot fixture;
+    const QString framecast = u"io.framecast.recorder"_s;
+    const QStringList apps{
+        fixture.makeApp(u"/Applications/Zoom.app"_s, u"us.zoom.xos"_s),
+        // Inside a search root that lies in another one: the index walk visits it twice.
+        fixture.makeApp(u"/Applications/Utilities/Tool.app"_s, u"com.example.tool"_s),
+        // Not registered: only the index finds it.
+        fixture.makeApp(u"/Applications/Suite/Nested.app"_s, u"com.example.nested"_s),
+        fixture.makeApp(u"/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s),
+        fixture.makeApp(u"/Applications/Framecast.app"_s, framecast, {},
+                        MachOSigner::executable(MachOSigner::Architecture::Arm64)),
+        fixture.makeApp(u"/Users/tester/Applications/Framecast.app"_s, framecast, {},
+                        MachOSigner::executable(MachOSigner::Architecture::Arm64)),
+    };
+    MachOSigner::Options adHoc;
+    adHoc.identifier = framecast;
+    for (const QString &app : apps.mid(4))
+        MachOSigner::signBundle(fixture.local(app), adHoc);
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database,
+                          TccLayouts::macOS14 +
+                              inserts({{camera, u"us.zoom.xos"_s, 0, 2},
+                                       {microphone, u"/Applications/Zoom.app/Contents/MacOS/Zoom"_s, 1, 2},
+                                       {accessibility, u"com.example.nested"_s, 0, 2},
+                                       {screenCapture, framecast, 0, 2},
+                                       {appleEvents, u"com.example.mine"_s, 0, 2, 2, u"com.example.tool"_s},
+                                       {camera, u"com.example.gone"_s, 0, 2}}));
+    QStringList infoPlists;
+    for (const QString &app : apps)
+        infoPlists.append(fixture.local(app + u"/Contents/Info.plist"_s));
+
+    const RegisteredApplications locator(fixture.root());
+    const MachOCodeSigning signing(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, &signing);
+    FileOpenCounter first(infoPlists);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 6);
+    QCOMPARE(result.sharedIdentifiers.value(framecast).size(), 2);
+    const QHash<QString, int> opens = first.take();
+    for (const QString &infoPlist : std::as_const(infoPlists))
+        QVERIFY2(opens.value(infoPlist) == 1,
+                 qPrintable(u"%1 opened %2 times"_s.arg(infoPlist).arg(opens.value(infoPlist))));
+
+    // A new client of a bundle whose Info.plist changed: the next scan names it from the file as it is now.
+    fixture.makeApp(u"/Applications/Zoom.app"_s, u"us.zoom.renamed"_s);
+    fixture.execSql(database,
+                    tccInsert({screenCapture, u"/Applications/Zoom.app/Contents/MacOS/Zoom Helper"_s, 1, 2}));
+    FileOpenCounter second({infoPlists.first()});
+    const ScanResult rescan = scanner.scan();
+    QCOMPARE(rescan.grants.size(), 7);
+    const auto helper = std::find_if(rescan.grants.cbegin(), rescan.grants.cend(), [](const Grant &grant) {
+        return grant.client.endsWith(u"Zoom Helper"_s);
+    });
+    QVERIFY(helper != rescan.grants.cend());
+    QCOMPARE(helper->app.bundleIdentifier, u"us.zoom.renamed"_s);
+    QCOMPARE(second.take().value(infoPlists.first()), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TCCScanner)

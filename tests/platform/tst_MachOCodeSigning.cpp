@@ -104,6 +104,8 @@ private Q_SLOTS:
     void unreadableStoredRequirements_data();
     void unreadableStoredRequirements();
     void cdHashOfUnboundDirectory();
+    void cdHashOfUniversalFile_data();
+    void cdHashOfUniversalFile();
     void storedRequirementOnForgedChain_data();
     void storedRequirementOnForgedChain();
     void criticalExtensions_data();
@@ -571,6 +573,60 @@ void tst_MachOCodeSigning::cdHashOfUnboundDirectory()
     const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
     QVERIFY(code.code);
     QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()), CodeSigningStatus::requirementFailed);
+}
+
+void tst_MachOCodeSigning::cdHashOfUniversalFile_data()
+{
+    QTest::addColumn<int>("named"); // the slice whose cdhash the stored requirement names; -1 another file's
+    QTest::addColumn<int>("altered"); // the slice whose code changes after signing; -1 for none
+    QTest::addColumn<CodeSigning::Status>("status");
+    QTest::addRow("x86_64 slice") << 0 << -1 << CodeSigning::Status(0);
+    QTest::addRow("arm64 slice") << 1 << -1 << CodeSigning::Status(0);
+    QTest::addRow("another file's cdhash") << -1 << -1 << CodeSigningStatus::requirementFailed;
+    QTest::addRow("x86_64 slice, its code altered") << 0 << 0 << CodeSigningStatus::signatureFailed;
+    QTest::addRow("arm64 slice, its code altered") << 1 << 1 << CodeSigningStatus::signatureFailed;
+    QTest::addRow("arm64 slice, the other slice altered") << 1 << 0 << CodeSigningStatus::signatureFailed;
+}
+
+// The system records the cdhash of the slice it ran: an ad-hoc universal app meets the cdhash of any of its
+// slices, as long as every slice is the code that was signed.
+void tst_MachOCodeSigning::cdHashOfUniversalFile()
+{
+    using namespace StoredRequirement;
+    using MachOSigner::Architecture;
+    QFETCH(int, named);
+    QFETCH(int, altered);
+    QFETCH(CodeSigning::Status, status);
+    MachOSigner::Options options;
+    options.identifier = u"com.example.universal"_s;
+    QByteArray file =
+        MachOSigner::sign(MachOSigner::universal({MachOSigner::executable(Architecture::X86_64),
+                                                  MachOSigner::executable(Architecture::Arm64)}),
+                          options);
+    QByteArray cdHash = QByteArray(20, '\x5a');
+    {
+        const MemoryByteSource source(file);
+        const SigningResult<QList<MachOSlice>> slices = MachOFile::readSlices(source);
+        QVERIFY(slices);
+        QCOMPARE(slices->size(), 2);
+        if (named >= 0) {
+            const SigningResult<EmbeddedSignature> signature = SignatureBlob::read(source, slices->at(named));
+            QVERIFY(signature);
+            cdHash = signature->strongest().cdHash();
+        }
+        if (altered >= 0) {
+            const qsizetype at = qsizetype(slices->at(altered).offset) + 0x600;
+            file[at] = char(file.at(at) ^ 0x01);
+        }
+    }
+    const QString path = writeExecutable(u"universal"_s + tagName(), file);
+
+    const CodeSigning::RequirementResult stored =
+        m_signing->createRequirementWithData(blob(word(8) + data(cdHash)));
+    QVERIFY(stored.requirement);
+    const CodeSigning::StaticCodeResult code = m_signing->createStaticCode(path);
+    QVERIFY(code.code);
+    QCOMPARE(m_signing->checkValidity(*code.code, stored.requirement.get()), status);
 }
 
 void tst_MachOCodeSigning::storedRequirementOnForgedChain_data()

@@ -2,6 +2,7 @@
 #include "PlistBuilders.h"
 
 #include "platform/Bundle.h"
+#include "platform/InfoPlistCache.h"
 #include "platform/RegisteredApplications.h"
 #include "platform/SystemRoot.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void bundleFailures();
     void bundleIdentifierOfEachLayout_data();
     void bundleIdentifierOfEachLayout();
+    void infoPlistCacheHoldsWithinItsBound();
     void registeredApplications();
 };
 
@@ -204,11 +206,15 @@ void tst_SystemRoot::bundleFailures()
         fixture.makeFolder(u"/Applications/Bad.app/Contents"_s);
     if (!infoPlist.isEmpty())
         fixture.writeFile(u"/Applications/Bad.app/Contents/Info.plist"_s, infoPlist);
-    const auto bundle = Bundle::load(fixture.root(), u"/Applications/Bad.app"_s);
-    QVERIFY(!bundle);
-    QCOMPARE(int(bundle.error().error), error);
-    QVERIFY(!bundle.error().message.isEmpty());
-    QCOMPARE(Bundle::identifier(fixture.root(), u"/Applications/Bad.app"_s), std::nullopt);
+    // Read afresh, and through a scan's cache.
+    InfoPlistCache infoPlists;
+    for (InfoPlistCache *cache : {static_cast<InfoPlistCache *>(nullptr), &infoPlists}) {
+        const auto bundle = Bundle::load(fixture.root(), u"/Applications/Bad.app"_s, cache);
+        QVERIFY(!bundle);
+        QCOMPARE(int(bundle.error().error), error);
+        QVERIFY(!bundle.error().message.isEmpty());
+        QCOMPARE(Bundle::identifier(fixture.root(), u"/Applications/Bad.app"_s, cache), std::nullopt);
+    }
 }
 
 void tst_SystemRoot::bundleIdentifierOfEachLayout_data()
@@ -239,9 +245,40 @@ void tst_SystemRoot::bundleIdentifierOfEachLayout()
     fixture.makeLink(u"/Applications/Escape.app"_s, fixture.local(u"/Applications/Foo.app"_s));
     fixture.writeFile(u"/Applications/File.app"_s, "not a folder");
 
-    QCOMPARE(Bundle::identifier(fixture.root(), bundle), identifier);
-    const auto loaded = Bundle::load(fixture.root(), bundle);
+    // Read afresh, and through a scan's cache in either order.
+    InfoPlistCache identifierFirst;
+    InfoPlistCache loadFirst;
+    for (InfoPlistCache *cache : {static_cast<InfoPlistCache *>(nullptr), &identifierFirst}) {
+        QCOMPARE(Bundle::identifier(fixture.root(), bundle, cache), identifier);
+        const auto loaded = Bundle::load(fixture.root(), bundle, cache);
+        QCOMPARE(loaded ? loaded->bundleIdentifier() : std::nullopt, identifier);
+    }
+    const auto loaded = Bundle::load(fixture.root(), bundle, &loadFirst);
     QCOMPARE(loaded ? loaded->bundleIdentifier() : std::nullopt, identifier);
+    QCOMPARE(Bundle::identifier(fixture.root(), bundle, &loadFirst), identifier);
+}
+
+// Planted Info.plists of megabytes each are not all held for the length of a scan.
+void tst_SystemRoot::infoPlistCacheHoldsWithinItsBound()
+{
+    InfoPlistCache cache;
+    int reads = 0;
+    const auto reading = [&reads](qint64 size) {
+        return [&reads, size] {
+            ++reads;
+            return InfoPlistCache::Entry{QByteArray(size, 'x'), std::nullopt};
+        };
+    };
+    const qint64 large = InfoPlistCache::maxHeldBytes / 2 + 1;
+    QCOMPARE(cache.entry(u"/A.app/Contents/Info.plist"_s, reading(large)).bytes->size(), large);
+    QCOMPARE(cache.entry(u"/A.app/Contents/Info.plist"_s, reading(large)).bytes->size(), large);
+    QCOMPARE(reads, 1);
+    QCOMPARE(cache.entry(u"/B.app/Contents/Info.plist"_s, reading(large)).bytes->size(), large);
+    QCOMPARE(cache.entry(u"/B.app/Contents/Info.plist"_s, reading(large)).bytes->size(), large);
+    QCOMPARE(reads, 3);
+    (void)cache.entry(u"/C.app/Contents/Info.plist"_s, reading(4096));
+    (void)cache.entry(u"/C.app/Contents/Info.plist"_s, reading(4096));
+    QCOMPARE(reads, 4);
 }
 
 void tst_SystemRoot::registeredApplications()

@@ -65,7 +65,7 @@ const FakeSignature &FakeCodeSigning::signatureFor(const QString &path) const
     return it == byPath.cend() ? fallback : *it;
 }
 
-CodeSigning::StaticCodeResult FakeCodeSigning::createStaticCode(const QString &path) const
+CodeSigning::StaticCodeResult FakeCodeSigning::createStaticCode(const QString &path, InfoPlistCache *) const
 {
     const FakeSignature &signature = signatureFor(path);
     if (signature.createStatus != 0 || !signature.createsCode)

@@ -58,7 +58,8 @@ public:
     /// The requirement texts tested with `checkValidity`, in order.
     [[nodiscard]] QStringList testedRequirements() const;
 
-    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override;
+    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path,
+                                                    InfoPlistCache *infoPlists = nullptr) const override;
     [[nodiscard]] std::optional<QString> errorMessage(Status status) const override;
     [[nodiscard]] RequirementResult createRequirement(const QString &text) const override;
     /// The fake takes a requirement's binary form to be its text in UTF-8.
