@@ -211,8 +211,11 @@ void tst_GlobalView::verdict_data()
     QTest::addRow("checking, first batch")
         << OverviewInputs(Inputs().checking(8)) << u"Checking this Mac…"_s << u"8 apps checked so far."_s
         << true << checkingSymbol << StyleColor::Secondary;
-    QTest::addRow("checking, one app: no singular")
-        << OverviewInputs(Inputs().checking(1)) << u"Checking this Mac…"_s << u"1 apps checked so far."_s
+    QTest::addRow("checking, one app")
+        << OverviewInputs(Inputs().checking(1)) << u"Checking this Mac…"_s << u"1 app checked so far."_s
+        << true << checkingSymbol << StyleColor::Secondary;
+    QTest::addRow("checking, two apps")
+        << OverviewInputs(Inputs().checking(2)) << u"Checking this Mac…"_s << u"2 apps checked so far."_s
         << true << checkingSymbol << StyleColor::Secondary;
     QTest::addRow("a recheck hides known problems")
         << OverviewInputs(Inputs().rechecking().look(2).changes(3)) << u"Checking this Mac…"_s
@@ -271,9 +274,15 @@ void tst_GlobalView::verdict_data()
     QTest::addRow("all clear without a baseline")
         << OverviewInputs(Inputs()) << u"Nothing needs your attention"_s
         << u"5 apps checked · no permission changes"_s << true << clear << StyleColor::Green;
-    QTest::addRow("one app: no singular")
+    QTest::addRow("one app")
         << OverviewInputs(Inputs().apps(1)) << u"Nothing needs your attention"_s
-        << u"1 apps checked · no permission changes"_s << true << clear << StyleColor::Green;
+        << u"1 app checked · no permission changes"_s << true << clear << StyleColor::Green;
+    QTest::addRow("two apps")
+        << OverviewInputs(Inputs().apps(2)) << u"Nothing needs your attention"_s
+        << u"2 apps checked · no permission changes"_s << true << clear << StyleColor::Green;
+    QTest::addRow("no app")
+        << OverviewInputs(Inputs().apps(0)) << u"Nothing needs your attention"_s
+        << u"0 apps checked · no permission changes"_s << true << clear << StyleColor::Green;
 }
 
 void tst_GlobalView::verdict()
@@ -473,7 +482,7 @@ void tst_GlobalView::withoutFullDiskAccess()
     GlobalView *overview = scene.overview();
     QCOMPARE(overview->headlineLabel()->text(), u"No app identity warnings"_s);
     QVERIFY(overview->detailLabel()->isVisible());
-    QCOMPARE(overview->detailLabel()->text(), u"1 apps checked · permissions not visible yet"_s);
+    QCOMPARE(overview->detailLabel()->text(), u"1 app checked · permissions not visible yet"_s);
     QCOMPARE(overview->verdictSymbol()->name(), u"checkmark.circle.fill"_s);
     QCOMPARE(overview->verdictSymbol()->color(), Style::color(StyleColor::Secondary));
     QCOMPARE(overview->permissionsCardButton()->spec().state, GlobalCardState::locked);
@@ -559,7 +568,7 @@ void tst_GlobalView::allClearAfterMarkingReviewed()
     GlobalView *overview = scene.overview();
     QCOMPARE(overview->headlineLabel()->text(), u"Nothing needs your attention"_s);
     const QString day = GlobalView::shortMonthDay(scene.model->baselineDate()->toLocalTime().date());
-    QCOMPARE(overview->detailLabel()->text(), u"1 apps checked · no changes since "_s + day);
+    QCOMPARE(overview->detailLabel()->text(), u"1 app checked · no changes since "_s + day);
     QVERIFY(overview->detailLabel()->isVisible());
     QCOMPARE(overview->verdictSymbol()->color(), Style::color(StyleColor::Green));
     QCOMPARE(overview->changesCardButton()->spec().detail,

@@ -3,6 +3,8 @@
 // the keyboard's focus ring shows after Tab and never after a click.
 
 #include "views/browse/AppSignatureRow.h"
+#include "views/browse/LinkRow.h"
+#include "views/browse/PermissionLinkRow.h"
 #include "views/components/ApplicationStyle.h"
 #include "views/components/Buttons.h"
 #include "views/components/EnabledStatePill.h"
@@ -27,9 +29,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyleOptionButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using Trust = CodeSignature::Trust;
@@ -43,6 +47,8 @@ constexpr qreal markRatio = 3.0;
 /// text, the smallest and most common, is drawn for 5.5:1.
 constexpr qreal smallTextRatio = 5.0;
 constexpr qreal secondaryTextRatio = 5.5;
+/// A badge's text, measured from its pixels.
+constexpr qreal badgeTextRatio = 4.7;
 
 QColor window()
 {
@@ -59,14 +65,49 @@ QColor selection()
     return QApplication::palette().color(QPalette::Highlight);
 }
 
-/// A capsule's text and the fill under it, composited over what lies under the capsule: the window
-/// background, or the selection for a selected one.
-void addCapsule(const char *name, const CapsuleSpec &spec, qreal minimum = textRatio)
+/// The most common colour of an image: the ground under a few strokes of text.
+QColor dominantColor(const QImage &image)
 {
-    QTest::addRow("%s", name) << capsuleTextColor(spec)
-                              << Style::composited(capsuleFillColor(spec),
-                                                   spec.isSelected ? selection() : window())
-                              << minimum;
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return QColor::fromRgb(most.key());
+}
+
+/// Of the pixels of `image`, the one that stands out most from `ground`.
+QColor farthestFrom(const QImage &image, const QColor &ground)
+{
+    QColor farthest = ground;
+    qreal best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (const qreal ratio = Style::contrastRatio(pixel, ground); ratio > best) {
+                best = ratio;
+                farthest = pixel;
+            }
+        }
+    }
+    return farthest;
+}
+
+/// A capsule as its pixels show it, drawn over the window (the selection under a selected one): the
+/// text's pixel that stands out most from the fill, and the fill around the text. Antialiasing draws
+/// the thin strokes of small text lighter than their colour, so badges keep a margin above 4.5:1.
+void addCapsule(const char *name, const CapsuleSpec &spec, qreal minimum = badgeTextRatio)
+{
+    const QRectF body(QPointF(0, 0), capsuleSize(spec));
+    QImage image(body.size().toSize(), QImage::Format_RGB32);
+    image.fill(spec.isSelected ? selection() : window());
+    QPainter painter(&image);
+    paintCapsule(painter, body, spec);
+    painter.end();
+    const QImage text = image.copy(capsuleTextRect(body, spec).toAlignedRect());
+    const QColor fill = dominantColor(text);
+    QTest::addRow("%s", name) << farthestFrom(text, fill) << fill << minimum;
 }
 
 /// The colour drawn at `at` when `paint` draws on `ground`.
@@ -195,6 +236,81 @@ QWidget *makeControl(const QString &kind, QWidget *parent)
     return new QPushButton(u"Recognize"_s, parent);
 }
 
+/// The ring as its pixels show it across the middle of a control's left side, and the colours next to it
+/// outside and inside.
+struct RingNeighbours
+{
+    QColor ring;
+    QColor outside;
+    QColor inside;
+};
+
+/// The ring round a control of `kind` that Tab reached, on the window or on a white panel (a list, a
+/// sheet's form); none when the ring did not show.
+std::optional<RingNeighbours> ringNeighbours(const QString &kind, bool onWhite)
+{
+    QWidget window;
+    auto *panel = new QWidget(&window);
+    if (onWhite) {
+        panel->setBackgroundRole(QPalette::Base);
+        panel->setAutoFillBackground(true);
+    }
+    (new QVBoxLayout(&window))->addWidget(panel);
+    QPushButton *before = placeInRow(panel, {new QPushButton(u"Before"_s)}).first();
+    QWidget *control = placeInRow(panel, {makeControl(kind, panel)}).first();
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        return std::nullopt;
+    // From well outside the ring to inside the control.
+    const auto across = [&window, control] {
+        const QImage image = window.grab().toImage();
+        QList<QColor> pixels;
+        for (int x = -12; x <= 2; ++x)
+            pixels.append(image.pixelColor(control->mapTo(&window, QPoint(x, control->height() / 2))));
+        return pixels;
+    };
+    const QList<QColor> plain = across();
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    if (!QTest::qWaitFor([control] { return FocusRing::shownAround() == control; }))
+        return std::nullopt;
+    const QList<QColor> shown = across();
+    // The ring is what changed; its colour holds in the middle of that, its neighbours start where it ends.
+    qsizetype first = 0;
+    while (first < shown.size() && shown.at(first) == plain.at(first))
+        ++first;
+    qsizetype last = shown.size() - 1;
+    while (last > first && shown.at(last) == plain.at(last))
+        --last;
+    if (first >= shown.size())
+        return std::nullopt;
+    const qsizetype middle = (first + last) / 2;
+    qsizetype outside = middle;
+    while (outside > 0 && shown.at(outside) == shown.at(middle))
+        --outside;
+    qsizetype inside = middle;
+    while (inside < shown.size() - 1 && shown.at(inside) == shown.at(middle))
+        ++inside;
+    return RingNeighbours{shown.at(middle), shown.at(outside), shown.at(inside)};
+}
+
+/// A detail row's chevron button as drawn on `ground`: its darkest pixel, the glyph's strongest stroke.
+QColor chevronInk(const QColor &ground)
+{
+    class Row final : public LinkRow
+    {
+    public:
+        Row() : LinkRow(8, 4, nullptr) { addChevron(); }
+    };
+    Row row;
+    QToolButton *chevron = row.chevron();
+    chevron->resize(chevron->sizeHint());
+    QImage image(chevron->size(), QImage::Format_RGB32);
+    image.fill(ground);
+    chevron->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return farthestFrom(image, ground);
+}
+
 } // namespace
 
 class tst_Legibility : public QObject
@@ -252,8 +368,14 @@ void tst_Legibility::readsOnItsGround_data()
     addCapsule(
         "tag to review",
         RowTag(u"2 to review"_s, u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange)).spec());
+    addCapsule(
+        "tag Needs review",
+        RowTag(u"Needs review"_s, u"exclamationmark.circle.fill"_s, Style::color(StyleColor::Orange)).spec());
     addCapsule("tag Trusted",
                RowTag(u"Trusted"_s, u"checkmark.seal.fill"_s, Style::color(StyleColor::Green)).spec());
+    addCapsule("tag Not installed",
+               RowTag(u"Not installed"_s, u"questionmark.app"_s, Style::color(StyleColor::Secondary)).spec());
+    addCapsule("pill Automatic", PermissionLinkRow::automaticCapsule());
     addCapsule("pill Enabled", enabledStateCapsule(true));
     addCapsule("pill Disabled", enabledStateCapsule(false));
     addCapsule("sidebar count", badgeCapsule(u"12"_s, Style::color(StyleColor::Gray), false));
@@ -332,6 +454,22 @@ void tst_Legibility::readsOnItsGround_data()
             QTest::addRow("switch %s knob on %s", on ? "on" : "off", where) << knob << track << markRatio;
         }
         QTest::addRow("chevron on %s", where) << Style::color(StyleColor::Tertiary) << ground << markRatio;
+    }
+    // The chevron button of a detail row (a Tab stop with nothing else to show), from its pixels.
+    for (const auto &[where, ground] : {std::pair{"window", window()}, std::pair{"white", white()}})
+        QTest::addRow("detail row chevron on %s", where) << chevronInk(ground) << ground << markRatio;
+    // The keyboard's ring, from its pixels, against every colour next to it: the window or a white panel
+    // outside, and inside the room it keeps from the control, a default button's accent fill included.
+    for (const char *kind : {"bordered button", "prominent button"}) {
+        for (const bool onWhite : {false, true}) {
+            const std::optional<RingNeighbours> ring = ringNeighbours(QString::fromLatin1(kind), onWhite);
+            QVERIFY2(ring, kind);
+            const char *ground = onWhite ? "white" : "the window";
+            QTest::addRow("ring round a %s on %s, outside", kind, ground)
+                << ring->ring << ring->outside << markRatio;
+            QTest::addRow("ring round a %s on %s, inside", kind, ground)
+                << ring->ring << ring->inside << markRatio;
+        }
     }
     const auto [edge, inside] = checkBoxEdgeAndInside();
     QTest::addRow("check box edge on the window") << edge << window() << markRatio;

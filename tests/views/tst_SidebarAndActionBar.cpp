@@ -434,11 +434,11 @@ void tst_SidebarAndActionBar::badges()
     QCOMPARE(read.first(), u"Audit | "_s);
     QCOMPARE(read.size(), sidebar->list()->count());
 
-    // One app asks for a look, then two; one recognized app drops out. The same words for a count of one.
+    // One app asks for a look, then two; one recognized app drops out.
     scene.model->setInstalledApps({unidentifiedApp(u"Alpha"_s)});
     scene.refresh();
     QCOMPARE(sidebar->badgeCount(SidebarItem::securityCheckup), 1);
-    QCOMPARE(Accessibility::value(identity), u"1 items need attention"_s);
+    QCOMPARE(Accessibility::value(identity), u"1 item needs attention"_s);
     const InstalledApp beta = unidentifiedApp(u"Beta"_s);
     scene.model->setInstalledApps({unidentifiedApp(u"Alpha"_s), beta, unidentifiedApp(u"Gamma"_s)});
     scene.model->setSecurityTrustedApps({*beta.securityKey()});
@@ -446,6 +446,7 @@ void tst_SidebarAndActionBar::badges()
     scene.model->setIsScanningApps(true);
     scene.refresh();
     QCOMPARE(sidebar->badgeCount(SidebarItem::securityCheckup), 2);
+    QCOMPARE(Accessibility::value(identity), u"2 items need attention"_s);
     scene.model->setIsScanningApps(false);
 
     // Other pages never carry one.

@@ -85,7 +85,7 @@ void AppListPane::refresh()
     if (m_highRiskOnly)
         m_highRiskOnly->setChecked(m_model.appsHighRiskOnly());
     m_hideTrusted->setChecked(m_model.hideTrustedApps());
-    m_count->setText(tr("%1 apps").arg(m_groups.size()));
+    m_count->setText(m_groups.size() == 1 ? tr("1 app") : tr("%1 apps").arg(m_groups.size()));
 
     QList<AppGroupRow> rows;
     rows.reserve(m_groups.size());

@@ -50,18 +50,6 @@ int longestWordWidth(const QString &text, const QFontMetrics &metrics)
     return widest;
 }
 
-CapsuleSpec automaticPillSpec(const QString &text)
-{
-    return {.text = text,
-            .tint = Style::color(StyleColor::Secondary),
-            .symbol = {},
-            .textStyle = TextStyle::Caption2,
-            .weight = QFont::DemiBold,
-            .padding = QMargins(6, 2, 6, 2),
-            .fillOpacity = automaticFillOpacity,
-            .isSelected = false};
-}
-
 } // namespace
 
 PermissionLinkRow::PermissionLinkRow(AppModel &model, const Grant &grant, bool denied, Navigate navigate,
@@ -81,7 +69,7 @@ PermissionLinkRow::PermissionLinkRow(AppModel &model, const Grant &grant, bool d
     // Where the row is short of room the name wraps onto a second line rather than lose its end.
     m_name = new ElidedLabel({}, Qt::ElideRight, m_summary);
     m_name->setMaximumLineCount(nameLineCount);
-    m_automatic = new CapsuleLabel(automaticPillSpec(tr("Automatic")), m_summary);
+    m_automatic = new CapsuleLabel(automaticCapsule(), m_summary);
     quickHoverHelp(
         m_automatic,
         u"Granted automatically through the app's entitlements or system policy. You didn't choose "
@@ -182,6 +170,18 @@ QString PermissionLinkRow::accessibilityValue(RiskBand band, bool denied, bool a
     if (needsReview)
         value += u", needs review"_s;
     return value;
+}
+
+CapsuleSpec PermissionLinkRow::automaticCapsule()
+{
+    return {.text = tr("Automatic"),
+            .tint = Style::color(StyleColor::Secondary),
+            .symbol = {},
+            .textStyle = TextStyle::Caption2,
+            .weight = QFont::DemiBold,
+            .padding = QMargins(6, 2, 6, 2),
+            .fillOpacity = automaticFillOpacity,
+            .isSelected = false};
 }
 
 void PermissionLinkRow::onButton()

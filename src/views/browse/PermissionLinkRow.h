@@ -6,6 +6,7 @@
 
 class AppModel;
 class CapsuleLabel;
+struct CapsuleSpec;
 class ElidedLabel;
 class QPushButton;
 class RiskBadge;
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] static Action actionFor(const AppModel &model, const Grant &grant, bool denied);
     [[nodiscard]] static QString accessibilityValue(RiskBand band, bool denied, bool automatic,
                                                     bool needsReview);
+    /// The "Automatic" pill: caption 2 semibold in the secondary colour, padded 6 by 2, on it at 0.15.
+    [[nodiscard]] static CapsuleSpec automaticCapsule();
 
     [[nodiscard]] QWidget *summary() const { return m_summary; }
     [[nodiscard]] QPushButton *actionButton() const { return m_button; }

@@ -62,7 +62,8 @@ QColor capsuleTextColor(const CapsuleSpec &spec)
 {
     if (spec.isSelected)
         return QColor(Qt::white);
-    return Style::readableOn(spec.tint, Style::composited(capsuleFillColor(spec), capsuleBaseColor(spec)));
+    return Style::readableOn(spec.tint, Style::composited(capsuleFillColor(spec), capsuleBaseColor(spec)),
+                             Style::namedTextRatio);
 }
 
 QColor capsuleBaseColor(const CapsuleSpec &spec)
@@ -84,6 +85,16 @@ QSize capsuleSize(const CapsuleSpec &spec)
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
+QRectF capsuleTextRect(const QRectF &rect, const CapsuleSpec &spec)
+{
+    const QFontMetricsF metrics(capsuleFont(spec));
+    qreal x = rect.center().x() - contentWidth(spec, metrics) / 2;
+    if (!spec.symbol.isEmpty())
+        x += symbolSide(metrics) + symbolSpacing;
+    return {x, rect.center().y() - metrics.height() / 2, metrics.horizontalAdvance(spec.text),
+            metrics.height()};
+}
+
 void paintCapsule(QPainter &painter, const QRectF &rect, const CapsuleSpec &spec)
 {
     painter.save();
@@ -97,16 +108,15 @@ void paintCapsule(QPainter &painter, const QRectF &rect, const CapsuleSpec &spec
     const QFont font = capsuleFont(spec);
     const QFontMetricsF metrics(font);
     const QColor textColor = capsuleTextColor(spec);
-    qreal x = rect.center().x() - contentWidth(spec, metrics) / 2;
+    const QRectF text = capsuleTextRect(rect, spec);
     if (!spec.symbol.isEmpty()) {
         const qreal side = symbolSide(metrics);
-        Symbols::paint(painter, QRectF(x, rect.center().y() - side / 2, side, side), spec.symbol, textColor);
-        x += side + symbolSpacing;
+        const QRectF symbol(text.left() - symbolSpacing - side, rect.center().y() - side / 2, side, side);
+        Symbols::paint(painter, symbol, spec.symbol, textColor);
     }
     painter.setFont(font);
     painter.setPen(textColor);
-    const qreal baseline = rect.center().y() - metrics.height() / 2 + metrics.ascent();
-    painter.drawText(QPointF(x, baseline), spec.text);
+    painter.drawText(QPointF(text.left(), text.top() + metrics.ascent()), spec.text);
     painter.restore();
 }
 

@@ -5,12 +5,12 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 class QPainter;
-class QRectF;
 
 /// A tinted capsule with a word and an optional symbol before it: the look of the badges and tags.
 struct CapsuleSpec
@@ -34,7 +34,7 @@ struct CapsuleSpec
 
 /// The colours a capsule is drawn in. Unless selected, the fill lies over an opaque base of the window
 /// background, so a capsule looks the same on any row, a selected one included; its text is the shade of
-/// the tint that reads on the two.
+/// the tint that reads on the two at `Style::namedTextRatio`.
 [[nodiscard]] QColor capsuleTextColor(const CapsuleSpec &spec);
 [[nodiscard]] QColor capsuleFillColor(const CapsuleSpec &spec);
 /// The opaque base under the fill; none (transparent) when selected, where the row's highlight shows through.
@@ -42,6 +42,8 @@ struct CapsuleSpec
 
 /// The size the capsule takes: its text and symbol plus the padding.
 [[nodiscard]] QSize capsuleSize(const CapsuleSpec &spec);
+/// Where the text of a capsule drawn in `rect` lies: its advance and line height, after the symbol.
+[[nodiscard]] QRectF capsuleTextRect(const QRectF &rect, const CapsuleSpec &spec);
 /// Draws the capsule filling `rect` (fully rounded ends), content centred.
 void paintCapsule(QPainter &painter, const QRectF &rect, const CapsuleSpec &spec);
 

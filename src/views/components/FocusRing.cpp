@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr qreal ringOpacity = 0.6;
 constexpr qreal defaultRadius = 5;
 
 /// The control a ring goes round when `focus` holds the focus: the field whose inner editor it is (when the
@@ -56,7 +55,8 @@ QRect visibleArea(const QWidget *control)
 /// its scroll area). A side of the control that is scrolled out of view keeps the ring outside, cut off.
 QRect ringAround(const QRect &bounds, const QRect &area)
 {
-    QRect ring = bounds.adjusted(-FocusRing::width, -FocusRing::width, FocusRing::width, FocusRing::width);
+    QRect ring =
+        bounds.adjusted(-FocusRing::outset, -FocusRing::outset, FocusRing::outset, FocusRing::outset);
     if (bounds.left() >= area.left())
         ring.setLeft(std::max(ring.left(), area.left()));
     if (bounds.top() >= area.top())
@@ -114,8 +114,9 @@ public:
             control->rect().marginsRemoved(control->property(FocusRing::marginsProperty).value<QMargins>());
         const QRect area = visibleArea(control);
         const QRect ring = ringAround(drawn.translated(control->mapTo(window, QPoint(0, 0))), area);
-        // The band the ring is drawn in, with the control's rounded corners, where it can be seen.
-        const int band = FocusRing::width + int(std::ceil(m_radius));
+        // The band the ring and its gap are drawn in, with the control's rounded corners, where it can be
+        // seen.
+        const int band = FocusRing::outset + int(std::ceil(m_radius));
         const QRegion shown = (QRegion(ring) - QRegion(ring.adjusted(band, band, -band, -band))) & area;
         if (shown.isEmpty()) {
             hide();
@@ -137,7 +138,8 @@ protected:
         if (!m_control)
             return;
         QPainter painter(this);
-        FocusRing::paint(painter, QRectF(rect()), m_radius, m_control->palette());
+        // The window's colours: a control's own style sheet may recolour its palette.
+        FocusRing::paint(painter, QRectF(rect()), m_radius, palette());
     }
 
 private:
@@ -326,14 +328,19 @@ QWidget *shownAround()
 
 void paint(QPainter &painter, const QRectF &outer, qreal radius, const QPalette &palette)
 {
+    // Opaque: the accent reads at 5:1 and more on the window and on white, as a mark must at 3:1.
+    const auto inset = [&outer, radius](qreal by) {
+        QPainterPath path;
+        const qreal corner = radius + outset - by;
+        path.addRoundedRect(outer.adjusted(by, by, -by, -by), corner, corner);
+        return path;
+    };
+    const QPainterPath ring = inset(0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath ring;
-    ring.addRoundedRect(outer, radius + width, radius + width);
-    QPainterPath inner;
-    inner.addRoundedRect(outer.adjusted(width, width, -width, -width), radius, radius);
-    painter.fillPath(ring.subtracted(inner),
-                     Style::withOpacity(Style::color(StyleColor::Accent, palette), ringOpacity));
+    // The gap under the whole band first, so no seam shows where the two meet.
+    painter.fillPath(ring.subtracted(inset(outset)), Style::color(StyleColor::WindowBackground, palette));
+    painter.fillPath(ring.subtracted(inset(width)), Style::color(StyleColor::Accent, palette));
     painter.restore();
 }
 

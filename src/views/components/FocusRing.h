@@ -18,6 +18,11 @@ namespace FocusRing {
 
 /// Width of the ring in device-independent pixels.
 constexpr int width = 3;
+/// The band between the ring and the control, in the window colour: the ring, in the accent, stands out
+/// as much around a control filled with the accent (a default button) as on the window.
+constexpr int gap = 1;
+/// How far the ring reaches outside the control.
+constexpr int outset = width + gap;
 /// The dynamic property (a number) a control sets to give its ring the control's own corner radius.
 constexpr const char *radiusProperty = "focusRingRadius";
 /// The dynamic property (QMargins) a control sets when what it draws lies inside its bounds by these
@@ -33,7 +38,8 @@ void install(QApplication &application);
 [[nodiscard]] bool isShown(const QWidget *widget);
 /// The control the ring is drawn round now (a field, for its inner editor); null while none shows.
 [[nodiscard]] QWidget *shownAround();
-/// Draws a ring whose outer edge is `outer`, around a control of corner radius `radius`.
+/// Draws a ring whose outer edge is `outer`, and the gap inside it, around a control of corner radius
+/// `radius`.
 void paint(QPainter &painter, const QRectF &outer, qreal radius, const QPalette &palette);
 
 } // namespace FocusRing

@@ -190,7 +190,7 @@ QColor textColor(StyleColor which, const QPalette &palette)
     if (!isNamedHue(which))
         return plain;
     const QColor window = color(StyleColor::WindowBackground, palette);
-    return readableOn(plain, composited(withOpacity(plain, strongestTintOpacity), window));
+    return readableOn(plain, composited(withOpacity(plain, strongestTintOpacity), window), namedTextRatio);
 }
 
 QColor textColor(StyleColor which)

@@ -62,9 +62,12 @@ namespace Style {
 [[nodiscard]] QColor color(StyleColor color);
 /// `color` with its alpha multiplied by `opacity` (0 to 1).
 [[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
+/// The contrast that text in a named colour is drawn for: 4.5:1 with room for the antialiasing that draws
+/// the thin strokes of small text (a badge's word, a tag's) lighter than their colour.
+constexpr qreal namedTextRatio = 5.5;
 /// The shade of a named colour (red, orange, green, blue, purple, gray) that text in it takes: the
-/// lightest one that reads at 4.5:1 on the colour's strongest tint (a badge's 0.18) over the window
-/// background, and so on every lighter surface of the window. Text in the tertiary style takes the
+/// lightest one that reads at `namedTextRatio` on the colour's strongest tint (a badge's 0.18) over the
+/// window background, and so on every lighter surface of the window. Text in the tertiary style takes the
 /// secondary one, the faintest that reads. Any other colour is `color(which)`.
 [[nodiscard]] QColor textColor(StyleColor which, const QPalette &palette);
 [[nodiscard]] QColor textColor(StyleColor which);

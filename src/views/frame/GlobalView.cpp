@@ -136,11 +136,12 @@ QString GlobalView::verdictHeadline(const OverviewInputs &in)
 QString GlobalView::verdictDetail(const OverviewInputs &in)
 {
     if (in.checking()) {
-        return in.scanned == 0 ? u"Verifying who signed apps in Applications."_s
-                               : counted(in.scanned, u" apps checked so far."_s);
+        return in.scanned == 0
+                   ? u"Verifying who signed apps in Applications."_s
+                   : oneOrMany(in.scanned, u"1 app checked so far."_s, u" apps checked so far."_s);
     }
     const bool identityProblem = in.look >= 1 || in.unable >= 1;
-    QStringList parts{counted(in.apps, u" apps checked"_s)};
+    QStringList parts{oneOrMany(in.apps, u"1 app checked"_s, u" apps checked"_s)};
     if (in.look >= 1 && in.unable >= 1)
         parts << oneOrMany(in.unable, u"1 identity check incomplete"_s, u" identity checks incomplete"_s);
     if (identityProblem && in.changes >= 1)

@@ -108,9 +108,10 @@ public:
         if (count >= 1)
             m_badge->setSpec(badgeCapsule(QString::number(count), Style::color(StyleColor::Gray), selected));
         m_badge->setVisible(count >= 1);
-        // The same words for every count, one included.
         QStringList value;
-        if (count >= 1)
+        if (count == 1)
+            value.append(SidebarView::tr("1 item needs attention"));
+        else if (count > 1)
             value.append(SidebarView::tr("%1 items need attention").arg(count));
         if (changesUnchecked)
             value.append(SidebarView::tr("Changes since your last review couldn't be checked.") + u' '

@@ -40,7 +40,7 @@ InfoLink::InfoLink(const QString &title, const QString &systemImage, std::functi
     // As wide as its row: a click anywhere on the row presses it, not only on the title.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The keyboard's ring stays inside the row, clear of the section's border and hairlines.
-    const int inset = FocusRing::width + 1;
+    const int inset = FocusRing::outset + 1;
     setProperty(FocusRing::marginsProperty, QVariant::fromValue(QMargins(inset, inset, inset, inset)));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)

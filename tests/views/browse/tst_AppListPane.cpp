@@ -101,7 +101,9 @@ private Q_SLOTS:
     void rowTexts_data();
     void rowTexts();
     void countAndRowsInModelOrder();
-    void countReadsAppsForOneAndNone();
+    void countForOneAppAndNone();
+    void countAfterASearch_data();
+    void countAfterASearch();
     void appStoreEditionHasNoHighRiskSwitch();
     void smallestWindowCutsNoLabel();
     void switchesWriteTheModel();
@@ -181,11 +183,11 @@ void tst_AppListPane::countAndRowsInModelOrder()
     QVERIFY(apps.page.list()->showsIcon(appKey(u"Beta"_s)));
 }
 
-void tst_AppListPane::countReadsAppsForOneAndNone()
+void tst_AppListPane::countForOneAppAndNone()
 {
     AppsScene apps;
     QVERIFY(apps.show({appGrant(u"Beta"_s, screenCapture, 90)}));
-    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"1 apps"_s);
+    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"1 app"_s);
 
     apps.scene.model->setSearchText(u"nothing like it"_s);
     apps.scene.refresh();
@@ -202,6 +204,32 @@ void tst_AppListPane::countReadsAppsForOneAndNone()
     apps.scene.refresh();
     QVERIFY(!apps.page.listPane()->noMatchesMessage()->isVisible());
     QVERIFY(apps.page.list()->isVisible());
+}
+
+void tst_AppListPane::countAfterASearch_data()
+{
+    QTest::addColumn<QList<Grant>>("grants");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("count");
+    QTest::addRow("none left") << sampleGrants() << u"nothing like it"_s << u"0 apps"_s;
+    QTest::addRow("one left") << sampleGrants() << u"Beta"_s << u"1 app"_s;
+    QTest::addRow("two left") << QList<Grant>{appGrant(u"Alpha"_s, camera, 60),
+                                              appGrant(u"Beta"_s, camera, 60),
+                                              appGrant(u"Delta"_s, camera, 60)}
+                              << u"ta"_s << u"2 apps"_s;
+}
+
+void tst_AppListPane::countAfterASearch()
+{
+    QFETCH(QList<Grant>, grants);
+    QFETCH(QString, search);
+    QFETCH(QString, count);
+    AppsScene apps;
+    QVERIFY(apps.show(grants));
+    QLineEdit *field = apps.scene.visible<SearchableListPane>()->searchField()->lineEdit();
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, search);
+    QTRY_COMPARE(apps.page.listPane()->countLabel()->text(), count);
 }
 
 void tst_AppListPane::appStoreEditionHasNoHighRiskSwitch()
@@ -271,7 +299,7 @@ void tst_AppListPane::switchesWriteTheModel()
     QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
     QVERIFY(apps.scene.model->appsHighRiskOnly());
     QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Beta"_s)});
-    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"1 apps"_s);
+    QCOMPARE(apps.page.listPane()->countLabel()->text(), u"1 app"_s);
     QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
 
     QVERIFY(ViewDriver::click(apps.page.listPane()->hideTrustedSwitch()));
