@@ -1296,6 +1296,9 @@ void tst_TCCScanner::readBounds()
 
 void tst_TCCScanner::memoryRunningOutIsAnIssue()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator ends the process where the system's fails an allocation");
+#endif
     // Rows of long clients that together need far more memory than the process may take.
     FixtureRoot fixture;
     fixture.writeDatabase(fixture.userDatabase(),
