@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UserSettings.h"
+#include "core/TCCScanner.h"
 
 #include <QApplication>
 
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     // then ends without unwinding, once the data folder is given up.
     if (!services.stopBackgroundWork(backgroundWorkWait)) {
         instance.release();
+        TCCScanner::removePrivateCopies(); // a held scan's copies would outlive the process
         std::fflush(nullptr);
         std::_Exit(status);
     }

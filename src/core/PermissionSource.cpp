@@ -36,15 +36,30 @@ SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QStr
     // test fails for both when a folder on the way may not be entered.
     QFile file(root.localPath(logicalPath));
     if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(file); !opened) {
-        switch (opened.error().kind) {
-        case RegularFile::OpenFailure::Kind::NotFound:
+        using OpenKind = RegularFile::OpenFailure::Kind;
+        const OpenKind kind = opened.error().kind;
+        if (kind == OpenKind::NotFound || kind == OpenKind::Other) {
+            // A link that leads nowhere was put there: the file is unreadable, not absent.
+            switch (root.entryAt(logicalPath)) {
+            case SystemRoot::Entry::LinkLoop:
+                return sourceFailure(Kind::FileUnreadable, u"“%1” is a loop of symbolic links."_s.arg(logicalPath));
+            case SystemRoot::Entry::DanglingLink:
+                return sourceFailure(Kind::FileUnreadable,
+                                     u"“%1” is a symbolic link to something that does not exist."_s.arg(logicalPath));
+            default:
+                break;
+            }
+        }
+        switch (kind) {
+        case OpenKind::NotFound:
             return sourceFailure(Kind::FileNotFound, u"“%1” does not exist."_s.arg(logicalPath));
-        case RegularFile::OpenFailure::Kind::NotPermitted:
+        case OpenKind::NotPermitted:
             return sourceFailure(Kind::FileNotReadable, u"“%1” may not be read."_s.arg(logicalPath));
-        case RegularFile::OpenFailure::Kind::Folder:
+        case OpenKind::Folder:
             return sourceFailure(Kind::FileUnreadable, u"“%1” is a folder."_s.arg(logicalPath));
-        case RegularFile::OpenFailure::Kind::NotRegular:
-        case RegularFile::OpenFailure::Kind::Other:
+        case OpenKind::NotRegular:
+            return sourceFailure(Kind::FileUnreadable, u"“%1” is not a regular file."_s.arg(logicalPath));
+        case OpenKind::Other:
             break;
         }
         return sourceFailure(Kind::FileUnreadable, opened.error().message);

@@ -20,7 +20,8 @@ struct SourceReadError
     enum class Kind {
         FileNotFound,    ///< nothing exists at the path
         FileNotReadable, ///< the file, or a folder on the way to it, may not be read or entered
-        FileUnreadable,  ///< any other failure to read it, a folder at the path included
+        FileUnreadable,  ///< any other failure to read it: a folder at the path, or a link there that
+                         ///< leads nowhere, included
         NotPropertyList, ///< the content is no property list
     };
     Kind kind = Kind::FileUnreadable;

@@ -11,6 +11,7 @@
 #include "platform/TextOrder.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +25,8 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -35,6 +38,65 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int busyTimeoutMilliseconds = 250;
+// SQLite calls the progress handler after about this many virtual-machine instructions.
+constexpr int instructionsPerProgressCall = 1000;
+// The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
+constexpr int maxValueBytes = 16 << 20;
+
+/// What the statements on one connection may still do, in calls of the progress handler.
+struct WorkBound
+{
+    qint64 callsLeft = 0;
+};
+
+// The progress handler: a non-zero answer interrupts the statement.
+int spendWork(void *bound)
+{
+    return --static_cast<WorkBound *>(bound)->callsLeft < 0 ? 1 : 0;
+}
+
+/// The folders of the private copies that exist now, kept so that they can be removed by a process that
+/// is about to end without unwinding (and so without removing them itself).
+struct PrivateCopies
+{
+    std::mutex lock;
+    QStringList folders; // guarded by lock
+};
+
+PrivateCopies &privateCopies()
+{
+    static PrivateCopies copies;
+    return copies;
+}
+
+/// A private temporary folder for a copy of a database, listed among the private copies while it exists.
+class PrivateCopyFolder final
+{
+public:
+    PrivateCopyFolder()
+    {
+        if (!m_folder.isValid())
+            return;
+        PrivateCopies &copies = privateCopies();
+        const std::lock_guard<std::mutex> guard(copies.lock);
+        copies.folders.append(m_folder.path());
+    }
+    ~PrivateCopyFolder()
+    {
+        if (!m_folder.isValid())
+            return;
+        PrivateCopies &copies = privateCopies();
+        const std::lock_guard<std::mutex> guard(copies.lock);
+        copies.folders.removeOne(m_folder.path());
+    }
+    PrivateCopyFolder(const PrivateCopyFolder &) = delete;
+    PrivateCopyFolder &operator=(const PrivateCopyFolder &) = delete;
+
+    [[nodiscard]] const QTemporaryDir &folder() const { return m_folder; }
+
+private:
+    QTemporaryDir m_folder;
+};
 
 /// How a database file is opened: the name given to SQLite and the flags.
 struct DatabaseOpening
@@ -43,7 +105,7 @@ struct DatabaseOpening
     int flags = 0;
     /// The private folder of the copy that `name` names, when the database is read from a copy; it is
     /// removed with the opening, which must therefore outlive the connection.
-    std::unique_ptr<QTemporaryDir> copyFolder;
+    std::unique_ptr<PrivateCopyFolder> copyFolder;
 };
 
 // Whether the failure to open a file was that something other than a regular file is there.
@@ -115,11 +177,11 @@ std::optional<ScannerError> copyFile(const QString &source, const QString &targe
 // The database and its -wal file copied into a private folder, and opened there.
 tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath)
 {
-    auto folder = std::make_unique<QTemporaryDir>();
-    const QString copy = folder->filePath(u"TCC.db"_s);
+    auto folder = std::make_unique<PrivateCopyFolder>();
+    const QString copy = folder->folder().filePath(u"TCC.db"_s);
     std::optional<ScannerError> failure;
-    if (!folder->isValid()) {
-        failure = privateCopyFailed(folder->errorString());
+    if (!folder->folder().isValid()) {
+        failure = privateCopyFailed(folder->folder().errorString());
     } else if (!(failure = copyFile(localPath, copy))) {
         failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
     }
@@ -228,6 +290,11 @@ ScannerError sqliteError(sqlite3 *connection)
 {
     if (SqliteFiles::refusedIrregularFile(connection))
         return ScannerError::notRegularFile();
+    // Nothing but the work bound's progress handler interrupts a statement here.
+    if (connection && sqlite3_errcode(connection) == SQLITE_INTERRUPT)
+        return ScannerError::tooMuchWork();
+    if (connection && sqlite3_errcode(connection) == SQLITE_NOMEM)
+        return ScannerError::outOfMemory();
     const char *message = connection ? sqlite3_errmsg(connection) : nullptr;
     return ScannerError::sqlite(message ? QString::fromUtf8(message) : QString());
 }
@@ -240,6 +307,26 @@ tl::expected<Statement, ScannerError> prepare(sqlite3 *connection, const QString
     if (result != SQLITE_OK || !owned)
         return tl::unexpected<ScannerError>(sqliteError(connection));
     return owned;
+}
+
+// Whether `access` names a table; a view of that name is refused (its query may compute rows without end),
+// and so is a name that neither holds.
+std::optional<ScannerError> accessIsNoTable(sqlite3 *connection)
+{
+    tl::expected<Statement, ScannerError> statement =
+        prepare(connection, u"SELECT type FROM sqlite_master WHERE name = 'access' COLLATE NOCASE "
+                            "AND type IN ('table', 'view')"_s);
+    if (!statement)
+        return statement.error();
+    const int step = sqlite3_step(statement->get());
+    if (step == SQLITE_DONE)
+        return ScannerError::missingAccessTable();
+    if (step != SQLITE_ROW)
+        return sqliteError(connection);
+    const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 0));
+    if (type && std::string_view(type) == "table")
+        return std::nullopt;
+    return ScannerError::accessIsAView();
 }
 
 // The table's column names; empty when there is no table `access`.
@@ -536,6 +623,64 @@ bool mentionsDeniedAuthorization(const QString &text)
     return text.contains(u"authorization denied"_s, Qt::CaseInsensitive);
 }
 
+SourceReadError outOfMemoryReading()
+{
+    return SourceReadError{SourceReadError::Kind::FileUnreadable, u"There was not enough memory to read it."_s};
+}
+
+// What `read` gives, or a failure to read when memory ran out meanwhile.
+template<typename Read>
+SourceResult<QList<Grant>> withinMemory(Read read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc &) {
+        return tl::unexpected<SourceReadError>(outOfMemoryReading());
+    }
+}
+
+// The one issue of a location source of which no path could be read; `failure` is the last path's.
+ScanIssue locationIssue(const QString &firstPath, const SourceReadError &failure, bool databaseAccessDenied)
+{
+    using Kind = SourceReadError::Kind;
+    QString suggestion;
+    if (databaseAccessDenied || failure.kind == Kind::FileNotReadable) {
+        suggestion = u"This locationd file looks protected on your version of macOS. Grant Tessivo Full Disk "
+                     "Access and reopen the app."_s;
+    } else if (failure.kind == Kind::FileNotFound) {
+        suggestion = u"Location is read from locationd (no special access needed where the file exists); it may "
+                     "not be present on this macOS version."_s;
+    } else {
+        QString reason = failure.message;
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
+        suggestion = u"Its property list could not be read: "_s + reason
+                     + u" Location permissions are left out of the lists and of the changes since your last "
+                       "review until it can be read."_s;
+    }
+    return ScanIssue{firstPath,
+                     failure.kind == Kind::FileNotFound ? u"Location data isn't present on this Mac."_s
+                                                        : u"Location data couldn't be read."_s,
+                     suggestion};
+}
+
+// The issue of a database path at which there is no file to read; none when there is one to try.
+std::optional<ScanIssue> missingDatabaseIssue(const SystemRoot &root, const QString &path)
+{
+    switch (root.entryAt(path)) {
+    case SystemRoot::Entry::Nothing:
+    case SystemRoot::Entry::DanglingLink:
+        return ScanIssue{path, u"Database not found."_s, std::nullopt};
+    case SystemRoot::Entry::LinkLoop:
+        return ScanIssue{path, u"Database can't be opened: its path is a loop of symbolic links."_s, std::nullopt};
+    case SystemRoot::Entry::Folder:
+        return ScanIssue{path, u"Database is a folder, not a file."_s, std::nullopt};
+    case SystemRoot::Entry::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
 ScanIssue notificationIssue(const QString &path)
 {
     return ScanIssue{path, u"Notification settings couldn't be read."_s,
@@ -562,9 +707,32 @@ ScannerError ScannerError::missingColumns(const QStringList &missing)
                             + u'.');
 }
 
+ScannerError ScannerError::accessIsAView()
+{
+    return ScannerError(Kind::AccessIsAView,
+                        u"TCC database does not contain an access table: its “access” is a view."_s);
+}
+
 ScannerError ScannerError::notRegularFile()
 {
     return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
+}
+
+ScannerError ScannerError::tooMuchWork()
+{
+    return ScannerError(Kind::TooMuchWork,
+                        u"Reading the TCC database was stopped: it takes far longer than reading any real one."_s);
+}
+
+ScannerError ScannerError::outOfMemory()
+{
+    return ScannerError(Kind::OutOfMemory, u"TCC database could not be read: there was not enough memory for it."_s);
+}
+
+ScannerError ScannerError::partlyRead(qint64 rowsRead)
+{
+    return ScannerError(Kind::PartlyRead, u"TCC database holds far more than any real one: the rows after its "
+                                          "first %1 were not read."_s.arg(rowsRead));
 }
 
 QString ScannerError::description() const
@@ -731,9 +899,10 @@ struct TCCScanner::RowCaches
 };
 
 TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
-                       const CodeSigning *signing)
+                       const CodeSigning *signing, TCCReadBounds bounds)
     : m_options(std::move(options))
     , m_root(std::move(root))
+    , m_bounds(bounds)
     , m_resolver(m_root, locator, signing)
     , m_rowCaches(std::make_unique<RowCaches>())
 {
@@ -745,6 +914,18 @@ TCCScanner::~TCCScanner() = default;
 ScanResult TCCScanner::scan()
 {
     const std::lock_guard<std::mutex> guard(m_lock);
+    try {
+        return scanSources();
+    } catch (const std::bad_alloc &) {
+        // Past the reading of the sources, where each source's own failure is caught; what the scan held
+        // is given back by now.
+        m_rowCaches->byDatabase.clear();
+        return outOfMemoryResult();
+    }
+}
+
+ScanResult TCCScanner::scanSources()
+{
     Collected collected;
     // Rescans mostly find what the last scan found; room for that saves moving every grant as the list grows.
     collected.grants.reserve(size_t(m_collectedLastScan));
@@ -766,11 +947,21 @@ ScanResult TCCScanner::scan()
                 issues.append(**earlier);
             continue;
         }
-        std::optional<ScanIssue> issue;
-        if (!m_root.exists(path) || m_root.isFolder(path))
-            issue = ScanIssue{path, u"Database not found."_s, std::nullopt};
-        else if (const std::optional<ScannerError> error = scanDatabase(path, collected, rowGrants))
-            issue = scanIssue(path, *error);
+        std::optional<ScanIssue> issue = missingDatabaseIssue(m_root, path);
+        if (!issue) {
+            const size_t firstRow = collected.grants.size();
+            std::optional<ScannerError> error;
+            try {
+                error = scanDatabase(path, collected, rowGrants);
+            } catch (const std::bad_alloc &) {
+                // What its rows took is given back; the other sources are still read.
+                collected.truncate(firstRow);
+                m_rowCaches->byDatabase.remove(path);
+                error = ScannerError::outOfMemory();
+            }
+            if (error)
+                issue = scanIssue(path, *error);
+        }
         if (issue)
             issues.append(*issue);
         databasesRead.insert(path, issue);
@@ -779,7 +970,8 @@ ScanResult TCCScanner::scan()
     scanLocation(collected, issues);
 
     for (const QString &path : m_options.notificationPrefsPaths) {
-        SourceResult<QList<Grant>> read = scanNotifications(m_root, path, m_resolver);
+        SourceResult<QList<Grant>> read =
+            withinMemory([&] { return scanNotifications(m_root, path, m_resolver); });
         if (read) {
             collected.append(std::move(*read));
         } else if (read.error().kind != SourceReadError::Kind::FileNotFound) {
@@ -815,7 +1007,8 @@ void TCCScanner::scanLocation(Collected &collected, QList<ScanIssue> &issues)
 
     std::optional<SourceReadError> lastFailure;
     for (const QString &path : paths) {
-        SourceResult<QList<Grant>> read = scanLocationClients(m_root, path, m_resolver);
+        SourceResult<QList<Grant>> read =
+            withinMemory([&] { return scanLocationClients(m_root, path, m_resolver); });
         if (!read) {
             lastFailure = read.error();
             continue;
@@ -824,20 +1017,32 @@ void TCCScanner::scanLocation(Collected &collected, QList<ScanIssue> &issues)
         collected.append(std::move(*read));
         return;
     }
+    issues.append(locationIssue(paths.first(), *lastFailure, databaseAccessDenied));
+}
 
-    using Kind = SourceReadError::Kind;
-    const Kind kind = lastFailure->kind;
-    const bool suggestFullDiskAccess = databaseAccessDenied || kind == Kind::FileNotReadable;
-    issues.append(ScanIssue{
-        paths.first(),
-        kind == Kind::FileNotFound ? u"Location data isn't present on this Mac."_s
-                                   : u"Location data couldn't be read."_s,
-        suggestFullDiskAccess
-            ? u"This locationd file looks protected on your version of macOS. Grant Tessivo Full Disk Access "
-              "and reopen the app."_s
-            : u"Location is read from locationd (no special access needed where the file exists); it may not be "
-              "present on this macOS version."_s,
-    });
+ScanResult TCCScanner::outOfMemoryResult() const
+{
+    ScanResult result;
+    result.generatedAt = Iso8601::format(QDateTime::currentDateTimeUtc());
+    result.databases = m_options.databasePaths + m_options.locationClientsPaths;
+    for (const QString &path : m_options.databasePaths)
+        result.issues.append(scanIssue(path, ScannerError::outOfMemory()));
+    if (!m_options.locationClientsPaths.isEmpty()) {
+        result.issues.append(
+            locationIssue(m_options.locationClientsPaths.first(), outOfMemoryReading(), false));
+    }
+    for (const QString &path : m_options.notificationPrefsPaths)
+        result.issues.append(notificationIssue(path));
+    return result;
+}
+
+void TCCScanner::removePrivateCopies()
+{
+    PrivateCopies &copies = privateCopies();
+    const std::lock_guard<std::mutex> guard(copies.lock);
+    for (const QString &folder : std::as_const(copies.folders))
+        QDir(folder).removeRecursively();
+    // Each copy's owner still takes its folder off the list when it ends.
 }
 
 std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collected &collected,
@@ -847,13 +1052,20 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     const tl::expected<DatabaseOpening, ScannerError> opening = databaseOpening(m_root.localPath(path));
     if (!opening)
         return opening.error();
+    // Declared before the connection, which uses it until it closes.
+    WorkBound work{std::max<qint64>(1, m_bounds.instructions / instructionsPerProgressCall)};
     sqlite3 *opened = nullptr;
     const int openResult = sqlite3_open_v2(opening->name.constData(), &opened, opening->flags, nullptr);
     const Connection connection(opened);
     if (openResult != SQLITE_OK || !connection)
         return sqliteError(connection.get());
     sqlite3_busy_timeout(connection.get(), busyTimeoutMilliseconds);
+    // Every statement below counts against one bound, so that no database can hold the scan for long.
+    sqlite3_progress_handler(connection.get(), instructionsPerProgressCall, spendWork, &work);
+    sqlite3_limit(connection.get(), SQLITE_LIMIT_LENGTH, maxValueBytes);
 
+    if (std::optional<ScannerError> notTable = accessIsNoTable(connection.get()))
+        return notTable;
     const tl::expected<QSet<QString>, ScannerError> columns = accessTableColumns(connection.get());
     if (!columns)
         return columns.error();
@@ -875,9 +1087,21 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     rows.reserve(previousRows.size());
     RowValues values;
     std::string key;
+    qint64 rowsRead = 0;
+    qint64 bytesRead = 0;
+    bool cut = false;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement->get())) == SQLITE_ROW) {
+        if (rowsRead >= m_bounds.rows || bytesRead >= m_bounds.bytes) {
+            cut = true;
+            break;
+        }
         readRow(statement->get(), values, key);
+        // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
+        if (sqlite3_errcode(connection.get()) == SQLITE_NOMEM)
+            throw std::bad_alloc();
+        ++rowsRead;
+        bytesRead += qint64(key.size()); // every value of the row is in it
         const CachedRow *row = nullptr;
         if (const auto previous = previousRows.find(key); previous != previousRows.end()) {
             row = &rows.insert(previousRows.extract(previous)).position->second;
@@ -891,12 +1115,14 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
         if (row->grant && (m_options.includeDenied || row->grant->isGranted()))
             collected.append(*row->grant, row->journalHash);
     }
-    if (step != SQLITE_DONE) {
+    if (!cut && step != SQLITE_DONE) {
         collected.truncate(firstRow); // a database that fails part-way contributes nothing
         m_rowCaches->byDatabase.remove(path);
         return sqliteError(connection.get());
     }
     m_rowCaches->byDatabase[path] = std::move(rows);
+    if (cut)
+        return ScannerError::partlyRead(rowsRead);
     return std::nullopt;
 }
 
@@ -950,6 +1176,11 @@ ScanIssue TCCScanner::scanIssue(const QString &sourceDatabase, const ScannerErro
         return ScanIssue{sourceDatabase, u"Authorization denied while reading TCC.db."_s,
                          u"Grant Full Disk Access to the app running this command, quit and reopen it, then run "
                          "the scanner again."_s};
+    }
+    if (error.kind() == ScannerError::Kind::PartlyRead) {
+        return ScanIssue{sourceDatabase, description,
+                         u"The rest of its permissions are left out of the lists, and changes since your last "
+                         "review are not checked while it is this large."_s};
     }
     return ScanIssue{sourceDatabase, description, std::nullopt};
 }

@@ -19,7 +19,16 @@ class CodeSigning;
 class ScannerError final
 {
 public:
-    enum class Kind { Sqlite, MissingAccessTable, MissingColumns, NotRegularFile };
+    enum class Kind {
+        Sqlite,
+        MissingAccessTable,
+        AccessIsAView,
+        MissingColumns,
+        NotRegularFile,
+        TooMuchWork,
+        OutOfMemory,
+        PartlyRead,
+    };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
     [[nodiscard]] static ScannerError sqlite(const QString &message);
@@ -28,12 +37,23 @@ public:
     /// The table `access` lacks columns that every row is read from, each named as in `missing`.
     [[nodiscard]] static ScannerError missingColumns(const QStringList &missing);
 
+    /// The schema object named `access` is a view, which may compute rows without end, not a table.
+    [[nodiscard]] static ScannerError accessIsAView();
+
     /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
     [[nodiscard]] static ScannerError notRegularFile();
+    /// Reading took more of SQLite's work than the scanner's bound allows; nothing was read.
+    [[nodiscard]] static ScannerError tooMuchWork();
+    /// Memory ran out while the database was read; nothing was read.
+    [[nodiscard]] static ScannerError outOfMemory();
+    /// The table holds more rows (or more data) than the scanner's bounds allow: the grants of the first
+    /// `rowsRead` rows were kept, the rest not read.
+    [[nodiscard]] static ScannerError partlyRead(qint64 rowsRead);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    /// SQLite's message, "TCC database does not contain an access table.", the columns missing or
-    /// "Database is not a regular file.".
+    /// SQLite's message, "TCC database does not contain an access table." (with what stands in its place
+    /// when that is a view), the columns missing, "Database is not a regular file." or what bound ended
+    /// the read.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;
@@ -42,6 +62,20 @@ private:
     ScannerError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
     Kind m_kind;
     QString m_message;
+};
+
+/// How much the scanner reads of one TCC database. Real ones hold hundreds to a few thousand rows; the
+/// defaults lie far above that, so that only a planted database meets them, and bound the time and memory
+/// it can take.
+struct TCCReadBounds
+{
+    /// Rows read from the table; the rest are left unread.
+    qint64 rows = 250'000;
+    /// Bytes of the values of the rows read; the rows after the one that reaches it are left unread.
+    qint64 bytes = qint64(128) << 20;
+    /// SQLite virtual-machine instructions that the statements on one database may run together;
+    /// reading stops when they are spent. Reading a row takes a few dozen.
+    qint64 instructions = 100'000'000;
 };
 
 /// The one reader of the system's permission records: the TCC databases (read-only, through SQLite),
@@ -57,7 +91,7 @@ public:
     /// `locator` and `signing` must outlive the scanner. `signing` tells apart bundles that declare one
     /// identifier by their signatures (see `AppResolver`); without it, by location only.
     TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
-               const CodeSigning *signing = nullptr);
+               const CodeSigning *signing = nullptr, TCCReadBounds bounds = {});
     ~TCCScanner();
     TCCScanner(const TCCScanner &) = delete;
     TCCScanner &operator=(const TCCScanner &) = delete;
@@ -80,8 +114,13 @@ public:
     /// name when `columns` (the table's column names) holds it and as NULL otherwise. Only these fixed
     /// names enter the text.
     [[nodiscard]] static QString accessQuery(const QSet<QString> &columns);
-    /// The issue for a database that failed to read.
+    /// The issue for a database that failed to read, or was read only in part.
     [[nodiscard]] static ScanIssue scanIssue(const QString &sourceDatabase, const ScannerError &error);
+
+    /// Removes the private copies of databases that scans have made and still use, for a process that
+    /// is about to end without unwinding while a scan is held up (the scan's own clean-up would never run).
+    /// Any thread.
+    static void removePrivateCopies();
 
 private:
     struct Collected;
@@ -89,12 +128,18 @@ private:
     struct RowCaches;
     class RowGrants;
 
+    ScanResult scanSources();
     /// Appends the grants of one database to `collected`; on failure appends nothing and returns the error.
+    /// A table larger than the bounds keeps the grants of the rows read and returns `partlyRead`.
     std::optional<ScannerError> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);
     void scanLocation(Collected &collected, QList<ScanIssue> &issues);
+    /// The result when memory ran out outside the reading of one source: no grants, and an issue on every
+    /// source, so that none of them looks emptied.
+    [[nodiscard]] ScanResult outOfMemoryResult() const;
 
     const TCCScannerOptions m_options;
     const SystemRoot m_root;
+    const TCCReadBounds m_bounds;
     AppResolver m_resolver;
     std::mutex m_lock;
     // Guarded by m_lock.

@@ -198,6 +198,25 @@ bool SystemRoot::isFolder(const QString &logicalPath) const
     return QFileInfo(localPath(logicalPath)).isDir();
 }
 
+SystemRoot::Entry SystemRoot::entryAt(const QString &logicalPath) const
+{
+    const std::optional<QString> local = resolvedLocalPath(logicalPath);
+    if (!local)
+        return Entry::LinkLoop;
+    struct stat info;
+    if (::stat(QFile::encodeName(*local).constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? Entry::Folder : Entry::Other;
+    switch (errno) {
+    case ELOOP: // the system's own resolution, where the root is "/"
+        return Entry::LinkLoop;
+    case ENOENT:
+    case ENOTDIR:
+        return isSymbolicLink(logicalPath) ? Entry::DanglingLink : Entry::Nothing;
+    default:
+        return Entry::Other;
+    }
+}
+
 bool SystemRoot::isSymbolicLink(const QString &logicalPath) const
 {
     QString clean = QDir::cleanPath(logicalPath);

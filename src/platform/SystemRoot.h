@@ -49,6 +49,16 @@ public:
 
     [[nodiscard]] bool exists(const QString &logicalPath) const;
     [[nodiscard]] bool isFolder(const QString &logicalPath) const;
+
+    /// What a logical path leads to, links followed inside the root.
+    enum class Entry {
+        Nothing,      ///< no entry there (or a folder on the way is missing)
+        DanglingLink, ///< a symbolic link whose chain ends where nothing is
+        LinkLoop,     ///< a chain of symbolic links that never ends
+        Folder,
+        Other, ///< a file of any kind, or an entry that cannot be looked at (opening it says why)
+    };
+    [[nodiscard]] Entry entryAt(const QString &logicalPath) const;
     /// Whether the entry itself (not what it points to) is a symbolic link.
     [[nodiscard]] bool isSymbolicLink(const QString &logicalPath) const;
     /// The names in a folder, hidden ones included, sorted by name; a failure when it cannot be listed.

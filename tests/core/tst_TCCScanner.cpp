@@ -3,6 +3,7 @@
 #include "FileOpenCounter.h"
 #include "FileSizeLimit.h"
 #include "FixtureRoot.h"
+#include "GatedLocator.h"
 #include "MachOSigner.h"
 #include "PlistBuilders.h"
 #include "TccLayouts.h"
@@ -26,9 +27,12 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TCCReadBounds)
 
 namespace {
 
@@ -121,6 +125,12 @@ const QString locationProtectedSuggestion = u"This locationd file looks protecte
                                             "Tessivo Full Disk Access and reopen the app."_s;
 const QString locationAbsentSuggestion = u"Location is read from locationd (no special access needed where the "
                                          "file exists); it may not be present on this macOS version."_s;
+QString locationUnreadableSuggestion(const QString &reason)
+{
+    return u"Its property list could not be read: "_s + reason
+           + u" Location permissions are left out of the lists and of the changes since your last review until "
+             "it can be read."_s;
+}
 const QString notificationsUnreadable = u"Notification settings couldn't be read."_s;
 const QString notificationsLeftOut = u"Notification permissions are left out of the lists and of the changes "
                                      "since your last review until the file can be read."_s;
@@ -130,6 +140,46 @@ const QFileDevice::Permissions readable =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 const QFileDevice::Permissions enterable =
     readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+/// Caps this process's address space at its present size and `headroom` bytes more while it lives
+/// (RLIMIT_AS), as a machine that runs out of memory does: an allocation past the cap fails. Holds for
+/// every thread; needs no privileges.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(rlim_t headroom)
+    {
+        QFile status(u"/proc/self/status"_s);
+        if (!status.open(QIODevice::ReadOnly) || ::getrlimit(RLIMIT_AS, &m_previous) != 0)
+            return;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("VmSize:"))
+                continue;
+            rlimit limited = m_previous;
+            limited.rlim_cur = rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024 + headroom;
+            m_set = limited.rlim_cur <= m_previous.rlim_max && ::setrlimit(RLIMIT_AS, &limited) == 0;
+        }
+    }
+    ~AddressSpaceLimit()
+    {
+        if (m_set)
+            (void)::setrlimit(RLIMIT_AS, &m_previous);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit &) = delete;
+    AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+
+    [[nodiscard]] bool holds() const { return m_set; }
+
+private:
+    rlimit m_previous = {};
+    bool m_set = false;
+};
+
+/// The entries of a folder, hidden ones included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -168,12 +218,18 @@ private Q_SLOTS:
     void notificationFiles();
     void unreadableSources_data();
     void unreadableSources();
+    void propertyListsThatCannotBeRead_data();
+    void propertyListsThatCannotBeRead();
     void integerColumnsHoldingOtherValues_data();
     void integerColumnsHoldingOtherValues();
     void sourcesAreNotChanged();
     void walDatabases_data();
     void walDatabases();
     void hugeLogIsNotCopied();
+    void readBounds_data();
+    void readBounds();
+    void memoryRunningOutIsAnIssue();
+    void privateCopyIsRemovedForAProcessThatEnds();
     void fifoInPlaceOfASource_data();
     void fifoInPlaceOfASource();
     void sqliteNeverOpensAFifo();
@@ -609,8 +665,13 @@ void tst_TCCScanner::badDatabases_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::addRow("missing") << u"missing"_s << u"Database not found."_s;
-    QTest::addRow("folder") << u"folder"_s << u"Database not found."_s;
+    QTest::addRow("folder") << u"folder"_s << u"Database is a folder, not a file."_s;
     QTest::addRow("dangling link") << u"dangling link"_s << u"Database not found."_s;
+    QTest::addRow("link loop") << u"link loop"_s
+                               << u"Database can't be opened: its path is a loop of symbolic links."_s;
+    // A view may compute rows without end; this one never yields one.
+    QTest::addRow("access is a view that never ends")
+        << u"endless view"_s << u"TCC database does not contain an access table: its “access” is a view."_s;
     QTest::addRow("zero bytes") << u"zero bytes"_s << u"TCC database does not contain an access table."_s;
     QTest::addRow("no access table") << u"no access table"_s << u"TCC database does not contain an access table."_s;
     QTest::addRow("random bytes") << u"random bytes"_s << u"file is not a database"_s;
@@ -629,6 +690,15 @@ void tst_TCCScanner::badDatabases()
         fixture.makeFolder(bad);
     else if (kind == u"dangling link"_s)
         fixture.makeLink(bad, u"/nowhere/TCC.db"_s);
+    else if (kind == u"link loop"_s) {
+        fixture.makeLink(bad, bad + u".other"_s);
+        fixture.makeLink(bad + u".other"_s, bad);
+    } else if (kind == u"endless view"_s)
+        fixture.writeDatabase(bad, TccLayouts::macOS14 + tccInsert({microphone, u"com.example.a"_s})
+                                       + u"ALTER TABLE access RENAME TO access_real;"
+                                                         "CREATE VIEW access AS WITH RECURSIVE c(x) AS (SELECT 1 "
+                                                         "UNION ALL SELECT x + 1 FROM c) SELECT access_real.* "
+                                                         "FROM access_real, c WHERE x = -1;"_s);
     else if (kind == u"zero bytes"_s)
         fixture.writeFile(bad, {});
     else if (kind == u"no access table"_s)
@@ -749,8 +819,9 @@ void tst_TCCScanner::unreadableLocation()
     QCOMPARE(lastMissing.scan().issues, (QList<ScanIssue>{{garbage, u"Location data isn't present on this Mac."_s,
                                                           locationAbsentSuggestion}}));
     TCCScanner lastGarbage(options({}, {missing, folder, garbage}), fixture.root(), locator);
-    QCOMPARE(lastGarbage.scan().issues, (QList<ScanIssue>{{missing, u"Location data couldn't be read."_s,
-                                                          locationAbsentSuggestion}}));
+    QCOMPARE(lastGarbage.scan().issues,
+             (QList<ScanIssue>{{missing, u"Location data couldn't be read."_s,
+                                locationUnreadableSuggestion(u"The file is empty."_s)}}));
 
     // Nested far deeper than a recursive reader survives: unreadable like any other bad list, and the
     // database beside it is still read.
@@ -760,7 +831,8 @@ void tst_TCCScanner::unreadableLocation()
     TCCScanner deepList(options({fixture.userDatabase()}, {deep}), fixture.root(), locator);
     const ScanResult deepResult = deepList.scan();
     QCOMPARE(deepResult.issues,
-             (QList<ScanIssue>{{deep, u"Location data couldn't be read."_s, locationAbsentSuggestion}}));
+             (QList<ScanIssue>{{deep, u"Location data couldn't be read."_s,
+                                locationUnreadableSuggestion(u"The property list is nested too deeply."_s)}}));
     QCOMPARE(services(deepResult), QStringList{camera + u"|com.example.a|allowed"_s});
 
 }
@@ -851,7 +923,8 @@ void tst_TCCScanner::unreadableSources_data()
     const QString prefs = u"/Users/tester/Library/Preferences/com.apple.ncprefs.plist"_s;
     const QString user = u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s;
     const ScanIssue notifications{prefs, notificationsUnreadable, notificationsLeftOut};
-    const ScanIssue location{locationPath, u"Location data couldn't be read."_s, locationAbsentSuggestion};
+    const ScanIssue location{locationPath, u"Location data couldn't be read."_s,
+                             locationUnreadableSuggestion(u"The data is not a property list."_s)};
     const auto lacking = [&user](const QString &columns) {
         return ScanIssue{user, u"TCC database's access table lacks columns needed to read it: "_s + columns + u'.',
                          std::nullopt};
@@ -920,6 +993,76 @@ void tst_TCCScanner::unreadableSources()
     QCOMPARE(counts.value(camera), issue.sourceDatabase == fixture.userDatabase() ? 0 : 40);
     QCOMPARE(counts.value(u"kTCCServiceLocation"_s), issue.sourceDatabase == locationPath ? 0 : 2);
     QCOMPARE(counts.value(u"Notifications"_s), issue.sourceDatabase == prefs ? 0 : 5);
+}
+
+void tst_TCCScanner::propertyListsThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("source"); // "location" or "notifications"
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ScanIssue>("issue");
+    const QString prefs = u"/Users/tester/Library/Preferences/com.apple.ncprefs.plist"_s;
+    const ScanIssue notifications{prefs, notificationsUnreadable, notificationsLeftOut};
+    const auto location = [](const QString &reason) {
+        return ScanIssue{locationPath, u"Location data couldn't be read."_s, locationUnreadableSuggestion(reason)};
+    };
+    // Whatever is at the path where the file belongs, it holds grants that cannot be read.
+    QTest::addRow("location: link loop")
+        << u"location"_s << u"link loop"_s << location(u"“%1” is a loop of symbolic links."_s.arg(locationPath));
+    QTest::addRow("location: dangling link")
+        << u"location"_s << u"dangling link"_s
+        << location(u"“%1” is a symbolic link to something that does not exist."_s.arg(locationPath));
+    QTest::addRow("location: folder") << u"location"_s << u"folder"_s
+                                      << location(u"“%1” is a folder."_s.arg(locationPath));
+    QTest::addRow("location: larger than any real one")
+        << u"location"_s << u"too large"_s
+        << location(u"The file is larger than 32 MB, far more than a file of its kind holds."_s);
+    QTest::addRow("notifications: link loop") << u"notifications"_s << u"link loop"_s << notifications;
+    QTest::addRow("notifications: dangling link") << u"notifications"_s << u"dangling link"_s << notifications;
+    QTest::addRow("notifications: folder") << u"notifications"_s << u"folder"_s << notifications;
+    QTest::addRow("notifications: larger than any real one") << u"notifications"_s << u"too large"_s << notifications;
+}
+
+void tst_TCCScanner::propertyListsThatCannotBeRead()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, kind);
+    QFETCH(ScanIssue, issue);
+    FixtureRoot fixture;
+    const QString prefs = TCCDatabasePaths::notificationDefaults(fixture.home()).first();
+    fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + tccInsert({camera, u"com.example.a"_s}));
+    fixture.writePlist(locationPath, QVariantMap{{u"com.example.maps"_s, QVariantMap{{u"Authorized"_s, true}}}});
+    fixture.writePlist(prefs, QVariantMap{{u"apps"_s, QVariantList{QVariantMap{{u"bundle-id"_s, u"com.example.chat"_s},
+                                                                               {u"flags"_s, qint64(1) << 25}}}}});
+    const QString broken = source == u"location"_s ? locationPath : prefs;
+    QVERIFY(QFile::remove(fixture.local(broken)));
+    if (kind == u"link loop"_s) {
+        fixture.makeLink(broken, broken + u".other"_s);
+        fixture.makeLink(broken + u".other"_s, broken);
+    } else if (kind == u"dangling link"_s) {
+        fixture.makeLink(broken, u"/nowhere/file.plist"_s);
+    } else if (kind == u"folder"_s) {
+        fixture.makeFolder(broken);
+    } else {
+        fixture.writeFile(broken, {});
+        QFile file(fixture.local(broken));
+        QVERIFY(file.resize((qint64(32) << 20) + 1)); // sparse: costs no disk
+    }
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(TCCScannerOptions{{fixture.userDatabase()}, {locationPath}, {prefs}, true}, fixture.root(),
+                       locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues, QList<ScanIssue>{issue});
+    // Its grants are not gone, only unknown; the other sources are read.
+    QCOMPARE(scanner.unreadServices(result),
+             QSet<QString>{source == u"location"_s ? u"kTCCServiceLocation"_s : u"Notifications"_s});
+    QStringList expected{camera + u"|com.example.a|allowed"_s};
+    expected.append(source == u"location"_s ? u"Notifications|com.example.chat|allowed"_s
+                                            : u"kTCCServiceLocation|com.example.maps|allowed"_s);
+    QStringList found = services(result);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 void tst_TCCScanner::integerColumnsHoldingOtherValues_data()
@@ -1098,6 +1241,130 @@ void tst_TCCScanner::hugeLogIsNotCopied()
         "than 256 MB"_s);
 }
 
+void tst_TCCScanner::readBounds_data()
+{
+    QTest::addColumn<TCCReadBounds>("bounds");
+    QTest::addColumn<int>("grants"); // of the large database's rows, in their order
+    QTest::addColumn<QList<ScanIssue>>("issues");
+    const QString database = TCCDatabasePaths::defaults(u"/Users/tester"_s).first();
+    const auto cutAfter = [&database](int rows) {
+        return QList<ScanIssue>{
+            {database,
+             u"TCC database holds far more than any real one: the rows after its first %1 were not read."_s.arg(rows),
+             u"The rest of its permissions are left out of the lists, and changes since your last review are not "
+             "checked while it is this large."_s}};
+    };
+    QTest::addRow("within the bounds") << TCCReadBounds{} << 300 << QList<ScanIssue>{};
+    QTest::addRow("rows") << TCCReadBounds{120, qint64(1) << 30, qint64(1) << 30} << 120 << cutAfter(120);
+    // The first row already reaches it; a bound met by the last row cuts nothing.
+    QTest::addRow("bytes") << TCCReadBounds{1000, 1, qint64(1) << 30} << 1 << cutAfter(1);
+    QTest::addRow("work") << TCCReadBounds{1000, qint64(1) << 30, 2000} << 0
+                          << QList<ScanIssue>{{database,
+                                               u"Reading the TCC database was stopped: it takes far longer than "
+                                               "reading any real one."_s,
+                                               std::nullopt}};
+}
+
+void tst_TCCScanner::readBounds()
+{
+    QFETCH(TCCReadBounds, bounds);
+    QFETCH(int, grants);
+    QFETCH(QList<ScanIssue>, issues);
+    FixtureRoot fixture;
+    QList<TccRow> rows;
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        rows.append({camera, u"com.example.app%1"_s.arg(i, 3, 10, QChar(u'0'))});
+        if (i < grants)
+            expected.append(camera + u"|com.example.app%1|allowed"_s.arg(i, 3, 10, QChar(u'0')));
+    }
+    fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + u"BEGIN;"_s + inserts(rows) + u"COMMIT;"_s);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
+    expected.append(microphone + u"|com.example.system|allowed"_s);
+    expected.sort();
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(), locator,
+                       nullptr, bounds);
+    // Twice: the rescan takes the rows it read from the last scan's.
+    for (int scan = 0; scan < 2; ++scan) {
+        const ScanResult result = scanner.scan();
+        QCOMPARE(result.issues, issues);
+        // The rows read are kept, and the small database is read whole.
+        QStringList found = services(result);
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+}
+
+void tst_TCCScanner::memoryRunningOutIsAnIssue()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator ends the process where the system's fails an allocation");
+#endif
+    // Rows of long clients that together need far more memory than the process may take.
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14
+                              + u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                                "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                                "auth_version) SELECT 'kTCCServiceCamera', printf('com.example.%0900d', i), 0, 2, 4, "
+                                "1 FROM n;"_s);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
+    const QString prefs = fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s;
+    fixture.writePlist(prefs, QVariantMap{{u"apps"_s, QVariantList{QVariantMap{{u"bundle-id"_s, u"com.example.chat"_s},
+                                                                               {u"flags"_s, qint64(1) << 25}}}}});
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}, {}, {prefs}),
+                       fixture.root(), locator);
+    ScanResult result;
+    {
+        const AddressSpaceLimit limited(qint64(48) << 20);
+        QVERIFY(limited.holds());
+        result = scanner.scan();
+    }
+    QCOMPARE(result.issues,
+             (QList<ScanIssue>{{fixture.userDatabase(),
+                                u"TCC database could not be read: there was not enough memory for it."_s,
+                                std::nullopt}}));
+    // What the database took is given back: the other sources are read.
+    QStringList found = services(result);
+    found.sort();
+    QCOMPARE(found, (QStringList{u"Notifications|com.example.chat|allowed"_s,
+                                 microphone + u"|com.example.system|allowed"_s}));
+}
+
+void tst_TCCScanner::privateCopyIsRemovedForAProcessThatEnds()
+{
+    // A log without its index is read through a private copy, which a scan held up in a read that never
+    // returns keeps for as long as it is held.
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.makeFolder(QFileInfo(database).path());
+    writeDatabaseWithLog(fixture.local(database), TccLayouts::macOS14,
+                         inserts({{camera, u"com.example.a"_s}}));
+    GatedLocator locator(fixture.root());
+    locator.hold();
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    QTemporaryDir temporary;
+    const QByteArray previousTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    QFuture<ScanResult> scan = QtConcurrent::run([&scanner] { return scanner.scan(); });
+    locator.waitUntilEntered();
+    const QStringList copies = entriesOf(temporary.path());
+
+    TCCScanner::removePrivateCopies();
+    const QStringList left = entriesOf(temporary.path());
+    locator.open();
+    scan.waitForFinished();
+    qputenv("TMPDIR", previousTemporary);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(left, QStringList{});
+    QCOMPARE(entriesOf(temporary.path()), QStringList{});
+}
+
 void tst_TCCScanner::fifoInPlaceOfASource_data()
 {
     QTest::addColumn<QString>("fifo");
@@ -1110,7 +1377,8 @@ void tst_TCCScanner::fifoInPlaceOfASource_data()
     QTest::addRow("its WAL log") << database + u"-wal"_s << QList<ScanIssue>{notRegular};
     QTest::addRow("location clients")
         << locationPath
-        << QList<ScanIssue>{{locationPath, u"Location data couldn't be read."_s, locationAbsentSuggestion}};
+        << QList<ScanIssue>{{locationPath, u"Location data couldn't be read."_s,
+                             locationUnreadableSuggestion(u"“%1” is not a regular file."_s.arg(locationPath))}};
     QTest::addRow("notification preferences")
         << fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s << QList<ScanIssue>{};
 }

@@ -1,6 +1,7 @@
 // The permission scan cycle of AppModel on the real scanner over a fixture system root.
 
 #include "Fifos.h"
+#include "GatedLocator.h"
 #include "LocalFiles.h"
 #include "ModelFixture.h"
 #include "TccLayouts.h"
@@ -10,11 +11,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWaitCondition>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -26,46 +24,6 @@ const auto microphone = u"kTCCServiceMicrophone"_s;
 const auto screenCapture = u"kTCCServiceScreenCapture"_s;
 const auto cameraApp = u"com.example.camera"_s;
 const auto otherApp = u"com.example.other"_s;
-
-/// The system's application lookup, which can be held shut so that a scan stays in flight.
-class GatedLocator final : public ApplicationLocator
-{
-public:
-    explicit GatedLocator(const SystemRoot &root) : m_inner(root) {}
-
-    [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
-    {
-        {
-            QMutexLocker locker(&m_mutex);
-            if (m_held) {
-                m_entered.release();
-                while (m_held)
-                    m_opened.wait(&m_mutex);
-            }
-        }
-        return m_inner.applicationPath(bundleIdentifier);
-    }
-    void hold()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_held = true;
-    }
-    void open()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_held = false;
-        m_opened.wakeAll();
-    }
-    /// Blocks until a lookup waits at the gate.
-    void waitUntilEntered() { m_entered.acquire(); }
-
-private:
-    RegisteredApplications m_inner;
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_opened;
-    mutable QSemaphore m_entered;
-    bool m_held = false;
-};
 
 /// A fixture root with both TCC databases, two apps, and a model over them.
 struct ScanFixture
@@ -287,14 +245,18 @@ void tst_ScanCycle::unreadSourceKeepsItsBaselineRows_data()
 {
     QTest::addColumn<QString>("service");
     QTest::addColumn<int>("grants");
-    QTest::addRow("truncated notification preferences") << u"Notifications"_s << 5;
-    QTest::addRow("truncated location clients") << u"kTCCServiceLocation"_s << 3;
+    QTest::addColumn<QString>("breakage");
+    QTest::addRow("truncated notification preferences") << u"Notifications"_s << 5 << u"truncated"_s;
+    QTest::addRow("truncated location clients") << u"kTCCServiceLocation"_s << 3 << u"truncated"_s;
+    QTest::addRow("notification preferences as a link loop") << u"Notifications"_s << 5 << u"link loop"_s;
+    QTest::addRow("notification preferences as a link to nothing") << u"Notifications"_s << 5 << u"dangling link"_s;
 }
 
 void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
 {
     QFETCH(QString, service);
     QFETCH(int, grants);
+    QFETCH(QString, breakage);
     ScanFixture fixture;
     FixtureRoot &root = fixture.base.root;
     const QString clients = TCCDatabasePaths::locationDefaults().first();
@@ -307,7 +269,8 @@ void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
     for (int i = 0; i < 5; ++i)
         apps.append(QVariantMap{{u"bundle-id"_s, u"com.example.chat%1"_s.arg(i)}, {u"flags"_s, qint64(1) << 25}});
     root.writePlist(prefs, QVariantMap{{u"apps"_s, apps}}, FixtureRoot::PlistFormat::Binary);
-    const QString broken = root.local(service == u"Notifications"_s ? prefs : clients);
+    const QString brokenPath = service == u"Notifications"_s ? prefs : clients;
+    const QString broken = root.local(brokenPath);
     const QByteArray whole = readLocalFile(broken);
     fixture.userSql(tccInsert({microphone, otherApp}));
     const auto model = fixture.makeModel();
@@ -320,8 +283,19 @@ void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
     }
     QCOMPARE(sourceKeys.size(), grants);
 
-    // The file is cut short, and a grant of the database is gone meanwhile.
-    writeLocalFile(broken, whole.first(whole.size() / 2));
+    // The file is cut short or replaced by a link that leads nowhere, and a grant of the database is gone
+    // meanwhile.
+    if (breakage == u"truncated"_s) {
+        writeLocalFile(broken, whole.first(whole.size() / 2));
+    } else {
+        QVERIFY(QFile::remove(broken));
+        if (breakage == u"link loop"_s) {
+            root.makeLink(brokenPath, brokenPath + u".other"_s);
+            root.makeLink(brokenPath + u".other"_s, brokenPath);
+        } else {
+            root.makeLink(brokenPath, u"/nowhere/file.plist"_s);
+        }
+    }
     fixture.userSql(u"DELETE FROM access WHERE service = '%1';"_s.arg(microphone));
     rescan(*model);
     const QList<ScanIssue> issues = model->appWideIssues();
@@ -340,6 +314,8 @@ void tst_ScanCycle::unreadSourceKeepsItsBaselineRows()
     QVERIFY(!model->snapshotError());
 
     // Read again, its grants are what the baseline holds: neither new nor removed.
+    QFile::remove(broken);
+    QFile::remove(broken + u".other"_s);
     writeLocalFile(broken, whole);
     rescan(*model);
     QVERIFY(model->result().issues.isEmpty());

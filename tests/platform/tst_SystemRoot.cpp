@@ -15,6 +15,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(SystemRoot::Entry)
+
 class tst_SystemRoot : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void linksStayInsideTheRoot_data();
     void linksStayInsideTheRoot();
     void linkLoopReachesNothing();
+    void entries_data();
+    void entries();
     void readsAndLists();
     void walkSkipsHiddenAndDescendants();
     void walkReportsUnreadableFolders();
@@ -112,6 +116,45 @@ void tst_SystemRoot::linkLoopReachesNothing()
     fixture.makeLink(u"/b"_s, u"/a"_s);
     QVERIFY(!fixture.root().exists(u"/a"_s));
     QVERIFY(!fixture.root().readFile(u"/a/file"_s));
+}
+
+void tst_SystemRoot::entries_data()
+{
+    QTest::addColumn<bool>("identity");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<SystemRoot::Entry>("entry");
+    for (const bool identity : {false, true}) {
+        const char *root = identity ? "root /" : "fixture root";
+        QTest::addRow("%s: nothing", root) << identity << u"/x/none"_s << SystemRoot::Entry::Nothing;
+        QTest::addRow("%s: below a file", root) << identity << u"/x/file/none"_s << SystemRoot::Entry::Nothing;
+        QTest::addRow("%s: file", root) << identity << u"/x/file"_s << SystemRoot::Entry::Other;
+        QTest::addRow("%s: folder", root) << identity << u"/x"_s << SystemRoot::Entry::Folder;
+        QTest::addRow("%s: link to a file", root) << identity << u"/x/to file"_s << SystemRoot::Entry::Other;
+        QTest::addRow("%s: link to a folder", root) << identity << u"/x/to folder"_s << SystemRoot::Entry::Folder;
+        QTest::addRow("%s: dangling link", root) << identity << u"/x/dangling"_s << SystemRoot::Entry::DanglingLink;
+        QTest::addRow("%s: link loop", root) << identity << u"/x/loop a"_s << SystemRoot::Entry::LinkLoop;
+        QTest::addRow("%s: below a link loop", root) << identity << u"/x/loop a/file"_s
+                                                      << SystemRoot::Entry::LinkLoop;
+    }
+}
+
+void tst_SystemRoot::entries()
+{
+    QFETCH(bool, identity);
+    QFETCH(QString, path);
+    QFETCH(SystemRoot::Entry, entry);
+    FixtureRoot fixture;
+    fixture.writeFile(u"/x/file"_s, "f");
+    // Relative targets, so that the same links work whether the fixture is the root or a folder of "/".
+    fixture.makeLink(u"/x/to file"_s, u"file"_s);
+    fixture.makeLink(u"/x/to folder"_s, u"."_s);
+    fixture.makeLink(u"/x/dangling"_s, u"../nowhere/none"_s);
+    fixture.makeLink(u"/x/loop a"_s, u"loop b"_s);
+    fixture.makeLink(u"/x/loop b"_s, u"loop a"_s);
+    if (identity)
+        QCOMPARE(SystemRoot().entryAt(fixture.local(path)), entry);
+    else
+        QCOMPARE(fixture.root().entryAt(path), entry);
 }
 
 void tst_SystemRoot::readsAndLists()

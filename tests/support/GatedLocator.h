@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/ApplicationLocator.h"
+#include "platform/RegisteredApplications.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QWaitCondition>
+
+/// The system's application lookup, which can be held shut so that a scan stays in flight.
+class GatedLocator final : public ApplicationLocator
+{
+public:
+    explicit GatedLocator(const SystemRoot &root) : m_inner(root) {}
+
+    [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_held) {
+                m_entered.release();
+                while (m_held)
+                    m_opened.wait(&m_mutex);
+            }
+        }
+        return m_inner.applicationPath(bundleIdentifier);
+    }
+    void hold()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_held = true;
+    }
+    void open()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_held = false;
+        m_opened.wakeAll();
+    }
+    /// Blocks until a lookup waits at the gate.
+    void waitUntilEntered() { m_entered.acquire(); }
+
+private:
+    RegisteredApplications m_inner;
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_opened;
+    mutable QSemaphore m_entered;
+    bool m_held = false;
+};
