@@ -1,8 +1,10 @@
 #include "model/GrantGroups.h"
 #include "views/browse/AppListPane.h"
 #include "views/components/Accessibility.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/PermissionReviewBanner.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/frame/ContentArea.h"
@@ -12,11 +14,15 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -136,6 +142,8 @@ private Q_SLOTS:
     void splitGivesTheWindowsWidthToTheDetail_data();
     void splitGivesTheWindowsWidthToTheDetail();
     void splitKeepsTheListWidthTheUserChose();
+    void splitListTakesTheFocusTheDetailLoses_data();
+    void splitListTakesTheFocusTheDetailLoses();
     void refreshWritesNothing_data();
     void refreshWritesNothing();
 };
@@ -623,6 +631,58 @@ void tst_ContentArea::splitKeepsTheListWidthTheUserChose()
         QTRY_COMPARE(split.width(), width);
         QCOMPARE(split.list()->width(), ListDetailSplit::listIdealWidth + 60);
     }
+}
+
+void tst_ContentArea::splitListTakesTheFocusTheDetailLoses_data()
+{
+    QTest::addColumn<QString>("how");
+    // The detail shows its empty page in place of the one with the focused button, as when the change it
+    // showed has been reviewed; behind a dialog, as when a confirmation or its result is up meanwhile.
+    QTest::addRow("the detail empties") << u"empties"_s;
+    QTest::addRow("the detail empties behind a dialog") << u"empties behind a dialog"_s;
+    // The detail goes on to show another item: its button would act on that one.
+    QTest::addRow("the detail moves on") << u"moves on"_s;
+}
+
+void tst_ContentArea::splitListTakesTheFocusTheDetailLoses()
+{
+    QFETCH(QString, how);
+    auto *listColumn = new QWidget;
+    auto *column = new QVBoxLayout(listColumn);
+    column->addWidget(new QLineEdit(listColumn));
+    auto *list = new QListWidget(listColumn);
+    list->addItems({u"First"_s, u"Second"_s});
+    column->addWidget(list);
+    auto *detail = new QWidget;
+    auto *pages = new QStackedLayout(detail);
+    auto *shown = new QScrollArea(detail);
+    auto *content = new QWidget;
+    auto *button = new QPushButton(u"Disable"_s, content);
+    shown->setWidget(content);
+    pages->addWidget(shown);
+    auto *empty = new EmptySelection(u"Select a change"_s, detail);
+    pages->addWidget(empty);
+    ListDetailSplit split(listColumn, detail);
+    split.resize(1000, 400);
+    split.show();
+    QVERIFY(QTest::qWaitForWindowActive(&split));
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+
+    if (how == u"moves on"_s) {
+        ReadingOrder::handFocusOn(shown);
+    } else if (how == u"empties"_s) {
+        pages->setCurrentWidget(empty);
+    } else {
+        QDialog dialog(&split);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        pages->setCurrentWidget(empty);
+        dialog.close();
+        split.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&split));
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), list);
 }
 
 void tst_ContentArea::refreshWritesNothing_data()

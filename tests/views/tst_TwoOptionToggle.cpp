@@ -5,6 +5,7 @@
 #include "views/support/ViewsTestMain.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void accessibility_data();
     void accessibility();
     void newTitlesShowAndAnnounce();
+    void keysChooseAndKeepTheFocus_data();
+    void keysChooseAndKeepTheFocus();
     void chosenHalfIsAccentFilledWithWhiteTitle_data();
     void chosenHalfIsAccentFilledWithWhiteTitle();
 };
@@ -216,6 +219,43 @@ void tst_TwoOptionToggle::newTitlesShowAndAnnounce()
     // The choice and the highlight stay.
     QVERIFY(host.toggle->isTrailingSelected());
     QCOMPARE(host.toggle->highlightPosition(), 1.0);
+}
+
+void tst_TwoOptionToggle::keysChooseAndKeepTheFocus_data()
+{
+    QTest::addColumn<bool>("trailing"); // the half chosen before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("trailingAfter");
+    // As the segmented control: each arrow chooses the half on its side, none goes past an end.
+    QTest::addRow("Right from the left half") << false << int(Qt::Key_Right) << true;
+    QTest::addRow("Left from the right half") << true << int(Qt::Key_Left) << false;
+    QTest::addRow("Left at the left end") << false << int(Qt::Key_Left) << false;
+    QTest::addRow("Right at the right end") << true << int(Qt::Key_Right) << true;
+    QTest::addRow("Up") << false << int(Qt::Key_Up) << false;
+    QTest::addRow("Down") << true << int(Qt::Key_Down) << true;
+    QTest::addRow("Space switches") << false << int(Qt::Key_Space) << true;
+}
+
+void tst_TwoOptionToggle::keysChooseAndKeepTheFocus()
+{
+    QFETCH(bool, trailing);
+    QFETCH(int, key);
+    QFETCH(bool, trailingAfter);
+    Host host;
+    // Controls on either side, where a button's arrow keys would take the focus.
+    host.window.layout()->addWidget(new QPushButton(u"After"_s, &host.window));
+    auto *before = new QPushButton(u"Before"_s, &host.window);
+    static_cast<QBoxLayout *>(host.window.layout())->insertWidget(0, before);
+    host.trailing = trailing;
+    host.update();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window));
+    host.toggle->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(host.toggle->hasFocus());
+
+    QTest::keyClick(host.window.windowHandle(), Qt::Key(key));
+    QTRY_COMPARE(host.toggle->isTrailingSelected(), trailingAfter);
+    QCOMPARE(host.actions, trailing == trailingAfter ? 0 : 1);
+    QVERIFY(host.toggle->hasFocus());
 }
 
 void tst_TwoOptionToggle::chosenHalfIsAccentFilledWithWhiteTitle_data()

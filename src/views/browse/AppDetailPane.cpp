@@ -14,6 +14,7 @@
 #include "views/components/EmptySelection.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/SectionDisclosure.h"
 #include "views/components/SectionLabel.h"
 #include "views/components/Symbols.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMultiHash>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -320,6 +322,7 @@ AppDetailPane::PermissionSection &AppDetailPane::addSection(QVBoxLayout *stack, 
     part.layout = column(part.box);
     part.layout->addWidget(divider(Qt::Horizontal, part.box));
     part.layout->addWidget(new SectionLabel(caption, part.box));
+    part.firstRow = part.layout->count();
     stack->addWidget(part.box);
     return part;
 }
@@ -353,9 +356,12 @@ void AppDetailPane::refresh()
 
 void AppDetailPane::showGroup(const AppGroup &group)
 {
-    // Another app's detail starts at its top; the same app's keeps its place.
-    if (m_shownKey != group.id)
+    // Another app's detail starts at its top; the same app's keeps its place. A control of the detail
+    // that held the focus would now act on the other app: the list of apps takes the focus.
+    if (m_shownKey != group.id) {
+        ReadingOrder::handFocusOn(m_scroll);
         m_scroll->verticalScrollBar()->setValue(0);
+    }
     m_shownKey = group.id;
 
     const bool fileExists = group.path && m_model.fileExists(*group.path);
@@ -415,21 +421,43 @@ void AppDetailPane::showSection(Section section, const QList<Grant> &grants)
 {
     PermissionSection &part = m_sections[static_cast<int>(section)];
     const bool denied = section != Section::granted;
+    // Rows are kept by grant, so the focus, the pointer and a hover bubble stay with the permission they
+    // were on. The row of a grant that left the section goes, hidden first: when its button had the focus
+    // (its Disable), the focus passes to the list rather than to the button of the row below, whose
+    // permission Space would then disable.
+    QMultiHash<QString, PermissionLinkRow *> previous;
+    for (PermissionLinkRow *row : std::as_const(part.rows))
+        previous.insert(row->grant().id(), row);
+    QList<PermissionLinkRow *> rows;
+    for (const Grant &grant : grants) {
+        const auto kept = previous.find(grant.id());
+        rows.append(kept == previous.end() ? nullptr : *kept);
+        if (kept != previous.end())
+            previous.erase(kept);
+    }
+    for (PermissionLinkRow *gone : std::as_const(previous)) {
+        part.layout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+
     for (qsizetype index = 0; index < grants.size(); ++index) {
         const Grant &grant = grants.at(index);
         LinkRow::Navigate navigate = [this, service = grant.service] {
             onUserAction();
             m_model.showPermission(service);
         };
-        PermissionLinkRow *row = nullptr;
-        if (index < part.rows.size()) {
-            row = part.rows.at(index);
+        PermissionLinkRow *&row = rows[index];
+        if (row) {
             row->setGrant(grant, denied, std::move(navigate));
         } else {
             row = new PermissionLinkRow(m_model, grant, denied, std::move(navigate), part.box);
-            part.rows.append(row);
-            part.layout->addWidget(row);
             watchButtons(row);
+        }
+        const int position = part.firstRow + int(index);
+        if (part.layout->indexOf(row) != position) {
+            part.layout->removeWidget(row);
+            part.layout->insertWidget(position, row);
         }
         rowContextMenu(row, [this, grant](QMenu &menu) {
             fillPermissionContextMenu(menu, m_model, grant.service, grant);
@@ -438,9 +466,7 @@ void AppDetailPane::showSection(Section section, const QList<Grant> &grants)
         });
         row->setVisible(true);
     }
-    for (qsizetype index = grants.size(); index < part.rows.size(); ++index)
-        part.rows.at(index)->setVisible(false);
-    part.shown = grants.size();
+    part.rows = rows;
     // The granted section keeps its caption when empty; the denied ones go with their divider.
     part.box->setVisible(section == Section::granted || !grants.isEmpty());
 }
@@ -533,8 +559,7 @@ QWidget *AppDetailPane::sectionBox(Section section) const
 
 QList<PermissionLinkRow *> AppDetailPane::rows(Section section) const
 {
-    const PermissionSection &part = m_sections[static_cast<int>(section)];
-    return part.rows.mid(0, part.shown);
+    return m_sections[static_cast<int>(section)].rows;
 }
 
 QList<AppExtensionRow *> AppDetailPane::extensionRows() const

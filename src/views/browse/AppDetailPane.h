@@ -35,8 +35,10 @@ class SectionLabel;
 ///
 /// The host says which app through `groupOf`, asked on every refresh (the Apps page: the selected app
 /// among the listed ones, else the first; the Trusted page: its selected trusted app). Nothing of the
-/// model is kept: each refresh shows what the model says now, changing only what differs; permission
-/// and extension rows are reused in place. Each refresh checks once whether the app's file is there (for
+/// model is kept: each refresh shows what the model says now, changing only what differs; a permission
+/// row stays with its grant while the grant is listed in its section, extension rows are reused in place.
+/// The focus on a row whose grant goes, or anywhere in the detail when it moves on to another app, passes
+/// to the list around it. Each refresh checks once whether the app's file is there (for
 /// the signature row and "Show in Finder") and, for the missing-app note, asks the model about the
 /// first granted grant, which answers from its cache where it can. Writes the model only on user input.
 ///
@@ -104,8 +106,8 @@ private:
     {
         QWidget *box = nullptr;
         QVBoxLayout *layout = nullptr;
-        QList<PermissionLinkRow *> rows; ///< the first `shown` are in use, the rest hidden
-        qsizetype shown = 0;
+        QList<PermissionLinkRow *> rows; ///< one for each grant shown, in order
+        int firstRow = 0;                ///< the position of the first row in `layout`
     };
 
     void buildHeader(QVBoxLayout *stack);

@@ -1,7 +1,9 @@
 #include "views/components/ListDetailSplit.h"
 
+#include "views/components/ReadingOrder.h"
 #include "views/components/Style.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSplitterHandle>
@@ -46,6 +48,13 @@ ListDetailSplit::ListDetailSplit(QWidget *list, QWidget *detail, const Columns &
     detail->setMinimumWidth(columns.detailMinimum);
     addWidget(list);
     addWidget(detail);
+    // What the detail showed went (its row left the list, a change was reviewed): the list takes the focus.
+    for (QAbstractItemView *view : list->findChildren<QAbstractItemView *>()) {
+        if (!view->isWindow()) {
+            ReadingOrder::setFocusHeir(detail, view);
+            break;
+        }
+    }
     setStretchFactor(0, 0);
     setStretchFactor(1, 1);
     // Only a drag moves the divider with this signal; `setSizes` does not.

@@ -17,6 +17,8 @@
 /// room. Once the user drags the divider, the list keeps the width the user gave it (as far as the detail's
 /// minimum allows) and the detail takes up the difference when the window is resized. A refresh refreshes
 /// both columns (each when it is `Refreshable`); the divider stays where it is. The split owns both columns.
+/// When the focus in the detail has nowhere to go there (the detail emptied or moved on to another item), the
+/// list in the list column takes it.
 class ListDetailSplit final : public QSplitter, public Refreshable
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -15,10 +16,28 @@ namespace {
 
 /// Room left between a control brought into view and the edge of the scroll area, as Qt leaves.
 constexpr int viewMargin = 50;
+/// The dynamic property (a QPointer<QWidget>) that names an area's focus heir.
+constexpr const char *heirProperty = "readingOrderFocusHeir";
 
 bool takesTabFocus(const QWidget *widget)
 {
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->focusProxy();
+}
+
+/// Where the focus goes from `leaving`: the nearest control around it that takes the focus (the list it
+/// stood in), or the heir of an area on the way; null when there is none.
+QWidget *focusHeirOf(const QWidget *leaving)
+{
+    for (QWidget *around = leaving->parentWidget(); around && !around->isWindow();
+         around = around->parentWidget()) {
+        if (takesTabFocus(around) && around->isVisible())
+            return around;
+        const auto heir = around->property(heirProperty).value<QPointer<QWidget>>();
+        if (heir && takesTabFocus(heir) && heir->isVisible() && heir != leaving &&
+            !leaving->isAncestorOf(heir))
+            return heir;
+    }
+    return nullptr;
 }
 
 /// `children` in reading order. Siblings whose heights overlap stand on one line (a row's parts, or the
@@ -101,7 +120,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Hide && !event->spontaneous()) {
-            keepFocusNearby(watched);
+            // A control hidden while it holds the focus: its row left the list after its action. The
+            // same while a dialog (the action's confirmation) is in front: the window's focus, which
+            // comes back when the dialog closes, goes to the list.
+            if (auto *hidden = qobject_cast<QWidget *>(watched))
+                ReadingOrder::handFocusOn(hidden);
+            return false;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            // A page shown in place of the one that held the focus (a detail emptied) gets it from Qt,
+            // though neither it nor anything in it takes the focus: no key would reach a control there.
+            // Handed on once this focus change is through, so everything that follows it sees the last.
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && !widget->isWindow() && widget->focusPolicy() == Qt::NoFocus &&
+                widget->window()->windowType() != Qt::Popup)
+                QTimer::singleShot(0, widget, [widget] { ReadingOrder::handFocusOn(widget); });
             return false;
         }
         if (event->type() != QEvent::KeyPress)
@@ -122,28 +155,6 @@ protected:
     }
 
 private:
-    /// A control that is hidden while it holds the focus (its row left the list after its action) hands
-    /// the focus to the nearest control around it that takes the focus, the list it stood in; Qt would
-    /// give it to the next control made after it, another row's button, which Space would then press.
-    /// The same while a dialog (the action's confirmation) is in front: the window's focus, which comes
-    /// back when the dialog closes, goes to the list.
-    static void keepFocusNearby(QObject *watched)
-    {
-        auto *hidden = qobject_cast<QWidget *>(watched);
-        if (!hidden || hidden->isWindow())
-            return;
-        QWidget *focus = hidden->window()->focusWidget();
-        if (!focus || (focus != hidden && !hidden->isAncestorOf(focus)))
-            return;
-        for (QWidget *around = hidden->parentWidget(); around && !around->isWindow();
-             around = around->parentWidget()) {
-            if (takesTabFocus(around) && around->isVisible()) {
-                around->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
-    }
-
     static bool move(QWidget *focus, bool backwards)
     {
         const QList<QWidget *> chain = ReadingOrder::chain(focus->window());
@@ -193,6 +204,22 @@ QList<QWidget *> chain(QWidget *window)
     if (window)
         collect(window, result);
     return result;
+}
+
+void handFocusOn(QWidget *leaving)
+{
+    if (!leaving || leaving->isWindow())
+        return;
+    QWidget *focus = leaving->window()->focusWidget();
+    if (!focus || (focus != leaving && !leaving->isAncestorOf(focus)))
+        return;
+    if (QWidget *heir = focusHeirOf(leaving))
+        heir->setFocus(Qt::OtherFocusReason);
+}
+
+void setFocusHeir(QWidget *area, QWidget *heir)
+{
+    area->setProperty(heirProperty, QVariant::fromValue(QPointer<QWidget>(heir)));
 }
 
 } // namespace ReadingOrder

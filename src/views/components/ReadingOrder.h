@@ -7,14 +7,29 @@ class QWidget;
 
 /// Tab and Shift-Tab move the keyboard focus in reading order, whatever order the controls were made
 /// in: top to bottom, and left to right along a line, one column after another. Rows added while a page
-/// lives take their places at once. A control hidden while it holds the focus hands it to the list (or
-/// other focusable area) around it rather than to the next control. The application style installs it,
-/// so the program and the widget tests share it.
+/// lives take their places at once. The application style installs it, so the program and the widget
+/// tests share it.
+///
+/// It also decides where the focus goes when what holds it goes away: a control hidden while it holds the
+/// focus (its row left the list after its action), a page shown in place of the one that held it (a
+/// detail emptied), or anything that is about to stand for another item (`handFocusOn`). The focus goes to
+/// the list around it: the nearest control around it that takes the focus, or the heir named for an area
+/// on the way (`setFocusHeir`). Left to Qt, it would go to the next control made after it, often another
+/// row's button, which Space would then press, or to a page that takes no keys at all.
 namespace ReadingOrder {
 
 /// Starts handling Tab and Shift-Tab for every window but popups. Calling it again changes nothing.
 void install(QApplication &application);
 /// The controls of `window` that Tab stops at, in reading order: shown, enabled, taking the focus by Tab.
 [[nodiscard]] QList<QWidget *> chain(QWidget *window);
+
+/// When `leaving`, or a control inside it, holds the focus of its window (that of the window behind a
+/// dialog too), gives that focus to the list around `leaving`; else does nothing. For a widget that is
+/// about to stand for another item while it stays on screen; hidden widgets hand the focus on by
+/// themselves. The focus keeps its ring only when the keyboard brought it to the control that had it.
+void handFocusOn(QWidget *leaving);
+/// Names the control that takes the focus from anything inside `area` that goes, where no control inside
+/// `area` around it takes the focus: the list beside a detail column, say. Only while both live.
+void setFocusHeir(QWidget *area, QWidget *heir);
 
 } // namespace ReadingOrder

@@ -5,6 +5,7 @@
 #include "views/components/Style.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -181,6 +182,25 @@ void TwoOptionToggle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const TwoOptionToggleLook look{m_leadingTitle, m_trailingTitle, m_highlightPosition};
     TwoOptionTogglePaint::paint(painter, QRectF(rect()), look, palette());
+}
+
+void TwoOptionToggle::keyPressEvent(QKeyEvent *event)
+{
+    // A button would move the focus to its neighbours with the arrow keys; a choice between two halves
+    // takes them itself.
+    const int key = event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (!plain || key == Qt::Key_Up || key == Qt::Key_Down) {
+        event->ignore();
+        return;
+    }
+    if ((key == Qt::Key_Right) != m_isTrailingSelected)
+        click();
+    event->accept();
 }
 
 void TwoOptionToggle::onClicked()

@@ -46,9 +46,11 @@ void paint(QPainter &painter, const QRectF &rect, const TwoOptionToggleLook &loo
 /// It holds no choice of its own: the host says which half is chosen (`setTrailingSelected`) and gives
 /// one action, which a click anywhere on the pill runs, whichever half it lands on. When the host's
 /// next update follows such a click, the highlight slides to the other half over 180 ms (ease in and
-/// out); a change made any other way moves it at once. Accessibility: the host's label, the chosen
-/// title as the value and "Switches to <other title>" as the hint. Titles are shown as given. Main
-/// thread only.
+/// out); a change made any other way moves it at once. With the keyboard's focus, Space runs the action
+/// as a click does, and Left and Right choose the half on that side as the segmented control's arrow keys
+/// do: the focus stays, and an arrow towards the half already chosen (at the end) does nothing; Up and
+/// Down do nothing either. Accessibility: the host's label, the chosen title as the value and "Switches
+/// to <other title>" as the hint. Titles are shown as given. Main thread only.
 class TwoOptionToggle final : public QAbstractButton, public DrawnTexts
 {
     Q_OBJECT
@@ -80,6 +82,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void onClicked();

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void anotherAppStartsAtTheTop();
     void actionKeepsTheDetailOnItsApp_data();
     void actionKeepsTheDetailOnItsApp();
+    void focusStaysWithItsPermissionOrGoesToTheList_data();
+    void focusStaysWithItsPermissionOrGoesToTheList();
     void refreshWritesNothing();
 };
 
@@ -586,6 +588,64 @@ void tst_AppDetailPane::actionKeepsTheDetailOnItsApp()
     QVERIFY(scene.show(scanOf({appGrant(u"Parley"_s, camera, 30), appGrant(u"Present"_s, camera, 60)})));
     QCOMPARE(page.list()->keys().first(), appKey(u"Present"_s));
     QCOMPARE(shownApp(), std::optional(u"Parley"_s));
+}
+
+void tst_AppDetailPane::focusStaysWithItsPermissionOrGoesToTheList_data()
+{
+    // Parley holds the camera, the microphone and screen recording, listed in that order; the next scan
+    // has lost some of them (all: Parley has left the list, Present stays).
+    QTest::addColumn<QString>("focused"); // the permission whose button has the focus
+    QTest::addColumn<QStringList>("lost");
+    QTest::addColumn<QString>("focusAfter"); // "own" (its button still), "detail" or "apps"
+    QTest::addRow("its grant goes") << camera << QStringList{camera} << u"detail"_s;
+    QTest::addRow("the last grant goes") << screenCapture << QStringList{screenCapture} << u"detail"_s;
+    QTest::addRow("a grant listed before it goes") << microphone << QStringList{camera} << u"own"_s;
+    QTest::addRow("a grant listed after it goes") << microphone << QStringList{screenCapture} << u"own"_s;
+    QTest::addRow("the app goes") << camera << QStringList{camera, microphone, screenCapture} << u"apps"_s;
+}
+
+void tst_AppDetailPane::focusStaysWithItsPermissionOrGoesToTheList()
+{
+    QFETCH(QString, focused);
+    QFETCH(QStringList, lost);
+    QFETCH(QString, focusAfter);
+    ViewScene scene(true, [](ModelFixture &fixture) {
+        fixture.root.makeApp(u"/Applications/Parley.app"_s, appKey(u"Parley"_s));
+        fixture.root.makeApp(u"/Applications/Present.app"_s, appKey(u"Present"_s));
+    });
+    AppsPage page{scene};
+    const QList<Grant> parley{appGrant(u"Parley"_s, camera, 90), appGrant(u"Parley"_s, microphone, 80),
+                              appGrant(u"Parley"_s, screenCapture, 70)};
+    const Grant present = appGrant(u"Present"_s, camera, 60);
+    QVERIFY(scene.show(scanOf(parley + QList<Grant>{present})));
+    scene.open(SidebarItem::apps);
+    QVERIFY(QTest::qWaitForWindowActive(scene.view.get()));
+    const auto button = [&page](const QString &service) -> QWidget * {
+        for (PermissionLinkRow *row : page.detail()->rows(Section::granted)) {
+            if (row->grant().service == service && row->grant().app.displayName == u"Parley"_s)
+                return row->actionButton();
+        }
+        return nullptr;
+    };
+    QStringList shown;
+    for (PermissionLinkRow *row : page.detail()->rows(Section::granted))
+        shown.append(row->grant().service);
+    QCOMPARE(shown, (QStringList{camera, microphone, screenCapture}));
+    QWidget *start = button(focused);
+    start->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    QList<Grant> after{present};
+    for (const Grant &grant : parley) {
+        if (!lost.contains(grant.service))
+            after.append(grant);
+    }
+    QVERIFY(scene.show(scanOf(after)));
+    QWidget *expected = focusAfter == u"own"_s      ? button(focused)
+                        : focusAfter == u"detail"_s ? static_cast<QWidget *>(page.detail()->scrollArea())
+                                                    : static_cast<QWidget *>(page.list());
+    QVERIFY(expected);
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
 }
 
 void tst_AppDetailPane::refreshWritesNothing()

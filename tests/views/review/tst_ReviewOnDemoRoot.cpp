@@ -33,18 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// Launches the application on the root and waits for its first permission scan and app check.
-std::unique_ptr<DemoApplication> launch(const DemoRoot &demo)
-{
-    auto app = std::make_unique<DemoApplication>(demo.path, demo.anchor);
-    app->defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
-    app->start();
-    const AppModel &model = *app->model;
-    if (!QTest::qWaitFor([&model] { return model.hasScanned() && !model.isScanningApps(); }, 60'000))
-        return nullptr;
-    return app;
-}
-
 void refresh(const DemoApplication &app)
 {
     app.window->contentView()->refresh();
@@ -105,7 +93,7 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
 
     // The first run takes the baseline; nothing has changed yet.
     {
-        const std::unique_ptr<DemoApplication> first = launch(m_demo);
+        const std::unique_ptr<DemoApplication> first = DemoApplication::launch(m_demo);
         QVERIFY(first);
         QVERIFY(QFileInfo::exists(baselineFile));
         openChanges(*first);
@@ -130,7 +118,7 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
                   u"client = 'com.notewise.mac';"_s);
     QVERIFY(QDir(m_demo.path + u"/Applications/Meetly.app"_s).removeRecursively());
 
-    std::unique_ptr<DemoApplication> second = launch(m_demo);
+    std::unique_ptr<DemoApplication> second = DemoApplication::launch(m_demo);
     QVERIFY(second);
     // Every permission shown: Meetly's Input Monitoring is not an everyday one, which the lists leave out
     // by default while the overview counts every marker.
@@ -217,7 +205,7 @@ void tst_ReviewOnDemoRoot::changesSinceTheBaselineAreListedAndReviewed()
     second.reset();
 
     // The next run finds nothing left to review.
-    const std::unique_ptr<DemoApplication> third = launch(m_demo);
+    const std::unique_ptr<DemoApplication> third = DemoApplication::launch(m_demo);
     QVERIFY(third);
     openChanges(*third);
     QCOMPARE(third->visible<ReviewWorkspaceView>()->modePicker()->toggle()->trailingTitle(), u"Changes 0"_s);

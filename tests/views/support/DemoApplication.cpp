@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -48,4 +49,17 @@ void DemoApplication::start()
     window = std::make_unique<MainWindow>(*model, MainWindow::bundledTitle());
     window->show();
     QApplication::setActiveWindow(window.get());
+}
+
+std::unique_ptr<DemoApplication> DemoApplication::launch(const DemoRoot &demo)
+{
+    auto app = std::make_unique<DemoApplication>(demo.path, demo.anchor);
+    app->defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+    app->start();
+    const AppModel &model = *app->model;
+    if (!QTest::qWaitFor(
+            [&model] { return model.hasScanned() && model.hasScannedApps() && !model.isScanningApps(); },
+            60'000))
+        return nullptr;
+    return app;
 }

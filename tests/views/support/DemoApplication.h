@@ -54,6 +54,9 @@ struct DemoApplication
 
     /// Starts the model and shows its window, active.
     void start();
+    /// Launches the application on `demo` with its welcome already seen, and waits for its first permission
+    /// scan and check of the installed apps; null when they do not come.
+    [[nodiscard]] static std::unique_ptr<DemoApplication> launch(const DemoRoot &demo);
     /// The first widget of type T in the window that is on screen, or null.
     template <typename T> [[nodiscard]] T *visible() const
     {

@@ -1,0 +1,413 @@
+// The application's window on a fresh demo root, walked with the keyboard alone: Tab to a control, Space to
+// act, the dialogs answered by key. After an action that takes its row away, the focus is on the list the
+// row stood in, never on another row's button; the two-way switches choose with the arrow keys.
+
+#include "views/browse/AppDetailPane.h"
+#include "views/browse/AppGroupList.h"
+#include "views/browse/AppLinkRow.h"
+#include "views/browse/DetailView.h"
+#include "views/browse/PermissionDetailPane.h"
+#include "views/browse/PermissionLinkRow.h"
+#include "views/components/FocusRing.h"
+#include "views/components/FormSection.h"
+#include "views/components/SegmentedControl.h"
+#include "views/components/TwoOptionToggle.h"
+#include "views/extensions/ExtensionListPane.h"
+#include "views/frame/ContentArea.h"
+#include "views/frame/ContentView.h"
+#include "views/identity/SecurityCheckupView.h"
+#include "views/review/RemovedGrantsNote.h"
+#include "views/review/ReviewWorkspaceView.h"
+#include "views/review/UtilityGrantView.h"
+#include "views/support/DemoApplication.h"
+#include "views/support/ViewScene.h"
+#include "views/support/ViewsTestMain.h"
+#include "views/trusted/FullyTrustedSection.h"
+#include "views/trusted/TrustedPane.h"
+
+#include "FixtureRoot.h"
+
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto keyvault = u"com.example.keyvault"_s;
+const auto meetly = u"com.meetly.desktop"_s;
+const auto accessibility = u"kTCCServiceAccessibility"_s;
+const auto screenRecording = u"kTCCServiceScreenCapture"_s;
+
+/// One walk: the page, what is set up on it, the control Tab stops at (Space then acts), the dialog
+/// buttons chosen after it, and the list that should hold the focus at the end.
+struct RowAction
+{
+    SidebarItem page = SidebarItem::apps;
+    std::function<bool(DemoApplication &)> prepare;
+    std::function<bool(QWidget *)> control;
+    QStringList answers;
+    std::function<QWidget *(const DemoApplication &)> list;
+};
+
+/// One of the window's two-way choices: the page (in the full workspace or focused), the control, the
+/// model's value with the first option chosen and with the second.
+struct Choice
+{
+    SidebarItem page = SidebarItem::apps;
+    bool fullView = true;
+    std::function<QWidget *(const DemoApplication &)> control;
+    std::function<int(const AppModel &)> chosen; ///< 0 for the first option, 1 for the second
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(RowAction)
+Q_DECLARE_METATYPE(Choice)
+
+namespace {
+
+void refresh(const DemoApplication &app)
+{
+    app.window->contentView()->refresh();
+    QCoreApplication::processEvents();
+}
+
+/// The application on a fresh demo root written into `demo`, showing `page`; null when it did not start.
+std::unique_ptr<DemoApplication> showPage(DemoRoot &demo, SidebarItem page, bool fullView = true)
+{
+    if (!demo.make())
+        return nullptr;
+    std::unique_ptr<DemoApplication> app = DemoApplication::launch(demo);
+    if (!app)
+        return nullptr;
+    app->model->setIsFullView(fullView);
+    app->model->setViewMode(page);
+    refresh(*app);
+    // Keys reach the window once it is active.
+    if (!QTest::qWaitForWindowActive(app->window.get()))
+        return nullptr;
+    return app;
+}
+
+/// The window the keyboard types into: an open menu, else the dialog in front, else the main window.
+QWidget *keyboardWindow(const DemoApplication &app)
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return app.window.get();
+}
+
+void press(const DemoApplication &app, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(keyboardWindow(app)->windowHandle(), key, modifiers);
+}
+
+/// Presses Tab until the focus is on a control that `matches`; false when none is met going round.
+bool tabTo(const DemoApplication &app, const std::function<bool(QWidget *)> &matches)
+{
+    for (int presses = 0; presses < 150; ++presses) {
+        if (QWidget *focus = QApplication::focusWidget(); focus && matches(focus))
+            return true;
+        press(app, Qt::Key_Tab);
+    }
+    return false;
+}
+
+/// Chooses the button `text` of the dialog in front by keyboard, as its user would: Return when it is the
+/// default button, else Tab to it and Space; then waits for the dialog to close.
+bool answer(const DemoApplication &app, const QString &text)
+{
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 30'000))
+        return false;
+    const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+    QAbstractButton *button = ViewDriver::button(dialog, text);
+    if (!button || !QTest::qWaitForWindowActive(dialog))
+        return false;
+    if (auto *push = qobject_cast<QPushButton *>(button); push && push->isDefault()) {
+        press(app, Qt::Key_Return);
+    } else {
+        if (!tabTo(app, [button](QWidget *focus) { return focus == button; }))
+            return false;
+        press(app, Qt::Key_Space);
+    }
+    return QTest::qWaitFor([&dialog] { return !dialog || !dialog->isVisible(); });
+}
+
+/// A check of the page's controls: `T` on screen whose `part` is the focused control.
+template <typename T> std::function<bool(QWidget *)> partOf(std::function<QWidget *(T *)> part)
+{
+    return [part](QWidget *focus) {
+        for (QWidget *around = focus->parentWidget(); around; around = around->parentWidget()) {
+            if (auto *owner = qobject_cast<T *>(around); owner && owner->isVisible() && part(owner) == focus)
+                return true;
+        }
+        return false;
+    };
+}
+
+/// The action button of the permission row of `permission` in an app's detail.
+std::function<bool(QWidget *)> permissionRowButton(const QString &permission)
+{
+    return partOf<PermissionLinkRow>([permission](PermissionLinkRow *row) -> QWidget * {
+        return row->grant().permission == permission ? row->actionButton() : nullptr;
+    });
+}
+
+std::optional<Grant> grantOf(const AppModel &model, const QString &client, const QString &service)
+{
+    for (const Grant &grant : model.result().grants) {
+        if (grant.client == client && grant.service == service)
+            return grant;
+    }
+    return std::nullopt;
+}
+
+bool select(DemoApplication &app, const QString &client, const QString &service)
+{
+    const std::optional<Grant> grant = grantOf(*app.model, client, service);
+    if (grant)
+        app.model->setSelectedGrantID(grant->id());
+    return grant.has_value();
+}
+
+/// Changes the user's permission database with `sql` and waits for the rescan that reads it.
+bool changeDatabase(DemoApplication &app, const QString &sql)
+{
+    execSqlOnFile(app.root.rootDirectory() + DemoRoot::home +
+                      u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
+                  sql);
+    QSignalSpy applied(app.model.get(), &AppModel::scanApplied);
+    app.model->refresh(false);
+    return applied.wait(30'000);
+}
+
+QWidget *detailList(const DemoApplication &app)
+{
+    return app.visible<UtilityGrantView>()->list();
+}
+
+} // namespace
+
+class tst_KeyboardOnDemoRoot : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowActionHandsTheFocusToTheList_data();
+    void rowActionHandsTheFocusToTheList();
+    void arrowKeysChooseInTwoWaySwitches_data();
+    void arrowKeysChooseInTwoWaySwitches();
+};
+
+void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList_data()
+{
+    QTest::addColumn<RowAction>("walk");
+    const QStringList disable{u"Disable"_s, u"OK"_s};
+    const auto trustTwo = [](DemoApplication &app) {
+        app.model->toggleTrust(meetly);
+        app.model->toggleTrust(keyvault);
+        return app.model->isTrusted(meetly) && app.model->isTrusted(keyvault);
+    };
+    const auto trustedDetail = [](const DemoApplication &app) -> QWidget * {
+        return app.visible<TrustedPane>()->detail()->scrollArea();
+    };
+
+    QTest::addRow("Apps: Disable") << RowAction{
+        SidebarItem::apps,
+        [](DemoApplication &app) {
+            app.model->setSearchText(u"keyv"_s);
+            return true;
+        },
+        permissionRowButton(u"Accessibility"_s), disable,
+        [](const DemoApplication &app) -> QWidget * { return app.visible<AppDetailPane>()->scrollArea(); }};
+    // Keyvault picked in the list, so the detail stays with it while the rescan re-sorts the apps.
+    QTest::addRow("Trusted: Disable")
+        << RowAction{SidebarItem::trusted,
+                     [trustTwo](DemoApplication &app) {
+                         app.model->setSelectedTrustedAppKey(keyvault);
+                         return trustTwo(app);
+                     },
+                     permissionRowButton(u"Accessibility"_s), disable, trustedDetail};
+    // Nothing picked: the detail moves on to the next trusted app, whose own "Trusted" button stands
+    // where the focus was.
+    QTest::addRow("Trusted: untrust") << RowAction{
+        SidebarItem::trusted,
+        trustTwo,
+        partOf<AppDetailPane>([](AppDetailPane *pane) -> QWidget * { return pane->trustButton(); }),
+        {},
+        [](const DemoApplication &app) -> QWidget * { return app.visible<TrustedPane>()->list(); }};
+    QTest::addRow("Permissions: Disable")
+        << RowAction{SidebarItem::permissions,
+                     [](DemoApplication &app) {
+                         app.model->setSelectedPermissionService(accessibility);
+                         return true;
+                     },
+                     partOf<AppLinkRow>([](AppLinkRow *row) -> QWidget * {
+                         return row->grant().client == u"com.example.clipstack"_s ? row->disableButton()
+                                                                                  : nullptr;
+                     }),
+                     disable,
+                     [](const DemoApplication &app) -> QWidget * {
+                         return app.visible<PermissionDetailPane>()->scrollArea();
+                     }};
+    QTest::addRow("High risk: Disable in the detail") << RowAction{
+        SidebarItem::highRisk,
+        [](DemoApplication &app) { return select(app, u"org.shellbox.terminal"_s, accessibility); },
+        partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->disableButton(); }), disable,
+        detailList};
+    QTest::addRow("Review, Needs review: Mark Reviewed") << RowAction{
+        SidebarItem::needsAttention,
+        [](DemoApplication &app) {
+            for (const QString &client : {u"io.framecast.recorder"_s, meetly}) {
+                const std::optional<Grant> grant = grantOf(*app.model, client, screenRecording);
+                if (!grant)
+                    return false;
+                app.model->updateStatus(JournalStatus::RemoveSoon, *grant);
+            }
+            return select(app, meetly, screenRecording);
+        },
+        partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->reviewButton(); }),
+        {},
+        detailList};
+    QTest::addRow("Review, Changes: Mark Reviewed") << RowAction{
+        SidebarItem::recentChanges,
+        [](DemoApplication &app) {
+            return changeDatabase(app, u"INSERT INTO access (service, client, client_type, auth_value, "
+                                       u"auth_reason, auth_version) VALUES "
+                                       u"('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1), "
+                                       u"('kTCCServiceCamera', 'com.example.keyvault', 0, 2, 2, 1);"_s) &&
+                   select(app, keyvault, u"kTCCServiceCamera"_s);
+        },
+        partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->reviewButton(); }),
+        {},
+        detailList};
+    QTest::addRow("Review, Changes: removed permission's Mark Reviewed") << RowAction{
+        SidebarItem::recentChanges,
+        [](DemoApplication &app) {
+            if (!changeDatabase(app, u"DELETE FROM access WHERE client IN "
+                                     u"('com.notewise.mac', 'com.parleyhq.mac');"_s))
+                return false;
+            refresh(app);
+            auto *note = app.visible<RemovedGrantsNote>();
+            if (!note)
+                return false;
+            note->disclosureButton()->click();
+            return note->rows().size() > 1;
+        },
+        partOf<RemovedGrantRow>([](RemovedGrantRow *row) -> QWidget * { return row->markButton(); }),
+        {},
+        [](const DemoApplication &app) -> QWidget * { return app.visible<RemovedGrantsNote>()->list(); }};
+    QTest::addRow("App Identity: Recognize")
+        << RowAction{SidebarItem::securityCheckup,
+                     [](DemoApplication &) { return true; },
+                     [](QWidget *focus) { return focus->accessibleName() == u"Recognize Clipstack"_s; },
+                     {},
+                     [](const DemoApplication &app) -> QWidget * {
+                         return app.visible<SecurityCheckupView>()->scrollArea();
+                     }};
+    QTest::addRow("Advanced settings: Remove a fully trusted app")
+        << RowAction{SidebarItem::settings,
+                     [](DemoApplication &app) {
+                         app.model->makeFullyTrusted(keyvault);
+                         app.model->makeFullyTrusted(meetly);
+                         app.model->setIsShowingAdvanced(true);
+                         return QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+                     },
+                     partOf<FullyTrustedSection>([](FullyTrustedSection *section) -> QWidget * {
+                         return section->removeButton(keyvault);
+                     }),
+                     {},
+                     [](const DemoApplication &) -> QWidget * {
+                         return visibleIn<GroupedForm>(QApplication::activeModalWidget());
+                     }};
+}
+
+void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList()
+{
+    QFETCH(RowAction, walk);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = showPage(demo, walk.page);
+    QVERIFY(app);
+    QVERIFY(walk.prepare(*app));
+    refresh(*app);
+
+    QVERIFY(tabTo(*app, walk.control));
+    QWidget *window = QApplication::focusWidget()->window();
+    press(*app, Qt::Key_Space);
+    for (const QString &button : std::as_const(walk.answers))
+        QVERIFY2(answer(*app, button), qPrintable(button));
+    // The window manager gives the window back its activation once the dialogs have gone.
+    QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QWidget *list = walk.list(*app);
+    QVERIFY(list);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    // The keyboard brought the focus there: it is ringed, and Space acts on nothing.
+    QTRY_VERIFY(FocusRing::isShown(list));
+    press(*app, Qt::Key_Space);
+    QVERIFY(!app->model->pendingAction());
+    QCOMPARE(QApplication::focusWidget(), list);
+}
+
+void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches_data()
+{
+    QTest::addColumn<Choice>("choice");
+    QTest::addRow("Review mode") << Choice{
+        SidebarItem::needsAttention, true,
+        [](const DemoApplication &app) -> QWidget * {
+            return app.visible<ReviewWorkspaceView>()->modePicker()->toggle();
+        },
+        [](const AppModel &model) { return model.viewMode() == SidebarItem::recentChanges ? 1 : 0; }};
+    QTest::addRow("Permissions or apps") << Choice{
+        SidebarItem::permissions, false,
+        [](const DemoApplication &app) -> QWidget * { return app.visible<ContentArea>()->browseSwitch(); },
+        [](const AppModel &model) { return model.viewMode() == SidebarItem::apps ? 1 : 0; }};
+    QTest::addRow("Extension grouping") << Choice{
+        SidebarItem::extensions, true,
+        [](const DemoApplication &app) -> QWidget * {
+            return app.visible<ExtensionListPane>()->groupingPicker();
+        },
+        [](const AppModel &model) { return model.extensionGrouping() == ExtensionGrouping::byApp ? 1 : 0; }};
+}
+
+void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches()
+{
+    QFETCH(Choice, choice);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = showPage(demo, choice.page, choice.fullView);
+    QVERIFY(app);
+    QWidget *control = choice.control(*app);
+    QVERIFY(control);
+    QCOMPARE(choice.chosen(*app->model), 0);
+    const auto focusIn = [control] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == control || control->isAncestorOf(focus));
+    };
+    QVERIFY(
+        tabTo(*app, [control](QWidget *focus) { return focus == control || control->isAncestorOf(focus); }));
+
+    // Each arrow chooses the option on its side; past the end there is nothing more, and the focus stays.
+    const QList<std::pair<Qt::Key, int>> steps{
+        {Qt::Key_Right, 1}, {Qt::Key_Right, 1}, {Qt::Key_Left, 0}, {Qt::Key_Left, 0}};
+    for (const auto &[key, chosen] : steps) {
+        press(*app, key);
+        refresh(*app);
+        QCOMPARE(choice.chosen(*app->model), chosen);
+        QVERIFY(focusIn());
+        QVERIFY(choice.control(*app) == control);
+    }
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_KeyboardOnDemoRoot)
+#include "tst_KeyboardOnDemoRoot.moc"
