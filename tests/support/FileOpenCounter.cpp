@@ -1,11 +1,8 @@
 #include "FileOpenCounter.h"
+#include "InotifyEvents.h"
 
 #include <QFile>
 
-#include <array>
-#include <cerrno>
-
-#include <sys/inotify.h>
 #include <unistd.h>
 
 FileOpenCounter::FileOpenCounter(const QStringList &localPaths)
@@ -34,21 +31,11 @@ QHash<QString, int> FileOpenCounter::take()
     QHash<QString, int> opens;
     for (const QString &path : std::as_const(m_paths))
         opens.insert(path, 0);
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t read = ::read(m_descriptor, buffer.data(), buffer.size());
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            break;
-        for (ssize_t at = 0; at < read;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer.data() + at);
-            if (event->mask & IN_Q_OVERFLOW)
-                qFatal("too many file events to count");
-            if ((event->mask & IN_OPEN) && m_paths.contains(event->wd))
-                ++opens[m_paths.value(event->wd)];
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
+    const bool complete = drainInotifyEvents(m_descriptor, [&](const inotify_event &event) {
+        if ((event.mask & IN_OPEN) && m_paths.contains(event.wd))
+            ++opens[m_paths.value(event.wd)];
+    });
+    if (!complete)
+        qFatal("too many file events to count");
     return opens;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "InotifyEvents.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
 #include <QString>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 /// Counts how often each file of a folder is put in place from now on: created there, or renamed onto its
@@ -40,20 +41,11 @@ public:
 private:
     void drain()
     {
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
-            if (length <= 0)
-                return; // EAGAIN: the queue is empty
-            for (ssize_t offset = 0; offset < length;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
-                if (event->mask & IN_Q_OVERFLOW)
-                    m_overflowed = true;
-                else if (event->len > 0)
-                    ++m_counts[QFile::decodeName(event->name)];
-                offset += ssize_t(sizeof(inotify_event)) + event->len;
-            }
-        }
+        if (!drainInotifyEvents(m_fd, [this](const inotify_event &event) {
+                if (event.len > 0)
+                    ++m_counts[QFile::decodeName(event.name)];
+            }))
+            m_overflowed = true;
     }
 
     int m_fd = -1;
