@@ -38,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Section = SecurityCheckupView::Section;
 
@@ -100,11 +102,13 @@ struct Application
     }
 
     /// Waits for the first scans (the window shows its reading screen until the permission scan is in)
-    /// and shows the page in the full workspace.
+    /// and shows the page in the full workspace. The extension inventory is waited for too: it comes in
+    /// after the grants, and its change would otherwise refresh the page again under the test's next step.
     [[nodiscard]] SecurityCheckupView *openPage() const
     {
         const auto scanned = [this] {
-            return model->hasScanned() && model->hasScannedApps() && !model->isScanningApps();
+            return model->hasScanned() && model->hasScannedApps() && !model->isScanning() &&
+                   !model->isScanningApps() && !model->isTakingExtensionInventory();
         };
         if (!QTest::qWaitFor(scanned, 60'000))
             return nullptr;
@@ -344,11 +348,23 @@ void tst_AppIdentityOnDemoRoot::showInFinderSelectsTheAppAndNeverOpensIt()
         QAction *reveal = menuItem(*menu, u"Show in Finder"_s);
         QVERIFY(reveal);
         reveal->trigger();
-        InstalledApp withoutIdentity = meetly->app();
-        withoutIdentity.signature.identityFingerprint.reset();
-        meetly->setApp(withoutIdentity, false);
+        // The model holds the app without an identity, so the page shows it as it shows any scanned value
+        // and a later refresh keeps it.
+        QList<InstalledApp> apps = app.model->installedApps();
+        const auto broken =
+            std::find_if(apps.begin(), apps.end(), [path = meetly->app().path](const InstalledApp &listed) {
+                return listed.path == path;
+            });
+        QVERIFY(broken != apps.end());
+        broken->signature.identityFingerprint.reset();
+        app.model->setInstalledApps(apps);
+        app.refresh();
+        meetly = visibleRow(page, u"Meetly"_s);
+        QVERIFY(meetly);
         QCOMPARE(meetly->action(), SecurityAppRow::Action::showInFinder);
         QVERIFY(ViewDriver::clickInView(meetly->actionButton()));
+        // The click revealed the app and recognized nothing.
+        QVERIFY(app.model->securityTrustedApps().isEmpty());
     }
     serving.quit();
     serving.wait();
