@@ -36,7 +36,7 @@ void exerciseSignature(const ByteSource &source, const MachOSlice *slice, const 
         "leaf[field.1.2.840.113635.100.6.1.13] exists"));
     const bool anchored = SignatureCertificates::isAnchored(
         read->chain, {SignatureCertificates::fingerprint(read->chain.last())});
-    (void)requirement->isSatisfiedBy(VerifiedCode{VerifiedChain{read->chain, anchored}, {}, {}});
+    (void)requirement->isSatisfiedBy({VerifiedCode{VerifiedChain{read->chain, anchored}, {}, {}}});
     (void)verified;
 }
 } // namespace
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         exerciseSignature(source, nullptr, *signature);
     (void)CodeRequirement::compile(QString::fromUtf8(bytes.left(512)));
     if (const auto decoded = CodeRequirement::decode(bytes))
-        (void)decoded->isSatisfiedBy(VerifiedCode{});
+        (void)decoded->isSatisfiedBy({VerifiedCode{}});
     return 0;
 }

@@ -299,11 +299,12 @@ class ValidatedOnce final : public CodeSigning
 public:
     explicit ValidatedOnce(const CodeSigning &signing) : m_signing(signing) {}
 
-    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path) const override
+    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path,
+                                                    InfoPlistCache *infoPlists = nullptr) const override
     {
         auto cached = m_codes.find(path);
         if (cached == m_codes.end()) {
-            StaticCodeResult created = m_signing.createStaticCode(path);
+            StaticCodeResult created = m_signing.createStaticCode(path, infoPlists);
             std::shared_ptr<const Known> known;
             if (created.code)
                 known = std::make_shared<const Known>(std::move(created.code), m_signing);
