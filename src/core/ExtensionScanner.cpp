@@ -4,6 +4,7 @@
 
 #include "platform/BoundedText.h"
 #include "platform/Bundle.h"
+#include "platform/InfoPlistCache.h"
 #include "platform/Plist.h"
 #include "platform/ProcessRunner.h"
 #include "platform/TextOrder.h"
@@ -193,15 +194,17 @@ QList<InstalledExtension> ExtensionScanner::scan() const
     return inventory().extensions;
 }
 
-ExtensionScanner::Inventory ExtensionScanner::inventory() const
+ExtensionScanner::Inventory ExtensionScanner::inventory(InfoPlistCache *infoPlists) const
 {
+    InfoPlistCache ownInfoPlists;
+    InfoPlistCache &scanInfoPlists = infoPlists ? *infoPlists : ownInfoPlists;
     Inventory inventory;
     const auto note = [&inventory](const QString &source, const std::optional<QString> &problem) {
         if (problem)
             inventory.problems.append(SourceProblem{source, *problem});
     };
     QHash<QString, InstalledExtension> entries;
-    note(u"Plug-in extensions"_s, addPlugIns(entries));
+    note(u"Plug-in extensions"_s, addPlugIns(entries, scanInfoPlists));
 
     QList<InstalledExtension> later;
     ToolRun systemListing = runTool(systemExtensionsCtlPath, {u"list"_s});
@@ -212,11 +215,11 @@ ExtensionScanner::Inventory ExtensionScanner::inventory() const
         later += parseSystemExtensions(*systemListing.output);
     }
     note(u"System extensions"_s, systemListing.problem);
-    later += scanDockTiles();
+    later += scanDockTiles(&scanInfoPlists);
     std::optional<QString> finderProblem;
     later += finderQuickActions(finderProblem);
     note(u"Finder quick actions"_s, finderProblem);
-    later += scanSpotlightImporters();
+    later += scanSpotlightImporters(&scanInfoPlists);
     for (InstalledExtension &entry : later)
         entries.insert(entry.id, std::move(entry));
 
@@ -235,7 +238,8 @@ ExtensionScanner::Inventory ExtensionScanner::inventory() const
     return inventory;
 }
 
-std::optional<QString> ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries) const
+std::optional<QString> ExtensionScanner::addPlugIns(QHash<QString, InstalledExtension> &entries,
+                                                    InfoPlistCache &infoPlists) const
 {
     const ToolRun listing = runTool(pluginkitPath, {u"-m"_s, u"-A"_s, u"-v"_s});
     if (!listing.output)
@@ -248,7 +252,7 @@ std::optional<QString> ExtensionScanner::addPlugIns(QHash<QString, InstalledExte
         if (!raw)
             continue;
         anyLineRead = true;
-        const std::optional<QString> point = extensionPoint(raw->path);
+        const std::optional<QString> point = extensionPoint(raw->path, &infoPlists);
         if (!point)
             continue;
         const auto category = appexCategories().constFind(*point);
@@ -261,7 +265,7 @@ std::optional<QString> ExtensionScanner::addPlugIns(QHash<QString, InstalledExte
             !raw->path.startsWith(u"/Applications/"_s) && !raw->path.startsWith(homeApplications))
             continue;
 
-        const Owner owner = resolveOwner(raw->path, raw->identifier);
+        const Owner owner = resolveOwner(raw->path, raw->identifier, &infoPlists);
         const QString key = category->typeLabel + u'|' + owner.appPath.value_or(raw->identifier);
         bool enabled = raw->enabled;
         if (const auto earlier = entries.constFind(key); earlier != entries.cend())
@@ -326,10 +330,11 @@ std::optional<ExtensionScanner::RawAppex> ExtensionScanner::parseRawLine(const Q
     return RawAppex{BoundedText::bounded(identifier), enabled, path};
 }
 
-std::optional<QVariantMap> ExtensionScanner::contentsInfo(const QString &bundlePath) const
+std::optional<QVariantMap> ExtensionScanner::contentsInfo(const QString &bundlePath,
+                                                          InfoPlistCache *infoPlists) const
 {
     const Result<QByteArray> data =
-        Bundle::readInfoPlist(m_root, SystemRoot::join(bundlePath, u"Contents/Info.plist"_s));
+        Bundle::readInfoPlist(m_root, SystemRoot::join(bundlePath, u"Contents/Info.plist"_s), infoPlists);
     if (!data)
         return std::nullopt;
     const Result<QVariant> plist = Plist::parse(*data);
@@ -338,9 +343,10 @@ std::optional<QVariantMap> ExtensionScanner::contentsInfo(const QString &bundleP
     return plist->toMap();
 }
 
-std::optional<QString> ExtensionScanner::extensionPoint(const QString &appexPath) const
+std::optional<QString> ExtensionScanner::extensionPoint(const QString &appexPath,
+                                                        InfoPlistCache *infoPlists) const
 {
-    const std::optional<QVariantMap> info = contentsInfo(appexPath);
+    const std::optional<QVariantMap> info = contentsInfo(appexPath, infoPlists);
     if (!info)
         return std::nullopt;
     if (auto point = stringInMap(*info, u"NSExtension"_s, u"NSExtensionPointIdentifier"_s))
@@ -349,7 +355,8 @@ std::optional<QString> ExtensionScanner::extensionPoint(const QString &appexPath
 }
 
 ExtensionScanner::Owner ExtensionScanner::resolveOwner(const QString &appexPath,
-                                                       const QString &fallbackBundleID) const
+                                                       const QString &fallbackBundleID,
+                                                       InfoPlistCache *infoPlists) const
 {
     const QStringList components = appexPath.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = components.size() - 1; i >= 0; --i) {
@@ -357,9 +364,9 @@ ExtensionScanner::Owner ExtensionScanner::resolveOwner(const QString &appexPath,
             continue;
         const QString joined = components.mid(0, i + 1).join(u'/');
         const QString appPath = appexPath.startsWith(u'/') ? u'/' + joined : joined;
-        return Owner{appDisplayName(appPath), appPath, Bundle::identifier(m_root, appPath)};
+        return Owner{appDisplayName(appPath), appPath, Bundle::identifier(m_root, appPath, infoPlists)};
     }
-    if (const std::optional<QVariantMap> info = contentsInfo(appexPath)) {
+    if (const std::optional<QVariantMap> info = contentsInfo(appexPath, infoPlists)) {
         std::optional<QString> name = stringValue(*info, u"CFBundleDisplayName"_s);
         if (!name)
             name = stringValue(*info, u"CFBundleName"_s);
@@ -411,7 +418,7 @@ QStringList ExtensionScanner::applicationsFolders() const
     return {u"/Applications"_s, m_root.homeDirectory() + u"/Applications"_s};
 }
 
-QList<InstalledExtension> ExtensionScanner::scanDockTiles() const
+QList<InstalledExtension> ExtensionScanner::scanDockTiles(InfoPlistCache *infoPlists) const
 {
     QList<InstalledExtension> result;
     for (const QString &folder : applicationsFolders()) {
@@ -422,7 +429,7 @@ QList<InstalledExtension> ExtensionScanner::scanDockTiles() const
             if (!name.endsWith(u".app"_s))
                 continue;
             const QString appPath = SystemRoot::join(folder, name);
-            const std::optional<QVariantMap> info = contentsInfo(appPath);
+            const std::optional<QVariantMap> info = contentsInfo(appPath, infoPlists);
             if (!info || !info->contains(u"NSDockTilePlugIn"_s))
                 continue;
             const QString identifier = stringValue(*info, u"CFBundleIdentifier"_s).value_or(appPath);
@@ -488,7 +495,7 @@ QString ExtensionScanner::finderQuickActionName(const QString &identifier)
     return lastDotPart(name);
 }
 
-QList<InstalledExtension> ExtensionScanner::scanSpotlightImporters() const
+QList<InstalledExtension> ExtensionScanner::scanSpotlightImporters(InfoPlistCache *infoPlists) const
 {
     const auto importersIn = [this](const QString &folder, QStringList &paths) {
         const Result<QStringList> names = m_root.listFolder(folder);
@@ -517,7 +524,7 @@ QList<InstalledExtension> ExtensionScanner::scanSpotlightImporters() const
     QMap<QString, InstalledExtension> byKey;
     for (const QString &importerPath : std::as_const(importerPaths)) {
         const QString fallback = withoutExtension(fileName(importerPath));
-        const Owner owner = resolveOwner(importerPath, fallback);
+        const Owner owner = resolveOwner(importerPath, fallback, infoPlists);
         const QString key = spotlightLabel + u'|' + owner.appPath.value_or(importerPath);
         byKey.insert(key,
                      InstalledExtension{key, owner.bundleID.value_or(fallback), owner.name, spotlightLabel,

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class InfoPlistCache;
 class ProcessRunner;
 
 /// One entry of the extension inventory: one kind of extension of one owner. Never stored.
@@ -90,8 +91,10 @@ public:
     ExtensionScanner(SystemRoot root, const ProcessRunner &runner);
 
     /// The whole inventory, sorted by category order, then by name (localized, case-insensitive).
-    /// Blocks while the three system tools run, one after another.
-    [[nodiscard]] Inventory inventory() const;
+    /// Blocks while the three system tools run, one after another. Each Info.plist is read once, through
+    /// `infoPlists` when given (the current scan's, which other readers share), else through a cache of
+    /// this call's own: an app with several extensions is read once, and the next call reads it afresh.
+    [[nodiscard]] Inventory inventory(InfoPlistCache *infoPlists = nullptr) const;
     /// The entries of `inventory()`.
     [[nodiscard]] QList<InstalledExtension> scan() const;
 
@@ -110,20 +113,24 @@ public:
     /// One line of `pluginkit -m -A -v`; nothing when it is no extension line.
     [[nodiscard]] static std::optional<RawAppex> parseRawLine(const QString &line);
     /// The extension point that the bundle's Info.plist names.
-    [[nodiscard]] std::optional<QString> extensionPoint(const QString &appexPath) const;
+    /// Here and below, Info.plists are read through `infoPlists` when given.
+    [[nodiscard]] std::optional<QString> extensionPoint(const QString &appexPath,
+                                                        InfoPlistCache *infoPlists = nullptr) const;
     /// The nearest app bundle enclosing `appexPath`; without one, the bundle's own name from its
     /// Info.plist, else the last dot-separated part of `fallbackBundleID`.
-    [[nodiscard]] Owner resolveOwner(const QString &appexPath, const QString &fallbackBundleID) const;
+    [[nodiscard]] Owner resolveOwner(const QString &appexPath, const QString &fallbackBundleID,
+                                     InfoPlistCache *infoPlists = nullptr) const;
 
     /// The listing of `systemextensionsctl list`, for driver, camera and network extensions.
     [[nodiscard]] static QList<InstalledExtension> parseSystemExtensions(const QString &text);
     /// Apps at the top level of the Applications folders that bring a Dock tile plug-in.
-    [[nodiscard]] QList<InstalledExtension> scanDockTiles() const;
+    [[nodiscard]] QList<InstalledExtension> scanDockTiles(InfoPlistCache *infoPlists = nullptr) const;
     /// The quick actions that the user's services settings name.
     [[nodiscard]] QList<InstalledExtension> scanFinderQuickActions() const;
     [[nodiscard]] static QString finderQuickActionName(const QString &identifier);
     /// Spotlight importers inside apps and in the Spotlight folders, one entry per owner.
-    [[nodiscard]] QList<InstalledExtension> scanSpotlightImporters() const;
+    [[nodiscard]] QList<InstalledExtension>
+    scanSpotlightImporters(InfoPlistCache *infoPlists = nullptr) const;
 
 private:
     /// A tool's run: its output as `run` gives it, and why the source could not be read, when it could not.
@@ -134,13 +141,15 @@ private:
     };
     [[nodiscard]] ToolRun runTool(const QString &executable, const QStringList &arguments) const;
     /// Adds the plug-ins; returns why the registry could not be read, when it could not.
-    std::optional<QString> addPlugIns(QHash<QString, InstalledExtension> &entries) const;
+    std::optional<QString> addPlugIns(QHash<QString, InstalledExtension> &entries,
+                                      InfoPlistCache &infoPlists) const;
     /// `scanFinderQuickActions`, and why the settings could not be read, when they could not.
     [[nodiscard]] QList<InstalledExtension> finderQuickActions(std::optional<QString> &problem) const;
     /// "/Applications", then the home folder's "Applications".
     [[nodiscard]] QStringList applicationsFolders() const;
     /// The dictionary of "Contents/Info.plist" inside a bundle.
-    [[nodiscard]] std::optional<QVariantMap> contentsInfo(const QString &bundlePath) const;
+    [[nodiscard]] std::optional<QVariantMap> contentsInfo(const QString &bundlePath,
+                                                          InfoPlistCache *infoPlists) const;
 
     SystemRoot m_root;
     const ProcessRunner &m_runner;

@@ -911,11 +911,11 @@ TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const Applica
 
 TCCScanner::~TCCScanner() = default;
 
-ScanResult TCCScanner::scan()
+ScanResult TCCScanner::scan(InfoPlistCache *infoPlists)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     try {
-        return scanSources();
+        return scanSources(infoPlists);
     } catch (const std::bad_alloc &) {
         // Past the reading of the sources, where each source's own failure is caught; what the scan held
         // is given back by now.
@@ -924,7 +924,7 @@ ScanResult TCCScanner::scan()
     }
 }
 
-ScanResult TCCScanner::scanSources()
+ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
 {
     Collected collected;
     // Rescans mostly find what the last scan found; room for that saves moving every grant as the list grows.
@@ -933,8 +933,8 @@ ScanResult TCCScanner::scanSources()
     QList<ScanIssue> issues;
 
     // Each Info.plist that this scan reads is read once, and no later scan sees what this one read.
-    InfoPlistCache infoPlists;
-    m_resolver.setInfoPlistCache(&infoPlists);
+    InfoPlistCache ownInfoPlists;
+    m_resolver.setInfoPlistCache(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists);
     const auto forgetInfoPlists = qScopeGuard([this] { m_resolver.setInfoPlistCache(nullptr); });
 
     RowGrants rowGrants(m_resolver);

@@ -14,6 +14,7 @@
 
 class ApplicationLocator;
 class CodeSigning;
+class InfoPlistCache;
 
 /// Why a TCC database gave no grants.
 class ScannerError final
@@ -101,7 +102,9 @@ public:
     /// Reads every configured source. Each failing source becomes an issue (a missing notification file
     /// none: it holds no grants) and the others are still read; grants of one journal key are merged, the granted state
     /// winning, and sorted by risk (highest first), permission and app name in plain text order.
-    [[nodiscard]] ScanResult scan();
+    /// Each Info.plist is read once, through `infoPlists` when given (the current scan's, which other
+    /// readers of that scan share), else through a cache of this scan's own.
+    [[nodiscard]] ScanResult scan(InfoPlistCache *infoPlists = nullptr);
 
     /// The services whose grants `result`, a scan of this scanner, lacks because their source could not be
     /// read: "kTCCServiceLocation" when no location path could be, "Notifications" when a notification
@@ -128,7 +131,7 @@ private:
     struct RowCaches;
     class RowGrants;
 
-    ScanResult scanSources();
+    ScanResult scanSources(InfoPlistCache *sharedInfoPlists);
     /// Appends the grants of one database to `collected`; on failure appends nothing and returns the error.
     /// A table larger than the bounds keeps the grants of the rows read and returns `partlyRead`.
     std::optional<ScannerError> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);

@@ -27,6 +27,7 @@
 
 class ApplicationLocator;
 class CodeSigning;
+class InfoPlistCache;
 struct AppGroup;
 struct ExtensionGroup;
 struct FullyTrustCandidate;
@@ -714,7 +715,8 @@ private:
     void startWatching();
     void startPermissionScan(bool userInitiated);
     /// The extension inventory, apart from the permission scan: its tools may be slow. One at a time.
-    void startExtensionInventory(bool userInitiated);
+    /// `infoPlists` is the cycle's, shared with its permission scan.
+    void startExtensionInventory(bool userInitiated, std::shared_ptr<InfoPlistCache> infoPlists);
     void openNotifiedGrant(const QString &journalKey);
     /// `keys` are the journal keys of the granted ones of `grants`, position by position (empty for the
     /// others); `grantedKeys` the same as a set.

@@ -11,6 +11,7 @@
 #include "core/ScanSnapshotStore.h"
 #include "core/StoreError.h"
 #include "core/TCCScanner.h"
+#include "platform/InfoPlistCache.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserNotifications.h"
 
@@ -131,15 +132,18 @@ void AppModel::startPermissionScan(bool userInitiated)
             return;
         applyScan(watcher->result());
     });
+    // The permission scan and the extension inventory read many of the same apps' Info.plists: each is read
+    // once between them. The cache goes with the later of the two, so the next cycle reads the files afresh.
+    const auto infoPlists = std::make_shared<InfoPlistCache>();
     TCCScanner *scanner = m_scanner.get();
     watcher->setFuture(BackgroundTask::run(*m_backgroundPool,
                                            userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
-                                           [scanner] { return scanner->scan(); }));
+                                           [scanner, infoPlists] { return scanner->scan(infoPlists.get()); }));
     if (m_edition.extensionsEnabled)
-        startExtensionInventory(userInitiated);
+        startExtensionInventory(userInitiated, infoPlists);
 }
 
-void AppModel::startExtensionInventory(bool userInitiated)
+void AppModel::startExtensionInventory(bool userInitiated, std::shared_ptr<InfoPlistCache> infoPlists)
 {
     // The one still running brings a current inventory soon enough.
     if (m_inventoryInFlight)
@@ -162,7 +166,9 @@ void AppModel::startExtensionInventory(bool userInitiated)
     const ExtensionScanner *extensionScanner = m_extensionScanner.get();
     watcher->setFuture(BackgroundTask::run(
         *m_backgroundPool, userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
-        [extensionScanner] { return extensionScanner->inventory(); }));
+        [extensionScanner, infoPlists = std::move(infoPlists)] {
+            return extensionScanner->inventory(infoPlists.get());
+        }));
 }
 
 void AppModel::applyScan(const ScanResult &scan)

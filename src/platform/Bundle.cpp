@@ -29,9 +29,12 @@ InfoPlistCache::Entry infoPlist(const SystemRoot &root, const QString &infoPlist
 
 } // namespace
 
-Result<QByteArray> Bundle::readInfoPlist(const SystemRoot &root, const QString &logicalPath)
+Result<QByteArray> Bundle::readInfoPlist(const SystemRoot &root, const QString &logicalPath,
+                                         InfoPlistCache *infoPlists)
 {
-    return root.readFile(logicalPath, maxInfoPlistSize);
+    if (!infoPlists)
+        return root.readFile(logicalPath, maxInfoPlistSize);
+    return infoPlist(root, logicalPath, infoPlists).bytes;
 }
 
 tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const QString &logicalPath,
@@ -53,8 +56,7 @@ tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const
         return tl::unexpected(Failure{Error::NoInfoPlist, u"“%1” has no Info.plist."_s.arg(logicalPath)});
     }
 
-    const Result<QByteArray> data = infoPlists ? infoPlist(root, bundle.m_infoPlistPath, infoPlists).bytes
-                                               : readInfoPlist(root, bundle.m_infoPlistPath);
+    const Result<QByteArray> data = readInfoPlist(root, bundle.m_infoPlistPath, infoPlists);
     if (!data)
         return tl::unexpected(Failure{Error::BadInfoPlist, data.error()});
     const Result<QVariant> parsed = Plist::parse(*data);

@@ -32,8 +32,10 @@ public:
     /// file is taken as unreadable rather than read and parsed whole.
     static constexpr qint64 maxInfoPlistSize = qint64(4) << 20;
 
-    /// The bytes of the Info.plist at `logicalPath`, at most maxInfoPlistSize of them.
-    [[nodiscard]] static Result<QByteArray> readInfoPlist(const SystemRoot &root, const QString &logicalPath);
+    /// The bytes of the Info.plist at `logicalPath`, at most maxInfoPlistSize of them; read through
+    /// `infoPlists` when given (the current scan's).
+    [[nodiscard]] static Result<QByteArray> readInfoPlist(const SystemRoot &root, const QString &logicalPath,
+                                                          InfoPlistCache *infoPlists = nullptr);
 
     /// Reads the bundle at `logicalPath`; its Info.plist through `infoPlists` when given (the current
     /// scan's).

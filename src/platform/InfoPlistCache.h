@@ -11,9 +11,9 @@
 #include <optional>
 
 /// The Info.plists that one scan reads, each read from disk once however many of the scan's readers ask
-/// for it (the system's application lookup, the resolver, the signature check), so that they also all see
-/// the same bytes. A scan makes its own and lets it go when it ends: the next scan reads the files as they
-/// are then. Thread-safe.
+/// for it (the system's application lookup, the resolver, the signature check, the extension inventory), so
+/// that they also all see the same bytes. A scan makes its own and lets it go when it ends: the next scan
+/// reads the files as they are then. Thread-safe.
 class InfoPlistCache final
 {
 public:

@@ -1,3 +1,4 @@
+#include "FileOpenCounter.h"
 #include "FixtureRoot.h"
 
 #include "core/ExtensionScanner.h"
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void childProcessFailures();
     void sourcesThatCouldNotBeReadAreNamed_data();
     void sourcesThatCouldNotBeReadAreNamed();
+
+    void inventoryReadsEachInfoPlistOnce();
 };
 
 void tst_ExtensionScanner::parseRawLine_data()
@@ -824,6 +827,62 @@ void tst_ExtensionScanner::sourcesThatCouldNotBeReadAreNamed()
     if (!tool.isEmpty())
         expectedProblems.append({sources.value(tool), reason.arg(tool)});
     QCOMPARE(inventory.problems, expectedProblems);
+}
+
+void tst_ExtensionScanner::inventoryReadsEachInfoPlistOnce()
+{
+    // One app that the plug-ins, the Dock tile and the Spotlight sources all ask about, and bundles without
+    // an app around them, whose own Info.plist gives both the extension point and the owner's name.
+    FixtureRoot fixture;
+    const QString app = fixture.makeApp(u"/Applications/Foo.app"_s, u"com.example.foo"_s,
+                                        {{u"NSDockTilePlugIn"_s, u"Tile.docktileplugin"_s}});
+    const QString share =
+        fixture.makeAppex(app + u"/Contents/PlugIns/Share.appex"_s, u"com.example.foo.share"_s, sharing);
+    const QString preview = fixture.makeAppex(app + u"/Contents/PlugIns/Preview.appex"_s,
+                                              u"com.example.foo.preview"_s, quickLook);
+    fixture.makeFolder(app + u"/Contents/Library/Spotlight/Foo.mdimporter"_s);
+    const QString convert = fixture.makeAppex(u"/Library/Services/Convert.appex"_s, u"com.example.convert"_s,
+                                              u"com.apple.services"_s, {{u"CFBundleName"_s, u"Convert"_s}});
+    const QString importer = u"/Users/tester/Library/Spotlight/Mine.mdimporter"_s;
+    fixture.writePlist(importer + u"/Contents/Info.plist"_s, QVariantMap{{u"CFBundleName"_s, u"Mine"_s}});
+    FakeRunner runner;
+    runner.outputs.insert(pluginkit, listing({plugInLine(u"+"_s, u"com.example.foo.share"_s, share),
+                                              plugInLine(u"+"_s, u"com.example.foo.preview"_s, preview),
+                                              plugInLine(u"+"_s, u"com.example.convert"_s, convert)}));
+    QStringList infoPlists;
+    for (const QString &bundle : {app, share, preview, convert, importer})
+        infoPlists.append(fixture.local(bundle + u"/Contents/Info.plist"_s));
+    const auto ownersOfFoo = [&app](const QList<InstalledExtension> &entries) {
+        QStringList found;
+        for (const InstalledExtension &entry : entries) {
+            if (entry.parentAppPath == app)
+                found.append(entry.typeLabel + u'=' + entry.parentBundleID.value_or(u"none"_s));
+        }
+        return found;
+    };
+    const ExtensionScanner scanner(fixture.root(), runner);
+
+    FileOpenCounter first(infoPlists);
+    const ExtensionScanner::Inventory inventory = scanner.inventory();
+    QCOMPARE(ownersOfFoo(inventory.extensions),
+             (QStringList{u"Dock Tiles=com.example.foo"_s, u"Quick Look=com.example.foo"_s,
+                          u"Sharing=com.example.foo"_s, u"Spotlight=com.example.foo"_s}));
+    QCOMPARE(inventory.extensions.size(), 6);
+    QHash<QString, int> opens = first.take();
+    for (const QString &infoPlist : std::as_const(infoPlists))
+        QVERIFY2(opens.value(infoPlist) == 1,
+                 qPrintable(u"%1 opened %2 times"_s.arg(infoPlist).arg(opens.value(infoPlist))));
+
+    // The next inventory reads the app's Info.plist as it is now, again once.
+    fixture.makeApp(app, u"com.example.renamed"_s, {{u"NSDockTilePlugIn"_s, u"Tile.docktileplugin"_s}});
+    FileOpenCounter second(infoPlists);
+    QCOMPARE(ownersOfFoo(scanner.inventory().extensions),
+             (QStringList{u"Dock Tiles=com.example.renamed"_s, u"Quick Look=com.example.renamed"_s,
+                          u"Sharing=com.example.renamed"_s, u"Spotlight=com.example.renamed"_s}));
+    opens = second.take();
+    for (const QString &infoPlist : std::as_const(infoPlists))
+        QVERIFY2(opens.value(infoPlist) == 1,
+                 qPrintable(u"%1 opened %2 times"_s.arg(infoPlist).arg(opens.value(infoPlist))));
 }
 
 QTEST_GUILESS_MAIN(tst_ExtensionScanner)

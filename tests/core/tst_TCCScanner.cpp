@@ -1486,8 +1486,8 @@ void tst_TCCScanner::concurrentScansRunOneAfterTheOther()
     TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
 
     // Both start before either is done; the lock serialises them and each sees the whole database.
-    QFuture<ScanResult> first = QtConcurrent::run(&TCCScanner::scan, &scanner);
-    QFuture<ScanResult> second = QtConcurrent::run(&TCCScanner::scan, &scanner);
+    QFuture<ScanResult> first = QtConcurrent::run([&scanner] { return scanner.scan(); });
+    QFuture<ScanResult> second = QtConcurrent::run([&scanner] { return scanner.scan(); });
     const ScanResult a = first.result();
     const ScanResult b = second.result();
     QCOMPARE(a.grants.size(), 100);

@@ -127,6 +127,8 @@ public:
         return Outcome{true, 0, {}, {}, {}};
     }
     void open() { m_gate.release(1000); }
+    /// Lets one waiting or later `pluginkit` run through, and no more.
+    void letOneRun() { m_gate.release(1); }
     [[nodiscard]] int pluginkitRuns() const { return m_pluginkitRuns.loadAcquire(); }
 
     static constexpr QByteArrayView systemExtensions =

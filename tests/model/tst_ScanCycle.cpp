@@ -1,6 +1,7 @@
 // The permission scan cycle of AppModel on the real scanner over a fixture system root.
 
 #include "Fifos.h"
+#include "FileOpenCounter.h"
 #include "GatedLocator.h"
 #include "LocalFiles.h"
 #include "ModelFixture.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void quittingNeedNotWaitForAStuckScan();
     void refreshDuringTheWatchScanDoesNothing();
     void slowExtensionInventoryHoldsBackNoScan();
+    void scanAndInventoryReadEachInfoPlistOnce();
     void selectionFollowsTheGrantId();
     void notificationClickSelectsAPresentGrantOnly();
     void resultArrivingAfterAResetIsDropped();
@@ -471,6 +473,44 @@ void tst_ScanCycle::slowExtensionInventoryHoldsBackNoScan()
     // The next scan takes a fresh inventory.
     rescan(*model);
     QTRY_COMPARE(tools.pluginkitRuns(), 2);
+}
+
+void tst_ScanCycle::scanAndInventoryReadEachInfoPlistOnce()
+{
+    ScanFixture fixture;
+    fixture.base.edition.extensionsEnabled = true;
+    GatedToolRunner tools;
+    const auto model = fixture.makeModel(&tools);
+    QTRY_VERIFY(model->hasScanned());
+    tools.letOneRun();
+    QTRY_VERIFY(model->hasExtensionInventory());
+    QTRY_VERIFY(!model->isScanningApps()); // the app scan reads the Info.plists too, apart from this cycle
+    const QString app = u"/Applications/Camera.app"_s;
+    const QString infoPlist = fixture.base.root.local(app + u"/Contents/Info.plist"_s);
+    const auto scanCycle = [&] {
+        QSignalSpy inventoried(model.get(), &AppModel::extensionInventoryFinished);
+        rescan(*model);
+        // The inventory lists the Dock tiles of every app in the Applications folder, after the permission
+        // scan has read the app for its new client.
+        tools.letOneRun();
+        QVERIFY(inventoried.wait());
+    };
+
+    FileOpenCounter opens({infoPlist});
+    fixture.userSql(tccInsert({microphone, app + u"/Contents/MacOS/Camera"_s, 1}));
+    scanCycle();
+    QCOMPARE(model->result().grants.size(), 2);
+    QCOMPARE(opens.take().value(infoPlist), 1);
+
+    // The next cycle reads the file as it is now.
+    fixture.base.root.makeApp(app, cameraApp, {{u"NSDockTilePlugIn"_s, u"Tile.docktileplugin"_s}});
+    FileOpenCounter reopens({infoPlist});
+    scanCycle();
+    const QList<InstalledExtension> &extensions = model->extensions();
+    QVERIFY(std::any_of(extensions.cbegin(), extensions.cend(), [&app](const InstalledExtension &entry) {
+        return entry.id == u"Dock Tiles|"_s + app;
+    }));
+    QCOMPARE(reopens.take().value(infoPlist), 1);
 }
 
 void tst_ScanCycle::selectionFollowsTheGrantId()
