@@ -29,8 +29,6 @@ constexpr int registrationWaitMilliseconds = 1000;
 constexpr int retryMilliseconds = 50;
 // The running copy answers from its event loop, which may be busy for a moment with its first load.
 constexpr int answerTimeoutMilliseconds = 10'000;
-// Times the lock file may be found replaced under a new lock before this copy gives up locking.
-constexpr int lockAttempts = 8;
 
 // The same folder gives the same name whichever way its path is written.
 QString canonicalFolder(const QString &dataFolder)
@@ -40,82 +38,54 @@ QString canonicalFolder(const QString &dataFolder)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-// What trying the lock file's lock came to.
+// What trying the data folder's lock came to.
 struct Locking
 {
     enum class State {
         taken,         ///< this copy holds the lock
         heldByAnother, ///< a process that runs holds it
-        impossible     ///< the file cannot be opened or locked: `problem` says why
+        impossible     ///< the folder cannot be opened or locked: `problem` says why
     };
     State state = State::impossible;
-    int descriptor = -1;   ///< open unless impossible
-    bool writable = false; ///< whether this copy may write its name into the file
+    int descriptor = -1; ///< the folder, open, when taken
     QString problem;
 };
 
-Locking cannotLock(const QString &problem)
+// Takes the lock on the data folder itself, or finds that a process holds it. The lock is the system's
+// (flock): it belongs to the open folder, never to a process id that may be dead, reused or planted, and
+// ends with its holder. Anyone who may write in the folder may put a link, a FIFO or a new file at any
+// name in it, between two starts or during one; the folder itself stays the one object every copy locks.
+// A link in the folder's path is followed, as the program's own reads and writes follow it, so the folder
+// locked is the one written to. Reading the folder is enough, so a read-only folder is guarded too.
+Locking lockFolder(const QString &folder)
 {
-    return {Locking::State::impossible, -1, false, problem};
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {Locking::State::impossible, -1, qt_error_string(errno)};
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        return {Locking::State::taken, descriptor, {}};
+    const int error = errno;
+    ::close(descriptor);
+    if (error == EWOULDBLOCK)
+        return {Locking::State::heldByAnother, -1, {}};
+    return {Locking::State::impossible, -1, qt_error_string(error)};
 }
 
-// Opens the lock file, creating it when missing but never emptying it: it may be another copy's, which holds
-// it. A link is not followed, so nothing planted at the path makes this copy write elsewhere, and the open
-// does not wait, whatever is there. A lock file this user may only read still locks.
-int openLockFile(const QByteArray &path, bool *writable)
+// Opens the lock file with `access`, or gives -1. Only a regular file with no other name is the program's:
+// a link, FIFO or folder in its place, or another file's second name, is neither read nor written, and
+// the open does not wait, whatever is there. Never emptied here: the holder does that once it holds the
+// folder.
+int openLockFile(const QString &path, int access)
 {
-    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0644);
-    *writable = descriptor >= 0;
-    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        const int writeError = errno;
-        descriptor = ::open(path.constData(), O_RDONLY | flags);
-        if (descriptor < 0)
-            errno = writeError; // nothing to read either: why it could not be made is what tells
-    }
-    return descriptor;
-}
-
-// Takes the lock on the file at `path`, or finds who holds it. The lock is the system's (flock): it belongs
-// to the open file, never to a process id that may be dead, reused or planted, and ends with its holder.
-Locking lockFile(const QString &path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    const QString notRegular = u"it is not a regular file"_s;
-    for (int attempt = 0; attempt < lockAttempts; ++attempt) {
-        Locking locking;
-        locking.descriptor = openLockFile(encoded, &locking.writable);
-        if (locking.descriptor < 0)
-            return cannotLock(errno == ELOOP || errno == EISDIR || errno == ENXIO ? notRegular
-                                                                                  : qt_error_string(errno));
-        const auto fail = [&](const QString &problem) {
-            ::close(locking.descriptor);
-            return cannotLock(problem);
-        };
-        struct stat opened = {};
-        if (::fstat(locking.descriptor, &opened) != 0)
-            return fail(qt_error_string(errno));
-        if (!S_ISREG(opened.st_mode))
-            return fail(notRegular);
-        if (::flock(locking.descriptor, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK)
-                return fail(qt_error_string(errno));
-            locking.state = Locking::State::heldByAnother;
-            return locking;
-        }
-        // Whoever removed or replaced the file meanwhile has left this lock on a file other copies do not
-        // open: only the one the path names counts.
-        struct stat named = {};
-        if (::lstat(encoded.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino) {
-            // A file with other names is someone else's too: it locks, but is not written.
-            locking.writable = locking.writable && named.st_nlink == 1;
-            locking.state = Locking::State::taken;
-            return locking;
-        }
-        ::close(locking.descriptor);
-    }
-    return cannotLock(u"it is replaced again and again"_s);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (descriptor < 0)
+        return -1;
+    struct stat opened = {};
+    if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1)
+        return descriptor;
+    ::close(descriptor);
+    return -1;
 }
 
 // What the lock file says of this process: its id, its program's name and the machine's, one a line: the
@@ -127,11 +97,15 @@ QByteArray lockFileContent()
            QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
-// Who the lock file at `descriptor` names as its holder, for messages only: nothing decides on it.
-QString holderNamedIn(int descriptor)
+// Who the lock file at `path` names as the folder's holder, for messages only: nothing decides on it.
+QString holderNamedIn(const QString &path)
 {
+    const int descriptor = openLockFile(path, O_RDONLY);
+    if (descriptor < 0)
+        return u"another process"_s;
     char content[64] = {};
     const ssize_t size = ::pread(descriptor, content, sizeof content, 0);
+    ::close(descriptor);
     if (size <= 0)
         return u"another process"_s;
     const QByteArray firstLine = QByteArray(content, int(size)).split('\n').constFirst();
@@ -161,12 +135,15 @@ void SingleInstance::release()
         m_bus.unregisterService(m_serviceName);
         m_serviceName.clear();
     }
-    if (m_lockDescriptor >= 0) {
-        // Emptied while still held, so the file names no one who has ended; closing it drops the lock.
-        if (m_lockFileWritable)
-            (void)::ftruncate(m_lockDescriptor, 0);
-        ::close(m_lockDescriptor);
-        m_lockDescriptor = -1;
+    if (m_namingDescriptor >= 0) {
+        // Emptied while the folder is still held, so the file names no one who has ended.
+        (void)::ftruncate(m_namingDescriptor, 0);
+        ::close(m_namingDescriptor);
+        m_namingDescriptor = -1;
+    }
+    if (m_folderDescriptor >= 0) {
+        ::close(m_folderDescriptor); // drops the lock
+        m_folderDescriptor = -1;
     }
 }
 
@@ -186,15 +163,12 @@ QString SingleInstance::lockFilePath(const QString &dataFolder)
 SingleInstance::Start SingleInstance::start()
 {
     QDir().mkpath(m_dataFolder);
-    const Locking locking = lockFile(lockFilePath(m_dataFolder));
+    const Locking locking = lockFolder(m_dataFolder);
     switch (locking.state) {
-    case Locking::State::heldByAnother: {
-        const Start start = handOver(locking.descriptor);
-        ::close(locking.descriptor);
-        return start;
-    }
+    case Locking::State::heldByAnother:
+        return handOver();
     case Locking::State::impossible:
-        // A folder this copy cannot lock in keeps nothing it could lose; the copy runs unguarded.
+        // A folder this copy cannot open or lock keeps nothing it could lose; the copy runs unguarded.
         return {Outcome::first,
                 u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use "
                 u"the same data at the same time"_s.arg(
@@ -203,14 +177,15 @@ SingleInstance::Start SingleInstance::start()
     case Locking::State::taken:
         break;
     }
-    m_lockDescriptor = locking.descriptor;
-    m_lockFileWritable = locking.writable;
-    if (m_lockFileWritable) {
-        // Only now, held, is the file this copy's to write. Where the disk is full it names no one, which
-        // only messages miss.
+    m_folderDescriptor = locking.descriptor;
+    // Only now, with the folder held, is the lock file this copy's to write. Where it cannot be (a folder
+    // that may not be written, a full disk, something else in its place) it names no one, which only
+    // messages miss.
+    m_namingDescriptor = openLockFile(lockFilePath(m_dataFolder), O_RDWR | O_CREAT);
+    if (m_namingDescriptor >= 0) {
         const QByteArray content = lockFileContent();
-        if (::ftruncate(m_lockDescriptor, 0) == 0)
-            (void)!::pwrite(m_lockDescriptor, content.constData(), size_t(content.size()), 0);
+        if (::ftruncate(m_namingDescriptor, 0) == 0)
+            (void)!::pwrite(m_namingDescriptor, content.constData(), size_t(content.size()), 0);
     }
     const QString name = serviceName(m_dataFolder);
     if (!m_bus.isConnected())
@@ -231,12 +206,12 @@ SingleInstance::Start SingleInstance::start()
     return {};
 }
 
-SingleInstance::Start SingleInstance::handOver(int lockDescriptor)
+SingleInstance::Start SingleInstance::handOver()
 {
     const QString folder = QDir::toNativeSeparators(m_dataFolder);
     const auto failed = [&](const QString &reason) {
-        // Read only now, by when a copy that has just taken the lock has named itself in the file.
-        const QString holder = holderNamedIn(lockDescriptor);
+        // Read only now, by when a copy that has just taken the folder has named itself in the file.
+        const QString holder = holderNamedIn(lockFilePath(m_dataFolder));
         return Start{Outcome::unreachable,
                      u"Tessivo is already running on %1 (%2) but cannot be reached over the session bus: %3. "
                      u"Switch to that copy, or quit it, and start again."_s.arg(folder, holder, reason)};

@@ -7,11 +7,12 @@
 #include <functional>
 
 /// One running copy of the program per data folder, as a Mac app runs once per user: the first copy
-/// holds the lock file in the folder locked (flock) and answers on the session bus under a name made from
-/// the folder; a later copy on the same folder asks it to bring its window forward and ends, so the two
-/// never rewrite each other's files. Only that lock decides which copy runs: the system drops it when its
-/// holder ends, however it ends, so a file left by a crashed copy, or put there by anyone else, keeps no
-/// copy out; the file is never removed. Main thread only.
+/// holds the data folder itself locked (flock) for its life and answers on the session bus under a name
+/// made from the folder; a later copy on the same folder asks it to bring its window forward and ends, so
+/// the two never rewrite each other's files. Only that lock decides which copy runs: the system drops it
+/// when its holder ends, however it ends, and nothing put in the folder can stand in for the folder, so
+/// no file left by a crashed copy or planted there keeps a copy out or lets a second one in. The lock file
+/// in the folder only names the holder, for messages, and is never removed. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
 
     /// Creates the folder, takes its lock or hands over to the copy that holds it. Call once.
     [[nodiscard]] Start start();
-    /// Gives the folder up: unlocks the lock file and leaves the bus. For an end of the copy that skips the
+    /// Gives the folder up: unlocks it and leaves the bus. For an end of the copy that skips the
     /// destructor, which does the same.
     void release();
     /// What runs when a later copy hands over: bringing the window forward.
@@ -46,7 +47,7 @@ public:
 
     /// The bus name the copy on `dataFolder` answers under.
     [[nodiscard]] static QString serviceName(const QString &dataFolder);
-    /// The lock file in `dataFolder`.
+    /// The lock file in `dataFolder`, where the copy holding the folder names itself.
     [[nodiscard]] static QString lockFilePath(const QString &dataFolder);
 
 public Q_SLOTS:
@@ -54,15 +55,16 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
 
 private:
-    /// For a copy that found the lock file at `lockDescriptor` held by another.
-    [[nodiscard]] Start handOver(int lockDescriptor);
+    /// For a copy that found the folder held by another.
+    [[nodiscard]] Start handOver();
 
     QString m_dataFolder;
     QDBusConnection m_bus;
-    /// The lock file, open and locked while this copy holds the folder; -1 otherwise.
-    int m_lockDescriptor = -1;
-    /// Whether this copy may write the lock file: it names itself there, and no one once it ends.
-    bool m_lockFileWritable = false;
+    /// The data folder, open and locked while this copy holds it; -1 otherwise.
+    int m_folderDescriptor = -1;
+    /// The lock file, open while this copy names itself there (and no one once it ends); -1 where it
+    /// cannot.
+    int m_namingDescriptor = -1;
     QString m_serviceName;
     std::function<void()> m_activate;
 };

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -83,8 +84,8 @@ QString unguardedStart(const QString &folder, const QString &reason)
            u"at the same time"_s.arg(folder, reason);
 }
 
-// Whether a process holds the file at `path` locked, as a copy that runs holds its lock file: trying the
-// lock fails while one does.
+// Whether a process holds the folder at `path` locked, as a copy that runs holds its data folder: trying
+// the lock fails while one does.
 bool lockIsHeld(const QString &path)
 {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -129,8 +130,80 @@ private:
     QProcess m_process;
 };
 
-// What stands at the lock file's path before a copy starts.
-enum class Planted { liveProcessCalledTessivo, linkToAnotherFile, fifo, folder, hardLinkToAnotherFile };
+// What stands at the lock file's path.
+enum class Planted {
+    nothing,
+    liveProcessCalledTessivo,
+    linkToAnotherFile,
+    fifo,
+    folder,
+    hardLinkToAnotherFile
+};
+
+// The kind of thing at `path`, a link not followed: whether there is one, a link, a folder, a regular file.
+std::tuple<bool, bool, bool, bool> kindAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.exists() || info.isSymLink(), info.isSymLink(), info.isDir(), info.isFile()};
+}
+
+// A data folder in a temporary one, and beside it a file that names a process, for links to name.
+struct PlantedFolder final
+{
+    PlantedFolder()
+    {
+        writeLocalFile(other, otherContent);
+        QVERIFY(QDir().mkpath(folder));
+    }
+
+    /// Puts `what` at the lock file's path in place of what is there; whether it could.
+    [[nodiscard]] bool plant(Planted what)
+    {
+        const QByteArray path = QFile::encodeName(lockFile);
+        if (::unlink(path.constData()) != 0 && errno != ENOENT && ::rmdir(path.constData()) != 0)
+            return false;
+        bool made = true;
+        switch (what) {
+        case Planted::nothing:
+            break;
+        case Planted::liveProcessCalledTessivo:
+            impostor.emplace(dir.path());
+            writeLocalFile(lockFile, lockContent(impostor->processId()));
+            break;
+        case Planted::linkToAnotherFile:
+            made = QFile::link(other, lockFile);
+            break;
+        case Planted::fifo:
+            made = makeFifo(lockFile);
+            break;
+        case Planted::folder:
+            made = QDir().mkpath(lockFile);
+            break;
+        case Planted::hardLinkToAnotherFile:
+            made = ::link(QFile::encodeName(other).constData(), path.constData()) == 0;
+            break;
+        }
+        planted = kindAt(lockFile);
+        return made && !QTest::currentTestFailed();
+    }
+
+    /// Whether what was planted is still there, of the same kind, and the file beside it as it was.
+    [[nodiscard]] bool leftAlone() const
+    {
+        return kindAt(lockFile) == planted && readLocalFile(other) == otherContent;
+    }
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Tessivo Full"_s);
+    const QString lockFile = SingleInstance::lockFilePath(folder);
+    const QString other = dir.filePath(u"notes.txt"_s);
+    const QByteArray otherContent = lockContent(deadProcessId());
+    std::optional<ProcessCalledTessivo> impostor;
+    std::tuple<bool, bool, bool, bool> planted; ///< the kind of what plant() put there
+};
+
+// What a data folder is like where a copy may write nothing.
+enum class Unwritable { onAFullDisk, readOnly, unreadable, missing };
 
 const QString journal = uR"([
     {
@@ -146,6 +219,7 @@ const QString journal = uR"([
 } // namespace
 
 Q_DECLARE_METATYPE(Planted)
+Q_DECLARE_METATYPE(Unwritable)
 
 class tst_SingleInstance : public QObject
 {
@@ -161,9 +235,12 @@ private Q_SLOTS:
     void startWhereNothingCanBeWritten();
     void lockFileThatNoProcessHoldsIsNoRunningCopy_data();
     void lockFileThatNoProcessHoldsIsNoRunningCopy();
+    void lockFileSwappedWhileACopyRunsLetsNoSecondCopyIn_data();
+    void lockFileSwappedWhileACopyRunsLetsNoSecondCopyIn();
     void childProcessesDoNotKeepTheLock();
     void copiesStartingTogetherRunOnlyOne_data();
     void copiesStartingTogetherRunOnlyOne();
+    void holderThatDoesNotAnswerEndsTheLaterCopy_data();
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
@@ -201,17 +278,19 @@ void tst_SingleInstance::laterCopyHandsOverToTheOneHoldingTheFolder()
         QCOMPARE(start.message, QString());
         QVERIFY(QFileInfo::exists(SingleInstance::lockFilePath(folder)));
 
-        // The same folder, written another way, is the same folder.
+        // The same folder, written another way, is the same folder, through a link too.
         const QString otherSpelling = dir.filePath(u"Library/Application Support/../Application Support/"
                                                    u"Tessivo Full/"_s);
-        for (const QString &path : {folder, otherSpelling}) {
+        const QString link = dir.filePath(u"Tessivo Full"_s);
+        QVERIFY(QFile::link(folder, link));
+        for (const QString &path : {folder, otherSpelling, link}) {
             const int before = activations;
             QFuture<SingleInstance::Start> later = startElsewhere(m_address, u"later"_s, path);
             QTRY_VERIFY(later.isFinished());
             QCOMPARE(later.result().outcome, SingleInstance::Outcome::handedOver);
             QCOMPARE(activations, before + 1);
         }
-        QVERIFY(lockIsHeld(SingleInstance::lockFilePath(folder))); // still the first copy's
+        QVERIFY(lockIsHeld(folder)); // still the first copy's
     }
     // Ended, the first copy leaves the folder to the next, and its lock file names no one.
     QVERIFY(!bus.interface()->isServiceRegistered(SingleInstance::serviceName(folder)).value());
@@ -262,35 +341,41 @@ void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
 
 void tst_SingleInstance::startWhereNothingCanBeWritten_data()
 {
-    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<Unwritable>("folderState");
     QTest::addColumn<bool>("crashedCopysLock");
-    QTest::addColumn<QString>("reason"); // why the copy runs unguarded; empty where it holds the lock
-    QTest::addRow("full disk") << true << true << QString();
-    QTest::addRow("folder that may not be written") << false << true << QString();
+    QTest::addColumn<QString>("reason"); // why the copy runs unguarded; empty where it holds the folder
+    QTest::addRow("full disk") << Unwritable::onAFullDisk << true << QString();
+    QTest::addRow("folder that may not be written") << Unwritable::readOnly << true << QString();
     QTest::addRow("folder that may not be written, with no lock file")
-        << false << false << u"Permission denied"_s;
+        << Unwritable::readOnly << false << QString();
+    QTest::addRow("folder that may not be read") << Unwritable::unreadable << false << u"Permission denied"_s;
+    QTest::addRow("folder that cannot be created")
+        << Unwritable::missing << false << u"the folder cannot be created"_s;
 }
 
 void tst_SingleInstance::startWhereNothingCanBeWritten()
 {
-    // A lock file that is there locks whether or not anything can be written, so a crashed copy's lock
-    // must not pass for a copy that runs and does not answer. Where there is none and none can be made,
-    // the copy runs and says so.
-    QFETCH(bool, fullDisk);
+    // A folder that can be read can be locked whether or not anything can be written in it, and a crashed
+    // copy's lock file must not pass for a copy that runs and does not answer. Where the folder cannot be
+    // opened, the copy runs and says so.
+    QFETCH(Unwritable, folderState);
     QFETCH(bool, crashedCopysLock);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"Tessivo Full"_s);
-    QVERIFY(QDir().mkpath(folder));
+    if (folderState != Unwritable::missing)
+        QVERIFY(QDir().mkpath(folder));
     if (crashedCopysLock)
         writeLockOfADeadCopy(folder);
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                   QFile::ExeGroup | QFile::ExeOther));
     const QFileDevice::Permissions writable = QFile::permissions(folder);
     const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, writable); });
-    if (!fullDisk) {
+    if (folderState == Unwritable::readOnly) {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    } else if (folderState == Unwritable::unreadable) {
+        QVERIFY(QFile::setPermissions(folder, QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
     }
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"cannotWrite"_s);
@@ -299,7 +384,7 @@ void tst_SingleInstance::startWhereNothingCanBeWritten()
     {
         std::optional<FileSizeLimit> full;
         std::optional<UnprivilegedRights> rights;
-        if (fullDisk) {
+        if (folderState == Unwritable::onAFullDisk) {
             full.emplace(0);
             QVERIFY(full->holds());
         } else {
@@ -309,7 +394,7 @@ void tst_SingleInstance::startWhereNothingCanBeWritten()
         }
         SingleInstance copy(folder, bus);
         start = copy.start();
-        held = lockIsHeld(SingleInstance::lockFilePath(folder));
+        held = lockIsHeld(folder);
     }
     QDBusConnection::disconnectFromBus(u"cannotWrite"_s);
     QCOMPARE(start.outcome, SingleInstance::Outcome::first);
@@ -320,77 +405,90 @@ void tst_SingleInstance::startWhereNothingCanBeWritten()
 void tst_SingleInstance::lockFileThatNoProcessHoldsIsNoRunningCopy_data()
 {
     QTest::addColumn<Planted>("planted");
-    QTest::addColumn<QString>("reason"); // why the copy runs unguarded; empty where it holds the lock
-    const QString notRegular = u"it is not a regular file"_s;
-    QTest::addRow("naming a live process called tessivo") << Planted::liveProcessCalledTessivo << QString();
-    QTest::addRow("symbolic link to another file") << Planted::linkToAnotherFile << notRegular;
-    QTest::addRow("FIFO") << Planted::fifo << notRegular;
-    QTest::addRow("folder") << Planted::folder << notRegular;
-    QTest::addRow("hard link to another file") << Planted::hardLinkToAnotherFile << QString();
+    QTest::addColumn<bool>("named"); // whether the copy that runs names itself in the lock file
+    QTest::addRow("naming a live process called tessivo") << Planted::liveProcessCalledTessivo << true;
+    QTest::addRow("symbolic link to another file") << Planted::linkToAnotherFile << false;
+    QTest::addRow("FIFO") << Planted::fifo << false;
+    QTest::addRow("folder") << Planted::folder << false;
+    QTest::addRow("hard link to another file") << Planted::hardLinkToAnotherFile << false;
 }
 
 void tst_SingleInstance::lockFileThatNoProcessHoldsIsNoRunningCopy()
 {
-    // Anyone may put something at the lock file's path. Unless a process holds it locked, no copy runs
-    // there: this one starts, neither waits on it nor writes through it, and leaves it where it is.
+    // Anyone may put something at the lock file's path. It neither keeps a copy out nor lets a second one
+    // in: this copy holds the folder, neither waits on what is there nor writes through it, and leaves it
+    // where it is; a later copy hands over to it.
     QFETCH(Planted, planted);
-    QFETCH(QString, reason);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(u"Tessivo Full"_s);
-    const QString lockFile = SingleInstance::lockFilePath(folder);
-    const QString other = dir.filePath(u"notes.txt"_s);
-    const QByteArray otherContent = lockContent(deadProcessId());
-    writeLocalFile(other, otherContent);
-    QVERIFY(QDir().mkpath(folder));
-    std::optional<ProcessCalledTessivo> impostor;
-    switch (planted) {
-    case Planted::liveProcessCalledTessivo:
-        impostor.emplace(dir.path());
-        writeLocalFile(lockFile, lockContent(impostor->processId()));
-        break;
-    case Planted::linkToAnotherFile:
-        QVERIFY(QFile::link(other, lockFile));
-        break;
-    case Planted::fifo:
-        QVERIFY(makeFifo(lockFile));
-        break;
-    case Planted::folder:
-        QVERIFY(QDir().mkpath(lockFile));
-        break;
-    case Planted::hardLinkToAnotherFile:
-        QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(lockFile).constData()), 0);
-        break;
-    }
-    const QFileInfo before(lockFile);
+    QFETCH(bool, named);
+    PlantedFolder fixture;
+    QVERIFY(fixture.plant(planted));
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"planted"_s);
+    int activations = 0;
     {
-        SingleInstance copy(folder, bus);
-        FifoGuard guard(lockFile);
+        SingleInstance copy(fixture.folder, bus);
+        copy.setActivationHandler([&activations] { ++activations; });
+        FifoGuard guard(fixture.lockFile);
         const SingleInstance::Start start = copy.start();
-        QVERIFY2(!guard.end(), "the start waited on the FIFO");
         QCOMPARE(start.outcome, SingleInstance::Outcome::first);
-        QCOMPARE(start.message, unguardedStart(folder, reason));
-        if (reason.isEmpty())
-            QVERIFY(lockIsHeld(lockFile));
-        if (impostor) {
-            QCOMPARE(processIdNamedIn(lockFile), QCoreApplication::applicationPid());
-            QVERIFY(impostor->runs());
-        }
+        QCOMPARE(start.message, QString());
+        QVERIFY(lockIsHeld(fixture.folder));
+        QFuture<SingleInstance::Start> later = startElsewhere(m_address, u"plantedLater"_s, fixture.folder);
+        QTRY_VERIFY(later.isFinished());
+        QVERIFY2(!guard.end(), "a start waited on the FIFO");
+        QCOMPARE(later.result().outcome, SingleInstance::Outcome::handedOver);
+        QCOMPARE(activations, 1);
+        if (named)
+            QCOMPARE(processIdNamedIn(fixture.lockFile), QCoreApplication::applicationPid());
+        if (fixture.impostor)
+            QVERIFY(fixture.impostor->runs());
     }
     QDBusConnection::disconnectFromBus(u"planted"_s);
-    QCOMPARE(readLocalFile(other), otherContent);
-    const QFileInfo after(lockFile);
-    QCOMPARE(after.isSymLink(), before.isSymLink());
-    QCOMPARE(after.isDir(), before.isDir());
-    QCOMPARE(after.isFile(), before.isFile());
+    QVERIFY(fixture.leftAlone());
+}
+
+void tst_SingleInstance::lockFileSwappedWhileACopyRunsLetsNoSecondCopyIn_data()
+{
+    QTest::addColumn<Planted>("swappedFor");
+    QTest::addRow("removed") << Planted::nothing;
+    QTest::addRow("new file naming a live process called tessivo") << Planted::liveProcessCalledTessivo;
+    QTest::addRow("symbolic link to another file") << Planted::linkToAnotherFile;
+    QTest::addRow("FIFO") << Planted::fifo;
+    QTest::addRow("folder") << Planted::folder;
+}
+
+void tst_SingleInstance::lockFileSwappedWhileACopyRunsLetsNoSecondCopyIn()
+{
+    // Whoever may write in the data folder may replace the lock file while a copy runs. The next start
+    // still finds the folder held and hands over, and what replaced the file is left as it is.
+    QFETCH(Planted, swappedFor);
+    PlantedFolder fixture;
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"swapped"_s);
+    int activations = 0;
+    {
+        SingleInstance first(fixture.folder, bus);
+        first.setActivationHandler([&activations] { ++activations; });
+        QCOMPARE(first.start().outcome, SingleInstance::Outcome::first);
+        QCOMPARE(processIdNamedIn(fixture.lockFile), QCoreApplication::applicationPid());
+        QVERIFY(fixture.plant(swappedFor));
+
+        FifoGuard guard(fixture.lockFile);
+        QFuture<SingleInstance::Start> later = startElsewhere(m_address, u"swappedLater"_s, fixture.folder);
+        QTRY_VERIFY(later.isFinished());
+        QVERIFY2(!guard.end(), "a start waited on the FIFO");
+        QCOMPARE(later.result().outcome, SingleInstance::Outcome::handedOver);
+        QCOMPARE(activations, 1);
+    }
+    QDBusConnection::disconnectFromBus(u"swapped"_s);
+    QVERIFY(fixture.leftAlone());
+    if (fixture.impostor) // not emptied by the copy that ended: it was never that copy's
+        QCOMPARE(processIdNamedIn(fixture.lockFile), fixture.impostor->processId());
 }
 
 void tst_SingleInstance::childProcessesDoNotKeepTheLock()
 {
     // The program runs tools; one still running after the copy ended must not hold the folder for it.
     QTemporaryDir dir;
-    const QString lockFile = SingleInstance::lockFilePath(dir.path());
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"withChild"_s);
     SingleInstance copy(dir.path(), bus);
     QCOMPARE(copy.start().outcome, SingleInstance::Outcome::first);
@@ -401,17 +499,19 @@ void tst_SingleInstance::childProcessesDoNotKeepTheLock()
         child.kill();
         child.waitForFinished();
     });
-    QVERIFY(lockIsHeld(lockFile));
+    QVERIFY(lockIsHeld(dir.path()));
     copy.release();
-    QVERIFY(!lockIsHeld(lockFile));
+    QVERIFY(!lockIsHeld(dir.path()));
     QDBusConnection::disconnectFromBus(u"withChild"_s);
 }
 
 void tst_SingleInstance::copiesStartingTogetherRunOnlyOne_data()
 {
-    QTest::addColumn<bool>("plantedLock");
-    QTest::addRow("new folder") << false;
-    QTest::addRow("lock naming a live process called tessivo") << true;
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<bool>("named"); // whether the copy that runs names itself in the lock file
+    QTest::addRow("new folder") << Planted::nothing << true;
+    QTest::addRow("lock naming a live process called tessivo") << Planted::liveProcessCalledTessivo << true;
+    QTest::addRow("lock file that is a symbolic link to another file") << Planted::linkToAnotherFile << false;
 }
 
 void tst_SingleInstance::copiesStartingTogetherRunOnlyOne()
@@ -420,15 +520,12 @@ void tst_SingleInstance::copiesStartingTogetherRunOnlyOne()
     // round is killed at its end, so the next round starts after a crash, on the lock file it left.
     constexpr int rounds = 4;
     constexpr int copiesPerRound = 4;
-    QFETCH(bool, plantedLock);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(u"Tessivo Full"_s);
-    const QString lockFile = SingleInstance::lockFilePath(folder);
-    std::optional<ProcessCalledTessivo> impostor;
-    if (plantedLock) {
-        impostor.emplace(dir.path());
-        writeLocalFile(lockFile, lockContent(impostor->processId()));
-    }
+    QFETCH(Planted, planted);
+    QFETCH(bool, named);
+    PlantedFolder fixture;
+    QVERIFY(fixture.plant(planted));
+    const QString &folder = fixture.folder;
+    const QString &lockFile = fixture.lockFile;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_address);
     QDBusConnection watcher = QDBusConnection::connectToBus(m_address, u"together"_s);
@@ -468,7 +565,8 @@ void tst_SingleInstance::copiesStartingTogetherRunOnlyOne()
             copy.process->write("go\n");
         QTRY_VERIFY_WITH_TIMEOUT(allSaid(2), 30'000);
 
-        // One runs; every other hands over to it, or names it as the copy it cannot reach.
+        // One runs; every other hands over to it, or names it, where it could name itself, as the copy it
+        // cannot reach.
         std::vector<Copy *> running;
         for (Copy &copy : copies) {
             if (copy.lines().at(1).startsWith("first\t"))
@@ -478,6 +576,8 @@ void tst_SingleInstance::copiesStartingTogetherRunOnlyOne()
         Copy &first = *running.front();
         QCOMPARE(first.lines().at(1), QByteArray("first\t"));
         const qint64 firstProcess = first.process->processId();
+        const QByteArray holder =
+            named ? "(process " + QByteArray::number(firstProcess) + ")" : QByteArray("(another process)");
         int handedOver = 0;
         for (Copy &copy : copies) {
             if (&copy == &first)
@@ -489,56 +589,81 @@ void tst_SingleInstance::copiesStartingTogetherRunOnlyOne()
                 ++handedOver;
             } else {
                 QVERIFY2(said.startsWith("unreachable\tTessivo is already running on ") &&
-                             said.contains(QByteArray("(process " + QByteArray::number(firstProcess) + ")")),
+                             said.contains(holder),
                          said.constData());
                 QCOMPARE(copy.process->exitCode(), 1);
             }
         }
         QTRY_COMPARE_WITH_TIMEOUT(first.lines().count("activated"), qsizetype(handedOver), 30'000);
         QCOMPARE(first.process->state(), QProcess::Running);
-        QVERIFY(lockIsHeld(lockFile));
-        QCOMPARE(processIdNamedIn(lockFile), firstProcess);
+        QVERIFY(lockIsHeld(folder));
+        if (named)
+            QCOMPARE(processIdNamedIn(lockFile), firstProcess);
 
         first.process->kill();
         QVERIFY(first.process->waitForFinished());
-        QVERIFY(!lockIsHeld(lockFile));
+        QVERIFY(!lockIsHeld(folder));
         QTRY_VERIFY_WITH_TIMEOUT(
             !watcher.interface()->isServiceRegistered(SingleInstance::serviceName(folder)).value(), 30'000);
     }
-    if (impostor)
-        QVERIFY(impostor->runs());
+    if (fixture.impostor)
+        QVERIFY(fixture.impostor->runs());
+    if (!named)
+        QVERIFY(fixture.leftAlone());
+}
+
+void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("holder"); // who the later copy says holds the folder
+    QTest::addRow("lock file naming the holder")
+        << Planted::nothing << u"process %1"_s.arg(QCoreApplication::applicationPid());
+    // The file a link names names a process too; a link is no lock file, and is not read.
+    QTest::addRow("symbolic link to another file") << Planted::linkToAnotherFile << u"another process"_s;
+    QTest::addRow("FIFO") << Planted::fifo << u"another process"_s;
 }
 
 void tst_SingleInstance::holderThatDoesNotAnswerEndsTheLaterCopy()
 {
-    QTemporaryDir dir;
-    QLockFile held(SingleInstance::lockFilePath(dir.path()));
-    QVERIFY(held.tryLock(0)); // this process is alive, and answers for no copy
+    QFETCH(Planted, planted);
+    QFETCH(QString, holder);
+    PlantedFolder fixture;
+    QVERIFY(fixture.plant(planted));
+    // A copy with no session bus holds the folder and answers no one.
+    SingleInstance held(fixture.folder, QDBusConnection(u"no bus"_s));
+    QCOMPARE(held.start().outcome, SingleInstance::Outcome::first);
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"unanswered"_s);
     {
-        SingleInstance later(dir.path(), bus);
+        SingleInstance later(fixture.folder, bus);
+        FifoGuard guard(fixture.lockFile);
         const SingleInstance::Start start = later.start();
+        QVERIFY2(!guard.end(), "the start waited on the FIFO");
         QCOMPARE(start.outcome, SingleInstance::Outcome::unreachable);
-        QVERIFY2(start.message.contains(u"already running"_s), qPrintable(start.message));
-        QVERIFY2(start.message.contains(u"process %1"_s.arg(QCoreApplication::applicationPid())),
+        const QString said =
+            u"Tessivo is already running on %1 (%2) but cannot be reached over the session bus: "_s.arg(
+                fixture.folder, holder);
+        QVERIFY2(start.message.startsWith(said), qPrintable(start.message));
+        QVERIFY2(start.message.endsWith(u". Switch to that copy, or quit it, and start again."_s),
                  qPrintable(start.message));
     }
-    QVERIFY(held.isLocked()); // the holder's lock is left alone
     QDBusConnection::disconnectFromBus(u"unanswered"_s);
+    QVERIFY(lockIsHeld(fixture.folder)); // the holder's lock is left alone
+    if (planted != Planted::nothing)
+        QVERIFY(fixture.leftAlone());
 }
 
 void tst_SingleInstance::runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock()
 {
     // A copy in another process-id namespace (a sandbox sharing the home folder) writes an id that names no
-    // process here; it still holds its lock file open and locked, as one that has died does not.
+    // process here; it still holds the folder open and locked, as one that has died does not.
     QTemporaryDir dir;
     const QString lockFile = SingleInstance::lockFilePath(dir.path());
-    QLockFile held(lockFile);
-    QVERIFY(held.tryLock(0));
+    SingleInstance held(dir.path(), QDBusConnection(u"no bus"_s)); // answers no one
+    QCOMPARE(held.start().outcome, SingleInstance::Outcome::first);
     const QByteArray content = lockContent(deadProcessId());
     {
-        QFile rewritten(lockFile); // in place: the holder keeps the file it has open
+        QFile rewritten(lockFile); // in place, as the holder writes the file it has open
         QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(rewritten.write(content), content.size());
     }
@@ -551,7 +676,7 @@ void tst_SingleInstance::runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock()
         QVERIFY2(start.message.contains(u"already running"_s), qPrintable(start.message));
     }
     QDBusConnection::disconnectFromBus(u"otherNamespace"_s);
-    QVERIFY(held.isLocked());
+    QVERIFY(lockIsHeld(dir.path()));
     QCOMPARE(readLocalFile(lockFile), content); // the holder's lock is left alone
 }
 
