@@ -232,6 +232,7 @@ private Q_SLOTS:
     void hugeLogIsNotCopied();
     void readBounds_data();
     void readBounds();
+    void computedColumnsAreNeverMade();
     void expensiveRowsAreBounded_data();
     void expensiveRowsAreBounded();
     void namingAppsIsNotReadingTime();
@@ -1311,6 +1312,33 @@ void tst_TCCScanner::readBounds()
         found.sort();
         QCOMPARE(found, expected);
     }
+}
+
+void tst_TCCScanner::computedColumnsAreNeverMade()
+{
+    // SQLite's list of a table's columns leaves out computed (generated) ones, and the query names only the
+    // columns listed: no computed value is made while reading, however costly its expression (this one
+    // fails when it is made), and a needed column that is computed is missing.
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          nullableLayout
+                              + u"INSERT INTO access VALUES ('kTCCServiceCamera', 'com.example.a', 0, 2, NULL);"
+                                "ALTER TABLE access ADD COLUMN flags INTEGER GENERATED ALWAYS AS "
+                                "(abs(client_type - 9223372036854775807 - 1)) VIRTUAL;"_s);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          u"CREATE TABLE access (service TEXT, client TEXT GENERATED ALWAYS AS (service) VIRTUAL, "
+                          "client_type INTEGER, auth_value INTEGER); INSERT INTO access (service, client_type, "
+                          "auth_value) VALUES ('kTCCServiceCamera', 0, 2);"_s);
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(),
+                       locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues,
+             (QList<ScanIssue>{{FixtureRoot::systemDatabase(),
+                                u"TCC database's access table lacks columns needed to read it: client."_s,
+                                std::nullopt}}));
+    QCOMPARE(services(result), QStringList{camera + u"|com.example.a|allowed"_s});
+    QVERIFY(!result.grants.constFirst().raw.contains(u"flags"_s));
 }
 
 void tst_TCCScanner::expensiveRowsAreBounded_data()
