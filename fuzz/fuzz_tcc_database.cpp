@@ -2,8 +2,14 @@
 // statement a line, which is built in a system root and scanned there as a Mac's TCC.db is. Fields are
 // separated by spaces; in names and values "\s", "\n", "\t", "\\" and "\xHH" stand for those bytes.
 //
-//   table NAME [rowless] COLUMN[:TYPE]...   a table (rowless: WITHOUT ROWID, keyed by its first column)
+//   table NAME [rowless] COLUMN[:TYPE][=[*]OTHER]...
+//                                           a table (rowless: WITHOUT ROWID, keyed by its first column);
+//                                           "=OTHER" makes the column computed from the column OTHER
+//                                           (GENERATED ALWAYS AS, VIRTUAL or, with "*", STORED)
 //   view NAME SOURCE [COLUMN...]            a view of every column of SOURCE, named COLUMN... when given
+//   vtable NAME MODULE [ARGUMENT...]        a virtual table of MODULE (fts5, say), each argument a name or
+//                                           NAME=VALUE (VALUE a name or ''): a column or an option, such
+//                                           as content=SOURCE, which gives it the rows of a table or view
 //   index TABLE COLUMN                      an index
 //   row TABLE VALUE...                      a row, its missing values NULL: "-" is NULL, "i<integer>",
 //                                           "r<real>", "t<text>" and "x<hexadecimal blob>", any of them
@@ -34,6 +40,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -168,6 +175,8 @@ private:
             table(connection, names);
         else if (keyword == "view" && names.size() >= 2)
             view(connection, names);
+        else if (keyword == "vtable" && names.size() >= 2)
+            virtualTable(connection, names);
         else if (keyword == "index" && names.size() == 2)
             exec(connection, "CREATE INDEX " + quotedName("index" + QByteArray::number(m_indexes++)) +
                                  " ON " + quotedName(names[0]) + " (" + quotedName(names[1]) + ')');
@@ -183,18 +192,30 @@ private:
             return;
         QList<QByteArray> columns;
         QByteArray key;
-        for (const QByteArray &column : names) {
+        int given = 0; // the columns that a row gives values for
+        for (QByteArray column : names) {
+            QByteArray generated;
+            if (const qsizetype equals = column.lastIndexOf('='); equals > 0) {
+                QByteArray source = column.mid(equals + 1);
+                const bool kept = source.startsWith('*');
+                if (kept)
+                    source.remove(0, 1);
+                generated = " GENERATED ALWAYS AS (" + quotedName(source) + (kept ? ") STORED" : ") VIRTUAL");
+                column.truncate(equals);
+            }
             const qsizetype colon = column.lastIndexOf(':');
             const QByteArray quoted = quotedName(colon < 0 ? column : column.left(colon));
-            columns.append(colon < 0 ? quoted : quoted + ' ' + declaredType(column.mid(colon + 1)));
+            columns.append((colon < 0 ? quoted : quoted + ' ' + declaredType(column.mid(colon + 1))) +
+                           generated);
             if (key.isEmpty())
                 key = quoted;
+            given += generated.isEmpty() ? 1 : 0;
         }
         if (rowless)
             columns.append("PRIMARY KEY (" + key + ')');
         exec(connection, "CREATE TABLE " + quotedName(name) + " (" + columns.join(", ") + ')' +
                              (rowless ? " WITHOUT ROWID" : ""));
-        m_columnCounts.insert(name, int(names.size()));
+        m_columnCounts.insert(name, given);
     }
 
     void view(sqlite3 *connection, const QList<QByteArray> &names)
@@ -205,6 +226,35 @@ private:
         exec(connection, "CREATE VIEW " + quotedName(names[0]) +
                              (columns.isEmpty() ? QByteArray() : " (" + columns.join(", ") + ')') +
                              " AS SELECT * FROM " + quotedName(names[1]));
+    }
+
+    // Letters, digits and underscores only, so that it cannot end the statement.
+    static bool isPlain(const QByteArray &word)
+    {
+        return !word.isEmpty() && std::all_of(word.cbegin(), word.cend(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+    }
+
+    void virtualTable(sqlite3 *connection, const QList<QByteArray> &names)
+    {
+        if (!isPlain(names[1]))
+            return;
+        QList<QByteArray> arguments;
+        int columns = 0;
+        for (const QByteArray &argument : names.mid(2, maximumColumns)) {
+            const qsizetype equals = argument.indexOf('=');
+            const QByteArray value = argument.mid(equals + 1);
+            if (equals < 0 ? !isPlain(argument)
+                           : !isPlain(argument.left(equals)) || (!isPlain(value) && value != "''"))
+                return;
+            arguments.append(argument);
+            columns += equals < 0 ? 1 : 0;
+        }
+        exec(connection, "CREATE VIRTUAL TABLE " + quotedName(names[0]) + " USING " + names[1] +
+                             (arguments.isEmpty() ? QByteArray() : '(' + arguments.join(", ") + ')'));
+        if (columns > 0)
+            m_columnCounts.insert(names[0], columns);
     }
 
     void row(sqlite3 *connection, const QByteArray &table, const QList<QByteArray> &values)

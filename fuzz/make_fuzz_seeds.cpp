@@ -362,6 +362,17 @@ Seeds tccDatabaseSeeds()
              "\nview access t service client client_type auth_value csreq\ndenied\n"},
         {u"every-type"_s, untyped + '\n' + typedRows + "denied\nrescan\n"},
         {u"missing-columns"_s, "table access service:TEXT csreq:BLOB\nrow access tkTCCServiceCamera -\n"},
+        // Full-text tables, one holding its rows and one reading them from a view.
+        {u"virtual-table"_s, "vtable access fts5 service client client_type auth_value\n"
+                             "row access tkTCCServiceCamera tcom.example.seed i0 i2\n"},
+        {u"virtual-table-over-view"_s,
+         backing + '\n' + rows(backing) +
+             "view rows access_rows\nvtable access fts5 service client client_type "
+             "auth_value content=rows\ndenied\n"},
+        // Columns computed from others: a client that only seems to exist, and flags that are never read.
+        {u"generated-columns"_s,
+         "table access service:TEXT client:TEXT=*service client_type:INTEGER auth_value:INTEGER "
+         "flags:INTEGER=auth_value\nrow access tkTCCServiceCamera i0 i2\n"},
         {u"upper-case"_s, "table ACCESS SERVICE CLIENT CLIENT_TYPE AUTH_VALUE\nrow ACCESS tx tx i0 i2\n"},
         {u"no-access"_s, "table other a b\nrow other i1 i2\nview others other\n"},
         {u"extras"_s,

@@ -12,6 +12,13 @@
 
 namespace SqliteFiles {
 
+/// The count of the writes that SQLite makes on each thread against the bounds that live there.
+struct WriteCounting
+{
+    /// Whether `bytes` more may be written on this thread; counts them against every bound that lives.
+    static bool spend(unsigned long long bytes);
+};
+
 namespace {
 
 using OpenCall = int (*)(const char *, int, int);
@@ -20,6 +27,16 @@ using OpenCall = int (*)(const char *, int, int);
 constexpr int refusalError = ENXIO;
 
 OpenCall systemOpen = nullptr;
+
+using WriteCall = ssize_t (*)(int, const void *, size_t);
+using PositionedWriteCall = ssize_t (*)(int, const void *, size_t, off_t);
+using PositionedWrite64Call = ssize_t (*)(int, const void *, size_t, off64_t);
+WriteCall systemWrite = nullptr;
+PositionedWriteCall systemPwrite = nullptr;
+PositionedWrite64Call systemPwrite64 = nullptr;
+
+// The innermost bound of the thread's writes; none on a thread that made none.
+thread_local WriteBound *currentWriteBound = nullptr;
 
 // The devices SQLite itself opens: /dev/null, to fill a standard descriptor that is closed, and
 // /dev/urandom, to seed its random numbers (its temporary files' names among them).
@@ -51,7 +68,64 @@ int openWithoutWaiting(const char *path, int flags, int mode)
     return descriptor;
 }
 
+// Refuses a write past a bound, as a full disk refuses it.
+ssize_t refusedWrite()
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// In SQLite's place of write(2), pwrite(2) and pwrite64(2).
+ssize_t boundedWrite(int descriptor, const void *bytes, size_t size)
+{
+    return WriteCounting::spend(size) ? systemWrite(descriptor, bytes, size) : refusedWrite();
+}
+
+ssize_t boundedPwrite(int descriptor, const void *bytes, size_t size, off_t offset)
+{
+    return WriteCounting::spend(size) ? systemPwrite(descriptor, bytes, size, offset) : refusedWrite();
+}
+
+ssize_t boundedPwrite64(int descriptor, const void *bytes, size_t size, off64_t offset)
+{
+    return WriteCounting::spend(size) ? systemPwrite64(descriptor, bytes, size, offset) : refusedWrite();
+}
+
+// Puts `replacement` in the place of the system call `name` of `vfs`, where it has one, and returns what
+// was there.
+template<typename Call>
+Call replaceSystemCall(sqlite3_vfs *vfs, const char *name, Call replacement)
+{
+    const auto system = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
+    if (system)
+        vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
+    return system;
+}
+
 } // namespace
+
+bool WriteCounting::spend(unsigned long long bytes)
+{
+    for (WriteBound *bound = currentWriteBound; bound; bound = bound->m_outer) {
+        if (bytes > static_cast<unsigned long long>(bound->m_left)) {
+            bound->m_met = true;
+            return false;
+        }
+    }
+    for (WriteBound *bound = currentWriteBound; bound; bound = bound->m_outer)
+        bound->m_left -= static_cast<long long>(bytes);
+    return true;
+}
+
+WriteBound::WriteBound(long long bytes) : m_left(bytes < 0 ? 0 : bytes), m_outer(currentWriteBound)
+{
+    currentWriteBound = this;
+}
+
+WriteBound::~WriteBound()
+{
+    currentWriteBound = m_outer;
+}
 
 void openRegularFilesOnly()
 {
@@ -61,9 +135,11 @@ void openRegularFilesOnly()
         sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
         if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
             return;
-        systemOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
-        if (systemOpen)
-            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
+        systemOpen = replaceSystemCall(vfs, "open", &openWithoutWaiting);
+        // Which of the three SQLite writes with depends on how it was built; each one it has is bounded.
+        systemWrite = replaceSystemCall(vfs, "write", &boundedWrite);
+        systemPwrite = replaceSystemCall(vfs, "pwrite", &boundedPwrite);
+        systemPwrite64 = replaceSystemCall(vfs, "pwrite64", &boundedPwrite64);
     });
 }
 

@@ -15,14 +15,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 #include <tl/expected.hpp>
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -43,16 +47,53 @@ constexpr int instructionsPerProgressCall = 1000;
 // The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
 constexpr int maxValueBytes = 16 << 20;
 
-/// What the statements on one connection may still do, in calls of the progress handler.
-struct WorkBound
+std::chrono::nanoseconds threadCpuTime()
 {
-    qint64 callsLeft = 0;
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+/// What the statements on one connection may still do: calls of the progress handler, and CPU time of the
+/// thread that reads, counted from the bound's making. CPU rather than wall-clock time, so that a machine
+/// busy with other work does not stop a read.
+class WorkBound final
+{
+public:
+    explicit WorkBound(const TCCReadBounds &bounds)
+        : m_callsLeft(std::max<qint64>(1, bounds.instructions / instructionsPerProgressCall))
+        , m_cpuTime(bounds.cpuTime)
+        , m_start(threadCpuTime())
+    {
+    }
+
+    /// Whether the work is spent; the progress handler asks at each call.
+    [[nodiscard]] bool spend()
+    {
+        return --m_callsLeft < 0 || threadCpuTime() - m_start - m_uncounted > m_cpuTime;
+    }
+
+    /// What `work` returns; the CPU time it takes does not count.
+    template<typename Work>
+    auto uncounted(Work work)
+    {
+        const std::chrono::nanoseconds start = threadCpuTime();
+        auto result = work();
+        m_uncounted += threadCpuTime() - start;
+        return result;
+    }
+
+private:
+    qint64 m_callsLeft;
+    const std::chrono::nanoseconds m_cpuTime;
+    const std::chrono::nanoseconds m_start;
+    std::chrono::nanoseconds m_uncounted{0};
 };
 
 // The progress handler: a non-zero answer interrupts the statement.
 int spendWork(void *bound)
 {
-    return --static_cast<WorkBound *>(bound)->callsLeft < 0 ? 1 : 0;
+    return static_cast<WorkBound *>(bound)->spend() ? 1 : 0;
 }
 
 /// The folders of the private copies that exist now, kept so that they can be removed by a process that
@@ -61,6 +102,7 @@ struct PrivateCopies
 {
     std::mutex lock;
     QStringList folders; // guarded by lock
+    bool closing = false; // guarded by lock: the folders are being removed, and no new one is made
 };
 
 PrivateCopies &privateCopies()
@@ -69,33 +111,46 @@ PrivateCopies &privateCopies()
     return copies;
 }
 
-/// A private temporary folder for a copy of a database, listed among the private copies while it exists.
+/// A private temporary folder for a copy of a database, listed among the private copies while it exists;
+/// none once they are being removed.
 class PrivateCopyFolder final
 {
 public:
     PrivateCopyFolder()
     {
-        if (!m_folder.isValid())
-            return;
         PrivateCopies &copies = privateCopies();
         const std::lock_guard<std::mutex> guard(copies.lock);
-        copies.folders.append(m_folder.path());
+        // Made under the lock, so that the removal of the copies never misses one made meanwhile.
+        if (copies.closing)
+            return;
+        m_folder.emplace();
+        if (m_folder->isValid())
+            copies.folders.append(m_folder->path());
     }
     ~PrivateCopyFolder()
     {
-        if (!m_folder.isValid())
+        if (!isValid())
             return;
         PrivateCopies &copies = privateCopies();
         const std::lock_guard<std::mutex> guard(copies.lock);
-        copies.folders.removeOne(m_folder.path());
+        copies.folders.removeOne(m_folder->path());
     }
     PrivateCopyFolder(const PrivateCopyFolder &) = delete;
     PrivateCopyFolder &operator=(const PrivateCopyFolder &) = delete;
 
-    [[nodiscard]] const QTemporaryDir &folder() const { return m_folder; }
+    [[nodiscard]] bool isValid() const { return m_folder && m_folder->isValid(); }
+    /// Why there is no folder; empty when there is one.
+    [[nodiscard]] QString errorString() const
+    {
+        if (!m_folder)
+            return u"the app is quitting"_s;
+        return m_folder->isValid() ? QString() : m_folder->errorString();
+    }
+    /// The path of `fileName` in the folder; only when it is valid.
+    [[nodiscard]] QString filePath(const QString &fileName) const { return m_folder->filePath(fileName); }
 
 private:
-    QTemporaryDir m_folder;
+    std::optional<QTemporaryDir> m_folder;
 };
 
 /// How a database file is opened: the name given to SQLite and the flags.
@@ -130,11 +185,26 @@ tl::expected<bool, ScannerError> isInWalMode(const QString &localPath)
            header[19] == 2;
 }
 
+// `reason` (a sentence of ours or the system's error text) as the clause after a colon: its first word in
+// lower case unless it is an abbreviation in capitals (none of the reasons begins with a name), and
+// ending in a full stop.
+QString asClause(QString reason)
+{
+    if (reason.size() >= 2 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    if (!reason.endsWith(u'.'))
+        reason += u'.';
+    return reason;
+}
+
 ScannerError privateCopyFailed(const QString &reason)
 {
     return ScannerError::sqlite(u"The database's write-ahead log could not be read through a private copy: "_s +
-                                reason);
+                                asClause(reason));
 }
+
+// How often the removal of a private copy's folder is tried: more than the files a scan may add to it.
+constexpr int maxRemovalAttempts = 16;
 
 // The most of a database or its log that is copied: real ones hold a few megabytes. A sparse file of
 // terabytes costs its own folder no disk, but its copy would fill the disk that holds the copy.
@@ -178,13 +248,12 @@ std::optional<ScannerError> copyFile(const QString &source, const QString &targe
 tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath)
 {
     auto folder = std::make_unique<PrivateCopyFolder>();
-    const QString copy = folder->folder().filePath(u"TCC.db"_s);
-    std::optional<ScannerError> failure;
-    if (!folder->folder().isValid()) {
-        failure = privateCopyFailed(folder->folder().errorString());
-    } else if (!(failure = copyFile(localPath, copy))) {
+    if (!folder->isValid())
+        return tl::unexpected(privateCopyFailed(folder->errorString()));
+    const QString copy = folder->filePath(u"TCC.db"_s);
+    std::optional<ScannerError> failure = copyFile(localPath, copy);
+    if (!failure)
         failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
-    }
     if (failure)
         return tl::unexpected(*failure);
     return DatabaseOpening{QFile::encodeName(copy), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, std::move(folder)};
@@ -309,13 +378,15 @@ tl::expected<Statement, ScannerError> prepare(sqlite3 *connection, const QString
     return owned;
 }
 
-// Whether `access` names a table; a view of that name is refused (its query may compute rows without end),
-// and so is a name that neither holds.
+// Whether `access` names an ordinary table. A view is refused (its query may compute rows without end),
+// and so is a virtual table (its module computes its rows, from a view say), a name that none holds and a
+// text that SQLite never writes for a table. SQLite parses each object from its text, so the text tells
+// what it is, whatever the row's type says.
 std::optional<ScannerError> accessIsNoTable(sqlite3 *connection)
 {
     tl::expected<Statement, ScannerError> statement =
-        prepare(connection, u"SELECT type FROM sqlite_master WHERE name = 'access' COLLATE NOCASE "
-                            "AND type IN ('table', 'view')"_s);
+        prepare(connection, u"SELECT substr(sql, 1, 64) FROM sqlite_master "
+                            "WHERE name = 'access' COLLATE NOCASE AND type IN ('table', 'view')"_s);
     if (!statement)
         return statement.error();
     const int step = sqlite3_step(statement->get());
@@ -323,10 +394,18 @@ std::optional<ScannerError> accessIsNoTable(sqlite3 *connection)
         return ScannerError::missingAccessTable();
     if (step != SQLITE_ROW)
         return sqliteError(connection);
-    const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 0));
-    if (type && std::string_view(type) == "table")
+    static const QRegularExpression created(u"^\\s*CREATE\\s+(TABLE|VIEW|VIRTUAL\\s+TABLE)\\b"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 0));
+    const QRegularExpressionMatch match = created.match(QString::fromUtf8(text));
+    const QString kind = match.captured(1).toUpper();
+    if (kind == u"TABLE"_s)
         return std::nullopt;
-    return ScannerError::accessIsAView();
+    if (kind == u"VIEW"_s)
+        return ScannerError::accessIsAView();
+    if (kind.startsWith(u"VIRTUAL"_s))
+        return ScannerError::accessIsAVirtualTable();
+    return ScannerError::missingAccessTable();
 }
 
 // The table's column names; empty when there is no table `access`.
@@ -651,10 +730,7 @@ ScanIssue locationIssue(const QString &firstPath, const SourceReadError &failure
         suggestion = u"Location is read from locationd (no special access needed where the file exists); it may "
                      "not be present on this macOS version."_s;
     } else {
-        QString reason = failure.message;
-        if (!reason.endsWith(u'.'))
-            reason += u'.';
-        suggestion = u"Its property list could not be read: "_s + reason
+        suggestion = u"Its property list could not be read: "_s + asClause(failure.message)
                      + u" Location permissions are left out of the lists and of the changes since your last "
                        "review until it can be read."_s;
     }
@@ -713,6 +789,12 @@ ScannerError ScannerError::accessIsAView()
                         u"TCC database does not contain an access table: its “access” is a view."_s);
 }
 
+ScannerError ScannerError::accessIsAVirtualTable()
+{
+    return ScannerError(Kind::AccessIsAVirtualTable,
+                        u"TCC database does not contain an access table: its “access” is a virtual table."_s);
+}
+
 ScannerError ScannerError::notRegularFile()
 {
     return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
@@ -748,7 +830,9 @@ class TCCScanner::RowGrants
 public:
     explicit RowGrants(AppResolver &resolver) : m_resolver(resolver) {}
 
-    std::optional<Grant> grant(const RowValues &row, const QString &sourceDatabase)
+    /// The time that naming the apps takes does not count against `work`: it reads bundles, not the
+    /// database.
+    std::optional<Grant> grant(const RowValues &row, const QString &sourceDatabase, WorkBound &work)
     {
         const QByteArrayView serviceBytes = row.texts[ServiceColumn].value_or(QByteArrayView());
         // A row without a client grants nothing to anyone; several would otherwise merge into one grant
@@ -762,7 +846,7 @@ public:
         }
         const std::optional<qint64> clientType = row.integers[ClientTypeColumn];
         const Client &client = this->client(*row.texts[ClientColumn], clientType,
-                                            row.texts[CsreqColumn].value_or(QByteArrayView()));
+                                            row.texts[CsreqColumn].value_or(QByteArrayView()), work);
         Target *target = row.texts[IndirectObjectIdentifierColumn]
                              ? &this->target(*row.texts[IndirectObjectIdentifierColumn])
                              : nullptr;
@@ -781,8 +865,10 @@ public:
             if (!target) {
                 grant.automationTarget = m_resolver.resolveAutomationTarget(std::nullopt);
             } else {
-                if (!target->app)
-                    target->app = m_resolver.resolveAutomationTarget(target->text);
+                if (!target->app) {
+                    target->app =
+                        work.uncounted([&] { return m_resolver.resolveAutomationTarget(target->text); });
+                }
                 grant.automationTarget = *target->app;
             }
         }
@@ -822,7 +908,8 @@ private:
         std::optional<std::optional<AppIdentity>> app; ///< the resolver's answer, once asked
     };
 
-    const Client &client(QByteArrayView text, std::optional<qint64> clientType, QByteArrayView requirement)
+    const Client &client(QByteArrayView text, std::optional<qint64> clientType, QByteArrayView requirement,
+                         WorkBound &work)
     {
         // The key holds the client type (or its absence), the text and the requirement.
         m_key.assign(1, clientType ? '\1' : '\0');
@@ -835,7 +922,8 @@ private:
         if (const auto found = m_clients.find(m_key); found != m_clients.end())
             return found->second;
         QString client = QString::fromUtf8(text);
-        AppIdentity app = m_resolver.resolve(client, clientType, requirement.toByteArray());
+        AppIdentity app =
+            work.uncounted([&] { return m_resolver.resolve(client, clientType, requirement.toByteArray()); });
         return m_clients.emplace(m_key, Client{std::move(client), std::move(app)}).first->second;
     }
 
@@ -1040,9 +1128,22 @@ void TCCScanner::removePrivateCopies()
 {
     PrivateCopies &copies = privateCopies();
     const std::lock_guard<std::mutex> guard(copies.lock);
-    for (const QString &folder : std::as_const(copies.folders))
-        QDir(folder).removeRecursively();
+    copies.closing = true;
+    for (const QString &folder : std::as_const(copies.folders)) {
+        // A scan may still put a file in the folder (the copy of a log, SQLite's index of it) after the
+        // removal has listed it, which keeps the folder: it is removed again until it is gone, and then
+        // nothing can be put there.
+        for (int attempt = 0; attempt < maxRemovalAttempts && QFileInfo::exists(folder); ++attempt)
+            QDir(folder).removeRecursively();
+    }
     // Each copy's owner still takes its folder off the list when it ends.
+}
+
+void TCCScanner::allowPrivateCopies()
+{
+    PrivateCopies &copies = privateCopies();
+    const std::lock_guard<std::mutex> guard(copies.lock);
+    copies.closing = false;
 }
 
 std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collected &collected,
@@ -1052,8 +1153,9 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     const tl::expected<DatabaseOpening, ScannerError> opening = databaseOpening(m_root.localPath(path));
     if (!opening)
         return opening.error();
-    // Declared before the connection, which uses it until it closes.
-    WorkBound work{std::max<qint64>(1, m_bounds.instructions / instructionsPerProgressCall)};
+    // Declared before the connection, which uses them until it closes.
+    WorkBound work(m_bounds);
+    const SqliteFiles::WriteBound writes(m_bounds.temporaryBytes);
     sqlite3 *opened = nullptr;
     const int openResult = sqlite3_open_v2(opening->name.constData(), &opened, opening->flags, nullptr);
     const Connection connection(opened);
@@ -1108,7 +1210,7 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
         } else if (const auto again = rows.find(key); again != rows.end()) {
             row = &again->second; // the same row twice in one table
         } else {
-            std::optional<Grant> grant = rowGrants.grant(values, path);
+            std::optional<Grant> grant = rowGrants.grant(values, path, work);
             const size_t hash = grant ? journalHash(*grant) : 0;
             row = &rows.emplace(key, CachedRow{std::move(grant), hash}).first->second;
         }
@@ -1118,7 +1220,7 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     if (!cut && step != SQLITE_DONE) {
         collected.truncate(firstRow); // a database that fails part-way contributes nothing
         m_rowCaches->byDatabase.remove(path);
-        return sqliteError(connection.get());
+        return writes.wasMet() ? ScannerError::tooMuchWork() : sqliteError(connection.get());
     }
     m_rowCaches->byDatabase[path] = std::move(rows);
     if (cut)

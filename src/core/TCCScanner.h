@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@ public:
         Sqlite,
         MissingAccessTable,
         AccessIsAView,
+        AccessIsAVirtualTable,
         MissingColumns,
         NotRegularFile,
         TooMuchWork,
@@ -40,10 +42,14 @@ public:
 
     /// The schema object named `access` is a view, which may compute rows without end, not a table.
     [[nodiscard]] static ScannerError accessIsAView();
+    /// The table `access` is a virtual table, whose module computes its rows (from a view, say), not an
+    /// ordinary table.
+    [[nodiscard]] static ScannerError accessIsAVirtualTable();
 
     /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
     [[nodiscard]] static ScannerError notRegularFile();
-    /// Reading took more of SQLite's work than the scanner's bound allows; nothing was read.
+    /// Reading took more of SQLite's work or of the CPU's time, or wrote more to temporary files, than the
+    /// scanner's bounds allow; nothing was read.
     [[nodiscard]] static ScannerError tooMuchWork();
     /// Memory ran out while the database was read; nothing was read.
     [[nodiscard]] static ScannerError outOfMemory();
@@ -53,8 +59,8 @@ public:
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     /// SQLite's message, "TCC database does not contain an access table." (with what stands in its place
-    /// when that is a view), the columns missing, "Database is not a regular file." or what bound ended
-    /// the read.
+    /// when that is a view or a virtual table), the columns missing, "Database is not a regular file." or
+    /// what bound ended the read.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;
@@ -72,11 +78,22 @@ struct TCCReadBounds
 {
     /// Rows read from the table; the rest are left unread.
     qint64 rows = 250'000;
-    /// Bytes of the values of the rows read; the rows after the one that reaches it are left unread.
-    qint64 bytes = qint64(128) << 20;
+    /// Bytes of the values of the rows read; the rows after the one that reaches it are left unread. Room
+    /// for every row that `rows` allows at 2 KiB, more than a real row holds (a long code requirement
+    /// takes about half a kilobyte), so that a database of real rows meets the row bound first.
+    qint64 bytes = qint64(512) << 20;
     /// SQLite virtual-machine instructions that the statements on one database may run together;
     /// reading stops when they are spent. Reading a row takes a few dozen.
     qint64 instructions = 100'000'000;
+    /// CPU time of the reading thread that reading one database may take, the naming of the rows' apps
+    /// left out; reading stops when it is spent. It bounds rows that cost far more time than instructions
+    /// (large values, amplified by a column's default value or by pages that several rows share). Real
+    /// databases read in milliseconds, the largest ones the row bound allows in a few seconds.
+    std::chrono::nanoseconds cpuTime = std::chrono::seconds(20);
+    /// Bytes that SQLite may write to temporary files while it reads one database, where it sorts rows
+    /// that no index of the table orders (a real table's index orders them); reading stops when they are
+    /// spent. Room to sort twice what `bytes` allows.
+    qint64 temporaryBytes = qint64(1) << 30;
 };
 
 /// The one reader of the system's permission records: the TCC databases (read-only, through SQLite),
@@ -122,8 +139,11 @@ public:
 
     /// Removes the private copies of databases that scans have made and still use, for a process that
     /// is about to end without unwinding while a scan is held up (the scan's own clean-up would never run).
-    /// Any thread.
+    /// From then on no scan makes a private copy: a database that needs one gives an issue. Any thread.
     static void removePrivateCopies();
+    /// Lets scans make private copies again after `removePrivateCopies`, for a process that goes on
+    /// after all (tests). Any thread.
+    static void allowPrivateCopies();
 
 private:
     struct Collected;

@@ -20,14 +20,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -228,6 +232,10 @@ private Q_SLOTS:
     void hugeLogIsNotCopied();
     void readBounds_data();
     void readBounds();
+    void computedColumnsAreNeverMade();
+    void expensiveRowsAreBounded_data();
+    void expensiveRowsAreBounded();
+    void namingAppsIsNotReadingTime();
     void memoryRunningOutIsAnIssue();
     void privateCopyIsRemovedForAProcessThatEnds();
     void fifoInPlaceOfASource_data();
@@ -672,6 +680,10 @@ void tst_TCCScanner::badDatabases_data()
     // A view may compute rows without end; this one never yields one.
     QTest::addRow("access is a view that never ends")
         << u"endless view"_s << u"TCC database does not contain an access table: its “access” is a view."_s;
+    // Its module computes the rows; SQLite's full-text module reads them from any view, endless or not.
+    QTest::addRow("access is a virtual table")
+        << u"virtual table"_s
+        << u"TCC database does not contain an access table: its “access” is a virtual table."_s;
     QTest::addRow("zero bytes") << u"zero bytes"_s << u"TCC database does not contain an access table."_s;
     QTest::addRow("no access table") << u"no access table"_s << u"TCC database does not contain an access table."_s;
     QTest::addRow("random bytes") << u"random bytes"_s << u"file is not a database"_s;
@@ -699,6 +711,10 @@ void tst_TCCScanner::badDatabases()
                                                          "CREATE VIEW access AS WITH RECURSIVE c(x) AS (SELECT 1 "
                                                          "UNION ALL SELECT x + 1 FROM c) SELECT access_real.* "
                                                          "FROM access_real, c WHERE x = -1;"_s);
+    else if (kind == u"virtual table"_s)
+        fixture.writeDatabase(bad, u"CREATE VIRTUAL TABLE access USING fts5(service, client, client_type, "
+                                   "auth_value); INSERT INTO access VALUES ('kTCCServiceMicrophone', "
+                                   "'com.example.a', 0, 2);"_s);
     else if (kind == u"zero bytes"_s)
         fixture.writeFile(bad, {});
     else if (kind == u"no access table"_s)
@@ -821,7 +837,7 @@ void tst_TCCScanner::unreadableLocation()
     TCCScanner lastGarbage(options({}, {missing, folder, garbage}), fixture.root(), locator);
     QCOMPARE(lastGarbage.scan().issues,
              (QList<ScanIssue>{{missing, u"Location data couldn't be read."_s,
-                                locationUnreadableSuggestion(u"The file is empty."_s)}}));
+                                locationUnreadableSuggestion(u"the file is empty."_s)}}));
 
     // Nested far deeper than a recursive reader survives: unreadable like any other bad list, and the
     // database beside it is still read.
@@ -830,9 +846,9 @@ void tst_TCCScanner::unreadableLocation()
     fixture.writeDatabase(fixture.userDatabase(), TccLayouts::macOS14 + tccInsert({camera, u"com.example.a"_s}));
     TCCScanner deepList(options({fixture.userDatabase()}, {deep}), fixture.root(), locator);
     const ScanResult deepResult = deepList.scan();
-    QCOMPARE(deepResult.issues,
-             (QList<ScanIssue>{{deep, u"Location data couldn't be read."_s,
-                                locationUnreadableSuggestion(u"The property list is nested too deeply."_s)}}));
+    const QString tooDeep = u"the property list is nested too deeply."_s;
+    QCOMPARE(deepResult.issues, (QList<ScanIssue>{{deep, u"Location data couldn't be read."_s,
+                                                   locationUnreadableSuggestion(tooDeep)}}));
     QCOMPARE(services(deepResult), QStringList{camera + u"|com.example.a|allowed"_s});
 
 }
@@ -924,7 +940,7 @@ void tst_TCCScanner::unreadableSources_data()
     const QString user = u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s;
     const ScanIssue notifications{prefs, notificationsUnreadable, notificationsLeftOut};
     const ScanIssue location{locationPath, u"Location data couldn't be read."_s,
-                             locationUnreadableSuggestion(u"The data is not a property list."_s)};
+                             locationUnreadableSuggestion(u"the data is not a property list."_s)};
     const auto lacking = [&user](const QString &columns) {
         return ScanIssue{user, u"TCC database's access table lacks columns needed to read it: "_s + columns + u'.',
                          std::nullopt};
@@ -1015,7 +1031,7 @@ void tst_TCCScanner::propertyListsThatCannotBeRead_data()
                                       << location(u"“%1” is a folder."_s.arg(locationPath));
     QTest::addRow("location: larger than any real one")
         << u"location"_s << u"too large"_s
-        << location(u"The file is larger than 32 MB, far more than a file of its kind holds."_s);
+        << location(u"the file is larger than 32 MB, far more than a file of its kind holds."_s);
     QTest::addRow("notifications: link loop") << u"notifications"_s << u"link loop"_s << notifications;
     QTest::addRow("notifications: dangling link") << u"notifications"_s << u"dangling link"_s << notifications;
     QTest::addRow("notifications: folder") << u"notifications"_s << u"folder"_s << notifications;
@@ -1238,7 +1254,7 @@ void tst_TCCScanner::hugeLogIsNotCopied()
     QCOMPARE(
         result.issues.constFirst().message,
         u"The database's write-ahead log could not be read through a private copy: TCC.db-wal holds more "
-        "than 256 MB"_s);
+        "than 256 MB."_s);
 }
 
 void tst_TCCScanner::readBounds_data()
@@ -1298,6 +1314,112 @@ void tst_TCCScanner::readBounds()
     }
 }
 
+void tst_TCCScanner::computedColumnsAreNeverMade()
+{
+    // SQLite's list of a table's columns leaves out computed (generated) ones, and the query names only the
+    // columns listed: no computed value is made while reading, however costly its expression (this one
+    // fails when it is made), and a needed column that is computed is missing.
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(),
+                          nullableLayout
+                              + u"INSERT INTO access VALUES ('kTCCServiceCamera', 'com.example.a', 0, 2, NULL);"
+                                "ALTER TABLE access ADD COLUMN flags INTEGER GENERATED ALWAYS AS "
+                                "(abs(client_type - 9223372036854775807 - 1)) VIRTUAL;"_s);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          u"CREATE TABLE access (service TEXT, client TEXT GENERATED ALWAYS AS (service) VIRTUAL, "
+                          "client_type INTEGER, auth_value INTEGER); INSERT INTO access (service, client_type, "
+                          "auth_value) VALUES ('kTCCServiceCamera', 0, 2);"_s);
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(),
+                       locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues,
+             (QList<ScanIssue>{{FixtureRoot::systemDatabase(),
+                                u"TCC database's access table lacks columns needed to read it: client."_s,
+                                std::nullopt}}));
+    QCOMPARE(services(result), QStringList{camera + u"|com.example.a|allowed"_s});
+    QVERIFY(!result.grants.constFirst().raw.contains(u"flags"_s));
+}
+
+void tst_TCCScanner::expensiveRowsAreBounded_data()
+{
+    QTest::addColumn<TCCReadBounds>("bounds");
+    // Each bound alone: the other is far above what the whole read takes.
+    QTest::addRow("CPU time") << TCCReadBounds{.cpuTime = std::chrono::milliseconds(5),
+                                               .temporaryBytes = qint64(1) << 40};
+    QTest::addRow("temporary files")
+        << TCCReadBounds{.cpuTime = std::chrono::hours(1), .temporaryBytes = qint64(4) << 20};
+}
+
+void tst_TCCScanner::expensiveRowsAreBounded()
+{
+    // Every row takes its code requirement from the column's default, 64 KB stored once: a row costs SQLite
+    // a few instructions, yet each one it sorts (no index orders the table) copies the value, and what it
+    // sorts goes to temporary files. Read whole, the rows would take 128 MB, and far more CPU time than
+    // the bound here.
+    QFETCH(TCCReadBounds, bounds);
+    FixtureRoot fixture;
+    fixture.writeDatabase(
+        fixture.userDatabase(),
+        nullableLayout
+            + u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+              "INSERT INTO access SELECT 'kTCCServiceCamera', printf('com.example.app%d', i), 0, 2, NULL "
+              "FROM n;"
+              "ALTER TABLE access ADD COLUMN csreq BLOB DEFAULT x'"_s
+            + QString::fromLatin1(QByteArray(64 << 10, '\xab').toHex()) + u"';"_s);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(),
+                       locator, nullptr, bounds);
+    const ScanResult result = scanner.scan();
+    const QString stopped =
+        u"Reading the TCC database was stopped: it takes far longer than reading any real one."_s;
+    QCOMPARE(result.issues, (QList<ScanIssue>{{fixture.userDatabase(), stopped, std::nullopt}}));
+    QCOMPARE(services(result), QStringList{microphone + u"|com.example.system|allowed"_s});
+}
+
+void tst_TCCScanner::namingAppsIsNotReadingTime()
+{
+    // Naming the apps of the rows reads bundles (all the system's apps, the first time), not the database:
+    // however long it takes, a database of real rows is read whole.
+    class SlowLocator final : public ApplicationLocator
+    {
+    public:
+        explicit SlowLocator(const SystemRoot &root) : m_inner(root) {}
+        [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
+        {
+            const std::chrono::nanoseconds end = threadCpuTime() + std::chrono::milliseconds(5);
+            while (threadCpuTime() < end) {
+            }
+            return m_inner.applicationPath(bundleIdentifier);
+        }
+
+    private:
+        static std::chrono::nanoseconds threadCpuTime()
+        {
+            timespec now = {};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        }
+        RegisteredApplications m_inner;
+    };
+    FixtureRoot fixture;
+    QList<TccRow> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append({camera, u"com.example.app%1"_s.arg(i, 3, 10, QChar(u'0'))});
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14 + u"BEGIN;"_s + inserts(rows) + u"COMMIT;"_s);
+
+    SlowLocator locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator, nullptr,
+                       TCCReadBounds{.cpuTime = std::chrono::milliseconds(50)});
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues, QList<ScanIssue>{});
+    QCOMPARE(result.grants.size(), 100);
+}
+
 void tst_TCCScanner::memoryRunningOutIsAnIssue()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1339,29 +1461,38 @@ void tst_TCCScanner::memoryRunningOutIsAnIssue()
 void tst_TCCScanner::privateCopyIsRemovedForAProcessThatEnds()
 {
     // A log without its index is read through a private copy, which a scan held up in a read that never
-    // returns keeps for as long as it is held.
+    // returns keeps for as long as it is held. Both databases need one.
     FixtureRoot fixture;
-    const QString database = fixture.userDatabase();
-    fixture.makeFolder(QFileInfo(database).path());
-    writeDatabaseWithLog(fixture.local(database), TccLayouts::macOS14,
-                         inserts({{camera, u"com.example.a"_s}}));
+    const QStringList databases{fixture.userDatabase(), FixtureRoot::systemDatabase()};
+    for (const QString &database : databases) {
+        fixture.makeFolder(QFileInfo(database).path());
+        writeDatabaseWithLog(fixture.local(database), TccLayouts::macOS14,
+                             inserts({{camera, u"com.example.a"_s}}));
+    }
     GatedLocator locator(fixture.root());
     locator.hold();
-    TCCScanner scanner(options({database}), fixture.root(), locator);
+    TCCScanner scanner(options(databases), fixture.root(), locator);
     QTemporaryDir temporary;
     const QByteArray previousTemporary = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&previousTemporary] {
+        qputenv("TMPDIR", previousTemporary);
+        TCCScanner::allowPrivateCopies();
+    });
     QFuture<ScanResult> scan = QtConcurrent::run([&scanner] { return scanner.scan(); });
     locator.waitUntilEntered();
     const QStringList copies = entriesOf(temporary.path());
 
     TCCScanner::removePrivateCopies();
     const QStringList left = entriesOf(temporary.path());
+    // The scan goes on to the second database, until the process ends: it makes no copy that would stay.
     locator.open();
-    scan.waitForFinished();
-    qputenv("TMPDIR", previousTemporary);
+    const ScanResult result = scan.result();
     QCOMPARE(copies.size(), 1);
     QCOMPARE(left, QStringList{});
+    const QString quitting =
+        u"The database's write-ahead log could not be read through a private copy: the app is quitting."_s;
+    QCOMPARE(result.issues, (QList<ScanIssue>{{databases.last(), quitting, std::nullopt}}));
     QCOMPARE(entriesOf(temporary.path()), QStringList{});
 }
 
