@@ -190,6 +190,17 @@ bool changeDatabase(DemoApplication &app, const QString &sql)
     return applied.wait(30'000);
 }
 
+/// Takes two permissions out of the user's database; the Review page's note of removed permissions, null
+/// when it does not show.
+RemovedGrantsNote *removeTwoPermissions(DemoApplication &app)
+{
+    if (!changeDatabase(app,
+                        u"DELETE FROM access WHERE client IN ('com.notewise.mac', 'com.parleyhq.mac');"_s))
+        return nullptr;
+    refresh(app);
+    return app.visible<RemovedGrantsNote>();
+}
+
 QWidget *detailList(const DemoApplication &app)
 {
     return app.visible<UtilityGrantView>()->list();
@@ -293,11 +304,7 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList_data()
     QTest::addRow("Review, Changes: removed permission's Mark Reviewed") << RowAction{
         SidebarItem::recentChanges,
         [](DemoApplication &app) {
-            if (!changeDatabase(app, u"DELETE FROM access WHERE client IN "
-                                     u"('com.notewise.mac', 'com.parleyhq.mac');"_s))
-                return false;
-            refresh(app);
-            auto *note = app.visible<RemovedGrantsNote>();
+            RemovedGrantsNote *note = removeTwoPermissions(app);
             if (!note)
                 return false;
             note->disclosureButton()->click();
@@ -306,6 +313,18 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList_data()
         partOf<RemovedGrantRow>([](RemovedGrantRow *row) -> QWidget * { return row->markButton(); }),
         {},
         [](const DemoApplication &app) -> QWidget * { return app.visible<RemovedGrantsNote>()->list(); }};
+    // Two removed permissions are the only changes: marking them leaves no list, and the focus goes to
+    // the switch above, not to the Back button that Space would press.
+    QTest::addRow("Review, Changes: Mark All Reviewed, the last changes") << RowAction{
+        SidebarItem::recentChanges,
+        [](DemoApplication &app) {
+            return removeTwoPermissions(app) && app.model->reviewChangeGrants().isEmpty();
+        },
+        partOf<RemovedGrantsNote>([](RemovedGrantsNote *note) -> QWidget * { return note->markAllButton(); }),
+        {},
+        [](const DemoApplication &app) -> QWidget * {
+            return app.visible<ReviewWorkspaceView>()->modePicker()->toggle();
+        }};
     QTest::addRow("App Identity: Recognize")
         << RowAction{SidebarItem::securityCheckup,
                      [](DemoApplication &) { return true; },

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -311,6 +312,21 @@ QColor chevronInk(const QColor &ground)
     return farthestFrom(image, ground);
 }
 
+/// Does `change` while a dialog (an action's confirmation) is in front of `window`, then closes it and
+/// gives `window` back its activation; false when a window did not become active.
+bool whileADialogIsUp(QWidget &window, const std::function<void()> &change)
+{
+    QDialog dialog(&window);
+    auto *confirm = new QPushButton(u"Confirm"_s, &dialog);
+    dialog.open();
+    if (!QTest::qWaitForWindowActive(&dialog) || !QTest::qWaitFor([confirm] { return confirm->hasFocus(); }))
+        return false;
+    change();
+    dialog.close();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 } // namespace
 
 class tst_Legibility : public QObject
@@ -327,6 +343,8 @@ private Q_SLOTS:
     void ringOnlyWhereTheKeyboardMovedTheFocus();
     void hiddenControlHandsTheFocusToTheListAroundIt_data();
     void hiddenControlHandsTheFocusToTheListAroundIt();
+    void controlWhoseListWentHandsTheFocusToTheControlBefore_data();
+    void controlWhoseListWentHandsTheFocusToTheControlBefore();
 };
 
 void tst_Legibility::initTestCase()
@@ -647,22 +665,57 @@ void tst_Legibility::hiddenControlHandsTheFocusToTheListAroundIt()
     first->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(first->hasFocus());
 
-    if (behindDialog) {
-        QDialog dialog(&window);
-        auto *confirm = new QPushButton(u"Disable"_s, &dialog);
-        dialog.open();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTRY_VERIFY(confirm->hasFocus());
-        first->hide(); // its row left the list after the action
-        dialog.close();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    } else {
+    if (behindDialog)
+        QVERIFY(whileADialogIsUp(window, [first] { first->hide(); })); // its row left after the action
+    else
         first->hide();
-    }
     // The list holds the focus; the next row's button, which Space would press, does not.
     QTRY_VERIFY(list->hasFocus());
     QVERIFY(!second->hasFocus());
+}
+
+void tst_Legibility::controlWhoseListWentHandsTheFocusToTheControlBefore_data()
+{
+    QTest::addColumn<bool>("behindDialog");
+    QTest::addRow("window active") << false;
+    QTest::addRow("behind a dialog") << true;
+}
+
+void tst_Legibility::controlWhoseListWentHandsTheFocusToTheControlBefore()
+{
+    QFETCH(bool, behindDialog);
+    // A switch above a plain column of rows (no list that takes the focus), a button made after them.
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *rows = new QWidget;
+    auto *rowColumn = new QVBoxLayout(rows);
+    auto *markAll = new QPushButton(u"Mark All Reviewed"_s);
+    rowColumn->addWidget(markAll);
+    column->addWidget(rows);
+    auto *back = new QPushButton(u"Back"_s);
+    column->insertWidget(0, back);
+    auto *toggle = new QPushButton(u"Changes"_s);
+    column->insertWidget(1, toggle);
+    auto *after = new QPushButton(u"Open"_s);
+    column->addWidget(after);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    markAll->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(markAll->hasFocus());
+
+    if (behindDialog)
+        QVERIFY(whileADialogIsUp(window, [rows] { rows->hide(); })); // the last row went, and its list
+    else
+        rows->hide();
+    // The control above the list that went, not the one made after it nor the window's first.
+    QTRY_VERIFY(toggle->hasFocus());
+    QVERIFY(!after->hasFocus() && !back->hasFocus());
+
+    // A control that leads the window hands the focus to the next one.
+    back->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(back->hasFocus());
+    back->hide();
+    QTRY_VERIFY(toggle->hasFocus());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_Legibility)

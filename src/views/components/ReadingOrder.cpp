@@ -69,19 +69,46 @@ QList<QWidget *> inReadingOrder(QList<QWidget *> children)
     return ordered;
 }
 
-void collect(QWidget *parent, QList<QWidget *> &chain)
+/// Appends the controls under `parent` that Tab stops at, in reading order. A `marked` widget, shown or
+/// not, takes its place in the chain too, whatever its focus policy, with nothing inside it.
+void collect(QWidget *parent, QList<QWidget *> &chain, const QWidget *marked = nullptr)
 {
     QList<QWidget *> shown;
     for (QObject *object : parent->children()) {
         auto *child = qobject_cast<QWidget *>(object);
-        if (child && !child->isWindow() && child->isVisible())
+        if (child && !child->isWindow() &&
+            (child->isVisible() || child == marked || (marked && child->isAncestorOf(marked))))
             shown.append(child);
     }
     for (QWidget *child : inReadingOrder(shown)) {
-        if (takesTabFocus(child))
+        if (child == marked) {
             chain.append(child);
-        collect(child, chain);
+            continue;
+        }
+        if (takesTabFocus(child) && child->isVisible())
+            chain.append(child);
+        collect(child, chain, marked);
     }
+}
+
+/// The shown control just before `leaving` in reading order (the search field or switch above a list
+/// that went with its last row), or the first after it when it led the window; null when there is none.
+QWidget *controlBeside(QWidget *leaving)
+{
+    QList<QWidget *> chain;
+    collect(leaving->window(), chain, leaving);
+    const qsizetype at = chain.indexOf(leaving);
+    if (at < 0)
+        return nullptr;
+    for (qsizetype index = at - 1; index >= 0; --index) {
+        if (chain.at(index)->isVisible())
+            return chain.at(index);
+    }
+    for (qsizetype index = at + 1; index < chain.size(); ++index) {
+        if (chain.at(index)->isVisible())
+            return chain.at(index);
+    }
+    return nullptr;
 }
 
 /// Whether the focused control uses Tab itself: a text editor that takes tabs, a list moving its
@@ -213,7 +240,11 @@ void handFocusOn(QWidget *leaving)
     QWidget *focus = leaving->window()->focusWidget();
     if (!focus || (focus != leaving && !leaving->isAncestorOf(focus)))
         return;
-    if (QWidget *heir = focusHeirOf(leaving))
+    QWidget *heir = focusHeirOf(leaving);
+    // A control gone with its list (hidden in a window that stays): the control before it.
+    if (!heir && !leaving->isVisible() && leaving->window()->isVisible())
+        heir = controlBeside(leaving);
+    if (heir)
         heir->setFocus(Qt::OtherFocusReason);
 }
 

@@ -14,8 +14,10 @@ class QWidget;
 /// focus (its row left the list after its action), a page shown in place of the one that held it (a
 /// detail emptied), or anything that is about to stand for another item (`handFocusOn`). The focus goes to
 /// the list around it: the nearest control around it that takes the focus, or the heir named for an area
-/// on the way (`setFocusHeir`). Left to Qt, it would go to the next control made after it, often another
-/// row's button, which Space would then press, or to a page that takes no keys at all.
+/// on the way (`setFocusHeir`). Where the list went too (its last row left), it goes to the control just
+/// before it in reading order: the search field or switch above the list. Left to Qt, it would go to the
+/// next control made after it, often another row's button, which Space would then press, a Back button,
+/// or a page that takes no keys at all.
 namespace ReadingOrder {
 
 /// Starts handling Tab and Shift-Tab for every window but popups. Calling it again changes nothing.
@@ -24,9 +26,10 @@ void install(QApplication &application);
 [[nodiscard]] QList<QWidget *> chain(QWidget *window);
 
 /// When `leaving`, or a control inside it, holds the focus of its window (that of the window behind a
-/// dialog too), gives that focus to the list around `leaving`; else does nothing. For a widget that is
-/// about to stand for another item while it stays on screen; hidden widgets hand the focus on by
-/// themselves. The focus keeps its ring only when the keyboard brought it to the control that had it.
+/// dialog too), gives that focus to the list around `leaving` (to the control before it, when `leaving`
+/// was hidden with no list around it left); else does nothing. For a widget that is about to stand for
+/// another item while it stays on screen; hidden widgets hand the focus on by themselves. The focus keeps
+/// its ring only when the keyboard brought it to the control that had it.
 void handFocusOn(QWidget *leaving);
 /// Names the control that takes the focus from anything inside `area` that goes, where no control inside
 /// `area` around it takes the focus: the list beside a detail column, say. Only while both live.
