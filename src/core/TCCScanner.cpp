@@ -1043,8 +1043,7 @@ ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
                 error = scanDatabase(path, collected, rowGrants);
             } catch (const std::bad_alloc &) {
                 // What its rows took is given back; the other sources are still read.
-                collected.truncate(firstRow);
-                m_rowCaches->byDatabase.remove(path);
+                dropDatabase(path, collected, firstRow);
                 error = ScannerError::outOfMemory();
             }
             if (error)
@@ -1200,8 +1199,10 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
         }
         readRow(statement->get(), values, key);
         // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
-        if (sqlite3_errcode(connection.get()) == SQLITE_NOMEM)
-            throw std::bad_alloc();
+        if (sqlite3_errcode(connection.get()) == SQLITE_NOMEM) {
+            step = SQLITE_NOMEM;
+            break;
+        }
         ++rowsRead;
         bytesRead += qint64(key.size()); // every value of the row is in it
         const CachedRow *row = nullptr;
@@ -1218,14 +1219,19 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
             collected.append(*row->grant, row->journalHash);
     }
     if (!cut && step != SQLITE_DONE) {
-        collected.truncate(firstRow); // a database that fails part-way contributes nothing
-        m_rowCaches->byDatabase.remove(path);
+        dropDatabase(path, collected, firstRow); // a database that fails part-way contributes nothing
         return writes.wasMet() ? ScannerError::tooMuchWork() : sqliteError(connection.get());
     }
     m_rowCaches->byDatabase[path] = std::move(rows);
     if (cut)
         return ScannerError::partlyRead(rowsRead);
     return std::nullopt;
+}
+
+void TCCScanner::dropDatabase(const QString &path, Collected &collected, size_t firstRow)
+{
+    collected.truncate(firstRow);
+    m_rowCaches->byDatabase.remove(path);
 }
 
 QSet<QString> TCCScanner::unreadServices(const ScanResult &result) const

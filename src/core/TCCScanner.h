@@ -155,6 +155,8 @@ private:
     /// Appends the grants of one database to `collected`; on failure appends nothing and returns the error.
     /// A table larger than the bounds keeps the grants of the rows read and returns `partlyRead`.
     std::optional<ScannerError> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);
+    /// Takes back what a database that failed part-way added from `firstRow` on, and its cached rows.
+    void dropDatabase(const QString &path, Collected &collected, size_t firstRow);
     void scanLocation(Collected &collected, QList<ScanIssue> &issues);
     /// The result when memory ran out outside the reading of one source: no grants, and an issue on every
     /// source, so that none of them looks emptied.

@@ -1,6 +1,7 @@
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
 #include "MachOSigner.h"
+#include "StoredRequirement.h"
 #include "TestSigningAuthority.h"
 
 #include "core/AppResolver.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTest>
-#include <QtEndian>
 
 using namespace Qt::StringLiterals;
 
@@ -58,19 +58,6 @@ FakeSignature signatureStanding(const QString &standing, const QString &requirem
                                        u"F4CSTL8B2Q"_s, framecast, anchored);
     return FakeSignature::signedBy(u"Developer ID Application: Framecast Labs (F4CSTL8B2Q)"_s,
                                    u"F4CSTL8B2Q"_s, framecast, anchored + QSet<QString>{requirement});
-}
-
-/// A stored requirement in its binary form that names one cdhash.
-QByteArray cdHashRequirement(const QByteArray &cdHash)
-{
-    const auto word = [](quint32 value) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian(value, bytes.data());
-        return bytes;
-    };
-    const QByteArray expression =
-        word(8) + word(quint32(cdHash.size())) + cdHash + QByteArray((4 - cdHash.size() % 4) % 4, '\0');
-    return word(0xfade0c00) + word(quint32(12 + expression.size())) + word(1) + expression;
 }
 
 } // namespace
@@ -361,7 +348,8 @@ void tst_AppResolver::plantedBundleAgainstRealApp()
             const SigningResult<EmbeddedSignature> signature =
                 SignatureBlob::read(source, slices->at(storedSlice));
             QVERIFY(signature);
-            requirement = cdHashRequirement(signature->strongest().cdHash());
+            requirement =
+                StoredRequirement::blob(StoredRequirement::cdHash(signature->strongest().cdHash()));
         }
         if (alteredSlice >= 0) {
             const qsizetype at = qsizetype(slices->at(alteredSlice).offset) + 0x600;

@@ -97,18 +97,12 @@ QWidget *controlBeside(QWidget *leaving)
 {
     QList<QWidget *> chain;
     collect(leaving->window(), chain, leaving);
+    // Everything in the chain but `leaving` is shown.
     const qsizetype at = chain.indexOf(leaving);
     if (at < 0)
         return nullptr;
-    for (qsizetype index = at - 1; index >= 0; --index) {
-        if (chain.at(index)->isVisible())
-            return chain.at(index);
-    }
-    for (qsizetype index = at + 1; index < chain.size(); ++index) {
-        if (chain.at(index)->isVisible())
-            return chain.at(index);
-    }
-    return nullptr;
+    QWidget *before = chain.value(at - 1);
+    return before ? before : chain.value(at + 1);
 }
 
 /// Whether the focused control uses Tab itself: a text editor that takes tabs, a list moving its
