@@ -5,6 +5,7 @@
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/CalendarLook.h"
+#include "views/components/FocusRing.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/PopoverFrame.h"
 #include "views/components/Style.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QtMath>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractTextDocumentLayout>
@@ -23,6 +26,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QSignalBlocker>
+#include <QTableView>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -63,13 +68,65 @@ protected:
 
 } // namespace
 
+namespace {
+
+/// A calendar whose day grid, while the keyboard has brought the focus to it, rings the chosen day (the
+/// one the arrow keys move and Return picks) rather than the whole grid; Tab goes round the month arrows
+/// and the grid.
+class KeyboardCalendar final : public QCalendarWidget
+{
+public:
+    explicit KeyboardCalendar(QWidget *parent) : QCalendarWidget(parent)
+    {
+        m_days = findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+        if (m_days) {
+            m_days->setProperty(FocusRing::drawnByControlProperty, true);
+            // The arrow keys move between the days; Tab leaves the grid for the arrows above it.
+            m_days->setTabKeyNavigation(false);
+            m_days->installEventFilter(this);
+        }
+        for (const QString &name : {u"qt_calendar_prevmonth"_s, u"qt_calendar_nextmonth"_s}) {
+            if (auto *arrow = findChild<QToolButton *>(name))
+                arrow->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Back in the grid after the month arrows turned the page, the keys start from the same day of
+        // the month shown (moving the selection saves nothing), so the ringed day is in view.
+        if (watched == m_days && event->type() == QEvent::FocusIn) {
+            const QDate chosen = selectedDate();
+            if (chosen.year() != yearShown() || chosen.month() != monthShown()) {
+                const QDate first(yearShown(), monthShown(), 1);
+                setSelectedDate(first.addDays(std::min(chosen.day(), first.daysInMonth()) - 1));
+            }
+        }
+        return QCalendarWidget::eventFilter(watched, event);
+    }
+
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
+    {
+        QCalendarWidget::paintCell(painter, rect, date);
+        if (date == selectedDate() && FocusRing::isShown(m_days))
+            FocusRing::paint(*painter, QRectF(rect), dayRingRadius, palette());
+    }
+
+private:
+    static constexpr qreal dayRingRadius = 2;
+    QTableView *m_days = nullptr;
+};
+
+} // namespace
+
 /// The calendar that the review-date button opens on its trailing side.
 class ReviewDatePopover final : public PopoverFrame
 {
 public:
     explicit ReviewDatePopover(QWidget *anchor) : PopoverFrame(anchor, Side::trailing)
     {
-        m_calendar = new QCalendarWidget(this);
+        m_calendar = new KeyboardCalendar(this);
         m_calendar->setGridVisible(false);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setAccessibleName(JournalEditor::tr("Review date"));

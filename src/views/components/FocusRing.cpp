@@ -1,6 +1,7 @@
 #include "views/components/FocusRing.h"
 
 #include "views/components/Accessibility.h"
+#include "views/components/PopoverFrame.h"
 #include "views/components/Style.h"
 
 #include <QAbstractScrollArea>
@@ -278,10 +279,17 @@ private:
 
     void setTarget(QWidget *widget)
     {
+        // A control that draws its own ring draws it, or stops drawing it, at its next paint.
+        if (m_ownRing && m_ownRing != widget)
+            repaint(m_ownRing);
+        m_ownRing = widget && widget->property(FocusRing::drawnByControlProperty).toBool() ? widget : nullptr;
+        if (m_ownRing)
+            repaint(m_ownRing);
         m_target = widget;
-        // Menus and other popups show their current item instead.
-        const bool ringed = m_keyboard && widget && !qobject_cast<QMenu *>(widget) &&
-                            widget->window()->windowType() != Qt::Popup;
+        // Menus and other popups show their current item instead; a popover is a small window of controls.
+        const bool ringed = m_keyboard && widget && !m_ownRing && !qobject_cast<QMenu *>(widget) &&
+                            (widget->window()->windowType() != Qt::Popup ||
+                             qobject_cast<const PopoverFrame *>(widget->window()));
         if (!ringed) {
             if (m_ring)
                 m_ring->follow(nullptr);
@@ -293,7 +301,17 @@ private:
         m_ring->follow(control);
     }
 
+    static void repaint(QWidget *control)
+    {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(control))
+            area->viewport()->update();
+        else
+            control->update();
+    }
+
     QPointer<QWidget> m_target;
+    /// The focused control that draws its own ring.
+    QPointer<QWidget> m_ownRing;
     /// Lives in the window of the control it rings, so it goes with that window.
     QPointer<RingOverlay> m_ring;
     bool m_keyboard = false;

@@ -26,11 +26,16 @@ constexpr int outset = width + gap;
 /// The dynamic property (a number) a control sets to give its ring the control's own corner radius.
 constexpr const char *radiusProperty = "focusRingRadius";
 /// The dynamic property (QMargins) a control sets when what it draws lies inside its bounds by these
-/// margins (room above it that belongs to it): the ring goes round what it draws.
+/// margins (room above it that belongs to it): the ring goes round what it draws. Negative margins put the
+/// ring that much farther out (off a text that starts at the control's edge).
 constexpr const char *marginsProperty = "focusRingMargins";
 /// The dynamic property (true) a control sets whose focus proxy is an editor inside it (a search field
 /// around its text field): the ring goes round the whole control while its editor has the focus.
 constexpr const char *aroundProxyProperty = "focusRingAroundProxy";
+/// The dynamic property (true) a control sets that draws the ring itself, round the part of it the keys
+/// act on (the chosen day of a calendar): no ring goes round the whole control. It draws one while
+/// `isShown` says so, and is repainted (its viewport, for a scroll area) whenever that changes.
+constexpr const char *drawnByControlProperty = "focusRingDrawnByControl";
 
 /// Starts following focus changes for the whole application. Calling it again changes nothing.
 void install(QApplication &application);

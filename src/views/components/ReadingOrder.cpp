@@ -1,5 +1,7 @@
 #include "views/components/ReadingOrder.h"
 
+#include "views/components/PopoverFrame.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -105,6 +107,13 @@ QWidget *controlBeside(QWidget *leaving)
     return before ? before : chain.value(at + 1);
 }
 
+/// Whether `window` is a popup that moves among its own items (a menu, a combo box's list); a popover is a
+/// small window of controls like any other.
+bool isMenuLike(const QWidget *window)
+{
+    return window->windowType() == Qt::Popup && !qobject_cast<const PopoverFrame *>(window);
+}
+
 /// Whether the focused control uses Tab itself: a text editor that takes tabs, a list moving its
 /// current row, a date field moving between its parts.
 bool usesTabItself(const QWidget *widget)
@@ -154,7 +163,7 @@ protected:
             // Handed on once this focus change is through, so everything that follows it sees the last.
             auto *widget = qobject_cast<QWidget *>(watched);
             if (widget && !widget->isWindow() && widget->focusPolicy() == Qt::NoFocus &&
-                widget->window()->windowType() != Qt::Popup)
+                !isMenuLike(widget->window()))
                 QTimer::singleShot(0, widget, [widget] { ReadingOrder::handFocusOn(widget); });
             return false;
         }
@@ -170,7 +179,7 @@ protected:
                                (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (!backwards && key->key() != Qt::Key_Tab)
             return false;
-        if (focus->window()->windowType() == Qt::Popup || usesTabItself(focus))
+        if (isMenuLike(focus->window()) || usesTabItself(focus))
             return false;
         return move(focus, backwards);
     }

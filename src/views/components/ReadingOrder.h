@@ -20,7 +20,8 @@ class QWidget;
 /// or a page that takes no keys at all.
 namespace ReadingOrder {
 
-/// Starts handling Tab and Shift-Tab for every window but popups. Calling it again changes nothing.
+/// Starts handling Tab and Shift-Tab for every window, popovers included, but menus and the other popups
+/// that move among their own items. Calling it again changes nothing.
 void install(QApplication &application);
 /// The controls of `window` that Tab stops at, in reading order: shown, enabled, taking the focus by Tab.
 [[nodiscard]] QList<QWidget *> chain(QWidget *window);

@@ -8,11 +8,14 @@
 #include "views/components/Divider.h"
 #include "views/components/AppNameElision.h"
 #include "views/components/ElidedLabel.h"
+#include "views/components/FocusRing.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -26,6 +29,8 @@ namespace {
 
 constexpr int searchPadding = 8;
 constexpr int searchSpacing = 6;
+/// How much farther out than usual the search's ring is drawn at its leading and trailing edges.
+constexpr int searchRingClearance = 3;
 constexpr int emptyMinimumHeight = 90;
 constexpr int emptySidePadding = 12;
 constexpr QMargins rowPadding{10, 5, 10, 5};
@@ -58,6 +63,17 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
                           static_cast<QWidget *>(plus)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     Accessibility::setElement(this, m_name->text(), {}, QAccessible::Button);
+}
+
+void FullyTrustCandidateRow::keyPressEvent(QKeyEvent *event)
+{
+    // Return adds the app as Space does, as in a list whose row the keys have reached.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void FullyTrustCandidateRow::setCandidate(const FullyTrustCandidate &candidate)
@@ -96,14 +112,17 @@ FullyTrustAppPicker::FullyTrustAppPicker(AppModel &model, QWidget *parent) : QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(searchPadding, searchPadding, searchPadding, searchPadding);
+    // The magnifier and the field, ringed together while the field has the keyboard's focus, the ring
+    // clear of the magnifier and the text.
+    auto *searchBox = new QWidget(this);
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(0, 0, 0, 0);
     searchRow->setSpacing(searchSpacing);
     auto *magnifier = new SymbolView(u"magnifyingglass"_s, Style::color(StyleColor::Secondary, palette()),
-                                     Style::pixelSize(TextStyle::Body), this);
+                                     Style::pixelSize(TextStyle::Body), searchBox);
     Accessibility::hide(magnifier);
     searchRow->addWidget(magnifier);
-    m_search = new QLineEdit(this);
+    m_search = new QLineEdit(searchBox);
     m_search->setFrame(false);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
@@ -111,8 +130,16 @@ FullyTrustAppPicker::FullyTrustAppPicker(AppModel &model, QWidget *parent) : QWi
     m_search->setPlaceholderText(tr("Search apps"));
     m_search->setAccessibleName(tr("Search apps to fully trust"));
     searchRow->addWidget(m_search, 1);
-    column->addLayout(searchRow);
+    searchBox->setFocusProxy(m_search);
+    searchBox->setProperty(FocusRing::aroundProxyProperty, true);
+    searchBox->setProperty(FocusRing::marginsProperty,
+                           QVariant::fromValue(QMargins(-searchRingClearance, 0, -searchRingClearance, 0)));
+    auto *searchPadded = new QVBoxLayout;
+    searchPadded->setContentsMargins(searchPadding, searchPadding, searchPadding, searchPadding);
+    searchPadded->addWidget(searchBox);
+    column->addLayout(searchPadded);
     connect(m_search, &QLineEdit::textEdited, this, &FullyTrustAppPicker::onSearchEdited);
+    connect(m_search, &QLineEdit::returnPressed, this, &FullyTrustAppPicker::onSearchReturn);
 
     column->addWidget(divider(Qt::Horizontal, this));
 
@@ -135,6 +162,10 @@ FullyTrustAppPicker::FullyTrustAppPicker(AppModel &model, QWidget *parent) : QWi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from the search straight to the rows, which bring themselves into view; a row that leaves
+    // with the focus (its app added) hands it back to the search.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    ReadingOrder::setFocusHeir(m_scroll, m_search);
     auto *rowsWidget = new QWidget(m_scroll);
     m_rowLayout = new QVBoxLayout(rowsWidget);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -212,6 +243,14 @@ QList<FullyTrustCandidateRow *> FullyTrustAppPicker::rows() const
             shown.append(row);
     }
     return shown;
+}
+
+void FullyTrustAppPicker::onSearchReturn()
+{
+    // Return adds the one app the search has narrowed the list to; with more, the user picks a row.
+    const QList<FullyTrustCandidateRow *> listed = rows();
+    if (listed.size() == 1)
+        listed.first()->click();
 }
 
 void FullyTrustAppPicker::onSearchEdited(const QString &text)

@@ -19,7 +19,7 @@ class QStackedWidget;
 class QVBoxLayout;
 
 /// One app of the fully-trust picker: its icon, its name and a green plus, the whole row one button whose
-/// accessibility label is the name.
+/// accessibility label is the name. Space and Return press it.
 class FullyTrustCandidateRow final : public QAbstractButton
 {
     Q_OBJECT
@@ -36,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_key;
@@ -45,7 +46,9 @@ private:
 
 /// The content of the "Add an app…" popover: a search field over the apps that can still be made fully
 /// trusted (`AppModel::fullyTrustableApps()`), narrowed by name. A click on an app makes it fully trusted;
-/// the picker stays as it is, and the app leaves the list with the model's next refresh.
+/// the picker stays as it is, and the app leaves the list with the model's next refresh. Tab goes from the
+/// search down the rows; Return in the search adds the app when exactly one is listed, Space or Return on
+/// a row adds its app, and the focus goes back to the search when the row leaves.
 ///
 /// 320 by 360. The search text is the picker's own, empty when it is made; the host makes a new picker for
 /// each opening. Rows are kept by app key across refreshes. Main thread only.
@@ -69,6 +72,7 @@ public:
 
 private:
     void onSearchEdited(const QString &text);
+    void onSearchReturn();
 
     AppModel &m_model;
     QString m_searchText;

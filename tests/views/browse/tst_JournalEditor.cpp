@@ -6,11 +6,13 @@
 #include "model/ShortDate.h"
 #include "views/browse/JournalEditor.h"
 #include "views/components/Accessibility.h"
+#include "views/components/FocusRing.h"
 #include "views/components/HeaderView.h"
 #include "views/components/Style.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
@@ -102,6 +104,46 @@ qreal inkContrast(const QImage &image, const QRect &area)
     return best;
 }
 
+/// Presses `key` as the keyboard gives it: to the popover while one is open, else to `window`.
+void press(QWidget *window, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    QTest::keyClick((popup ? popup : window)->windowHandle(), Qt::Key(key), modifiers);
+}
+
+/// Presses Tab in `window`, at least once, until `control` has the focus; false when it never comes.
+bool tabTo(QWidget *window, const QWidget *control)
+{
+    for (int presses = 0; presses < 60; ++presses) {
+        press(window, Qt::Key_Tab);
+        if (control->hasFocus())
+            return true;
+    }
+    return false;
+}
+
+/// The colours across the left side of the chosen day's cell as the calendar draws it, from its edge in:
+/// the ring, its gap and the day's own fill.
+QList<QColor> acrossChosenDay(QCalendarWidget *calendar)
+{
+    auto *view = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    QModelIndex chosen;
+    const QAbstractItemModel *cells = view->model();
+    for (int row = 0; row < cells->rowCount() && !chosen.isValid(); ++row) {
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            const QModelIndex index = cells->index(row, column);
+            if (view->selectionModel()->isSelected(index))
+                chosen = index;
+        }
+    }
+    const QRect cell = view->visualRect(chosen);
+    const QImage image = view->viewport()->grab().toImage();
+    QList<QColor> colours;
+    for (int x = cell.left(); x < cell.left() + FocusRing::outset + 2; ++x)
+        colours.append(image.pixelColor(x, cell.center().y()));
+    return colours;
+}
+
 /// Counts the paint events a widget receives from its construction on.
 struct PaintCounter : QObject
 {
@@ -129,6 +171,7 @@ private Q_SLOTS:
     void calendarHasTheApplicationsLook();
     void calendarHeaderReadsAsDrawn();
     void calendarKeysMoveReturnPicksEscapeKeeps();
+    void calendarRingsTheChosenDayAndTabGoesRoundItsControls();
     void pickingADaySavesItAndKeepsTheCalendarOpen();
     void reviewLaterWithoutADateShowsTodayAndSavesNothing();
     void anotherStatusKeepsTheEarlierDate();
@@ -394,6 +437,74 @@ void tst_JournalEditor::calendarKeysMoveReturnPicksEscapeKeeps()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!editor->isChoosingReviewDate());
     QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-09T12:30:00Z"_s);
+}
+
+void tst_JournalEditor::calendarRingsTheChosenDayAndTabGoesRoundItsControls()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    scene.model->updateReviewDate(utc(u"2030-05-10T12:30:00Z"_s), grant);
+    QVERIFY(scene.select(grant));
+    JournalEditor *editor = scene.detail->journalEditor();
+    QCalendarWidget *calendar = editor->calendar();
+    auto *days = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+    auto *previous = calendar->findChild<QToolButton *>(u"qt_calendar_prevmonth"_s);
+    auto *next = calendar->findChild<QToolButton *>(u"qt_calendar_nextmonth"_s);
+    QVERIFY(days && previous && next);
+    const QColor accent = Style::color(StyleColor::Accent, calendar->palette());
+    const QColor gap = Style::color(StyleColor::WindowBackground, calendar->palette());
+
+    // Opened with the mouse, the chosen day shows only its fill.
+    QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    const QList<QColor> plain = acrossChosenDay(calendar);
+    QVERIFY(!plain.contains(gap));
+    press(scene.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor->isChoosingReviewDate());
+
+    // Opened from the keyboard, the day the keys act on is ringed, the ring and its gap inside its cell.
+    QVERIFY(tabTo(scene.window.get(), editor->reviewDateButton()));
+    press(scene.window.get(), Qt::Key_Space);
+    QTRY_VERIFY(editor->isChoosingReviewDate());
+    QTRY_COMPARE(QApplication::focusWidget(), days);
+    QVERIFY(FocusRing::isShown(days));
+    QTRY_VERIFY(acrossChosenDay(calendar) != plain);
+    const QList<QColor> ringed = acrossChosenDay(calendar);
+    QCOMPARE(ringed.at(1), accent);
+    QCOMPARE(ringed.at(FocusRing::width), gap);
+    QCOMPARE(ringed.last(), plain.last());
+    // The ring follows the day the arrows move to.
+    press(scene.window.get(), Qt::Key_Right);
+    QCOMPARE(calendar->selectedDate(), QDate(2030, 5, 11));
+    QTRY_COMPARE(acrossChosenDay(calendar).at(FocusRing::width), gap);
+
+    // Tab goes round the month arrows and the days, each ringed; Space on an arrow turns the month.
+    press(scene.window.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), previous);
+    QTRY_COMPARE(FocusRing::shownAround(), previous);
+    press(scene.window.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), next);
+    QTRY_COMPARE(FocusRing::shownAround(), next);
+    press(scene.window.get(), Qt::Key_Space);
+    QCOMPARE(calendar->monthShown(), 6);
+    press(scene.window.get(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), days);
+    QVERIFY(FocusRing::isShown(days));
+    // Back in the days the keys start from the same day of the month now shown, ringed, saved only when
+    // picked.
+    QCOMPARE(calendar->selectedDate(), QDate(2030, 6, 11));
+    QTRY_COMPARE(acrossChosenDay(calendar).at(FocusRing::width), gap);
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-10T12:30:00Z"_s);
+    press(scene.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), next);
+    QVERIFY(!FocusRing::isShown(days));
+
+    // Escape still closes it with the saved date as it was, and the button has the focus again.
+    press(scene.window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor->isChoosingReviewDate());
+    QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-10T12:30:00Z"_s);
+    QTRY_VERIFY(editor->reviewDateButton()->hasFocus());
 }
 
 void tst_JournalEditor::pickingADaySavesItAndKeepsTheCalendarOpen()

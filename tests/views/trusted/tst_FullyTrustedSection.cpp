@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
+#include "views/components/FocusRing.h"
 #include "views/components/FormSection.h"
 #include "views/components/PopoverFrame.h"
 #include "views/components/VisibleTexts.h"
@@ -17,6 +18,7 @@
 
 #include "TrustScene.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -120,6 +122,33 @@ FullyTrustCandidateRow *rowNamed(const FullyTrustAppPicker *picker, const QStrin
     return nullptr;
 }
 
+/// Presses `key` as the keyboard gives it: to the popover while one is open, else to the sheet in front.
+void press(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *window = QApplication::activePopupWidget();
+    if (!window)
+        window = QApplication::activeModalWidget();
+    QVERIFY(window);
+    QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+}
+
+/// Types `text` (plain letters) key by key into whatever has the keyboard's focus.
+void typeKeys(const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), character.toLatin1());
+}
+
+/// The focused control, and whether the keyboard's ring is drawn round it.
+QString focusedName(const FullyTrustAppPicker *picker)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == picker->searchField())
+        return u"search"_s;
+    const auto *row = qobject_cast<const FullyTrustCandidateRow *>(focus);
+    return row ? row->name() : u"elsewhere"_s;
+}
+
 } // namespace
 
 class tst_FullyTrustedSection : public QObject
@@ -136,6 +165,7 @@ private Q_SLOTS:
     void withoutCandidatesThePickerSaysSo();
     void removeTakesTheAppOutAndStoresTheShorterList();
     void reopenedPickerStartsWithAnEmptySearch();
+    void keyboardAloneWalksThePickerAndAdds();
     void appUnknownToTheScanShowsItsKey();
     void iconComesFromAGrantedGrantWhenTheGroupHasNoPath();
     void rowsAreSortedByNameIgnoringCase();
@@ -334,6 +364,66 @@ void tst_FullyTrustedSection::reopenedPickerStartsWithAnEmptySearch()
                       elsewhere->mapTo(scene.sheet, QPoint(2, 2)));
     QTRY_VERIFY(!scene.section()->showPicker());
     QVERIFY(scene.sheet && scene.sheet->isVisible());
+}
+
+void tst_FullyTrustedSection::keyboardAloneWalksThePickerAndAdds()
+{
+    Scene scene;
+    QVERIFY(scene.openSheet());
+    QPushButton *add = scene.section()->addButton();
+    for (int presses = 0; presses < 10 && !add->hasFocus(); ++presses)
+        press(Qt::Key_Tab);
+    QVERIFY(add->hasFocus());
+    press(Qt::Key_Space);
+    QTRY_VERIFY(scene.section()->picker() && scene.section()->picker()->isVisible());
+    FullyTrustAppPicker *picker = scene.section()->picker();
+    QTRY_COMPARE(focusedName(picker), u"search"_s);
+
+    // Return with more than one app listed adds none of them.
+    typeKeys(u"o"_s);
+    QCOMPARE(rowNames(picker), (QStringList{u"Notion"_s, u"Zoom Meet"_s}));
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(scene.storedFullyTrusted(), QStringList());
+
+    // Rows made again by a wider search come after the kept one; Tab still goes down the list as shown,
+    // each row ringed.
+    press(Qt::Key_Backspace);
+    typeKeys(u"zoom"_s);
+    QCOMPARE(rowNames(picker), QStringList{u"Zoom Meet"_s});
+    for (int count = 0; count < 4; ++count)
+        press(Qt::Key_Backspace);
+    QCOMPARE(rowNames(picker), (QStringList{u"Notion"_s, u"Slack"_s, u"Zoom Meet"_s}));
+    const QStringList walk{u"Notion"_s, u"Slack"_s, u"Zoom Meet"_s, u"search"_s, u"Notion"_s};
+    for (const QString &expected : walk) {
+        press(Qt::Key_Tab);
+        QCOMPARE(focusedName(picker), expected);
+        // The search's ring goes round its magnifier too.
+        QTRY_VERIFY(FocusRing::shownAround() == QApplication::focusWidget() ||
+                    (expected == u"search" && FocusRing::shownAround()->isAncestorOf(picker->searchField())));
+    }
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusedName(picker), u"search"_s);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(focusedName(picker), u"Slack"_s);
+
+    // Return on a row adds its app; the row leaves and the focus goes back to the search, ringed.
+    press(Qt::Key_Return);
+    QTRY_COMPARE(rowNames(picker), (QStringList{u"Notion"_s, u"Zoom Meet"_s}));
+    QCOMPARE(scene.storedFullyTrusted(), QStringList{app(u"Slack"_s).id});
+    QTRY_COMPARE(focusedName(picker), u"search"_s);
+    QTRY_VERIFY(FocusRing::shownAround() && FocusRing::shownAround()->isAncestorOf(picker->searchField()));
+
+    // Return in the search adds the one app it lists.
+    typeKeys(u"zo"_s);
+    QCOMPARE(rowNames(picker), QStringList{u"Zoom Meet"_s});
+    press(Qt::Key_Return);
+    QTRY_COMPARE(rowNames(picker), QStringList());
+    QCOMPARE(QSet<QString>(scene.storedFullyTrusted().cbegin(), scene.storedFullyTrusted().cend()),
+             (QSet<QString>{app(u"Slack"_s).id, app(u"Zoom Meet"_s).id}));
+    QVERIFY(picker->isVisible());
+    QCOMPARE(focusedName(picker), u"search"_s);
 }
 
 void tst_FullyTrustedSection::appUnknownToTheScanShowsItsKey()
