@@ -415,6 +415,8 @@ void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches()
     };
     QVERIFY(
         tabTo(*app, [control](QWidget *focus) { return focus == control || control->isAncestorOf(focus); }));
+    // The ring goes round the whole switch, whichever it is, not round the chosen option.
+    QTRY_COMPARE(FocusRing::shownAround(), control);
 
     // Each arrow chooses the option on its side; past the end there is nothing more, and the focus stays.
     const QList<std::pair<Qt::Key, int>> steps{
@@ -425,6 +427,7 @@ void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches()
         QCOMPARE(choice.chosen(*app->model), chosen);
         QVERIFY(focusIn());
         QVERIFY(choice.control(*app) == control);
+        QCOMPARE(FocusRing::shownAround(), control);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "views/components/Buttons.h"
 #include "views/components/EnabledStatePill.h"
 #include "views/components/FocusRing.h"
+#include "views/components/FormSection.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/RowButton.h"
 #include "views/components/RowTag.h"
@@ -295,6 +296,51 @@ std::optional<RingNeighbours> ringNeighbours(const QString &kind, bool onWhite)
     return RingNeighbours{shown.at(middle), shown.at(outside), shown.at(inside)};
 }
 
+/// The ground between a form row's ring and the text the row starts with, in pixels, after Tab brought the
+/// focus to `control` (made as the row's leading control); -1 when no ring showed or no text was found.
+int groundBetweenRingAndText(QWidget *control)
+{
+    QWidget window;
+    window.resize(560, 200);
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(u"Before"_s);
+    column->addWidget(before);
+    auto *section = new FormSection(u"Notifications"_s);
+    section->addRow(control);
+    column->addWidget(section);
+    column->addStretch(1);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        return -1;
+    const QColor ground = Style::color(StyleColor::TextBackground);
+    const QImage plain = window.grab().toImage();
+    const QPoint origin = control->mapTo(&window, QPoint(0, 0));
+    // The text's leading edge: the first column of the control with ink that reads as text (a button's
+    // bezel is fainter).
+    int text = -1;
+    for (int x = 0; x < control->width() && text < 0; ++x) {
+        for (int y = 0; y < control->height(); ++y) {
+            if (Style::contrastRatio(plain.pixelColor(origin + QPoint(x, y)), ground) >= textRatio) {
+                text = origin.x() + x;
+                break;
+            }
+        }
+    }
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    if (text < 0 || !QTest::qWaitFor([control] { return FocusRing::shownAround() == control; }))
+        return -1;
+    // Back from the text along the control's middle to the ring.
+    const QImage ringed = window.grab().toImage();
+    const int y = origin.y() + control->height() / 2;
+    for (int x = text - 1; x >= 0; --x) {
+        const QColor pixel = ringed.pixelColor(x, y);
+        if (pixel.blue() > pixel.red() + 40)
+            return text - x - 1;
+    }
+    return -1;
+}
+
 /// A detail row's chevron button as drawn on `ground`: its darkest pixel, the glyph's strongest stroke.
 QColor chevronInk(const QColor &ground)
 {
@@ -339,6 +385,8 @@ private Q_SLOTS:
     void badgesLookTheSameOnASelectedRow();
     void ringAfterTabNotAfterClick_data();
     void ringAfterTabNotAfterClick();
+    void ringStandsClearOfTheText_data();
+    void ringStandsClearOfTheText();
     void ringOnlyWhereTheKeyboardMovedTheFocus_data();
     void ringOnlyWhereTheKeyboardMovedTheFocus();
     void hiddenControlHandsTheFocusToTheListAroundIt_data();
@@ -571,6 +619,23 @@ void tst_Legibility::ringAfterTabNotAfterClick()
     QVERIFY(!FocusRing::isShown(control));
     QTRY_VERIFY(!frameShown(control));
     QVERIFY(!ringBeside(control));
+}
+
+void tst_Legibility::ringStandsClearOfTheText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("button") << u"button"_s;
+    QTest::addRow("switch row") << u"switch"_s;
+}
+
+void tst_Legibility::ringStandsClearOfTheText()
+{
+    QFETCH(QString, kind);
+    QWidget *control = kind == u"switch" ? static_cast<QWidget *>(new ToggleSwitch(u"Notify me"_s))
+                                         : new QPushButton(u"Send test notification"_s);
+    // The ring and its one-pixel gap, then some ground, as round a button's title: never the gap alone.
+    const int ground = groundBetweenRingAndText(control);
+    QVERIFY2(ground >= 5, qPrintable(QString::number(ground)));
 }
 
 void tst_Legibility::ringOnlyWhereTheKeyboardMovedTheFocus_data()

@@ -207,6 +207,9 @@ JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *paren
     m_note->setFixedHeight(linesHeight);
     m_noteFrame->setFixedHeight(std::max(linesHeight + 2 * notePadding, noteMinimumHeight));
     m_noteFrame->setFocusProxy(m_note);
+    // The ring goes round the box, clear of the text, as round a search field.
+    m_noteFrame->setProperty(FocusRing::aroundProxyProperty, true);
+    m_noteFrame->setProperty(FocusRing::radiusProperty, noteCornerRadius);
     connect(m_note, &QPlainTextEdit::textChanged, this, &JournalEditor::onNoteEdited);
 
     auto *column = new QVBoxLayout(this);

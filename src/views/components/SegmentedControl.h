@@ -8,7 +8,9 @@ class QButtonGroup;
 
 /// The platform's segmented picker: a row of segments of which exactly one is chosen. Its width is its
 /// segments' natural width; the segment texts are shown as given. Each segment is a checkable button, so
-/// assistive technology reads its text and whether it is chosen. Main thread only.
+/// assistive technology reads its text and whether it is chosen. The keyboard reaches the control as one
+/// stop, ringed whole as the two-way switch is, and Left and Right choose the segment beside the chosen
+/// one as a click on it does. Main thread only.
 class SegmentedControl final : public QWidget
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ public:
 Q_SIGNALS:
     /// The user chose segment `index` (also when it was already chosen).
     void activated(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QButtonGroup *m_group = nullptr;

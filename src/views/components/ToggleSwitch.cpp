@@ -1,7 +1,9 @@
 #include "views/components/ToggleSwitch.h"
 
+#include "views/components/FocusRing.h"
 #include "views/components/Style.h"
 
+#include <QMargins>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int labelSpacing = 16;
 constexpr qreal knobInset = 1.5;
+/// How much farther out than usual the ring is drawn at the leading and trailing edges.
+constexpr int ringClearance = 5;
 
 } // namespace
 
@@ -44,6 +48,10 @@ ToggleSwitch::ToggleSwitch(const QString &label, QWidget *parent) : QCheckBox(la
     // Reached by Tab; a click does not take the focus, so the focus ring means the keyboard.
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The label starts at the control's edge: the ring stands off it into the row's margin, as clear of
+    // the text as a button's ring is of its title.
+    setProperty(FocusRing::marginsProperty,
+                QVariant::fromValue(QMargins(-ringClearance, 0, -ringClearance, 0)));
 }
 
 QRect ToggleSwitch::switchRect() const

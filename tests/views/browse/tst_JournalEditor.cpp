@@ -182,6 +182,7 @@ private Q_SLOTS:
     void placeholderAndHintFollowTheGrant();
     void shownPlaceholderIsRepaintedForTheNextGrant();
     void noteFieldKeepsSevenLines();
+    void noteFieldIsRingedRoundItsBox();
     void failedSaveKeepsTheTypedText();
     void refreshWritesNothing();
 };
@@ -780,6 +781,18 @@ void tst_JournalEditor::noteFieldKeepsSevenLines()
     QVERIFY2(eighth.top() >= note->viewport()->height(),
              qPrintable(u"line 8 starts at %1 in a %2 high field"_s.arg(eighth.top())
                             .arg(note->viewport()->height())));
+}
+
+void tst_JournalEditor::noteFieldIsRingedRoundItsBox()
+{
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    QPlainTextEdit *note = scene.detail->journalEditor()->noteField();
+    // Round the box the text sits in with its padding, not round the text itself.
+    QVERIFY(tabTo(scene.window.get(), note));
+    QTRY_COMPARE(FocusRing::shownAround(), note->parentWidget());
 }
 
 void tst_JournalEditor::failedSaveKeepsTheTypedText()
