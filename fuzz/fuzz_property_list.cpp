@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (const auto bundle = Bundle::load(root.root(), appex)) {
         (void)bundle->bundleIdentifier();
-        (void)bundle->executablePath();
+        // Whatever the Info.plist names, the main executable is a file of the bundle's executable folder.
+        static const QString executableFolder = appex + u"/Contents/MacOS/"_s;
+        if (const std::optional<QString> executable = bundle->executablePath()) {
+            const QString name = executable->mid(executableFolder.size());
+            if (!executable->startsWith(executableFolder) || name.isEmpty() || name.contains(u'/')
+                || name == u"."_s || name == u".."_s)
+                std::abort();
+        }
         (void)bundle->string(u"CFBundleName"_s);
         (void)bundle->boolean(u"TQAppStoreMode"_s);
     }

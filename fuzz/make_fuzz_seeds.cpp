@@ -471,6 +471,9 @@ Seeds propertyListSeeds()
                   identifierDict("<key>CFBundleIdentifier</key><string>com.example.first</string>"
                                  "<key>CFBundleExecutable</key><string>Fuzz</string>"
                                  "<key>CFBundleIdentifier</key><string>com.example.last</string>")});
+    // An executable name that would lead out of the bundle.
+    seeds.append({u"executable-escapes.xml"_s,
+                  identifierDict("<key>CFBundleExecutable</key><string>../../../../etc/shadow</string>")});
     seeds.append(
         {u"identifier-integer.xml"_s, identifierDict("<key>CFBundleIdentifier</key><integer>7</integer>")});
     seeds.append(

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
@@ -155,18 +156,33 @@ void JournalStore::save()
     write(boundedEncoding(m_entries));
 }
 
-QByteArray JournalStore::boundedEncoding(const QHash<QString, JournalEntry> &entries)
+QByteArray JournalStore::boundedEncoding(const QHash<QString, JournalEntry> &entries, qsizetype editedKeys)
 {
     QByteArray bytes = encode(entries);
-    if (bytes.size() > maximumFileSize) {
-        const QLocale c = QLocale::c();
-        throw StoreError(
-            StoreError::fileDomain.toString(), int(QFileDevice::WriteError),
-            tr("The journal was not saved: it would hold %1, and a journal holds at most %2. "
-               "Shorten a long note.")
-                .arg(c.formattedDataSize(bytes.size(), 0), c.formattedDataSize(maximumFileSize, 0)));
+    if (bytes.size() <= maximumFileSize)
+        return bytes;
+    const QLocale c = QLocale::c();
+    const QString size = c.formattedDataSize(bytes.size(), 0);
+    const QString bound = c.formattedDataSize(maximumFileSize, 0);
+    qsizetype noteLength = 0;
+    for (const JournalEntry &entry : entries)
+        noteLength += entry.note.size();
+    QString text;
+    // Notes are what the user can shorten; when they are not most of it, the size comes from the number of
+    // entries, which a selection of many thousands of permissions adds at once.
+    if (noteLength * 2 >= bytes.size()) {
+        text = tr("The journal was not saved: it would hold %1, and a journal holds at most %2. "
+                  "Shorten a long note.")
+                   .arg(size, bound);
+    } else if (editedKeys > 1) {
+        text = tr("The journal was not saved: too many permissions are selected. With the %1 selected, it "
+                  "would hold %2, and a journal holds at most %3. Select fewer permissions.")
+                   .arg(QString::number(editedKeys), size, bound);
+    } else {
+        text = tr("The journal was not saved: its %1 entries would take %2, and a journal holds at most %3.")
+                   .arg(QString::number(entries.size()), size, bound);
     }
-    return bytes;
+    throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::WriteError), text);
 }
 
 void JournalStore::write(const QByteArray &bytes)
@@ -219,10 +235,19 @@ void JournalStore::upsertEntries(const QList<Edit> &edits)
     // Built aside and taken only once written: a failed save leaves no part of the batch behind.
     QHash<QString, JournalEntry> entries = m_entries;
     entries.reserve(entries.size() + edits.size());
-    for (const Edit &edit : edits)
+    QSet<QString> editedKeys;
+    for (const Edit &edit : edits) {
         entries.insert(edit.key, edited(entries, edit, now));
-    write(boundedEncoding(entries));
+        editedKeys.insert(edit.key);
+    }
+    write(boundedEncoding(entries, editedKeys.size()));
     m_entries = std::move(entries);
+}
+
+void JournalStore::restore(const QHash<QString, JournalEntry> &entries)
+{
+    write(boundedEncoding(entries));
+    m_entries = entries;
 }
 
 void JournalStore::reset()

@@ -78,13 +78,18 @@ public:
     /// when the save throws, none (the entries stay exactly as they were). Of two edits of one key the
     /// later wins; no edits write nothing.
     void upsertEntries(const QList<Edit> &edits);
+    /// Puts back `entries`, as `entries()` gave them before an edit, and saves them; when the save throws,
+    /// the entries stay as they were, as in the file.
+    void restore(const QHash<QString, JournalEntry> &entries);
     /// Empties the journal and removes the file; the entries stay empty when the removal fails.
     void reset();
 
 private:
     [[nodiscard]] static QByteArray encode(const QHash<QString, JournalEntry> &entries);
-    /// `encode(entries)`; throws, writing nothing, when that holds more than `maximumFileSize` bytes.
-    [[nodiscard]] static QByteArray boundedEncoding(const QHash<QString, JournalEntry> &entries);
+    /// `encode(entries)`; throws, writing nothing, when that holds more than `maximumFileSize` bytes, with
+    /// advice that fits the cause: long notes, or the `editedKeys` of one batch (0 for no batch).
+    [[nodiscard]] static QByteArray boundedEncoding(const QHash<QString, JournalEntry> &entries,
+                                                    qsizetype editedKeys = 0);
     /// Writes the encoded entries, setting aside first an unreadable file still in place.
     void write(const QByteArray &bytes);
     /// Renames the file that failed to load; returns the load error with what became of the file.

@@ -480,7 +480,8 @@ public:
     /// Also sets the status to "review later".
     void updateReviewDate(const QDateTime &reviewDate, const Grant &grant);
     /// Marks the grants expected in one journal save (all of them, or none when it fails), then accepts
-    /// those that changed in one baseline write; false when a save or the acceptance failed or was refused.
+    /// those that changed in one baseline write; when that write fails, the journal is put back as it was.
+    /// False when a save or the acceptance failed or was refused.
     bool markExpected(const QList<Grant> &grants);
     /// Accepts the changes of the given journal keys into the reviewed baseline; true also when
     /// none of them is changed.
@@ -696,6 +697,12 @@ private:
     void saveJournal(const std::function<void()> &write);
     /// The guard of both review markings: sets the refusal text and returns false while blocked.
     bool reviewMarkingAllowed(const QString &blockedText);
+    /// `markReviewed(keys)` past its guard: false, with the snapshot error, when the baseline was not
+    /// written.
+    bool acceptChanges(const QSet<QString> &keys);
+    /// Puts the journal back to `entries` (the store's before a failed marking), in memory and in the file;
+    /// when that cannot be saved, the journal error says what stays.
+    void restoreJournal(const JournalEntries &entries);
     /// Clears the selection when the selected grant of the scan has one of the journal keys.
     void clearSelectionAmong(const QSet<QString> &journalKeys);
     [[nodiscard]] bool isEverydayVisible(const Grant &grant) const;

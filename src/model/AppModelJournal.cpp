@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int reviewLaterDays = 90;
+constexpr QStringView changesBlockedText = u"Resolve scan issues before marking changes reviewed.";
 
 /// The current entry with a new status; a first "review later" gets a date.
 JournalStore::Edit withStatus(const JournalEntry &current, JournalStatus status)
@@ -76,6 +77,7 @@ bool AppModel::markExpected(const QList<Grant> &grants)
         keys.insert(edits.constLast().key);
     }
     // One write for all the grants: every status is saved, or none.
+    const JournalEntries unmarked = m_journalStore->entries();
     if (!edits.isEmpty())
         saveJournal([&] { m_journalStore->upsertEntries(edits); });
     if (m_journalError)
@@ -84,11 +86,33 @@ bool AppModel::markExpected(const QList<Grant> &grants)
     QSet<QString> changed(m_changeMarkers.keyBegin(), m_changeMarkers.keyEnd());
     for (const GrantSnapshotEntry &removed : std::as_const(m_removedGrants))
         changed.insert(removed.key);
-    if (changed.intersects(keys) && !markReviewed(keys))
-        return false;
+    if (changed.intersects(keys)) {
+        // Refused, the statuses stay saved: the changes can be accepted once the scan issues are gone.
+        if (!reviewMarkingAllowed(changesBlockedText.toString()))
+            return false;
+        // Failed, they go: a status of Expected beside a change still listed would say it was reviewed.
+        if (!acceptChanges(keys)) {
+            restoreJournal(unmarked);
+            return false;
+        }
+    }
 
     clearSelectionAmong(keys);
     return true;
+}
+
+void AppModel::restoreJournal(const JournalEntries &entries)
+{
+    try {
+        m_journalStore->restore(entries);
+    } catch (const StoreError &error) {
+        const StoreError stays = error.withNote(
+            u"The permissions just marked Expected stay so in the journal, though their changes were not "
+            "marked reviewed."_s);
+        setJournalError(u"Journal save failed: "_s + stays.printedForm());
+        return;
+    }
+    setJournalEntries(m_journalStore->entries());
 }
 
 void AppModel::clearSelectionAmong(const QSet<QString> &journalKeys)
@@ -116,9 +140,11 @@ bool AppModel::reviewMarkingAllowed(const QString &blockedText)
 
 bool AppModel::markReviewed(const QSet<QString> &keys)
 {
-    if (!reviewMarkingAllowed(u"Resolve scan issues before marking changes reviewed."_s))
-        return false;
+    return reviewMarkingAllowed(changesBlockedText.toString()) && acceptChanges(keys);
+}
 
+bool AppModel::acceptChanges(const QSet<QString> &keys)
+{
     QSet<QString> accepted;
     for (const QString &key : keys) {
         if (m_changeMarkers.contains(key))

@@ -106,11 +106,18 @@ std::optional<QString> Bundle::bundleIdentifier() const
 
 std::optional<QString> Bundle::executablePath() const
 {
+    // A name such as "../../../../etc/shadow" would have the signature check read any file it can.
     const std::optional<QString> name = string(u"CFBundleExecutable"_s);
-    if (!name || name->isEmpty())
+    if (!name || !isPlainFileName(*name))
         return std::nullopt;
     const QString folder = m_contentsLayout ? u"Contents/MacOS"_s : QString();
     return SystemRoot::join(folder.isEmpty() ? m_path : SystemRoot::join(m_path, folder), *name);
+}
+
+bool Bundle::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && name != u"."_s
+           && name != u".."_s;
 }
 
 QString displayNameAtPath(const QString &logicalPath)

@@ -59,9 +59,14 @@ public:
     [[nodiscard]] std::optional<bool> boolean(const QString &key) const;
     /// "CFBundleIdentifier", cut to the length of `BoundedText`.
     [[nodiscard]] std::optional<QString> bundleIdentifier() const;
-    /// The logical path of the main executable named by "CFBundleExecutable"; absent without that key.
-    /// The file itself may be missing.
+    /// The logical path of the main executable named by "CFBundleExecutable" in the bundle's executable
+    /// folder; absent without that key or when it is no plain file name (see `isPlainFileName`). The file
+    /// itself may be missing.
     [[nodiscard]] std::optional<QString> executablePath() const;
+
+    /// Whether a name from an Info.plist names a file of the folder it is looked up in, and nothing
+    /// beyond it: not empty, no "/" (nor a NUL, which would end the path early), not "." or "..".
+    [[nodiscard]] static bool isPlainFileName(const QString &name);
 
 private:
     QString m_path;

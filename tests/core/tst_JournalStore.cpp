@@ -80,6 +80,8 @@ private Q_SLOTS:
     void fullDiskKeepsTheFileWhole();
     void journalTooLargeIsNotWritten();
     void upsertEntriesSavesOnce();
+    void journalTooLargeSaysWhy_data();
+    void journalTooLargeSaysWhy();
     void failedUpsertEntriesKeepNone_data();
     void failedUpsertEntriesKeepNone();
     void reset();
@@ -526,6 +528,48 @@ void tst_JournalStore::upsertEntriesSavesOnce()
     JournalStore reread(setup.folder, SystemRoot());
     reread.load();
     QCOMPARE(reread.entries(), expected);
+}
+
+void tst_JournalStore::journalTooLargeSaysWhy_data()
+{
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<int>("noteLength"); // of the first edit's note; the others have none
+    QTest::addColumn<QString>("advice");
+    QTest::addColumn<QString>("notAdvised");
+    const QString fewer = u"Select fewer permissions."_s;
+    const QString shorter = u"Shorten a long note."_s;
+    // About 250 bytes an entry without a note: 70,000 of them, as the TCC reader can list, pass the bound.
+    QTest::addRow("many permissions, no notes") << 70000 << 0 << fewer << shorter;
+    QTest::addRow("many permissions, one short note") << 70000 << 200 << fewer << shorter;
+    QTest::addRow("one long note") << 1 << int(JournalStore::maximumFileSize) << shorter << fewer;
+    QTest::addRow("two permissions, one long note")
+        << 2 << int(JournalStore::maximumFileSize) << shorter << fewer;
+}
+
+void tst_JournalStore::journalTooLargeSaysWhy()
+{
+    QFETCH(int, edits);
+    QFETCH(int, noteLength);
+    QFETCH(QString, advice);
+    QFETCH(QString, notAdvised);
+    Setup setup;
+    QList<JournalStore::Edit> batch;
+    for (int i = 0; i < edits; ++i) {
+        batch.append({grantOf(u"kTCCServiceCamera"_s, u"com.example.app%1"_s.arg(i)).journalKey(),
+                      i == 0 ? QString(noteLength, u'n') : QString(), JournalStatus::Expected, std::nullopt});
+    }
+    try {
+        setup.store.upsertEntries(batch);
+        QFAIL("the save should fail");
+    } catch (const StoreError &error) {
+        const QString text = error.localizedDescription();
+        QVERIFY2(text.contains(advice) && !text.contains(notAdvised), qPrintable(text));
+        QVERIFY2(text.contains(u"at most 16 MiB"_s), qPrintable(text));
+        if (edits > 2)
+            QVERIFY2(text.contains(u"With the 70000 selected"_s), qPrintable(text));
+    }
+    QVERIFY(setup.store.entries().isEmpty());
+    QVERIFY(!QFileInfo::exists(setup.store.fileURL()));
 }
 
 void tst_JournalStore::failedUpsertEntriesKeepNone_data()

@@ -16,6 +16,9 @@ const auto camera = u"kTCCServiceCamera"_s;
 const auto microphone = u"kTCCServiceMicrophone"_s;
 const auto fdaText = u"Grant Full Disk Access first. There isn't any permission data to save as a baseline yet."_s;
 
+/// How many bytes an entry's status takes less as "expected" than as "reviewLater".
+constexpr int shrinkOfMarking = 3;
+
 const ScanIssue unreadableUserDatabase{u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s,
                                        u"authorization denied"_s, std::nullopt};
 const ScanIssue corruptSystemDatabase{u"/Library/Application Support/com.apple.TCC/TCC.db"_s,
@@ -55,6 +58,8 @@ private Q_SLOTS:
     void markExpectedAcceptsChangedGrantsAndClearsTheSelection();
     void markExpectedSavesEachFileOnce();
     void markExpectedOnAFullDiskSavesNoStatus();
+    void markExpectedSavesNoStatusWhenTheBaselineFails_data();
+    void markExpectedSavesNoStatusWhenTheBaselineFails();
     void markExpectedIsRefusedWhileScanIssuesBlock_data();
     void markExpectedIsRefusedWhileScanIssuesBlock();
     void markExpectedOfNothingDependsOnTheJournalMessage();
@@ -249,6 +254,75 @@ void tst_JournalEdits::markExpectedOnAFullDiskSavesNoStatus()
     // With room, all of it is saved, more than the full disk would have taken.
     QVERIFY(m_model->markExpected(grants));
     QVERIFY(readLocalFile(dataFile(u"Journal.json"_s)).size() > before.size() + room);
+}
+
+void tst_JournalEdits::markExpectedSavesNoStatusWhenTheBaselineFails_data()
+{
+    // What stops the baseline: a folder in its place, or a disk that takes files up to the size of the
+    // journal as it was, or only up to that of the journal of the marked statuses.
+    QTest::addColumn<bool>("folderAtBaseline");
+    QTest::addColumn<QString>("diskTakes");
+    QTest::addColumn<bool>("restored");
+    QTest::addRow("folder at LastScan.json") << true << u"anything"_s << true;
+    QTest::addRow("disk full for the baseline") << false << u"the journal as it was"_s << true;
+    QTest::addRow("disk full for the baseline and the journal as it was")
+        << false << u"the marked journal"_s << false;
+}
+
+void tst_JournalEdits::markExpectedSavesNoStatusWhenTheBaselineFails()
+{
+    QFETCH(bool, folderAtBaseline);
+    QFETCH(QString, diskTakes);
+    QFETCH(bool, restored);
+    const QList<Grant> grants = changedGrants(300, *m_model);
+    // "reviewLater" is longer than "expected": the journal of the marked statuses is the smaller one, so a
+    // disk can take it but not the journal as it was.
+    for (const Grant &grant : grants)
+        m_model->updateStatus(JournalStatus::ReviewLater, grant);
+    QVERIFY(!m_model->journalError());
+    const AppModel::JournalEntries entries = m_model->journalEntries();
+    const QByteArray before = readLocalFile(dataFile(u"Journal.json"_s));
+    const qint64 marked = before.size() - qint64(grants.size()) * shrinkOfMarking;
+    if (folderAtBaseline)
+        QVERIFY(QDir().mkpath(dataFile(u"LastScan.json"_s)));
+    {
+        std::optional<FileSizeLimit> full;
+        if (diskTakes != u"anything"_s) {
+            const qint64 limit = diskTakes == u"the marked journal"_s ? marked : before.size();
+            QVERIFY(full.emplace(rlim_t(limit)).holds());
+        }
+        QVERIFY(!m_model->markExpected(grants));
+    }
+    QVERIFY(m_model->snapshotError());
+    QVERIFY2(m_model->snapshotError()->startsWith(u"Snapshot failed: "_s),
+             qPrintable(*m_model->snapshotError()));
+    QCOMPARE(QFileInfo(dataFile(u"LastScan.json"_s)).isDir(), folderAtBaseline);
+    QVERIFY(folderAtBaseline || !QFile::exists(dataFile(u"LastScan.json"_s)));
+    QCOMPARE(m_model->changeMarkers().size(), grants.size());
+
+    JournalStore written(m_fixture->dataFolder.path(), SystemRoot());
+    written.load();
+    // What is shown is what the file holds.
+    QCOMPARE(written.entries().size(), m_model->journalEntries().size());
+    for (const JournalEntry &entry : m_model->journalEntries())
+        QCOMPARE(written.entries().value(entry.key).status, entry.status);
+    if (restored) {
+        QVERIFY(!m_model->journalError());
+        QCOMPARE(m_model->journalEntries(), entries);
+        QCOMPARE(readLocalFile(dataFile(u"Journal.json"_s)), before);
+    } else {
+        // What stays is said.
+        QVERIFY(m_model->journalError());
+        QVERIFY2(m_model->journalError()->startsWith(u"Journal save failed: Error Domain="_s)
+                     && m_model->journalError()->contains(u"File too large"_s)
+                     && m_model->journalError()->contains(
+                         u"The permissions just marked Expected stay so in the journal, though their changes "
+                         "were not marked reviewed."_s),
+                 qPrintable(*m_model->journalError()));
+        QCOMPARE(readLocalFile(dataFile(u"Journal.json"_s)).size(), marked);
+        for (const JournalEntry &entry : m_model->journalEntries())
+            QCOMPARE(entry.status, JournalStatus::Expected);
+    }
 }
 
 void tst_JournalEdits::markExpectedIsRefusedWhileScanIssuesBlock_data()

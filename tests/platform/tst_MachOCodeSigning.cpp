@@ -273,6 +273,8 @@ void tst_MachOCodeSigning::createStaticCode_data()
     QFile::remove(m_fixture.local(u"/Applications/MissingExecutable.app/Contents/MacOS/MissingExecutable"_s));
     m_fixture.makeApp(u"/Applications/Script.app"_s, u"com.example.script"_s);
     writeExecutable(u"plain"_s, "#!/bin/sh\n");
+    m_fixture.writePlist(u"/Applications/Escape.app/Contents/Info.plist"_s,
+                         QVariantMap{{u"CFBundleExecutable"_s, u"../../../../usr/local/bin/plain"_s}});
 
     QTest::addRow("nothing there") << u"/Applications/Nothing.app"_s << CodeSigningStatus::staticCodeNotFound;
     QTest::addRow("folder without Info.plist")
@@ -281,6 +283,8 @@ void tst_MachOCodeSigning::createStaticCode_data()
         << u"/Applications/NoExecutableKey.app"_s << CodeSigningStatus::noMainExecutable;
     QTest::addRow("executable missing")
         << u"/Applications/MissingExecutable.app"_s << CodeSigningStatus::noMainExecutable;
+    QTest::addRow("executable named outside the bundle")
+        << u"/Applications/Escape.app"_s << CodeSigningStatus::noMainExecutable;
     QTest::addRow("bundle") << u"/Applications/Script.app"_s << CodeSigning::Status(0);
     QTest::addRow("single file") << u"/usr/local/bin/plain"_s << CodeSigning::Status(0);
 }

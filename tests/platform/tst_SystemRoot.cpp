@@ -34,6 +34,8 @@ private Q_SLOTS:
     void walkSkipsHiddenAndDescendants();
     void walkReportsUnreadableFolders();
     void bundleValues();
+    void bundleExecutableNames_data();
+    void bundleExecutableNames();
     void bundleFailures_data();
     void bundleFailures();
     void bundleIdentifierOfEachLayout_data();
@@ -225,6 +227,42 @@ void tst_SystemRoot::bundleValues()
     QCOMPARE(bundle->string(u"LSUIElement"_s), std::nullopt);
     QCOMPARE(displayNameAtPath(u"/Applications/Foo.app"_s), u"Foo"_s);
     QCOMPARE(displayNameAtPath(u"/usr/bin/tool"_s), u"tool"_s);
+}
+
+void tst_SystemRoot::bundleExecutableNames_data()
+{
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<QString>>("executable");
+    const auto none = std::optional<QString>();
+    const QString app = u"/Applications/Foo.app"_s;
+    const QString flat = u"/Library/Flat.bundle"_s;
+    QTest::addRow("plain name") << app << u"Foo"_s << std::optional<QString>(app + u"/Contents/MacOS/Foo"_s);
+    QTest::addRow("name with spaces and dots")
+        << app << u"Foo Helper..x"_s << std::optional<QString>(app + u"/Contents/MacOS/Foo Helper..x"_s);
+    QTest::addRow("flat bundle") << flat << u"Flat"_s << std::optional<QString>(flat + u"/Flat"_s);
+    QTest::addRow("empty") << app << QString() << none;
+    QTest::addRow("dot") << app << u"."_s << none;
+    QTest::addRow("dot dot") << app << u".."_s << none;
+    QTest::addRow("up and out of the bundle") << app << u"../../../../etc/shadow"_s << none;
+    QTest::addRow("up out of a flat bundle") << flat << u"../../etc/shadow"_s << none;
+    QTest::addRow("absolute path") << app << u"/etc/shadow"_s << none;
+    QTest::addRow("into a subfolder") << app << u"Helpers/Foo"_s << none;
+    QTest::addRow("trailing slash") << app << u"Foo/"_s << none;
+    QTest::addRow("NUL before a dot dot") << app << (u"..\0x"_s) << none;
+}
+
+void tst_SystemRoot::bundleExecutableNames()
+{
+    QFETCH(QString, bundle);
+    QFETCH(QString, name);
+    QFETCH(std::optional<QString>, executable);
+    FixtureRoot fixture;
+    const QString infoPlist = bundle.endsWith(u".app"_s) ? u"/Contents/Info.plist"_s : u"/Info.plist"_s;
+    fixture.writePlist(bundle + infoPlist, QVariantMap{{u"CFBundleExecutable"_s, name}});
+    const auto loaded = Bundle::load(fixture.root(), bundle);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->executablePath(), executable);
 }
 
 void tst_SystemRoot::bundleFailures_data()

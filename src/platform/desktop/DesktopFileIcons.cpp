@@ -12,13 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// A name from an Info.plist, accepted only as a file name in the Resources folder: it must not lead
-/// anywhere else.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && name != u"."_s && name != u".."_s;
-}
-
 /// The most of an icon file that is read: a real one holds a few megabytes; one that claims more (a sparse
 /// file of terabytes costs no disk) would be read whole into memory.
 constexpr qint64 maxIconFileSize = qint64(32) << 20;
@@ -67,8 +60,9 @@ QIcon DesktopFileIcons::ownIcon(const Bundle &bundle) const
                                   ? SystemRoot::join(plistFolder, u"Resources"_s)
                                   : plistFolder;
     for (const QString &key : {u"CFBundleIconFile"_s, u"CFBundleIconName"_s}) {
+        // A name in the Resources folder only: it must not lead anywhere else.
         const std::optional<QString> name = bundle.string(key);
-        if (!name || !isPlainFileName(*name))
+        if (!name || !Bundle::isPlainFileName(*name))
             continue;
         const QString file = QFileInfo(*name).suffix().isEmpty() ? *name + u".icns"_s : *name;
         const QIcon icon = iconFile(m_root, SystemRoot::join(resources, file));
