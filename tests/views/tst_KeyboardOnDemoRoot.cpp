@@ -1,15 +1,21 @@
 // The application's window on a fresh demo root, walked with the keyboard alone: Tab to a control, Space to
 // act, the dialogs answered by key. After an action that takes its row away, the focus is on the list the
-// row stood in, never on another row's button; the two-way switches choose with the arrow keys.
+// row stood in, never on another row's button, and the row the list selects is the one its detail shows,
+// in view, with Down moving on from it; a chevron that opens another page leaves the focus on that page;
+// the two-way switches choose with the arrow keys.
 
 #include "views/browse/AppDetailPane.h"
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppLinkRow.h"
+#include "views/browse/AppListPane.h"
 #include "views/browse/DetailView.h"
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionLinkRow.h"
+#include "views/browse/PermissionListPane.h"
 #include "views/components/FocusRing.h"
 #include "views/components/FormSection.h"
+#include "views/components/ListRows.h"
+#include "views/components/SearchField.h"
 #include "views/components/SegmentedControl.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/extensions/ExtensionListPane.h"
@@ -28,11 +34,14 @@
 #include "FixtureRoot.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <functional>
 
@@ -56,6 +65,30 @@ struct RowAction
     std::function<QWidget *(const DemoApplication &)> list;
 };
 
+/// A page with a list and a detail, as the user sees it: the list, the keys of its rows in order, the row
+/// selected in it and the item the detail shows (none while none is).
+struct ListAndDetail
+{
+    std::function<QAbstractItemView *(const DemoApplication &)> list;
+    std::function<QStringList(const DemoApplication &)> rows;
+    std::function<std::optional<QString>(const DemoApplication &)> selected;
+    std::function<std::optional<QString>(const DemoApplication &)> shown;
+};
+
+/// One walk through a row action on such a page: what is set up, the control Tab stops at (none: Tab only
+/// to the list) and the dialog buttons chosen after Space; then the control that should hold the focus
+/// and the row that should be selected and shown (none: no row).
+struct ListWalk
+{
+    SidebarItem page = SidebarItem::apps;
+    ListAndDetail view;
+    std::function<bool(DemoApplication &)> prepare;
+    std::function<bool(QWidget *)> control;
+    QStringList answers;
+    std::function<QWidget *(const DemoApplication &)> focus;
+    std::function<std::optional<QString>(const DemoApplication &)> shown;
+};
+
 /// One of the window's two-way choices: the page (in the full workspace or focused), the control, the
 /// model's value with the first option chosen and with the second.
 struct Choice
@@ -69,6 +102,7 @@ struct Choice
 } // namespace
 
 Q_DECLARE_METATYPE(RowAction)
+Q_DECLARE_METATYPE(ListWalk)
 Q_DECLARE_METATYPE(Choice)
 
 namespace {
@@ -93,6 +127,17 @@ std::unique_ptr<DemoApplication> showPage(DemoRoot &demo, SidebarItem page, bool
     // Keys reach the window once it is active.
     if (!QTest::qWaitForWindowActive(app->window.get()))
         return nullptr;
+    return app;
+}
+
+/// The application showing `page` as `showPage` does, with `prepare` done; null when either failed.
+std::unique_ptr<DemoApplication> showPrepared(DemoRoot &demo, SidebarItem page,
+                                              const std::function<bool(DemoApplication &)> &prepare)
+{
+    std::unique_ptr<DemoApplication> app = showPage(demo, page);
+    if (!app || !prepare(*app))
+        return nullptr;
+    refresh(*app);
     return app;
 }
 
@@ -201,9 +246,94 @@ RemovedGrantsNote *removeTwoPermissions(DemoApplication &app)
     return app.visible<RemovedGrantsNote>();
 }
 
+/// Framecast and Keyvault gain the camera: two changes since the last review.
+bool addTwoCameraGrants(DemoApplication &app)
+{
+    return changeDatabase(app, u"INSERT INTO access (service, client, client_type, auth_value, "
+                               u"auth_reason, auth_version) VALUES "
+                               u"('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1), "
+                               u"('kTCCServiceCamera', 'com.example.keyvault', 0, 2, 2, 1);"_s);
+}
+
+const std::function<bool(QWidget *)> reviewButton =
+    partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->reviewButton(); });
+
 QWidget *detailList(const DemoApplication &app)
 {
     return app.visible<UtilityGrantView>()->list();
+}
+
+/// Tabs to the control that `matches`, presses Space, answers the dialogs with `answers` and waits for the
+/// window to be active again.
+bool actOn(const DemoApplication &app, const std::function<bool(QWidget *)> &matches,
+           const QStringList &answers)
+{
+    if (!tabTo(app, matches))
+        return false;
+    QWidget *window = QApplication::focusWidget()->window();
+    press(app, Qt::Key_Space);
+    for (const QString &button : answers) {
+        if (!answer(app, button))
+            return false;
+    }
+    // The window manager gives the window back its activation once the dialogs have gone.
+    if (!QTest::qWaitFor([window] {
+            return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == window;
+        }))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+/// The Apps page and the Trusted page list apps alike, each beside an app's detail.
+ListAndDetail appList(std::function<AppGroupList *(const DemoApplication &)> list,
+                      std::function<AppDetailPane *(const DemoApplication &)> detail)
+{
+    return {[list](const DemoApplication &app) -> QAbstractItemView * { return list(app); },
+            [list](const DemoApplication &app) { return list(app)->keys(); },
+            [list](const DemoApplication &app) { return list(app)->selectedKey(); },
+            [detail](const DemoApplication &app) { return detail(app)->shownKey(); }};
+}
+
+const ListAndDetail appsPage =
+    appList([](const DemoApplication &app) { return app.visible<AppListPane>()->list(); },
+            [](const DemoApplication &app) { return app.visible<AppDetailPane>(); });
+const ListAndDetail trustedPage =
+    appList([](const DemoApplication &app) { return app.visible<TrustedPane>()->list(); },
+            [](const DemoApplication &app) { return app.visible<TrustedPane>()->detail(); });
+
+const ListAndDetail permissionsPage{
+    [](const DemoApplication &app) -> QAbstractItemView * {
+        return app.visible<PermissionListPane>()->list();
+    },
+    [](const DemoApplication &app) {
+        QStringList services;
+        for (const PermissionGroup &group : app.model->filteredPermissionGroups())
+            services.append(group.id);
+        return services;
+    },
+    [](const DemoApplication &app) { return app.visible<PermissionListPane>()->selectedService(); },
+    [](const DemoApplication &app) { return app.visible<PermissionDetailPane>()->shownService(); }};
+
+/// High risk and both modes of the Review page: grants listed beside a grant's detail.
+const ListAndDetail grantList{
+    [](const DemoApplication &app) -> QAbstractItemView * { return app.visible<UtilityGrantView>()->list(); },
+    [](const DemoApplication &app) { return app.visible<UtilityGrantView>()->rowIDs(); },
+    [](const DemoApplication &app) -> std::optional<QString> {
+        const QList<QListWidgetItem *> selected = app.visible<UtilityGrantView>()->list()->selectedItems();
+        return selected.isEmpty() ? std::nullopt : std::optional(ListRows::idOf(selected.first()));
+    },
+    [](const DemoApplication &app) -> std::optional<QString> {
+        const std::optional<Grant> grant = app.visible<UtilityGrantView>()->detail()->shownGrant();
+        return grant ? std::optional(grant->id()) : std::nullopt;
+    }};
+
+/// Selects the last row of the grant list shown.
+bool selectLastRow(DemoApplication &app)
+{
+    const QStringList rows = grantList.rows(app);
+    app.model->setSelectedGrantID(rows.value(rows.size() - 1));
+    return !rows.isEmpty();
 }
 
 } // namespace
@@ -215,6 +345,9 @@ class tst_KeyboardOnDemoRoot : public QObject
 private Q_SLOTS:
     void rowActionHandsTheFocusToTheList_data();
     void rowActionHandsTheFocusToTheList();
+    void listSelectsTheRowItsDetailShows_data();
+    void listSelectsTheRowItsDetailShows();
+    void chevronLeavesTheFocusOnThePageItOpens();
     void arrowKeysChooseInTwoWaySwitches_data();
     void arrowKeysChooseInTwoWaySwitches();
 };
@@ -275,32 +408,28 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList_data()
         [](DemoApplication &app) { return select(app, u"org.shellbox.terminal"_s, accessibility); },
         partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->disableButton(); }), disable,
         detailList};
-    QTest::addRow("Review, Needs review: Mark Reviewed") << RowAction{
-        SidebarItem::needsAttention,
-        [](DemoApplication &app) {
-            for (const QString &client : {u"io.framecast.recorder"_s, meetly}) {
-                const std::optional<Grant> grant = grantOf(*app.model, client, screenRecording);
-                if (!grant)
-                    return false;
-                app.model->updateStatus(JournalStatus::RemoveSoon, *grant);
-            }
-            return select(app, meetly, screenRecording);
-        },
-        partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->reviewButton(); }),
-        {},
-        detailList};
-    QTest::addRow("Review, Changes: Mark Reviewed") << RowAction{
-        SidebarItem::recentChanges,
-        [](DemoApplication &app) {
-            return changeDatabase(app, u"INSERT INTO access (service, client, client_type, auth_value, "
-                                       u"auth_reason, auth_version) VALUES "
-                                       u"('kTCCServiceCamera', 'io.framecast.recorder', 0, 2, 2, 1), "
-                                       u"('kTCCServiceCamera', 'com.example.keyvault', 0, 2, 2, 1);"_s) &&
-                   select(app, keyvault, u"kTCCServiceCamera"_s);
-        },
-        partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->reviewButton(); }),
-        {},
-        detailList};
+    QTest::addRow("Review, Needs review: Mark Reviewed")
+        << RowAction{SidebarItem::needsAttention,
+                     [](DemoApplication &app) {
+                         for (const QString &client : {u"io.framecast.recorder"_s, meetly}) {
+                             const std::optional<Grant> grant = grantOf(*app.model, client, screenRecording);
+                             if (!grant)
+                                 return false;
+                             app.model->updateStatus(JournalStatus::RemoveSoon, *grant);
+                         }
+                         return select(app, meetly, screenRecording);
+                     },
+                     reviewButton,
+                     {},
+                     detailList};
+    QTest::addRow("Review, Changes: Mark Reviewed")
+        << RowAction{SidebarItem::recentChanges,
+                     [](DemoApplication &app) {
+                         return addTwoCameraGrants(app) && select(app, keyvault, u"kTCCServiceCamera"_s);
+                     },
+                     reviewButton,
+                     {},
+                     detailList};
     QTest::addRow("Review, Changes: removed permission's Mark Reviewed") << RowAction{
         SidebarItem::recentChanges,
         [](DemoApplication &app) {
@@ -354,20 +483,10 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList()
 {
     QFETCH(RowAction, walk);
     DemoRoot demo;
-    const std::unique_ptr<DemoApplication> app = showPage(demo, walk.page);
+    const std::unique_ptr<DemoApplication> app = showPrepared(demo, walk.page, walk.prepare);
     QVERIFY(app);
-    QVERIFY(walk.prepare(*app));
-    refresh(*app);
 
-    QVERIFY(tabTo(*app, walk.control));
-    QWidget *window = QApplication::focusWidget()->window();
-    press(*app, Qt::Key_Space);
-    for (const QString &button : std::as_const(walk.answers))
-        QVERIFY2(answer(*app, button), qPrintable(button));
-    // The window manager gives the window back its activation once the dialogs have gone.
-    QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == window);
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(actOn(*app, walk.control, walk.answers));
 
     QWidget *list = walk.list(*app);
     QVERIFY(list);
@@ -377,6 +496,223 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList()
     press(*app, Qt::Key_Space);
     QVERIFY(!app->model->pendingAction());
     QCOMPARE(QApplication::focusWidget(), list);
+}
+
+void tst_KeyboardOnDemoRoot::listSelectsTheRowItsDetailShows_data()
+{
+    QTest::addColumn<ListWalk>("walk");
+    const QStringList disable{u"Disable"_s, u"OK"_s};
+    const auto listOf = [](const ListAndDetail &view) {
+        return [view](const DemoApplication &app) -> QWidget * { return view.list(app); };
+    };
+    const auto firstRow = [](const ListAndDetail &view) {
+        return [view](const DemoApplication &app) { return std::optional(view.rows(app).value(0)); };
+    };
+    const auto theRow = [](const QString &key) {
+        return [key](const DemoApplication &) { return std::optional(key); };
+    };
+    const auto noRow = [](const DemoApplication &) -> std::optional<QString> { return std::nullopt; };
+    const auto showApp = [](const QString &search, const QString &appKey) {
+        return [search, appKey](DemoApplication &app) {
+            app.model->setSearchText(search);
+            app.model->setSelectedAppKey(appKey);
+            return true;
+        };
+    };
+    const auto trustButton =
+        partOf<AppDetailPane>([](AppDetailPane *pane) -> QWidget * { return pane->trustButton(); });
+    const auto detailDisable =
+        partOf<DetailView>([](DetailView *detail) -> QWidget * { return detail->disableButton(); });
+    const auto appDetail = [](const DemoApplication &app) -> QWidget * {
+        return app.visible<AppDetailPane>()->scrollArea();
+    };
+    const auto photon = u"com.photonlabs.studio"_s;
+
+    // Apps: the detail shows the first listed app once the chosen one has left the list, and the list
+    // selects that row.
+    QTest::addRow("Apps: Disable, a middle row leaves") << ListWalk{
+        SidebarItem::apps, appsPage,         showApp({}, photon), permissionRowButton(u"Photos"_s),
+        disable,           listOf(appsPage), firstRow(appsPage)};
+    QTest::addRow("Apps: Mark Trusted under Hide trusted, the last row leaves")
+        << ListWalk{SidebarItem::apps,
+                    appsPage,
+                    [](DemoApplication &app) {
+                        app.model->setHideTrustedApps(true);
+                        app.model->setSelectedAppKey(u"com.example.hearthside"_s);
+                        return true;
+                    },
+                    trustButton,
+                    {},
+                    listOf(appsPage),
+                    firstRow(appsPage)};
+    QTest::addRow("Apps: Disable, the only row leaves") << ListWalk{
+        SidebarItem::apps, appsPage, showApp(u"photon"_s, photon), permissionRowButton(u"Photos"_s), disable,
+        // The list went: the control before it.
+        [](const DemoApplication &app) -> QWidget * {
+            return app.visible<AppListPane>()->hideTrustedSwitch();
+        },
+        noRow};
+    // Keyvault's riskiest permission goes: it moves down the list, still chosen.
+    QTest::addRow("Apps: Disable re-sorts the list") << ListWalk{
+        SidebarItem::apps, appsPage,  showApp({}, keyvault), permissionRowButton(u"Accessibility"_s),
+        disable,           appDetail, theRow(keyvault)};
+    QTest::addRow("Permissions: Disable, a middle row leaves")
+        << ListWalk{SidebarItem::permissions,
+                    permissionsPage,
+                    [](DemoApplication &app) {
+                        app.model->setSelectedPermissionService(u"kTCCServicePhotos"_s);
+                        return true;
+                    },
+                    partOf<AppLinkRow>([](AppLinkRow *row) -> QWidget * {
+                        return row->grant().client == u"com.photonlabs.studio"_s ? row->disableButton()
+                                                                                 : nullptr;
+                    }),
+                    disable,
+                    listOf(permissionsPage),
+                    firstRow(permissionsPage)};
+    // Grant lists: a grant that leaves takes the selection with it; the first Down selects the first row.
+    QTest::addRow("High risk: the first Down")
+        << ListWalk{SidebarItem::highRisk, grantList, [](DemoApplication &) { return true; }, {}, {},
+                    listOf(grantList),     noRow};
+    QTest::addRow("High risk: Disable, a middle row leaves") << ListWalk{
+        SidebarItem::highRisk,
+        grantList,
+        [](DemoApplication &app) { return select(app, u"org.shellbox.terminal"_s, accessibility); },
+        detailDisable,
+        disable,
+        listOf(grantList),
+        noRow};
+    QTest::addRow("High risk: Disable, the last row leaves") << ListWalk{
+        SidebarItem::highRisk, grantList, selectLastRow, detailDisable, disable, listOf(grantList), noRow};
+    QTest::addRow("High risk: Disable, the only row leaves")
+        << ListWalk{SidebarItem::highRisk,
+                    grantList,
+                    [](DemoApplication &app) {
+                        app.model->setSearchText(u"input monitoring"_s);
+                        refresh(app);
+                        return select(app, u"com.example.clipstack"_s, u"kTCCServiceListenEvent"_s) &&
+                               grantList.rows(app).size() == 1;
+                    },
+                    detailDisable,
+                    disable,
+                    [](const DemoApplication &app) -> QWidget * {
+                        return app.visible<ContentArea>()->searchField()->lineEdit();
+                    },
+                    noRow};
+    QTest::addRow("Needs review: Mark Reviewed, a row leaves") << ListWalk{
+        SidebarItem::needsAttention,
+        grantList,
+        [](DemoApplication &app) {
+            for (const QString &client : {u"io.framecast.recorder"_s, meetly, u"com.parleyhq.mac"_s}) {
+                const std::optional<Grant> grant = grantOf(*app.model, client, u"kTCCServiceMicrophone"_s);
+                if (!grant)
+                    return false;
+                app.model->updateStatus(JournalStatus::RemoveSoon, *grant);
+            }
+            return select(app, meetly, u"kTCCServiceMicrophone"_s);
+        },
+        reviewButton,
+        {},
+        listOf(grantList),
+        noRow};
+    QTest::addRow("Changes: Mark Reviewed, the last row leaves")
+        << ListWalk{SidebarItem::recentChanges,
+                    grantList,
+                    [](DemoApplication &app) {
+                        if (!addTwoCameraGrants(app))
+                            return false;
+                        refresh(app);
+                        return selectLastRow(app) && grantList.rows(app).size() == 2;
+                    },
+                    reviewButton,
+                    {},
+                    listOf(grantList),
+                    noRow};
+    // Trusted: nothing chosen, the first app is untrusted and the next one takes its place.
+    QTest::addRow("Trusted: untrust, the first row leaves")
+        << ListWalk{SidebarItem::trusted,
+                    trustedPage,
+                    [](DemoApplication &app) {
+                        app.model->toggleTrust(meetly);
+                        app.model->toggleTrust(keyvault);
+                        app.model->toggleTrust(u"org.shellbox.terminal"_s);
+                        return app.model->trustedAppGroups().size() == 3;
+                    },
+                    trustButton,
+                    {},
+                    listOf(trustedPage),
+                    firstRow(trustedPage)};
+    QTest::addRow("Trusted: Disable re-sorts the list")
+        << ListWalk{SidebarItem::trusted,
+                    trustedPage,
+                    [](DemoApplication &app) {
+                        app.model->toggleTrust(meetly);
+                        app.model->toggleTrust(keyvault);
+                        app.model->setSelectedTrustedAppKey(keyvault);
+                        return app.model->isTrusted(meetly) && app.model->isTrusted(keyvault);
+                    },
+                    permissionRowButton(u"Accessibility"_s),
+                    disable,
+                    [](const DemoApplication &app) -> QWidget * {
+                        return app.visible<TrustedPane>()->detail()->scrollArea();
+                    },
+                    theRow(keyvault)};
+}
+
+void tst_KeyboardOnDemoRoot::listSelectsTheRowItsDetailShows()
+{
+    QFETCH(ListWalk, walk);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = showPrepared(demo, walk.page, walk.prepare);
+    QVERIFY(app);
+    QAbstractItemView *list = walk.view.list(*app);
+    QVERIFY(list);
+    const auto isList = [list](QWidget *focus) { return focus == list; };
+    QVERIFY(walk.control ? actOn(*app, walk.control, walk.answers) : tabTo(*app, isList));
+
+    QWidget *focus = walk.focus(*app);
+    QVERIFY(focus);
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    const std::optional<QString> shown = walk.shown(*app);
+    QTRY_COMPARE(walk.view.selected(*app), shown);
+    QCOMPARE(walk.view.shown(*app), shown);
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), shown ? 1 : 0);
+    if (shown)
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(selected.first())));
+
+    // Down moves on from the row shown; with none, it selects the first row.
+    const QStringList rows = walk.view.rows(*app);
+    if (rows.isEmpty())
+        return;
+    const QString next = shown ? rows.value(rows.indexOf(*shown) + 1, *shown) : rows.first();
+    QVERIFY(tabTo(*app, isList));
+    press(*app, Qt::Key_Down);
+    refresh(*app);
+    QTRY_COMPARE(walk.view.selected(*app), std::optional(next));
+    QTRY_COMPARE(walk.view.shown(*app), std::optional(next));
+}
+
+void tst_KeyboardOnDemoRoot::chevronLeavesTheFocusOnThePageItOpens()
+{
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = showPage(demo, SidebarItem::permissions);
+    QVERIFY(app);
+    app->model->setSelectedPermissionService(accessibility);
+    refresh(*app);
+    QVERIFY(tabTo(*app, partOf<AppLinkRow>([](AppLinkRow *row) -> QWidget * {
+        return row->grant().client == u"org.shellbox.terminal"_s ? row->chevron() : nullptr;
+    })));
+    press(*app, Qt::Key_Space);
+    refresh(*app);
+
+    QCOMPARE(app->model->viewMode(), SidebarItem::apps);
+    AppListPane *apps = app->visible<AppListPane>();
+    QVERIFY(apps);
+    QTRY_COMPARE(QApplication::focusWidget(), apps->list());
+    QVERIFY(FocusRing::isShown(apps->list()));
+    QCOMPARE(apps->list()->selectedKey(), u"org.shellbox.terminal"_s);
+    QCOMPARE(app->visible<AppDetailPane>()->shownKey(), u"org.shellbox.terminal"_s);
 }
 
 void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches_data()

@@ -73,6 +73,8 @@ public:
                                                const AppModel::ChangeMarkers &markers);
 
     // The parts, for tests; each is there whether shown or not.
+    /// The key of the app shown; none while no app is.
+    [[nodiscard]] const std::optional<QString> &shownKey() const { return m_shownKey; }
     [[nodiscard]] EmptySelection *emptySelection() const { return m_empty; }
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
     [[nodiscard]] QPushButton *trustButton() const { return m_trustButton; }

@@ -2,6 +2,7 @@
 
 #include "views/components/Accessibility.h"
 #include "views/components/AppIconCache.h"
+#include "views/components/ListCursor.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/RowHighlightDelegate.h"
@@ -304,6 +305,7 @@ AppGroupList::AppGroupList(QWidget *parent) : QListView(parent)
     viewport()->setMouseTracking(true);
     m_spot = new HoverSpot(viewport());
     Accessibility::readRowsFromModel(this);
+    ListCursor::follow(*this);
 }
 
 AppGroupList::~AppGroupList() = default;

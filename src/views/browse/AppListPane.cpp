@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int barHorizontalPadding = 12;
 constexpr int barVerticalPadding = 8;
@@ -72,11 +74,12 @@ AppListPane::AppListPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
 std::optional<QString> AppListPane::selectionKey(const std::optional<QString> &stored,
                                                  const QList<AppGroup> &groups)
 {
-    if (stored)
-        return stored;
     if (groups.isEmpty())
         return std::nullopt;
-    return groups.first().id;
+    const bool listed =
+        stored && std::any_of(groups.cbegin(), groups.cend(),
+                              [&stored](const AppGroup &group) { return group.id == *stored; });
+    return listed ? stored : groups.first().id;
 }
 
 void AppListPane::refresh()

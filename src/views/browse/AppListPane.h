@@ -18,10 +18,11 @@ class QLabel;
 /// "Hide trusted" switches and the number of apps listed, then one `AppGroupRow` per group of
 /// `AppModel::filteredAppGroups`, each with the app menu of its first granted grant.
 ///
-/// Selection: the row of `AppModel::selectedAppKey` shows as selected; while no key is stored the first
-/// row does, and nothing is written until the user picks a row (click, arrow keys) or clears the
-/// selection (Ctrl-click), which stores no key. A stored key that the filters hide stays stored, and no
-/// row shows as selected until it is listed again.
+/// Selection: the row of `AppModel::selectedAppKey` shows as selected; while no key is stored, or the stored
+/// app is not listed (the filters or the search hide it, it left the list after an action), the first row
+/// does: always the app the detail beside the list shows. Nothing is written until the user picks a row
+/// (click, arrow keys) or clears the selection (Ctrl-click), which stores no key; a stored key that is not
+/// listed stays stored, and its row shows as selected again once it is listed.
 ///
 /// A refresh reads the groups once (`groups()` keeps them for the detail column of the same refresh)
 /// and hands the list its rows, which redraws only what changed; each applied scan checks the apps'
@@ -37,8 +38,8 @@ public:
     /// The groups listed by the last refresh, in order.
     [[nodiscard]] const QList<AppGroup> &groups() const { return m_groups; }
 
-    /// The key the list shows as selected: `stored` when set, whether listed or not; else the first
-    /// group's; else none.
+    /// The key the list shows as selected, and the app the detail shows: `stored` when one of `groups` has
+    /// it; else the first group's; else none.
     [[nodiscard]] static std::optional<QString> selectionKey(const std::optional<QString> &stored,
                                                              const QList<AppGroup> &groups);
 

@@ -11,6 +11,7 @@
 #include "views/components/LazyRowColumn.h"
 #include "views/components/PermissionIconName.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/SectionLabel.h"
 #include "views/components/Symbols.h"
@@ -114,6 +115,10 @@ void PermissionDetailPane::refresh()
 void PermissionDetailPane::showGroup(const PermissionGroup &group)
 {
     const bool otherPermission = m_service != group.id;
+    // A control of the detail that held the focus would now act on another permission: the list of
+    // permissions takes the focus.
+    if (otherPermission)
+        ReadingOrder::handFocusOn(m_scroll);
     m_service = group.id;
     m_symbol->setName(permissionIconName(group.id));
     m_name->setText(InvisibleCharacters::escaped(group.displayName));

@@ -26,7 +26,8 @@ class SymbolView;
 /// and carrying the grant menu. "Select a permission" while the list is empty.
 ///
 /// A refresh updates everything in place: rows are built only while in view, and kept by grant while
-/// their grant stays listed, so the scroll position, focus and hover survive. Only the rows' buttons, the
+/// their grant stays listed, so the scroll position, focus and hover survive; the focus in a detail that
+/// moves on to another permission passes to the list beside it. Only the rows' buttons, the
 /// settings button and a click on a row write the model. The model must outlive the pane.
 class PermissionDetailPane final : public QWidget, public Refreshable
 {

@@ -7,6 +7,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
+#include "views/components/ListCursor.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/RowHighlightDelegate.h"
 #include "views/components/Symbols.h"
@@ -96,6 +97,7 @@ PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &g
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
+    ListCursor::follow(*m_list);
     m_list->setAccessibleName(tr("Permissions"));
     // Each row is read as the element its row widget makes: name, value and whether it is selected.
     Accessibility::readRowsFromIndexWidgets(m_list);

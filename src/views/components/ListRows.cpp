@@ -1,5 +1,6 @@
 #include "views/components/ListRows.h"
 
+#include "views/components/ListCursor.h"
 #include "views/components/RowHighlightDelegate.h"
 
 #include <QListWidget>
@@ -23,6 +24,7 @@ QWidget *makeList(QWidget *parent, int topPadding, int highlightInset, QListWidg
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // No style sheet here: the rows' labels keep the colours they are given.
     list->setItemDelegate(new RowHighlightDelegate(list, highlightInset));
+    ListCursor::follow(*list);
     layout->addWidget(list);
     return frame;
 }

@@ -19,8 +19,8 @@ constexpr int idRole = Qt::UserRole + 1;
 
 /// A list of such rows on the list background, `topPadding` below the top of the frame that holds it:
 /// single selection, no frame of its own, scrolling by pixels and only vertically, each selected row
-/// highlighted behind its widget with `highlightInset` on both sides. Returns the frame; `list` is set to
-/// the list in it.
+/// highlighted behind its widget with `highlightInset` on both sides, the keys moving on from the selected
+/// row (`ListCursor`). Returns the frame; `list` is set to the list in it.
 [[nodiscard]] QWidget *makeList(QWidget *parent, int topPadding, int highlightInset, QListWidget *&list);
 
 /// The id an item holds.

@@ -244,8 +244,9 @@ void handFocusOn(QWidget *leaving)
     if (!focus || (focus != leaving && !leaving->isAncestorOf(focus)))
         return;
     QWidget *heir = focusHeirOf(leaving);
-    // A control gone with its list (hidden in a window that stays): the control before it.
-    if (!heir && !leaving->isVisible() && leaving->window()->isVisible())
+    // A control gone with its list (hidden in a window that stays), or a text shown in its place that
+    // takes no keys (the list emptied): the control before it.
+    if (!heir && (!leaving->isVisible() || !takesTabFocus(leaving)) && leaving->window()->isVisible())
         heir = controlBeside(leaving);
     if (heir)
         heir->setFocus(Qt::OtherFocusReason);

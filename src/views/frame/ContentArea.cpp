@@ -27,6 +27,7 @@
 #include "views/settings/SettingsView.h"
 #include "views/trusted/TrustedPane.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -122,16 +123,13 @@ std::optional<AppGroup> ContentArea::detailAppGroup(const AppModel &model)
 std::optional<AppGroup> ContentArea::detailAppGroup(const std::optional<QString> &selectedAppKey,
                                                     const QList<AppGroup> &groups)
 {
-    if (groups.isEmpty())
-        return std::nullopt;
-    if (const std::optional<QString> &key = selectedAppKey) {
-        for (const AppGroup &group : groups) {
-            if (group.id == *key)
-                return group;
-        }
+    // The row the list shows as selected: one detail and one highlighted row, whatever hides the stored one.
+    const std::optional<QString> key = AppListPane::selectionKey(selectedAppKey, groups);
+    for (const AppGroup &group : groups) {
+        if (group.id == key)
+            return group;
     }
-    // A selection the filter or the search hides is not shown, and stays selected.
-    return groups.first();
+    return std::nullopt;
 }
 
 void ContentArea::refresh()
@@ -143,6 +141,8 @@ void ContentArea::refresh()
         return;
     }
     m_shown = key;
+    const QWidget *focus = window()->focusWidget();
+    const bool pageHadFocus = m_page && focus && m_page->isAncestorOf(focus);
     if (m_page) {
         // Deleted later: the change may come from a click inside the old page.
         m_page->hide();
@@ -152,6 +152,10 @@ void ContentArea::refresh()
     m_layout->addWidget(m_page, 1);
     if (isVisible())
         m_page->show();
+    // A page opened from inside the one it replaces (a row's chevron that shows an app or a permission)
+    // keeps the keyboard on the page, on its list, rather than on the control before the page.
+    if (pageHadFocus)
+        focusList(m_page);
 }
 
 ContentArea::PageKey ContentArea::pageKey() const
@@ -184,6 +188,16 @@ void ContentArea::refreshRows()
     if (showsSearch)
         m_searchField->setText(m_model.searchText());
     showRow(m_searchRow, m_searchDivider, showsSearch);
+}
+
+void ContentArea::focusList(QWidget *page)
+{
+    for (QAbstractItemView *list : page->findChildren<QAbstractItemView *>()) {
+        if (list->isVisible() && (list->focusPolicy() & Qt::TabFocus) && list->isEnabled()) {
+            list->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void ContentArea::showRow(QWidget *row, QFrame *line, bool shown)

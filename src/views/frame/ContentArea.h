@@ -26,8 +26,10 @@ class TwoOptionToggle;
 ///
 /// Keeps nothing of the model: a refresh updates the rows in place and rebuilds the page only when the
 /// page itself changes (another page, or the Full Disk Access placeholder coming or going); otherwise
-/// the page refreshes itself. Writes the model only from the user's clicks and typing, and once for a
-/// page that does not exist in this build (Extensions without extensions: the Apps page instead).
+/// the page refreshes itself. When the page it replaces held the focus (the page was opened from inside
+/// it), the new page's list takes the focus. Writes the model only from the user's clicks and typing, and
+/// once for a page that does not exist in this build (Extensions without extensions: the Apps page
+/// instead).
 class ContentArea final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -49,7 +51,8 @@ public:
     /// while those cannot be read: Apps, Permissions, both Review modes, High risk and Trusted.
     [[nodiscard]] static bool needsPermissionData(SidebarItem page);
     /// The app group the Apps page's detail column shows: the one of `selectedAppKey` among
-    /// `filteredAppGroups`, else the first listed one, else none. Never writes the selection.
+    /// `filteredAppGroups`, else the first listed one, else none: the row the list shows as selected. Never
+    /// writes the selection.
     [[nodiscard]] static std::optional<AppGroup> detailAppGroup(const AppModel &model);
     /// The same rule on groups already read from `filteredAppGroups`.
     [[nodiscard]] static std::optional<AppGroup> detailAppGroup(const std::optional<QString> &selectedAppKey,
@@ -66,6 +69,8 @@ private:
     [[nodiscard]] PageKey pageKey() const;
     void refreshRows();
     void showRow(QWidget *row, QFrame *line, bool shown);
+    /// Gives the focus to the first list shown on `page`, where there is one.
+    static void focusList(QWidget *page);
     void onBrowseSwitch();
 
     [[nodiscard]] QWidget *makePage(const PageKey &key);

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void rowMenuIsTheAppMenuOfItsFirstGrant();
     void hoveringTheSealOrBadgeExplainsIt();
     void rowsAreKeptAcrossRefreshes();
+    void selectedRowMovedByARefreshStaysInView();
     void onlyRowsInViewFetchTheirIcons();
     void refreshWritesNothing();
 };
@@ -321,7 +322,7 @@ void tst_AppListPane::firstRowShowsSelectedWhileNoneIsStored()
     QCOMPARE(apps.detailName(), u"Beta"_s);
     QCOMPARE(apps.scene.model->selectedAppKey(), std::nullopt);
     QCOMPARE(AppListPane::selectionKey(std::nullopt, {}), std::nullopt);
-    QCOMPARE(AppListPane::selectionKey(u"gone"_s, {}), std::optional(u"gone"_s));
+    QCOMPARE(AppListPane::selectionKey(u"gone"_s, {}), std::nullopt);
 }
 
 void tst_AppListPane::selectedRowHasTheListsSelectionLook()
@@ -408,8 +409,8 @@ void tst_AppListPane::hiddenSelectionStaysStoredAndComesBack()
     QVERIFY(apps.page.clickRow(appKey(u"Gamma"_s)));
     QVERIFY(ViewDriver::click(apps.page.listPane()->highRiskOnlySwitch()));
     QTRY_COMPARE(apps.listed(), QStringList{appKey(u"Beta"_s)});
-    // No row shows as selected, the detail shows the first listed app, the key stays.
-    QCOMPARE(apps.highlighted(), std::nullopt);
+    // The first listed app shows as selected and in the detail; the key stays.
+    QCOMPARE(apps.highlighted(), appKey(u"Beta"_s));
     QCOMPARE(apps.detailName(), u"Beta"_s);
     QCOMPARE(apps.scene.model->selectedAppKey(), appKey(u"Gamma"_s));
 
@@ -595,6 +596,33 @@ void tst_AppListPane::rowsAreKeptAcrossRefreshes()
     apps.scene.refresh();
     QVERIFY(!apps.page.list()->showsIcon(appKey(u"Gamma"_s)));
     QVERIFY(apps.page.list()->showsIcon(appKey(u"Beta"_s)));
+}
+
+void tst_AppListPane::selectedRowMovedByARefreshStaysInView()
+{
+    QList<AppGroupRow> rows;
+    for (int index = 0; index < 40; ++index) {
+        AppGroup group = groupOf({appGrant(u"App"_s, camera, 60)});
+        group.id = u"app%1"_s.arg(index, 2, 10, QChar(u'0'));
+        group.name = group.id;
+        rows.append(AppGroupRow::of(group, false, 0));
+    }
+    AppGroupList list;
+    list.resize(300, 200);
+    list.setRows(rows);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QString chosen = rows.at(1).key;
+    list.showSelection(chosen);
+    const auto inView = [&list, &chosen] { return list.viewport()->rect().contains(list.rowRect(chosen)); };
+    QVERIFY(inView());
+
+    // The chosen app sorts to the end (its riskiest permission went), still chosen.
+    rows.move(1, rows.size() - 1);
+    list.setRows(rows);
+    list.showSelection(chosen);
+    QTRY_VERIFY(inView());
+    QCOMPARE(list.selectedKey(), chosen);
 }
 
 void tst_AppListPane::onlyRowsInViewFetchTheirIcons()
