@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,13 +51,46 @@ QString chevron(bool expanded)
     return expanded ? u"chevron.down"_s : u"chevron.right"_s;
 }
 
+/// The open list: it would show every row, and gives up room down to four rows' height, scrolling then.
+class RemovedGrantsList final : public QScrollArea
+{
+public:
+    explicit RemovedGrantsList(QWidget *parent) : QScrollArea(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    void setCount(qsizetype count)
+    {
+        if (count == m_count)
+            return;
+        m_count = count;
+        updateGeometry();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {QScrollArea::sizeHint().width(), int(RemovedGrantsNote::rowPitch * m_count)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {QScrollArea::minimumSizeHint().width(), RemovedGrantsNote::listHeight(m_count)};
+    }
+
+private:
+    qsizetype m_count = 0;
+};
+
 } // namespace
 
 RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(parent), m_model(model)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its content, or less where the window has less room: the open list gives way.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    // The open list reaches the trailing edge, so that its scroll bar takes the padding there; the rest
+    // keeps the padding.
+    column->setContentsMargins(horizontalPadding, verticalPadding, 0, verticalPadding);
     column->setSpacing(spacing);
 
     m_disclosure = new RowButton(this);
@@ -76,6 +111,7 @@ RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(
     connect(m_markAll, &QPushButton::clicked, this, [this] { (void)m_model.markReviewed(m_removedKeys); });
 
     auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, horizontalPadding, 0);
     header->setSpacing(headerSpacing);
     header->addWidget(m_disclosure, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -87,6 +123,7 @@ RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(
                       "removal."),
                    TextStyle::Caption, StyleColor::Secondary, this);
     explanation->setWordWrap(true);
+    explanation->setContentsMargins(0, 0, horizontalPadding, 0);
     column->addWidget(explanation);
 
     refresh();
@@ -150,7 +187,7 @@ void RemovedGrantsNote::showRows()
         return;
     }
     if (!m_list) {
-        m_list = new QScrollArea(this);
+        m_list = new RemovedGrantsList(this);
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setWidgetResizable(true);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,9 +201,12 @@ void RemovedGrantsNote::showRows()
         m_rowsLayout->addStretch(1);
         m_list->setWidget(content);
         layout()->addWidget(m_list);
+        placeRowsBesideScrollBar();
+        connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                &RemovedGrantsNote::placeRowsBesideScrollBar);
     }
     const QList<GrantSnapshotEntry> &removed = m_model.removedGrants();
-    m_list->setFixedHeight(listHeight(removed.size()));
+    static_cast<RemovedGrantsList *>(m_list)->setCount(removed.size());
 
     // Rows are kept by key: gone ones are deleted, the others updated and put in the model's order.
     QHash<QString, RemovedGrantRow *> previous;
@@ -191,6 +231,16 @@ void RemovedGrantsNote::showRows()
     for (RemovedGrantRow *row : std::as_const(previous))
         row->hide();
     qDeleteAll(previous);
+}
+
+void RemovedGrantsNote::placeRowsBesideScrollBar()
+{
+    // The rows end where the note's padding starts, whether the scroll bar shows in that padding or not,
+    // so their buttons stay in line with Mark All Reviewed as rows come and go.
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    const bool scrolls = bar->maximum() > bar->minimum();
+    const int barWidth = scrolls ? m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+    m_rowsLayout->setContentsMargins(0, listTopPadding, std::max(0, horizontalPadding - barWidth), 0);
 }
 
 void RemovedGrantsNote::paintEvent(QPaintEvent *)
