@@ -19,9 +19,10 @@ std::optional<QString> CommandLineHelp::requestedText(const QStringList &argumen
         "on a Mac's system, read from a folder that holds its tree."_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addOption({u"system-root"_s,
-                      u"The folder that stands for the Mac's \"/\" (default: $TESSIVO_SYSTEM_ROOT, else \"/\")."_s,
-                      u"DIR"_s});
+    parser.addOption(
+        {u"system-root"_s,
+         u"The folder that stands for the Mac's \"/\" (default: $TESSIVO_SYSTEM_ROOT, else \"/\")."_s,
+         u"DIR"_s});
     parser.addOption({u"home"_s,
                       u"The user's home folder on that system (default: $TESSIVO_HOME, else your own home "
                       "when the root is \"/\", otherwise /Users/ and your login name)."_s,

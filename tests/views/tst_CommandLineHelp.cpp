@@ -24,12 +24,13 @@ void tst_CommandLineHelp::requestedText_data()
     QTest::addColumn<QStringList>("arguments"); // after the program's name
     QTest::addColumn<QString>("asks");          // "help", "version" or empty: the program starts
     QTest::addRow("nothing") << QStringList() << QString();
-    QTest::addRow("a root and a home") << QStringList{u"--system-root"_s, u"/tmp"_s, u"--home"_s, u"/Users/a"_s}
-                                       << QString();
+    QTest::addRow("a root and a home")
+        << QStringList{u"--system-root"_s, u"/tmp"_s, u"--home"_s, u"/Users/a"_s} << QString();
     QTest::addRow("--help") << QStringList{u"--help"_s} << u"help"_s;
     QTest::addRow("-h") << QStringList{u"-h"_s} << u"help"_s;
     QTest::addRow("--help-all") << QStringList{u"--help-all"_s} << u"help"_s;
-    QTest::addRow("--help after a root") << QStringList{u"--system-root"_s, u"/tmp"_s, u"--help"_s} << u"help"_s;
+    QTest::addRow("--help after a root")
+        << QStringList{u"--system-root"_s, u"/tmp"_s, u"--help"_s} << u"help"_s;
     QTest::addRow("--help after Qt's own options")
         << QStringList{u"-platform"_s, u"offscreen"_s, u"--unknown"_s, u"--help"_s} << u"help"_s;
     QTest::addRow("--version") << QStringList{u"--version"_s} << u"version"_s;
@@ -50,15 +51,17 @@ void tst_CommandLineHelp::requestedText()
     if (asks == u"version"_s)
         QCOMPARE(*text, u"Tessivo 1.0\n"_s);
     else
-        QVERIFY2(text->startsWith(u"Usage: "_s) && text->contains(u"--system-root <DIR>"_s), qPrintable(*text));
+        QVERIFY2(text->startsWith(u"Usage: "_s) && text->contains(u"--system-root <DIR>"_s),
+                 qPrintable(*text));
 }
 
 void tst_CommandLineHelp::helpListsTheOptions()
 {
     const std::optional<QString> text = CommandLineHelp::requestedText({u"tessivo"_s, u"--help"_s});
     QVERIFY(text);
-    for (const QString &option : {u"--system-root <DIR>"_s, u"--home </Users/NAME>"_s,
-                                  u"--code-signing-anchors <SHA256[,SHA256...]>"_s, u"--help"_s, u"--version"_s})
+    for (const QString &option :
+         {u"--system-root <DIR>"_s, u"--home </Users/NAME>"_s,
+          u"--code-signing-anchors <SHA256[,SHA256...]>"_s, u"--help"_s, u"--version"_s})
         QVERIFY2(text->contains(option), qPrintable(option + u" is not in:\n"_s + *text));
 }
 

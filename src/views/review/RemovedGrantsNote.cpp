@@ -3,8 +3,8 @@
 #include "model/AppModel.h"
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
-#include "views/components/Buttons.h"
 #include "views/components/AppNameElision.h"
+#include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
@@ -38,10 +38,10 @@ constexpr int rowTextSpacing = 1;
 constexpr qreal fillOpacity = 0.06;
 
 /// A symbol at the size of a text style's letters, in a fixed square.
-SymbolView *textSymbol(const QString &name, StyleColor color, TextStyle style, QWidget *parent)
+SymbolView *textSymbol(const QString &name, const QColor &color, TextStyle style, QWidget *parent)
 {
     const int size = Style::pixelSize(style) + 2;
-    auto *symbol = new SymbolView(name, Style::color(color), size, parent);
+    auto *symbol = new SymbolView(name, color, size, parent);
     symbol->setFixedSize(size, size);
     return symbol;
 }
@@ -97,10 +97,11 @@ RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(
     auto *label = new QHBoxLayout(m_disclosure);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(disclosureSpacing);
-    m_chevron = textSymbol(chevron(false), StyleColor::Secondary, TextStyle::Caption2, m_disclosure);
+    m_chevron = textSymbol(chevron(false), Style::chevronColor(), TextStyle::Caption2, m_disclosure);
     label->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    label->addWidget(textSymbol(u"minus.circle"_s, StyleColor::Primary, TextStyle::Callout, m_disclosure), 0,
-                     Qt::AlignVCenter);
+    label->addWidget(
+        textSymbol(u"minus.circle"_s, Style::color(StyleColor::Primary), TextStyle::Callout, m_disclosure), 0,
+        Qt::AlignVCenter);
     m_summary = plainLabel(QString(), TextStyle::Callout, QFont::Medium, StyleColor::Primary, m_disclosure);
     label->addWidget(m_summary, 0, Qt::AlignVCenter);
     connect(m_disclosure, &QAbstractButton::clicked, this, &RemovedGrantsNote::toggleExpanded);
@@ -272,8 +273,9 @@ RemovedGrantRow::RemovedGrantRow(AppModel &model, const GrantSnapshotEntry &entr
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(rowSpacing);
-    row->addWidget(textSymbol(u"minus.circle.fill"_s, StyleColor::Secondary, TextStyle::Caption, this), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(
+        textSymbol(u"minus.circle.fill"_s, Style::color(StyleColor::Secondary), TextStyle::Caption, this), 0,
+        Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
 
