@@ -24,6 +24,7 @@
 #include "views/identity/IdentityDisclosureLabel.h"
 #include "views/identity/IdentitySummaryBadge.h"
 #include "views/review/RemovedGrantsNote.h"
+#include "views/settings/InfoLink.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QCheckBox>
@@ -564,6 +565,18 @@ void tst_Legibility::readsOnItsGround_data()
     const DrawnChevron caption = drawnChevron(
         image, QRect(QPoint(0, 0), QSize(disclosure.minimumSizeHint().width(), disclosure.height())));
     QTest::addRow("disclosure caption chevron") << caption.ink << caption.ground << markRatio;
+    // A settings link's, after its title on the section's white.
+    InfoLink settingsLink(u"Privacy Policy"_s, u"hand.raised"_s, [] {});
+    settingsLink.resize(settingsLink.sizeHint());
+    QImage linkImage(settingsLink.size(), QImage::Format_RGB32);
+    linkImage.fill(white());
+    settingsLink.render(&linkImage, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The chevron ends the link: the columns after its title.
+    const int titleEnd = settingsLink.contentsRect().left() + 1 + settingsLink.fontMetrics().ascent() + 6 +
+                         settingsLink.fontMetrics().horizontalAdvance(settingsLink.text());
+    const DrawnChevron linkChevron = drawnChevron(
+        linkImage, QRect(titleEnd + 1, 0, settingsLink.width() - titleEnd - 1, settingsLink.height()));
+    QTest::addRow("settings link chevron") << linkChevron.ink << linkChevron.ground << markRatio;
     // The keyboard's ring, from its pixels, against every colour next to it: the window or a white panel
     // outside, and inside the room it keeps from the control, a default button's accent fill included.
     for (const char *kind : {"bordered button", "prominent button"}) {
