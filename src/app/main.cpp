@@ -1,4 +1,5 @@
 #include "app/ApplicationServices.h"
+#include "app/CommandLineHelp.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UserSettings.h"
@@ -19,6 +20,9 @@ constexpr auto backgroundWorkWait = std::chrono::seconds(2);
 
 int main(int argc, char *argv[])
 {
+    // Before the window system is reached: the options and the version need no display.
+    if (CommandLineHelp::answer(argc, argv))
+        return 0;
     QApplication application(argc, argv);
     prepareApplication(application);
 

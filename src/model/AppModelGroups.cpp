@@ -17,6 +17,18 @@ namespace {
 
 constexpr qint64 highRiskRank = 80;
 const QString systemGroupKey = u"__system__"_s;
+const QString unownedGroupKey = u"__unowned__"_s;
+
+/// The by-app group key of an entry: its owning app; else macOS for Apple's own entries, and one group
+/// for the rest, which no installed app owns but are not part of the system either (a driver or a
+/// network extension whose app is gone, a virtual camera installed on its own).
+QString ownerGroupKey(const InstalledExtension &extension)
+{
+    if (extension.parentAppPath)
+        return *extension.parentAppPath;
+    return extension.extensionBundleID.startsWith(u"com.apple."_s, Qt::CaseInsensitive) ? systemGroupKey
+                                                                                           : unownedGroupKey;
+}
 
 struct ExtensionKind
 {
@@ -301,9 +313,7 @@ QList<ExtensionGroup> AppModel::extensionGroups() const
         return groups;
     }
 
-    const auto byOwner = groupedInOrder(m_extensions, [](const InstalledExtension &extension) {
-        return extension.parentAppPath.value_or(systemGroupKey);
-    });
+    const auto byOwner = groupedInOrder(m_extensions, ownerGroupKey);
     for (QList<InstalledExtension> items : byOwner) {
         const InstalledExtension first = items.first();
         std::stable_sort(items.begin(), items.end(), [](const InstalledExtension &a, const InstalledExtension &b) {
@@ -311,9 +321,13 @@ QList<ExtensionGroup> AppModel::extensionGroups() const
                 return a.typeOrder < b.typeOrder;
             return extensionNameBefore(a, b);
         });
-        if (!first.parentAppPath) {
+        // The apps first, then the extensions no app owns, and macOS last.
+        if (const QString key = ownerGroupKey(first); key == systemGroupKey) {
             groups.append({u"app|"_s + systemGroupKey, u"macOS"_s, u"Built-in system extensions"_s, std::nullopt,
-                           u"apple.logo"_s, 1, items});
+                           u"apple.logo"_s, 2, items});
+        } else if (key == unownedGroupKey) {
+            groups.append({u"app|"_s + unownedGroupKey, u"Other extensions"_s, u"No installed app owns these"_s,
+                           std::nullopt, u"puzzlepiece.extension"_s, 1, items});
         } else {
             groups.append({u"app|"_s + *first.parentAppPath, first.displayName, first.parentBundleID.value_or(QString()),
                            first.parentAppPath, std::nullopt, 0, items});

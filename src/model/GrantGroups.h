@@ -48,10 +48,11 @@ struct PermissionGroup
 [[nodiscard]] std::optional<PermissionGroup> selectedPermissionGroup(const QList<PermissionGroup> &groups,
                                                                      const std::optional<QString> &service);
 
-/// One row of the Extensions page: a kind of extension, an owning app, or the system.
+/// One row of the Extensions page: a kind of extension, an owning app, the extensions no installed app
+/// owns, or the system's own (identifiers under com.apple.).
 struct ExtensionGroup
 {
-    QString id;       ///< "type|" + category label, "app|" + app path, or "app|__system__"
+    QString id;       ///< "type|" + category label, "app|" + app path, "app|__unowned__" or "app|__system__"
     QString title;
     QString subtitle;
     std::optional<QString> iconPath; ///< the app whose icon the row shows; app groups only

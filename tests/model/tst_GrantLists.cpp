@@ -47,10 +47,12 @@ JournalEntry entryOf(const Grant &grant, JournalStatus status, std::optional<QDa
 }
 
 InstalledExtension extensionOf(const QString &name, const QString &typeLabel, int typeOrder,
-                               const std::optional<QString> &appPath = {}, const std::optional<QString> &appID = {})
+                               const std::optional<QString> &appPath = {}, const std::optional<QString> &appID = {},
+                               const QString &bundleID = {})
 {
     InstalledExtension extension;
     extension.id = typeLabel + u'|' + name;
+    extension.extensionBundleID = bundleID;
     extension.displayName = name;
     extension.typeLabel = typeLabel;
     extension.typeOrder = typeOrder;
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void emptyInventoryHasNoExtensionGroups();
     void extensionGroupsByKind();
     void extensionGroupsByAppEndWithTheSystem();
+    void extensionOwnerGroup_data();
+    void extensionOwnerGroup();
     void selectionDoesNotCarryAcrossGroupings();
     void extensionTypeSymbol_data();
     void extensionTypeSymbol();
@@ -492,25 +496,78 @@ void tst_GrantLists::extensionGroupsByAppEndWithTheSystem()
 {
     const QString zeta = u"/Applications/Zeta.app"_s;
     const QString alpha = u"/Applications/alpha.app"_s;
-    m_model->setExtensions({extensionOf(u"Zeta"_s, u"Sharing"_s, 11, zeta, u"com.example.zeta"_s),
-                            extensionOf(u"Spotlight importer"_s, u"Spotlight"_s, 12),
-                            extensionOf(u"alpha"_s, u"Sharing"_s, 11, alpha),
-                            extensionOf(u"Zeta Files"_s, u"File Providers"_s, 5, zeta, u"com.example.zeta"_s),
-                            extensionOf(u"Trim"_s, u"Finder"_s, 7)});
+    m_model->setExtensions(
+        {extensionOf(u"Zeta"_s, u"Sharing"_s, 11, zeta, u"com.example.zeta"_s),
+         extensionOf(u"Spotlight importer"_s, u"Spotlight"_s, 12, {}, {}, u"com.apple.spotlight.Audio"_s),
+         extensionOf(u"Padlink Driver"_s, u"Driver Extensions"_s, 6, {}, {}, u"com.example.padlink.driver"_s),
+         extensionOf(u"alpha"_s, u"Sharing"_s, 11, alpha),
+         extensionOf(u"Zeta Files"_s, u"File Providers"_s, 5, zeta, u"com.example.zeta"_s),
+         extensionOf(u"Trim"_s, u"Finder"_s, 7, {}, {}, u"com.apple.finder.TrimQuickAction"_s)});
     m_model->setExtensionGrouping(ExtensionGrouping::byApp);
     const QList<ExtensionGroup> groups = m_model->extensionGroups();
-    QCOMPARE(ids(groups), (QStringList{u"app|"_s + alpha, u"app|"_s + zeta, u"app|__system__"_s}));
+    // The apps by name, then what no app owns, then macOS.
+    QCOMPARE(ids(groups), (QStringList{u"app|"_s + alpha, u"app|"_s + zeta, u"app|__unowned__"_s,
+                                       u"app|__system__"_s}));
     QCOMPARE(groups[0].subtitle, QString());
     QCOMPARE(groups[0].iconPath, std::optional(alpha));
     QVERIFY(!groups[0].symbol);
     QCOMPARE(groups[1].subtitle, u"com.example.zeta"_s);
     QCOMPARE(groups[1].items[0].typeLabel, u"File Providers"_s);
     QCOMPARE(groups[1].items[1].typeLabel, u"Sharing"_s);
-    QCOMPARE(groups[2].title, u"macOS"_s);
-    QCOMPARE(groups[2].subtitle, u"Built-in system extensions"_s);
-    QCOMPARE(groups[2].symbol, std::optional(u"apple.logo"_s));
-    QCOMPARE(groups[2].items[0].displayName, u"Trim"_s);
-    QCOMPARE(groups[2].items[1].displayName, u"Spotlight importer"_s);
+    QCOMPARE(groups[2].items.size(), 1);
+    QCOMPARE(groups[3].title, u"macOS"_s);
+    QCOMPARE(groups[3].items[0].displayName, u"Trim"_s);
+    QCOMPARE(groups[3].items[1].displayName, u"Spotlight importer"_s);
+}
+
+void tst_GrantLists::extensionOwnerGroup_data()
+{
+    QTest::addColumn<QString>("bundleID");
+    QTest::addColumn<QString>("appPath"); // empty: no app owns the entry
+    QTest::addColumn<QString>("groupID");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("symbol"); // empty: none
+    const QString system = u"app|__system__"_s;
+    const QString unowned = u"app|__unowned__"_s;
+    const QString owner = u"/Applications/Tunnelguard.app"_s;
+    const QStringList macOS{u"macOS"_s, u"Built-in system extensions"_s, u"apple.logo"_s};
+    const QStringList other{u"Other extensions"_s, u"No installed app owns these"_s, u"puzzlepiece.extension"_s};
+    const QStringList app{u"Tunnelguard"_s, u"net.tunnelguard.client"_s, QString()};
+    const auto row = [](const char *name, const QString &bundleID, const QString &appPath, const QString &groupID,
+                        const QStringList &look) {
+        QTest::addRow("%s", name) << bundleID << appPath << groupID << look[0] << look[1] << look[2];
+    };
+    row("Apple's quick action", u"com.apple.finder.MarkupQuickAction"_s, {}, system, macOS);
+    row("Apple's, other case", u"COM.Apple.driver.AppleUSBAudio"_s, {}, system, macOS);
+    row("a virtual camera", u"io.framecast.camera-extension"_s, {}, unowned, other);
+    row("a driver", u"com.example.padlink.driver"_s, {}, unowned, other);
+    row("a network extension", u"net.tunnelguard.client.network"_s, {}, unowned, other);
+    row("a name that only starts like Apple's", u"com.applesoft.helper"_s, {}, unowned, other);
+    row("no identifier", QString(), {}, unowned, other);
+    row("owned by an app", u"net.tunnelguard.client.network"_s, owner, u"app|"_s + owner, app);
+    row("Apple's, owned by an app", u"com.apple.dt.Xcode.SourceEditor"_s, owner, u"app|"_s + owner, app);
+}
+
+void tst_GrantLists::extensionOwnerGroup()
+{
+    QFETCH(QString, bundleID);
+    QFETCH(QString, appPath);
+    QFETCH(QString, groupID);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, symbol);
+    const std::optional<QString> owner = appPath.isEmpty() ? std::nullopt : std::optional(appPath);
+    const std::optional<QString> ownerID =
+        appPath.isEmpty() ? std::nullopt : std::optional(u"net.tunnelguard.client"_s);
+    m_model->setExtensions({extensionOf(u"Tunnelguard"_s, u"Network Extensions"_s, 8, owner, ownerID, bundleID)});
+    m_model->setExtensionGrouping(ExtensionGrouping::byApp);
+    const QList<ExtensionGroup> groups = m_model->extensionGroups();
+    QCOMPARE(ids(groups), QStringList{groupID});
+    QCOMPARE(groups[0].title, title);
+    QCOMPARE(groups[0].subtitle, subtitle);
+    QCOMPARE(groups[0].symbol, symbol.isEmpty() ? std::nullopt : std::optional(symbol));
+    QCOMPARE(groups[0].iconPath, owner);
 }
 
 void tst_GrantLists::selectionDoesNotCarryAcrossGroupings()

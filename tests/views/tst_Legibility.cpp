@@ -2,6 +2,7 @@
 // the smallest texts, the parts of a control stand out at 3:1, badges look the same on a selected row, and
 // the keyboard's focus ring shows after Tab and never after a click.
 
+#include "model/ModelFixture.h"
 #include "views/browse/AppSignatureRow.h"
 #include "views/browse/LinkRow.h"
 #include "views/browse/PermissionLinkRow.h"
@@ -17,9 +18,14 @@
 #include "views/components/SectionDisclosure.h"
 #include "views/components/StateBadge.h"
 #include "views/components/Style.h"
+#include "views/components/Symbols.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/frame/GlobalCard.h"
+#include "views/help/LearnView.h"
+#include "views/identity/IdentityDisclosureLabel.h"
 #include "views/identity/IdentitySummaryBadge.h"
+#include "views/review/RemovedGrantsNote.h"
+#include "views/settings/InfoLink.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QCheckBox>
@@ -358,6 +364,48 @@ QColor chevronInk(const QColor &ground)
     return farthestFrom(image, ground);
 }
 
+/// A chevron as drawn: the strongest stroke among the pixels of `area` and the ground around it.
+struct DrawnChevron
+{
+    QColor ink;
+    QColor ground;
+};
+
+DrawnChevron drawnChevron(const QImage &image, const QRect &area)
+{
+    const QImage part = image.copy(area);
+    const QColor ground = dominantColor(part);
+    return {farthestFrom(part, ground), ground};
+}
+
+/// Every chevron symbol `host` shows, as the window draws it; none when the window did not show.
+QList<DrawnChevron> chevronSymbols(QWidget &host)
+{
+    host.show();
+    if (!QTest::qWaitForWindowExposed(&host))
+        return {};
+    const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    QList<DrawnChevron> chevrons;
+    for (SymbolView *symbol : host.findChildren<SymbolView *>()) {
+        if (symbol->name().startsWith(u"chevron."_s) && symbol->isVisibleTo(&host)) {
+            const QRect area(symbol->mapTo(&host, QPoint(0, 0)) * ratio, symbol->size() * ratio);
+            chevrons.append(drawnChevron(image, area));
+        }
+    }
+    return chevrons;
+}
+
+/// Adds a row for each chevron symbol of `host`; false when it shows none.
+bool addChevronSymbols(const char *name, QWidget &host)
+{
+    const QList<DrawnChevron> chevrons = chevronSymbols(host);
+    for (qsizetype index = 0; index < chevrons.size(); ++index)
+        QTest::addRow("%s chevron %d", name, int(index))
+            << chevrons[index].ink << chevrons[index].ground << markRatio;
+    return !chevrons.isEmpty();
+}
+
 /// Does `change` while a dialog (an action's confirmation) is in front of `window`, then closes it and
 /// gives `window` back its activation; false when a window did not become active.
 bool whileADialogIsUp(QWidget &window, const std::function<void()> &change)
@@ -519,11 +567,64 @@ void tst_Legibility::readsOnItsGround_data()
             QTest::addRow("switch %s track on %s", on ? "on" : "off", where) << track << ground << markRatio;
             QTest::addRow("switch %s knob on %s", on ? "on" : "off", where) << knob << track << markRatio;
         }
-        QTest::addRow("chevron on %s", where) << Style::color(StyleColor::Tertiary) << ground << markRatio;
     }
-    // The chevron button of a detail row (a Tab stop with nothing else to show), from its pixels.
+    // Every chevron, from its pixels on its ground. The chevron button of a detail row (a Tab stop with
+    // nothing else to show):
     for (const auto &[where, ground] : {std::pair{"window", window()}, std::pair{"white", white()}})
         QTest::addRow("detail row chevron on %s", where) << chevronInk(ground) << ground << markRatio;
+    // an overview card's, on its fill over the window,
+    for (const auto &[name, state] :
+         {std::pair{"normal", GlobalCardState::normal}, std::pair{"attention", GlobalCardState::attention},
+          std::pair{"locked", GlobalCardState::locked}}) {
+        const GlobalCardSpec spec{
+            u"checkmark.shield"_s, u"App Identity"_s, u"4 apps need a look"_s, {}, state};
+        const QRectF card(QPointF(0, 0), QSizeF(globalCardSize(spec)));
+        QImage image(card.size().toSize(), QImage::Format_RGB32);
+        image.fill(window());
+        QPainter painter(&image);
+        paintGlobalCard(painter, card, spec, GlobalCardLook{}, QApplication::palette());
+        painter.end();
+        const DrawnChevron chevron = drawnChevron(image, globalCardChevronRect(card).toAlignedRect());
+        QTest::addRow("%s overview card chevron", name) << chevron.ink << chevron.ground << markRatio;
+    }
+    // the Learn page's, its topics' (one open) and its coverage row's, on the page's white,
+    ModelFixture fixture;
+    const std::unique_ptr<AppModel> model = fixture.makeModel();
+    LearnView learn(*model, model->edition());
+    learn.resize(900, 1600);
+    learn.rows().constFirst()->header()->click();
+    QVERIFY(addChevronSymbols("Learn", learn));
+    // a section's of App Identity, closed and open, on its tint,
+    QWidget identity;
+    auto *sections = new QVBoxLayout(&identity);
+    for (const bool open : {false, true})
+        sections->addWidget(
+            new IdentityDisclosureLabel(u"Identified"_s, std::nullopt, open, u"Identified"_s, 0, [] {}));
+    QVERIFY(addChevronSymbols("App Identity section", identity));
+    // the removed permissions' note's, on its tint,
+    RemovedGrantsNote note(*model);
+    QVERIFY(addChevronSymbols("removed permissions note", note));
+    // and a disclosure caption's (an app's extensions), on the window.
+    SectionDisclosure disclosure(u"Extensions"_s);
+    disclosure.resize(disclosure.sizeHint());
+    QImage image(disclosure.size(), QImage::Format_RGB32);
+    image.fill(window());
+    disclosure.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const DrawnChevron caption = drawnChevron(
+        image, QRect(QPoint(0, 0), QSize(disclosure.minimumSizeHint().width(), disclosure.height())));
+    QTest::addRow("disclosure caption chevron") << caption.ink << caption.ground << markRatio;
+    // A settings link's, after its title on the section's white.
+    InfoLink settingsLink(u"Privacy Policy"_s, u"hand.raised"_s, [] {});
+    settingsLink.resize(settingsLink.sizeHint());
+    QImage linkImage(settingsLink.size(), QImage::Format_RGB32);
+    linkImage.fill(white());
+    settingsLink.render(&linkImage, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The chevron ends the link: the columns after its title.
+    const int titleEnd = settingsLink.contentsRect().left() + 1 + settingsLink.fontMetrics().ascent() + 6 +
+                         settingsLink.fontMetrics().horizontalAdvance(settingsLink.text());
+    const DrawnChevron linkChevron = drawnChevron(
+        linkImage, QRect(titleEnd + 1, 0, settingsLink.width() - titleEnd - 1, settingsLink.height()));
+    QTest::addRow("settings link chevron") << linkChevron.ink << linkChevron.ground << markRatio;
     // The keyboard's ring, from its pixels, against every colour next to it: the window or a white panel
     // outside, and inside the room it keeps from the control, a default button's accent fill included.
     for (const char *kind : {"bordered button", "prominent button"}) {

@@ -20,10 +20,8 @@ LinkRow::LinkRow(int spacing, int verticalPadding, QWidget *parent)
     m_chevron->setAutoRaise(true);
     m_chevron->setCursor(Qt::ArrowCursor);
     const int size = Style::pixelSize(TextStyle::Caption);
-    // The glyph is the button's only mark. Its strokes are under a pixel wide at this size, so they show
-    // far lighter than their colour: tertiary would read at 2:1, secondary keeps them above 3:1.
-    m_chevron->setIcon(QIcon(
-        Symbols::pixmap(u"chevron.right"_s, size, Style::color(StyleColor::Secondary), devicePixelRatioF())));
+    m_chevron->setIcon(
+        QIcon(Symbols::pixmap(u"chevron.right"_s, size, Style::chevronColor(), devicePixelRatioF())));
     m_chevron->setIconSize(QSize(size, size));
     m_chevron->setStyleSheet(u"QToolButton { border: none; padding: 2px; background: transparent; }"_s);
     connect(m_chevron, &QToolButton::clicked, this, &LinkRow::navigate);

@@ -185,9 +185,9 @@ void RawGrantDetails::setExpanded(bool expanded)
 {
     m_expanded = expanded;
     Accessibility::setValue(m_disclosure, expanded ? tr("expanded") : tr("collapsed"));
-    const QColor color = Style::color(StyleColor::Secondary, palette());
-    m_disclosure->setIcon(QIcon(Symbols::pixmap(expanded ? u"chevron.down"_s : u"chevron.right"_s,
-                                                disclosureSymbolSize, color, devicePixelRatioF())));
+    m_disclosure->setIcon(
+        QIcon(Symbols::pixmap(expanded ? u"chevron.down"_s : u"chevron.right"_s, disclosureSymbolSize,
+                              Style::chevronColor(palette()), devicePixelRatioF())));
     m_area->setVisible(expanded);
 }
 

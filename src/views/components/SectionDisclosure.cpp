@@ -40,10 +40,10 @@ QSize SectionDisclosure::minimumSizeHint() const
 void SectionDisclosure::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor color = Style::color(StyleColor::Secondary, palette());
     const QRectF chevron(0, (height() - chevronSide) / 2.0, chevronSide, chevronSide);
-    Symbols::paint(painter, chevron, isChecked() ? u"chevron.down"_s : u"chevron.right"_s, color);
-    painter.setPen(color);
+    Symbols::paint(painter, chevron, isChecked() ? u"chevron.down"_s : u"chevron.right"_s,
+                   Style::chevronColor(palette()));
+    painter.setPen(Style::color(StyleColor::Secondary, palette()));
     const QRect caption = rect().adjusted(chevronSide + chevronSpacing, 0, 0, 0);
     const QFontMetrics metrics(font());
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,

@@ -175,6 +175,16 @@ QColor color(StyleColor which)
     return color(which, QGuiApplication::palette());
 }
 
+QColor chevronColor(const QPalette &palette)
+{
+    return color(StyleColor::Primary, palette);
+}
+
+QColor chevronColor()
+{
+    return chevronColor(QGuiApplication::palette());
+}
+
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));

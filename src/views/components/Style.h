@@ -62,6 +62,13 @@ namespace Style {
 [[nodiscard]] QColor color(StyleColor color);
 /// `color` with its alpha multiplied by `opacity` (0 to 1).
 [[nodiscard]] QColor withOpacity(QColor color, qreal opacity);
+/// The colour of every chevron: a card's or a row's trailing one and a disclosure's. The glyph's strokes are
+/// under a pixel wide at the sizes it is drawn (9 to 12 pixels), so they show far lighter than their colour:
+/// the tertiary colour reads at about 2:1, the secondary at 2.5:1 on the smallest; the primary one keeps
+/// every chevron at 3:1 or more on the window, on white and on the tinted cards, as a control's marks must
+/// be.
+[[nodiscard]] QColor chevronColor(const QPalette &palette);
+[[nodiscard]] QColor chevronColor();
 /// The contrast that text in a named colour is drawn for: 4.5:1 with room for the antialiasing that draws
 /// the thin strokes of small text (a badge's word, a tag's) lighter than their colour.
 constexpr qreal namedTextRatio = 5.5;

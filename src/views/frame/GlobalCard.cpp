@@ -124,6 +124,12 @@ QSize globalCardMinimumSize(const GlobalCardSpec &spec)
     return roundedUp(fixedWidth() + minimumTextWidth, 2 * padding + contentHeight(spec.state));
 }
 
+QRectF globalCardChevronRect(const QRectF &rect)
+{
+    const QRectF content = rect.adjusted(padding, padding, -padding, -padding);
+    return {content.right() - chevronSize, content.center().y() - chevronSize / 2, chevronSize, chevronSize};
+}
+
 void paintGlobalCard(QPainter &painter, const QRectF &rect, const GlobalCardSpec &spec,
                      const GlobalCardLook &look, const QPalette &palette)
 {
@@ -153,9 +159,7 @@ void paintGlobalCard(QPainter &painter, const QRectF &rect, const GlobalCardSpec
         painter,
         QRectF(content.left() + (iconColumnWidth - iconSize) / 2, middle - iconSize / 2, iconSize, iconSize),
         spec.icon, colors.icon);
-    Symbols::paint(painter,
-                   QRectF(content.right() - chevronSize, middle - chevronSize / 2, chevronSize, chevronSize),
-                   chevronSymbol, Style::color(StyleColor::Tertiary, palette));
+    Symbols::paint(painter, globalCardChevronRect(rect), chevronSymbol, Style::chevronColor(palette));
 
     const qreal textLeft = content.left() + iconColumnWidth + iconSpacing;
     const qreal textWidth = std::max<qreal>(0, content.right() - chevronSize - minimumGap - textLeft);

@@ -60,6 +60,8 @@ struct GlobalCardColors
 [[nodiscard]] QSize globalCardSize(const GlobalCardSpec &spec);
 /// The narrowest the card can be; its texts are elided below their natural width.
 [[nodiscard]] QSize globalCardMinimumSize(const GlobalCardSpec &spec);
+/// Where a card drawn in `rect` draws its trailing chevron.
+[[nodiscard]] QRectF globalCardChevronRect(const QRectF &rect);
 /// Draws the whole card filling `rect`: rounded background with its border, symbol, title, status and
 /// the trailing chevron.
 void paintGlobalCard(QPainter &painter, const QRectF &rect, const GlobalCardSpec &spec,

@@ -21,9 +21,9 @@ constexpr int listMargin = 16;
 constexpr int disclosureWidth = 12;
 constexpr int labelSpacing = 6;
 
-SymbolView *fixedSymbol(const QString &name, StyleColor color, int size, QWidget *parent)
+SymbolView *fixedSymbol(const QString &name, const QColor &color, int size, QWidget *parent)
 {
-    auto *symbol = new SymbolView(name, Style::color(color), size, parent);
+    auto *symbol = new SymbolView(name, color, size, parent);
     symbol->setFixedSize(size, size);
     return symbol;
 }
@@ -40,10 +40,10 @@ LearnRow::LearnRow(const LearnTopic &topic, QWidget *parent) : QWidget(parent), 
     auto *label = new QHBoxLayout(m_header);
     label->setContentsMargins(0, 4, 0, 4);
     label->setSpacing(labelSpacing);
-    m_disclosure = fixedSymbol(u"chevron.right"_s, StyleColor::Secondary, disclosureWidth, m_header);
+    m_disclosure = fixedSymbol(u"chevron.right"_s, Style::chevronColor(), disclosureWidth, m_header);
     label->addWidget(m_disclosure);
     const int symbolSize = Style::pixelSize(TextStyle::Subheadline) + 4;
-    label->addWidget(fixedSymbol(topic.icon, StyleColor::Secondary, symbolSize, m_header));
+    label->addWidget(fixedSymbol(topic.icon, Style::color(StyleColor::Secondary), symbolSize, m_header));
     label->addWidget(
         plainLabel(topic.title, TextStyle::Subheadline, QFont::Medium, StyleColor::Primary, m_header));
     label->addStretch(1);
@@ -125,12 +125,12 @@ LearnView::LearnView(AppModel &model, const AppConfig::Switches &edition, QWidge
     coverage->setContentsMargins(0, 4, 0, 4);
     coverage->setSpacing(labelSpacing);
     const QString coverageTitle = tr("What Tessivo can and can't see");
-    coverage->addWidget(fixedSymbol(u"info.circle"_s, StyleColor::Primary,
+    coverage->addWidget(fixedSymbol(u"info.circle"_s, Style::color(StyleColor::Primary),
                                     Style::pixelSize(TextStyle::Subheadline) + 4, m_coverageRow));
     coverage->addWidget(
         plainLabel(coverageTitle, TextStyle::Subheadline, QFont::Medium, StyleColor::Primary, m_coverageRow));
     coverage->addStretch(1);
-    coverage->addWidget(fixedSymbol(u"chevron.right"_s, StyleColor::Tertiary,
+    coverage->addWidget(fixedSymbol(u"chevron.right"_s, Style::chevronColor(),
                                     Style::pixelSize(TextStyle::Caption), m_coverageRow));
     Accessibility::setElement(m_coverageRow, coverageTitle, {}, QAccessible::Button);
     list->addWidget(m_coverageRow);

@@ -41,7 +41,7 @@ IdentityDisclosureLabel::IdentityDisclosureLabel(const QString &title, const std
 
     auto *row = new QHBoxLayout(this);
     row->setSpacing(spacing);
-    m_chevron = new SymbolView(chevron(), Style::color(StyleColor::Secondary), chevronSide, this);
+    m_chevron = new SymbolView(chevron(), Style::chevronColor(), chevronSide, this);
     m_chevron->setFixedWidth(chevronWidth);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
 

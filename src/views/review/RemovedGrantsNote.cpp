@@ -3,8 +3,8 @@
 #include "model/AppModel.h"
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
-#include "views/components/Buttons.h"
 #include "views/components/AppNameElision.h"
+#include "views/components/Buttons.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,10 +38,10 @@ constexpr int rowTextSpacing = 1;
 constexpr qreal fillOpacity = 0.06;
 
 /// A symbol at the size of a text style's letters, in a fixed square.
-SymbolView *textSymbol(const QString &name, StyleColor color, TextStyle style, QWidget *parent)
+SymbolView *textSymbol(const QString &name, const QColor &color, TextStyle style, QWidget *parent)
 {
     const int size = Style::pixelSize(style) + 2;
-    auto *symbol = new SymbolView(name, Style::color(color), size, parent);
+    auto *symbol = new SymbolView(name, color, size, parent);
     symbol->setFixedSize(size, size);
     return symbol;
 }
@@ -49,23 +51,57 @@ QString chevron(bool expanded)
     return expanded ? u"chevron.down"_s : u"chevron.right"_s;
 }
 
+/// The open list: it would show every row, and gives up room down to four rows' height, scrolling then.
+class RemovedGrantsList final : public QScrollArea
+{
+public:
+    explicit RemovedGrantsList(QWidget *parent) : QScrollArea(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    void setCount(qsizetype count)
+    {
+        if (count == m_count)
+            return;
+        m_count = count;
+        updateGeometry();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {QScrollArea::sizeHint().width(), int(RemovedGrantsNote::rowPitch * m_count)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {QScrollArea::minimumSizeHint().width(), RemovedGrantsNote::listHeight(m_count)};
+    }
+
+private:
+    qsizetype m_count = 0;
+};
+
 } // namespace
 
 RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(parent), m_model(model)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its content, or less where the window has less room: the open list gives way.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    // The open list reaches the trailing edge, so that its scroll bar takes the padding there; the rest
+    // keeps the padding.
+    column->setContentsMargins(horizontalPadding, verticalPadding, 0, verticalPadding);
     column->setSpacing(spacing);
 
     m_disclosure = new RowButton(this);
     auto *label = new QHBoxLayout(m_disclosure);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(disclosureSpacing);
-    m_chevron = textSymbol(chevron(false), StyleColor::Secondary, TextStyle::Caption2, m_disclosure);
+    m_chevron = textSymbol(chevron(false), Style::chevronColor(), TextStyle::Caption2, m_disclosure);
     label->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    label->addWidget(textSymbol(u"minus.circle"_s, StyleColor::Primary, TextStyle::Callout, m_disclosure), 0,
-                     Qt::AlignVCenter);
+    label->addWidget(
+        textSymbol(u"minus.circle"_s, Style::color(StyleColor::Primary), TextStyle::Callout, m_disclosure), 0,
+        Qt::AlignVCenter);
     m_summary = plainLabel(QString(), TextStyle::Callout, QFont::Medium, StyleColor::Primary, m_disclosure);
     label->addWidget(m_summary, 0, Qt::AlignVCenter);
     connect(m_disclosure, &QAbstractButton::clicked, this, &RemovedGrantsNote::toggleExpanded);
@@ -76,6 +112,7 @@ RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(
     connect(m_markAll, &QPushButton::clicked, this, [this] { (void)m_model.markReviewed(m_removedKeys); });
 
     auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, horizontalPadding, 0);
     header->setSpacing(headerSpacing);
     header->addWidget(m_disclosure, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -87,6 +124,7 @@ RemovedGrantsNote::RemovedGrantsNote(AppModel &model, QWidget *parent) : QFrame(
                       "removal."),
                    TextStyle::Caption, StyleColor::Secondary, this);
     explanation->setWordWrap(true);
+    explanation->setContentsMargins(0, 0, horizontalPadding, 0);
     column->addWidget(explanation);
 
     refresh();
@@ -150,7 +188,7 @@ void RemovedGrantsNote::showRows()
         return;
     }
     if (!m_list) {
-        m_list = new QScrollArea(this);
+        m_list = new RemovedGrantsList(this);
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setWidgetResizable(true);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,9 +202,12 @@ void RemovedGrantsNote::showRows()
         m_rowsLayout->addStretch(1);
         m_list->setWidget(content);
         layout()->addWidget(m_list);
+        placeRowsBesideScrollBar();
+        connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                &RemovedGrantsNote::placeRowsBesideScrollBar);
     }
     const QList<GrantSnapshotEntry> &removed = m_model.removedGrants();
-    m_list->setFixedHeight(listHeight(removed.size()));
+    static_cast<RemovedGrantsList *>(m_list)->setCount(removed.size());
 
     // Rows are kept by key: gone ones are deleted, the others updated and put in the model's order.
     QHash<QString, RemovedGrantRow *> previous;
@@ -191,6 +232,16 @@ void RemovedGrantsNote::showRows()
     for (RemovedGrantRow *row : std::as_const(previous))
         row->hide();
     qDeleteAll(previous);
+}
+
+void RemovedGrantsNote::placeRowsBesideScrollBar()
+{
+    // The rows end where the note's padding starts, whether the scroll bar shows in that padding or not,
+    // so their buttons stay in line with Mark All Reviewed as rows come and go.
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    const bool scrolls = bar->maximum() > bar->minimum();
+    const int barWidth = scrolls ? m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+    m_rowsLayout->setContentsMargins(0, listTopPadding, std::max(0, horizontalPadding - barWidth), 0);
 }
 
 void RemovedGrantsNote::paintEvent(QPaintEvent *)
@@ -222,8 +273,9 @@ RemovedGrantRow::RemovedGrantRow(AppModel &model, const GrantSnapshotEntry &entr
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(rowSpacing);
-    row->addWidget(textSymbol(u"minus.circle.fill"_s, StyleColor::Secondary, TextStyle::Caption, this), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(
+        textSymbol(u"minus.circle.fill"_s, Style::color(StyleColor::Secondary), TextStyle::Caption, this), 0,
+        Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
 

@@ -24,8 +24,10 @@ class SymbolView;
 /// refused or fails, the rows simply stay (the model publishes why).
 ///
 /// Starts collapsed; the open or closed state lasts as long as the note. The open list is 38 points per
-/// row, at most 152 (four rows), and scrolls beyond. Rows are kept by key across refreshes. Writes the
-/// model only from its buttons.
+/// row, as high as all its rows where the window has the room; given less, it keeps at least 152 (four
+/// rows) and scrolls. Its scroll bar takes the note's trailing padding, so the rows' buttons stay in line
+/// with Mark All Reviewed whether it shows or not. Rows are kept by key across refreshes. Writes the model
+/// only from its buttons.
 class RemovedGrantsNote final : public QFrame, public Refreshable
 {
     Q_OBJECT
@@ -41,7 +43,7 @@ public:
     [[nodiscard]] bool isExpanded() const { return m_expanded; }
     /// "1 permission removed since your last review", else "<n> permissions removed since …".
     [[nodiscard]] static QString summary(qsizetype count);
-    /// The list's height for `count` rows: 38 per row, at most 152.
+    /// The least height of the open list for `count` rows: 38 per row, at most 152.
     [[nodiscard]] static int listHeight(qsizetype count);
 
     [[nodiscard]] QAbstractButton *disclosureButton() const { return m_disclosure; }
@@ -58,6 +60,7 @@ protected:
 private:
     void toggleExpanded();
     void showRows();
+    void placeRowsBesideScrollBar();
 
     AppModel &m_model;
     bool m_expanded = false;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int spacing = 6;
 constexpr int verticalPadding = 2;
-constexpr qreal chevronOpacity = 0.5;
 
 /// The leading symbol is as tall as the title's capitals, like a label's icon.
 int symbolSide(const QFontMetrics &metrics)
@@ -83,6 +82,7 @@ void InfoLink::paintEvent(QPaintEvent *)
     x += textWidth + spacing;
 
     const int chevron = chevronSide();
+    // Even in the link's full colour its thin strokes would not read at 3:1: the chevrons' own colour does.
     Symbols::paint(painter, QRectF(x, centre - chevron / 2.0, chevron, chevron), u"chevron.right"_s,
-                   Style::withOpacity(color, chevronOpacity));
+                   isEnabled() ? Style::chevronColor(palette()) : color);
 }

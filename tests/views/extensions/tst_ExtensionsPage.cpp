@@ -339,11 +339,11 @@ void tst_ExtensionsPage::groupRows_data()
                                                  u"Quick Look"_s, u"Sharing"_s,
                                                  u"Spotlight"_s}
                                   << QStringList{u"1"_s, u"1"_s, u"3"_s, u"1"_s, u"2"_s, u"1"_s, u"1"_s};
-    // Apps by name, then the system's own group last.
+    // Apps by name, then what no app owns, then the system's own group last.
     QTest::addRow("by app") << ExtensionGrouping::byApp
                             << QStringList{u"Keyvault"_s, u"Notewise"_s, u"Photon Studio"_s, u"Plain"_s,
-                                           u"macOS"_s}
-                            << QStringList{u"1"_s, u"1"_s, u"3"_s, u"1"_s, u"4"_s};
+                                           u"Other extensions"_s, u"macOS"_s}
+                            << QStringList{u"1"_s, u"1"_s, u"3"_s, u"1"_s, u"1"_s, u"3"_s};
 }
 
 void tst_ExtensionsPage::groupRows()
@@ -758,7 +758,10 @@ void tst_ExtensionsPage::detailHeaderAndCaption_data()
         << ExtensionGrouping::byApp << u"app|/Applications/Plain.app"_s << u"app"_s << u"Plain"_s << QString()
         << u"1 EXTENSION"_s;
     QTest::addRow("the system") << ExtensionGrouping::byApp << u"app|__system__"_s << u"apple.logo"_s
-                                << u"macOS"_s << u"Built-in system extensions"_s << u"4 EXTENSIONS"_s;
+                                << u"macOS"_s << u"Built-in system extensions"_s << u"3 EXTENSIONS"_s;
+    QTest::addRow("what no app owns")
+        << ExtensionGrouping::byApp << u"app|__unowned__"_s << u"puzzlepiece.extension"_s << u"Other extensions"_s
+        << u"No installed app owns these"_s << u"1 EXTENSION"_s;
 }
 
 void tst_ExtensionsPage::detailHeaderAndCaption()
@@ -816,12 +819,14 @@ void tst_ExtensionsPage::detailRowTexts_data()
         << u"symbols"_s;
     QTest::addRow("by app: the system's entries")
         << ExtensionGrouping::byApp << u"macOS"_s
-        << QStringList{u"Create PDF"_s, u"Markup"_s, u"Rotate"_s, u"Tunnelguard Network Extension"_s}
+        << QStringList{u"Create PDF"_s, u"Markup"_s, u"Rotate"_s}
         << QStringList{u"Finder \u00B7 com.apple.finder.CreatePDFQuickAction"_s,
                        u"Finder \u00B7 com.apple.finder.MarkupQuickAction"_s,
-                       u"Finder \u00B7 com.apple.finder.RotateQuickAction"_s,
-                       u"Network Extensions \u00B7 net.tunnelguard.client.network"_s}
+                       u"Finder \u00B7 com.apple.finder.RotateQuickAction"_s}
         << u"symbols"_s;
+    QTest::addRow("by app: entries no app owns")
+        << ExtensionGrouping::byApp << u"Other extensions"_s << QStringList{u"Tunnelguard Network Extension"_s}
+        << QStringList{u"Network Extensions \u00B7 net.tunnelguard.client.network"_s} << u"symbols"_s;
 }
 
 void tst_ExtensionsPage::detailRowTexts()
@@ -869,7 +874,7 @@ void tst_ExtensionsPage::pills()
     QVERIFY(scene.ready);
     QVERIFY(scene.clickRow(static_cast<int>(scene.rowTitles().indexOf(u"macOS"_s))));
     const QList<ExtensionRow *> rows = scene.detailPane()->rows();
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 3);
     for (ExtensionRow *row : rows) {
         const CapsuleSpec &spec = row->pill()->spec();
         const bool enabled = row->extension().isEnabled;

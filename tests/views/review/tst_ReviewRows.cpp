@@ -31,14 +31,30 @@ namespace {
 
 enum class AppFile { installed, missing, noPath };
 
-/// Five grants that the baseline holds and the next scan has lost.
+/// `count` grants that the baseline holds and the next scan has lost.
 QList<Grant> lostGrants(int count)
 {
     QList<Grant> grants;
     const QStringList names{u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"Delta"_s, u"Epsilon"_s, u"Zeta"_s};
-    for (int index = 0; index < count; ++index)
-        grants << grantOf(names.at(index), camera, 60);
+    for (int index = 0; index < count; ++index) {
+        grants << grantOf(index < names.size() ? names.at(index) : u"App %1"_s.arg(index, 2, 10, QChar(u'0')),
+                          camera, 60);
+    }
     return grants;
+}
+
+/// Whether every Mark Reviewed of the open note ends where Mark All Reviewed ends.
+bool buttonsInLine(RemovedGrantsNote *note)
+{
+    const auto right = [note](QWidget *button) { return button->mapTo(note, button->rect().topRight()).x(); };
+    const int line = right(note->markAllButton());
+    for (RemovedGrantRow *row : note->rows()) {
+        if (right(row->markButton()) != line) {
+            qWarning("Mark Reviewed ends at %d, Mark All Reviewed at %d", right(row->markButton()), line);
+            return false;
+        }
+    }
+    return true;
 }
 
 /// Shows the Changes mode after a baseline with `kept` and `lost` and a scan with `kept` only.
@@ -74,6 +90,7 @@ private Q_SLOTS:
     void noteSummaryAndDisclosure();
     void noteListHeight_data();
     void noteListHeight();
+    void noteButtonsStayInLineAsRowsGo();
     void noteMarkReviewedRemovesOnlyItsRow();
     void noteMarkReviewedByKeyboardKeepsTheFocus_data();
     void noteMarkReviewedByKeyboardKeepsTheFocus();
@@ -327,12 +344,13 @@ void tst_ReviewRows::noteSummaryAndDisclosure()
 void tst_ReviewRows::noteListHeight_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("height"); // 0: the room the page has
     QTest::addColumn<bool>("scrolls");
     QTest::addRow("one") << 1 << 38 << false;
     QTest::addRow("four") << 4 << 152 << false;
-    QTest::addRow("five") << 5 << 152 << true;
-    QTest::addRow("six") << 6 << 152 << true;
+    QTest::addRow("five") << 5 << 190 << false;
+    QTest::addRow("six") << 6 << 228 << false;
+    QTest::addRow("more than the page holds") << 40 << 0 << true;
 }
 
 void tst_ReviewRows::noteListHeight()
@@ -340,25 +358,55 @@ void tst_ReviewRows::noteListHeight()
     QFETCH(int, rows);
     QFETCH(int, height);
     QFETCH(bool, scrolls);
+    // The window at the size it opens at, the Changes list empty under the note.
     ViewScene scene;
     QVERIFY(showRemoved(scene, {}, lostGrants(rows)));
     QVERIFY(ViewDriver::click(note(scene)->disclosureButton()));
     QScrollArea *list = note(scene)->list();
-    QCOMPARE(list->height(), height);
     QTRY_COMPARE(list->verticalScrollBar()->maximum() > 0, scrolls);
-    // Up to four rows show whole, and no row shows cut: the next one starts below the list's edge.
+    if (height) {
+        QCOMPARE(list->height(), height);
+    } else {
+        // All the room but what the empty list's text needs, and never under four rows.
+        EmptySelection *empty = grantList(scene)->emptySelection();
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->height(), empty->minimumSizeHint().height());
+        QVERIFY2(list->height() > 38 * 10, qPrintable(QString::number(list->height())));
+    }
+    // Every row that shows whole is a row the list holds whole: only the last may be cut.
     int whole = 0;
     for (RemovedGrantRow *row : note(scene)->rows()) {
         const QRect shown = row->geometry().translated(list->widget()->pos());
-        if (!list->viewport()->rect().intersects(shown))
-            continue;
-        QVERIFY2(list->viewport()->rect().contains(shown),
-                 qPrintable(u"a row at %1 to %2 in a %3 high list"_s.arg(shown.top())
-                                .arg(shown.bottom())
-                                .arg(list->viewport()->height())));
-        ++whole;
+        if (list->viewport()->rect().contains(shown))
+            ++whole;
     }
-    QCOMPARE(whole, std::min(rows, 4));
+    QCOMPARE(whole, std::min(rows, list->viewport()->height() / 38));
+}
+
+void tst_ReviewRows::noteButtonsStayInLineAsRowsGo()
+{
+    ViewScene scene;
+    const QList<Grant> lost = lostGrants(40);
+    QVERIFY(showRemoved(scene, {}, lost));
+    QVERIFY(ViewDriver::click(note(scene)->disclosureButton()));
+    QScrollBar *bar = note(scene)->list()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(buttonsInLine(note(scene)));
+
+    QVERIFY(ViewDriver::click(note(scene)->rows().first()->markButton()));
+    scene.refresh();
+    QCOMPARE(note(scene)->rows().size(), 39);
+    QTRY_VERIFY(buttonsInLine(note(scene)));
+
+    // Down to three rows, the scroll bar goes and the buttons stay.
+    QSet<QString> keys;
+    for (const Grant &grant : lost.mid(1, 36))
+        keys.insert(grant.journalKey());
+    QVERIFY(scene.model->markReviewed(keys));
+    scene.refresh();
+    QCOMPARE(note(scene)->rows().size(), 3);
+    QTRY_VERIFY(!bar->isVisible());
+    QTRY_VERIFY(buttonsInLine(note(scene)));
 }
 
 void tst_ReviewRows::noteMarkReviewedRemovesOnlyItsRow()
