@@ -371,7 +371,7 @@ void readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
 {
     std::string &key = row.key;
     key.clear();
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (int column = 0; column < TCCDatabaseReader::ColumnCount; ++column) {
         if (column == IndirectObjectCodeIdentityColumn)
             continue;
         row.texts[column].reset();
