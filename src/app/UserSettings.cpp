@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSettings>
 
 #include <sys/stat.h>
@@ -11,6 +12,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Real settings hold a few hundred bytes; QSettings reads its file whole, so a far larger one (a sparse file
+// of terabytes costs no disk) would take every start down.
+constexpr qint64 maxSettingsFileSize = qint64(16) << 20;
 
 QString settingsFile(const SystemRoot &root)
 {
@@ -37,9 +42,15 @@ std::optional<QString> settingsFileProblem(const SystemRoot &root)
     // writes to it.
     const QString file = settingsFile(root);
     struct stat status = {};
-    if (::stat(QFile::encodeName(file).constData(), &status) != 0 || S_ISREG(status.st_mode))
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return std::nullopt;
-    return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(file);
+    if (!S_ISREG(status.st_mode))
+        return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(file);
+    if (status.st_size > maxSettingsFileSize) {
+        return u"the settings file %1 holds %2, far more than settings take, so it is not read and settings "
+               u"are kept for this run only"_s.arg(file, QLocale::c().formattedDataSize(status.st_size, 0));
+    }
+    return std::nullopt;
 }
 
 QString dataFolderFor(const SystemRoot &root)

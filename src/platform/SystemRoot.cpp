@@ -234,7 +234,7 @@ Result<QStringList> SystemRoot::listFolder(const QString &logicalPath) const
     return listLocalFolder(localPath(logicalPath));
 }
 
-Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, std::optional<qint64> maxSize) const
+Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, qint64 maxSize) const
 {
     const QString local = localPath(logicalPath);
     if (QFileInfo(local).isDir())
@@ -243,12 +243,7 @@ Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, std::optiona
     QFile file(local);
     if (const Result<void> opened = RegularFile::openForReading(file); !opened)
         return failure(opened.error());
-    if (maxSize)
-        return RegularFile::readAll(file, *maxSize);
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(file.errorString());
-    return data;
+    return RegularFile::readAll(file, maxSize);
 }
 
 void SystemRoot::walk(const QString &logicalRoot, const std::function<WalkStep(const WalkEntry &)> &visit,

@@ -63,10 +63,9 @@ public:
     [[nodiscard]] bool isSymbolicLink(const QString &logicalPath) const;
     /// The names in a folder, hidden ones included, sorted by name; a failure when it cannot be listed.
     [[nodiscard]] Result<QStringList> listFolder(const QString &logicalPath) const;
-    /// The whole content of a file; with `maxSize`, a failure for a file larger than that (see
-    /// `RegularFile::readAll`).
-    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath,
-                                              std::optional<qint64> maxSize = std::nullopt) const;
+    /// The whole content of a file; a failure for a file larger than `maxSize` (see `RegularFile::readAll`),
+    /// which the caller sets far above what a file of its kind holds.
+    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath, qint64 maxSize) const;
 
     enum class WalkStep { Continue, SkipDescendants };
     struct WalkEntry

@@ -245,6 +245,7 @@ private Q_SLOTS:
     void runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
     void settingsFileThatIsAFifoHoldsNoStart();
+    void oversizedSettingsFileIsNotRead();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -752,6 +753,26 @@ void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
     // A regular file, or none, is no problem.
     QVERIFY(QFile::remove(settingsFile));
     QCOMPARE(settingsFileProblem(fixture.root()), std::nullopt);
+}
+
+void tst_SingleInstance::oversizedSettingsFileIsNotRead()
+{
+    // Read whole, a sparse file of any size would take all memory at every start.
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    {
+        QFile huge(settingsFile);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(100) << 30));
+    }
+    QCOMPARE(settingsFileProblem(fixture.root()),
+             std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
+                           u"and settings are kept for this run only"_s.arg(settingsFile)));
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(fixture.root());
+    defaults->setValue(u"hasCompletedOnboarding"_s, true);
+    QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
+    QCOMPARE(QFileInfo(settingsFile).size(), qint64(100) << 30);
 }
 
 QTEST_MAIN(tst_SingleInstance)
