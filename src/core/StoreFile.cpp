@@ -77,29 +77,29 @@ bool itemExists(const QString &path)
 }
 
 namespace {
-std::optional<QString> resolve(const SystemRoot &root, const QString &path)
+tl::expected<QString, SystemRoot::Unresolvable> resolve(const SystemRoot &root, const QString &path)
 {
     const std::optional<QString> logical = root.logicalPath(path);
-    return logical ? root.resolvedLocalPath(*logical) : std::optional<QString>(path);
+    return logical ? root.resolution(*logical) : tl::expected<QString, SystemRoot::Unresolvable>(path);
 }
 } // namespace
 
 std::optional<QString> existingFile(const SystemRoot &root, const QString &path)
 {
-    std::optional<QString> resolved = resolve(root, path);
+    const tl::expected<QString, SystemRoot::Unresolvable> resolved = resolve(root, path);
     // QFileInfo follows what links remain (on "/" all of them): one that leads nowhere is no file.
     if (!resolved || !QFileInfo::exists(*resolved))
         return std::nullopt;
-    return resolved;
+    return *resolved;
 }
 
 QString fileToWrite(const SystemRoot &root, const QString &path)
 {
-    std::optional<QString> resolved = resolve(root, path);
+    const tl::expected<QString, SystemRoot::Unresolvable> resolved = resolve(root, path);
     if (!resolved) {
         throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
                          tr("The file \"%1\" could not be written: %2.")
-                             .arg(fileName(path), tr("its links lead round in a circle")));
+                             .arg(fileName(path), resolved.error().message()));
     }
     return *resolved;
 }

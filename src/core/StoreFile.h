@@ -28,7 +28,7 @@ namespace StoreFile {
 /// there: a link to nothing, or a chain of links that never ends, is no file.
 [[nodiscard]] std::optional<QString> existingFile(const SystemRoot &root, const QString &path);
 /// Where to write the store file at `path`, links followed as `existingFile` does; a chain of links
-/// that never ends is thrown as a file error.
+/// that never ends, or a link that cannot be read, is thrown as a file error that says which.
 [[nodiscard]] QString fileToWrite(const SystemRoot &root, const QString &path);
 /// The whole content of a file. A file of more than `sizeLimit` bytes is not read: that is thrown as a file
 /// error which says so. Every store bounds its file far above what a real one holds, so that a planted or

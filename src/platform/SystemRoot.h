@@ -39,9 +39,25 @@ public:
     /// The local path of a logical path, with links resolved inside the root. A relative path is
     /// taken from the logical "/".
     [[nodiscard]] QString localPath(const QString &logicalPath) const;
-    /// As `localPath`, but absent when a chain of links never ends (where `localPath` gives a path
-    /// inside the root that cannot exist).
+    /// As `localPath`, but absent when a chain of links never ends or a link cannot be read (where
+    /// `localPath` gives a path inside the root that cannot exist).
     [[nodiscard]] std::optional<QString> resolvedLocalPath(const QString &logicalPath) const;
+    /// Why a logical path leads to no local path.
+    struct Unresolvable
+    {
+        enum class Reason {
+            LinkLoop,       ///< a chain of symbolic links that never ends
+            UnreadableLink, ///< the system could not read a link's target
+        };
+        Reason reason = Reason::LinkLoop;
+        QString link;  ///< the logical path of the link where resolving stopped
+        QString error; ///< the system's reason, for an unreadable link
+        /// For the user: "“/Users/a” is a loop of symbolic links", or which link cannot be read and why.
+        [[nodiscard]] QString message() const;
+    };
+    /// As `resolvedLocalPath`, saying why when there is no local path. On "/" the system resolves links
+    /// itself, when the path is used.
+    [[nodiscard]] tl::expected<QString, Unresolvable> resolution(const QString &logicalPath) const;
     /// The logical path of a local path below the root; absent when it is outside the root.
     [[nodiscard]] std::optional<QString> logicalPath(const QString &localPath) const;
     /// The logical path with "." and ".." removed and every link resolved inside the root.
@@ -55,6 +71,7 @@ public:
         Nothing,      ///< no entry there (or a folder on the way is missing)
         DanglingLink, ///< a symbolic link whose chain ends where nothing is
         LinkLoop,     ///< a chain of symbolic links that never ends
+        UnreadableLink, ///< a symbolic link on the way whose target the system could not read
         Folder,
         Other, ///< a file of any kind, or an entry that cannot be looked at (opening it says why)
     };

@@ -116,6 +116,13 @@ void tst_SystemRoot::linkLoopReachesNothing()
     fixture.makeLink(u"/b"_s, u"/a"_s);
     QVERIFY(!fixture.root().exists(u"/a"_s));
     QVERIFY(!fixture.root().readFile(u"/a/file"_s, 1024));
+    // Where it cannot be resolved, the path says which link loops.
+    fixture.makeLink(u"/home/self"_s, u"self"_s);
+    const tl::expected<QString, SystemRoot::Unresolvable> below = fixture.root().resolution(u"/home/self/Library"_s);
+    QVERIFY(!below);
+    QCOMPARE(below.error().reason, SystemRoot::Unresolvable::Reason::LinkLoop);
+    QCOMPARE(below.error().message(), u"“/home/self” is a loop of symbolic links"_s);
+    QCOMPARE(fixture.root().resolution(u"/home/other"_s).value(), fixture.local(u"/home/other"_s));
 }
 
 void tst_SystemRoot::entries_data()

@@ -245,6 +245,8 @@ private Q_SLOTS:
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
+    void unreachableDataFolderEndsTheStart_data();
+    void unreachableDataFolderEndsTheStart();
     void settingsFileThatIsAFifoHoldsNoStart();
     void oversizedSettingsFileIsNotRead();
 
@@ -786,6 +788,48 @@ void tst_SingleInstance::secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes()
     next->kill();
     QVERIFY(next->waitForFinished());
     QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void tst_SingleInstance::unreachableDataFolderEndsTheStart_data()
+{
+    QTest::addColumn<QString>("loop");   // the logical path that becomes a link to itself
+    QTest::addColumn<QString>("reason"); // what the start says of it
+    QTest::addRow("home folder") << u"/Users/tester"_s << u"“/Users/tester” is a loop of symbolic links"_s;
+    QTest::addRow("data folder") << u"/Users/tester/Library/Application Support/Tessivo Full"_s
+                                 << u"“/Users/tester/Library/Application Support/Tessivo Full” is a loop of "
+                                    u"symbolic links"_s;
+}
+
+void tst_SingleInstance::unreachableDataFolderEndsTheStart()
+{
+    // What the program would write there (its lock file, baseline and app list) would land elsewhere in
+    // the tree, where nothing reads it back: the start ends and says why, and writes nothing.
+    QFETCH(QString, loop);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"root"_s);
+    const QString home = u"/Users/tester"_s;
+    QVERIFY(QDir().mkpath(root + QFileInfo(loop).path()));
+    QVERIFY(QFile::link(QFileInfo(loop).fileName(), root + loop));
+    const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_address);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(u"" TESSIVO_EXECUTABLE ""_s, {u"--system-root"_s, root, u"--home"_s, home});
+    QVERIFY2(program.waitForFinished(30'000), "the program keeps running");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QStringList said = QString::fromUtf8(program.readAllStandardError()).split(u'\n');
+    const QString expected =
+        u"tessivo: the data folder /Users/tester/Library/Application Support/Tessivo Full cannot be reached: "
+        u"%1. Tessivo keeps its notes and baseline there and saves nothing in its place: mend the path and "
+        u"start again."_s.arg(reason);
+    QVERIFY2(said.contains(expected), qPrintable(said.join(u'\n')));
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo::exists(root + u"/.tessivo-unresolvable-link"_s));
 }
 
 void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
