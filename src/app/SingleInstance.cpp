@@ -199,8 +199,9 @@ SingleInstance::Start SingleInstance::start()
         return unguarded.isEmpty() ? message : unguarded + u"; "_s + message;
     };
     if (!m_bus.isConnected())
-        return {Outcome::first, withUnguarded(u"no session bus: another start of Tessivo on the same data cannot "
-                                              u"hand over to this one"_s)};
+        return {Outcome::first,
+                withUnguarded(u"no session bus: another start of Tessivo on the same data cannot "
+                              u"hand over to this one"_s)};
     const std::optional<QString> refused = registerOnBus();
     if (!refused)
         return {Outcome::first, unguarded};
@@ -256,8 +257,9 @@ SingleInstance::Start SingleInstance::handOver()
         // Read only now, by when a copy that has just taken the folder has named itself in the file. A copy
         // whose folder was moved away names itself in that folder; the bus knows it by its name.
         QString holder = holderNamedIn(lockFilePath(m_dataFolder));
-        if (const QDBusReply<uint> pid = m_bus.isConnected() ? m_bus.interface()->servicePid(serviceName(m_dataFolder))
-                                                              : QDBusReply<uint>();
+        if (const QDBusReply<uint> pid = m_bus.isConnected()
+                                             ? m_bus.interface()->servicePid(serviceName(m_dataFolder))
+                                             : QDBusReply<uint>();
             holder == u"another process"_s && pid.isValid() && pid.value() > 0)
             holder = u"process %1"_s.arg(pid.value());
         return Start{Outcome::unreachable,

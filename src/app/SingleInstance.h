@@ -11,10 +11,11 @@
 /// holds the data folder itself locked (flock) for its life and answers on the session bus under a name
 /// made from the folder; a later copy on the same folder asks it to bring its window forward and ends, so
 /// the two never rewrite each other's files. So does a later copy that finds the folder free but its bus
-/// name held: the copy holding the name had its folder moved away and still writes by the same path. Only that lock decides which copy runs: the system drops it
-/// when its holder ends, however it ends, and nothing put in the folder can stand in for the folder, so
-/// no file left by a crashed copy or planted there keeps a copy out or lets a second one in. The lock file
-/// in the folder only names the holder, for messages, and is never removed. Main thread only.
+/// name held: the copy holding the name had its folder moved away and still writes by the same path. Only
+/// that lock decides which copy runs: the system drops it when its holder ends, however it ends, and nothing
+/// put in the folder can stand in for the folder, so no file left by a crashed copy or planted there keeps a
+/// copy out or lets a second one in. The lock file in the folder only names the holder, for messages, and is
+/// never removed. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT

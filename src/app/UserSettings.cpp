@@ -71,7 +71,8 @@ std::optional<QString> settingsFileProblem(const SystemRoot &root)
     if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return std::nullopt;
     if (!S_ISREG(status.st_mode))
-        return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(file);
+        return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(
+            file);
     if (status.st_size > maxSettingsFileSize) {
         return u"the settings file %1 holds %2, far more than settings take, so it is not read and settings "
                u"are kept for this run only"_s.arg(file, QLocale::c().formattedDataSize(status.st_size, 0));

@@ -154,5 +154,7 @@ Result<void> InstalledAppScanStore::write(const QList<InstalledApp> &apps)
 {
     const QByteArray data = encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(),
                                                             InstalledAppScanSnapshot::currentVersion));
-    return asResult([&] { StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), data, maximumFileSize); });
+    return asResult([&] {
+        StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), data, maximumFileSize);
+    });
 }

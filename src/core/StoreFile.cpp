@@ -97,9 +97,9 @@ QString fileToWrite(const SystemRoot &root, const QString &path)
 {
     const tl::expected<QString, SystemRoot::Unresolvable> resolved = resolve(root, path);
     if (!resolved) {
-        throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
-                         tr("The file \"%1\" could not be written: %2.")
-                             .arg(fileName(path), resolved.error().message()));
+        throw StoreError(
+            StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
+            tr("The file \"%1\" could not be written: %2.").arg(fileName(path), resolved.error().message()));
     }
     return *resolved;
 }
@@ -109,9 +109,9 @@ StoreError tooLarge(QFileDevice::FileError code, const QString &path, const char
                     qint64 sizeLimit)
 {
     const QLocale c = QLocale::c();
-    return StoreError(StoreError::fileDomain.toString(), int(code),
-                      tr(sentence).arg(fileName(path), c.formattedDataSize(size, 0),
-                                       c.formattedDataSize(sizeLimit, 0)));
+    return StoreError(
+        StoreError::fileDomain.toString(), int(code),
+        tr(sentence).arg(fileName(path), c.formattedDataSize(size, 0), c.formattedDataSize(sizeLimit, 0)));
 }
 } // namespace
 
@@ -128,8 +128,9 @@ QByteArray read(const QString &path, qint64 sizeLimit)
         return std::move(*bytes);
     if (const std::optional<qint64> size = bytes.error().tooLargeSize) {
         throw tooLarge(QFileDevice::ReadError, path,
-                       QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" was not read: it holds %2, and this file "
-                                                      "never holds more than %3."),
+                       QT_TRANSLATE_NOOP("StoreFile",
+                                         "The file \"%1\" was not read: it holds %2, and this file "
+                                         "never holds more than %3."),
                        *size, sizeLimit);
     }
     throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::ReadError),
@@ -140,8 +141,9 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
 {
     if (sizeLimit && bytes.size() > *sizeLimit) {
         throw tooLarge(QFileDevice::WriteError, path,
-                       QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" was not written: it would hold %2, and "
-                                                      "this file never holds more than %3."),
+                       QT_TRANSLATE_NOOP("StoreFile",
+                                         "The file \"%1\" was not written: it would hold %2, and "
+                                         "this file never holds more than %3."),
                        bytes.size(), *sizeLimit);
     }
     const QString folder = QFileInfo(path).absolutePath();

@@ -37,7 +37,8 @@ namespace StoreFile {
 /// Creates the containing folder with its parents, then replaces the file with `bytes` atomically:
 /// a reader sees the old file or the new one, never a part. More than `sizeLimit` bytes are not written (a
 /// file error says so) and the file stays as it was, so that every file written can be read again.
-void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<qint64> sizeLimit = std::nullopt);
+void writeAtomically(const QString &path, const QByteArray &bytes,
+                     std::optional<qint64> sizeLimit = std::nullopt);
 /// Removes the item at the path; nothing there is no failure.
 void remove(const QString &path);
 /// Renames the file to "<path>.<tag>-<UTC time>" in its folder (with "-2", "-3"... when that name is

@@ -90,11 +90,12 @@ tl::expected<QString, SystemRoot::Unresolvable> resolveInside(const QString &roo
         if (!stat.isLink)
             continue;
         if (++hops > maxLinkHops)
-            return tl::unexpected(Unresolvable{Unresolvable::Reason::LinkLoop, u'/' + resolved.join(u'/'), {}});
+            return tl::unexpected(
+                Unresolvable{Unresolvable::Reason::LinkLoop, u'/' + resolved.join(u'/'), {}});
         const Result<QString> target = readLink(local);
         if (!target) {
-            return tl::unexpected(
-                Unresolvable{Unresolvable::Reason::UnreadableLink, u'/' + resolved.join(u'/'), target.error()});
+            return tl::unexpected(Unresolvable{Unresolvable::Reason::UnreadableLink,
+                                               u'/' + resolved.join(u'/'), target.error()});
         }
         resolved.removeLast();
         if (target->startsWith(u'/'))
@@ -222,7 +223,8 @@ SystemRoot::Entry SystemRoot::entryAt(const QString &logicalPath) const
 {
     const tl::expected<QString, Unresolvable> local = resolution(logicalPath);
     if (!local)
-        return local.error().reason == Unresolvable::Reason::LinkLoop ? Entry::LinkLoop : Entry::UnreadableLink;
+        return local.error().reason == Unresolvable::Reason::LinkLoop ? Entry::LinkLoop
+                                                                      : Entry::UnreadableLink;
     struct stat info;
     if (::stat(QFile::encodeName(*local).constData(), &info) == 0)
         return S_ISDIR(info.st_mode) ? Entry::Folder : Entry::Other;

@@ -68,9 +68,9 @@ public:
 
     /// What a logical path leads to, links followed inside the root.
     enum class Entry {
-        Nothing,      ///< no entry there (or a folder on the way is missing)
-        DanglingLink, ///< a symbolic link whose chain ends where nothing is
-        LinkLoop,     ///< a chain of symbolic links that never ends
+        Nothing,        ///< no entry there (or a folder on the way is missing)
+        DanglingLink,   ///< a symbolic link whose chain ends where nothing is
+        LinkLoop,       ///< a chain of symbolic links that never ends
         UnreadableLink, ///< a symbolic link on the way whose target the system could not read
         Folder,
         Other, ///< a file of any kind, or an entry that cannot be looked at (opening it says why)

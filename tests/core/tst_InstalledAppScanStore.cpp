@@ -267,9 +267,10 @@ void tst_InstalledAppScanStore::listLargerThanAFileHoldsIsNotWritten()
     apps.first().name = QString(InstalledAppScanStore::maximumFileSize, u'n');
     const auto saved = store.save(apps);
     QVERIFY(!saved);
-    QVERIFY2(saved.error().startsWith(u"The file \"InstalledApps.json\" was not written: it would hold 32 MiB, "
-                                      u"and this file never holds more than 32 MiB."_s),
-             qPrintable(saved.error()));
+    QVERIFY2(
+        saved.error().startsWith(u"The file \"InstalledApps.json\" was not written: it would hold 32 MiB, "
+                                 u"and this file never holds more than 32 MiB."_s),
+        qPrintable(saved.error()));
     QCOMPARE(readLocalFile(m_file), before);
 }
 

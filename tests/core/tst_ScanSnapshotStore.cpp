@@ -662,9 +662,10 @@ void tst_ScanSnapshotStore::baselineLargerThanAFileHoldsIsNotWritten()
         QFAIL("the save should fail");
     } catch (const StoreError &error) {
         QCOMPARE(error.domain(), StoreError::fileDomain.toString());
-        QCOMPARE(error.localizedDescription(),
-                 u"The file \"LastScan.json\" was not written: it would hold 32 MiB, and this file never holds "
-                 u"more than 32 MiB."_s);
+        QCOMPARE(
+            error.localizedDescription(),
+            u"The file \"LastScan.json\" was not written: it would hold 32 MiB, and this file never holds "
+            u"more than 32 MiB."_s);
     }
     QCOMPARE(setup.file(), before);
 }

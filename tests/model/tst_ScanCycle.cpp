@@ -585,8 +585,8 @@ void tst_ScanCycle::resultArrivingAfterAResetIsDropped()
 void tst_ScanCycle::oversizedStoreFileStartsNormally_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("said");    // what the model says, in the journal's or the baseline's error
-    QTest::addColumn<QString>("fate");    // what becomes of the file: set aside, left, replaced by the scan
+    QTest::addColumn<QString>("said"); // what the model says, in the journal's or the baseline's error
+    QTest::addColumn<QString>("fate"); // what becomes of the file: set aside, left, replaced by the scan
     const QString tooLarge = u"it holds 100 GiB, and this file never holds more than %1."_s;
     QTest::addRow("journal") << u"Journal.json"_s << tooLarge.arg(u"16 MiB"_s) << u"set aside"_s;
     QTest::addRow("baseline") << u"LastScan.json"_s << tooLarge.arg(u"32 MiB"_s) << u"left"_s;
@@ -613,7 +613,8 @@ void tst_ScanCycle::oversizedStoreFileStartsNormally()
 
     QCOMPARE(model->result().grants.size(), 1);
     QVERIFY(!model->installedApps().isEmpty());
-    const std::optional<QString> error = file == u"Journal.json"_s ? model->journalError() : model->snapshotError();
+    const std::optional<QString> error =
+        file == u"Journal.json"_s ? model->journalError() : model->snapshotError();
     QCOMPARE(error.has_value(), !said.isEmpty());
     if (error) {
         QVERIFY2(error->contains(u"The file \"%1\" was not read: "_s.arg(file) + said), qPrintable(*error));

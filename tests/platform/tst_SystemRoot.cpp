@@ -105,7 +105,8 @@ void tst_SystemRoot::linksStayInsideTheRoot()
     QVERIFY(fixture.root().isSymbolicLink(u"/Applications/link"_s));
     if (canonical == u"/etc"_s) {
         // The host's own /etc/passwd must never be what is read.
-        QCOMPARE(fixture.root().readFile(u"/Applications/link/passwd"_s, 1024).value_or(QByteArray()), "fixture\n");
+        QCOMPARE(fixture.root().readFile(u"/Applications/link/passwd"_s, 1024).value_or(QByteArray()),
+                 "fixture\n");
     }
 }
 
@@ -118,7 +119,8 @@ void tst_SystemRoot::linkLoopReachesNothing()
     QVERIFY(!fixture.root().readFile(u"/a/file"_s, 1024));
     // Where it cannot be resolved, the path says which link loops.
     fixture.makeLink(u"/home/self"_s, u"self"_s);
-    const tl::expected<QString, SystemRoot::Unresolvable> below = fixture.root().resolution(u"/home/self/Library"_s);
+    const tl::expected<QString, SystemRoot::Unresolvable> below =
+        fixture.root().resolution(u"/home/self/Library"_s);
     QVERIFY(!below);
     QCOMPARE(below.error().reason, SystemRoot::Unresolvable::Reason::LinkLoop);
     QCOMPARE(below.error().message(), u"“/home/self” is a loop of symbolic links"_s);

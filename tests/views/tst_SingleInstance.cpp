@@ -373,7 +373,8 @@ void tst_SingleInstance::folderMovedAwayLetsNoSecondCopyRun()
         // The later copy gave up the new folder and names no one in it.
         QVERIFY(!lockIsHeld(folder));
         QCOMPARE(readLocalFile(SingleInstance::lockFilePath(folder)), QByteArray());
-        QVERIFY(bus.interface()->serviceOwner(SingleInstance::serviceName(folder)).value() == bus.baseService());
+        QVERIFY(bus.interface()->serviceOwner(SingleInstance::serviceName(folder)).value() ==
+                bus.baseService());
         if (!answers)
             QVERIFY(bus.unregisterService(SingleInstance::serviceName(folder)));
     }
@@ -403,7 +404,8 @@ void tst_SingleInstance::startWhereNothingCanBeWritten_data()
 {
     QTest::addColumn<Unwritable>("folderState");
     QTest::addColumn<bool>("crashedCopysLock");
-    QTest::addColumn<QString>("failed"); // what failed, so the copy runs unguarded; empty where it holds the folder
+    QTest::addColumn<QString>(
+        "failed"); // what failed, so the copy runs unguarded; empty where it holds the folder
     QTest::addRow("full disk") << Unwritable::onAFullDisk << true << QString();
     QTest::addRow("folder that may not be written") << Unwritable::readOnly << true << QString();
     QTest::addRow("folder that may not be written, with no lock file")
@@ -868,9 +870,10 @@ void tst_SingleInstance::oversizedSettingsFileIsNotRead()
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(qint64(100) << 30));
     }
-    QCOMPARE(settingsFileProblem(fixture.root()),
-             std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
-                           u"and settings are kept for this run only"_s.arg(settingsFile)));
+    QCOMPARE(
+        settingsFileProblem(fixture.root()),
+        std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
+                      u"and settings are kept for this run only"_s.arg(settingsFile)));
     const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(fixture.root());
     defaults->setValue(u"hasCompletedOnboarding"_s, true);
     QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));

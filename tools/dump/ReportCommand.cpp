@@ -6,8 +6,8 @@
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
 #include "platform/ProcessRunner.h"
-#include "platform/RegularFile.h"
 #include "platform/RegisteredApplications.h"
+#include "platform/RegularFile.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
@@ -84,13 +84,15 @@ Result<void> copyDataFolder(const SystemRoot &root, const QString &copy)
         QFile source(root.localPath(path));
         if (const Result<void> opened = RegularFile::openForReading(source); !opened)
             return failure(name + u": "_s + opened.error());
-        const tl::expected<QByteArray, RegularFile::ReadFailure> data = RegularFile::read(source, maximumSize);
+        const tl::expected<QByteArray, RegularFile::ReadFailure> data =
+            RegularFile::read(source, maximumSize);
         if (!data && !data.error().tooLargeSize)
             return failure(name + u": "_s + data.error().message);
         QFile target(QDir(copy).filePath(name));
-        const bool copied = target.open(QIODevice::WriteOnly) &&
-                            (data ? target.write(*data) == data->size() : target.resize(*data.error().tooLargeSize)) &&
-                            target.flush();
+        const bool copied =
+            target.open(QIODevice::WriteOnly) &&
+            (data ? target.write(*data) == data->size() : target.resize(*data.error().tooLargeSize)) &&
+            target.flush();
         if (!copied)
             return failure(name + u": "_s + target.errorString());
     }
