@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,9 +45,10 @@ struct Locking
     enum class State {
         taken,         ///< this copy holds the lock
         heldByAnother, ///< a process that runs holds it
-        impossible     ///< the folder cannot be opened or locked: `problem` says why
+        notOpened,     ///< the folder cannot be opened: `problem` says why
+        notLocked      ///< the folder is open but cannot be locked: `problem` says why
     };
-    State state = State::impossible;
+    State state = State::notOpened;
     int descriptor = -1; ///< the folder, open, when taken
     QString problem;
 };
@@ -61,14 +63,28 @@ Locking lockFolder(const QString &folder)
 {
     const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return {Locking::State::impossible, -1, qt_error_string(errno)};
+        return {Locking::State::notOpened, -1, qt_error_string(errno)};
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
         return {Locking::State::taken, descriptor, {}};
     const int error = errno;
     ::close(descriptor);
     if (error == EWOULDBLOCK)
         return {Locking::State::heldByAnother, -1, {}};
-    return {Locking::State::impossible, -1, qt_error_string(error)};
+    return {Locking::State::notLocked, -1, qt_error_string(error)};
+}
+
+// Why a copy runs though nothing keeps another from its folder, for the user.
+QString unguardedMessage(const QString &folder, const Locking &locking)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    QString failed;
+    if (!QFileInfo(folder).isDir())
+        failed = u"cannot create the data folder %1"_s.arg(shown);
+    else if (locking.state == Locking::State::notOpened)
+        failed = u"cannot open the data folder %1 (%2)"_s.arg(shown, locking.problem);
+    else
+        failed = u"cannot lock the data folder %1 (%2)"_s.arg(shown, locking.problem);
+    return failed + u", so another copy of Tessivo could use the same data at the same time"_s;
 }
 
 // Opens the lock file with `access`, or gives -1. Only a regular file with no other name is the program's:
@@ -164,20 +180,45 @@ SingleInstance::Start SingleInstance::start()
 {
     QDir().mkpath(m_dataFolder);
     const Locking locking = lockFolder(m_dataFolder);
+    QString unguarded;
     switch (locking.state) {
     case Locking::State::heldByAnother:
         return handOver();
-    case Locking::State::impossible:
-        // A folder this copy cannot open or lock keeps nothing it could lose; the copy runs unguarded.
-        return {Outcome::first,
-                u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use "
-                u"the same data at the same time"_s.arg(
-                    QDir::toNativeSeparators(m_dataFolder),
-                    QFileInfo(m_dataFolder).isDir() ? locking.problem : u"the folder cannot be created"_s)};
+    case Locking::State::notOpened:
+    case Locking::State::notLocked:
+        // A folder this copy cannot open or lock keeps nothing it could lose; the copy runs unguarded,
+        // unless the bus finds a copy that runs on it.
+        unguarded = unguardedMessage(m_dataFolder, locking);
+        break;
     case Locking::State::taken:
+        m_folderDescriptor = locking.descriptor;
+        nameHolder();
         break;
     }
-    m_folderDescriptor = locking.descriptor;
+    const auto withUnguarded = [&unguarded](const QString &message) {
+        return unguarded.isEmpty() ? message : unguarded + u"; "_s + message;
+    };
+    if (!m_bus.isConnected())
+        return {Outcome::first,
+                withUnguarded(u"no session bus: another start of Tessivo on the same data cannot "
+                              u"hand over to this one"_s)};
+    const std::optional<QString> refused = registerOnBus();
+    if (!refused)
+        return {Outcome::first, unguarded};
+    if (refused->isEmpty()) {
+        // The folder's name is held by a copy that runs: one whose folder was moved away, say, after it
+        // took it, so that this one found a new folder at the path. It still writes by that path; two
+        // copies must never write there at once.
+        release();
+        return handOver();
+    }
+    return {Outcome::first,
+            withUnguarded(u"cannot register %1 on the session bus (%2): another start of Tessivo on the same "
+                          u"data cannot hand over to this one"_s.arg(serviceName(m_dataFolder), *refused))};
+}
+
+void SingleInstance::nameHolder()
+{
     // Only now, with the folder held, is the lock file this copy's to write. Where it cannot be (a folder
     // that may not be written, a full disk, something else in its place) it names no one, which only
     // messages miss.
@@ -187,31 +228,40 @@ SingleInstance::Start SingleInstance::start()
         if (::ftruncate(m_namingDescriptor, 0) == 0)
             (void)!::pwrite(m_namingDescriptor, content.constData(), size_t(content.size()), 0);
     }
+}
+
+std::optional<QString> SingleInstance::registerOnBus()
+{
     const QString name = serviceName(m_dataFolder);
-    if (!m_bus.isConnected())
-        return {Outcome::first, u"no session bus: another start of Tessivo on the same data cannot hand over "
-                                u"to this one"_s};
-    const auto unregistered = [&] {
-        return Start{Outcome::first, u"cannot register %1 on the session bus (%2): another start of Tessivo on "
-                                     u"the same data cannot hand over to this one"_s.arg(
-                                         name, m_bus.lastError().message())};
-    };
-    if (!m_bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots))
-        return unregistered();
-    if (!m_bus.registerService(name)) {
-        m_bus.unregisterObject(objectPath);
-        return unregistered();
+    if (!m_bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots)) {
+        const QString error = m_bus.lastError().message();
+        return error.isEmpty() ? u"the object path %1 is taken on this connection"_s.arg(objectPath) : error;
     }
-    m_serviceName = name;
-    return {};
+    if (m_bus.registerService(name)) {
+        m_serviceName = name;
+        return std::nullopt;
+    }
+    const QString error = m_bus.lastError().message();
+    m_bus.unregisterObject(objectPath);
+    // A name taken is no error of the bus: the request is only not granted.
+    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(name);
+    if (owner.isValid() && !owner.value().isEmpty() && owner.value() != m_bus.baseService())
+        return QString();
+    return error.isEmpty() ? u"the bus did not grant the name"_s : error;
 }
 
 SingleInstance::Start SingleInstance::handOver()
 {
     const QString folder = QDir::toNativeSeparators(m_dataFolder);
     const auto failed = [&](const QString &reason) {
-        // Read only now, by when a copy that has just taken the folder has named itself in the file.
-        const QString holder = holderNamedIn(lockFilePath(m_dataFolder));
+        // Read only now, by when a copy that has just taken the folder has named itself in the file. A copy
+        // whose folder was moved away names itself in that folder; the bus knows it by its name.
+        QString holder = holderNamedIn(lockFilePath(m_dataFolder));
+        if (const QDBusReply<uint> pid = m_bus.isConnected()
+                                             ? m_bus.interface()->servicePid(serviceName(m_dataFolder))
+                                             : QDBusReply<uint>();
+            holder == u"another process"_s && pid.isValid() && pid.value() > 0)
+            holder = u"process %1"_s.arg(pid.value());
         return Start{Outcome::unreachable,
                      u"Tessivo is already running on %1 (%2) but cannot be reached over the session bus: %3. "
                      u"Switch to that copy, or quit it, and start again."_s.arg(folder, holder, reason)};

@@ -5,14 +5,17 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 /// One running copy of the program per data folder, as a Mac app runs once per user: the first copy
 /// holds the data folder itself locked (flock) for its life and answers on the session bus under a name
 /// made from the folder; a later copy on the same folder asks it to bring its window forward and ends, so
-/// the two never rewrite each other's files. Only that lock decides which copy runs: the system drops it
-/// when its holder ends, however it ends, and nothing put in the folder can stand in for the folder, so
-/// no file left by a crashed copy or planted there keeps a copy out or lets a second one in. The lock file
-/// in the folder only names the holder, for messages, and is never removed. Main thread only.
+/// the two never rewrite each other's files. So does a later copy that finds the folder free but its bus
+/// name held: the copy holding the name had its folder moved away and still writes by the same path. Only
+/// that lock decides which copy runs: the system drops it when its holder ends, however it ends, and nothing
+/// put in the folder can stand in for the folder, so no file left by a crashed copy or planted there keeps a
+/// copy out or lets a second one in. The lock file in the folder only names the holder, for messages, and is
+/// never removed. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -55,8 +58,13 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Activate();
 
 private:
-    /// For a copy that found the folder held by another.
+    /// For a copy that found the folder, or the bus name made from it, held by another.
     [[nodiscard]] Start handOver();
+    /// Writes this copy's name in the lock file of the folder it holds.
+    void nameHolder();
+    /// Answers under the folder's bus name: none when it does, an empty text when a copy that runs holds
+    /// the name, else why the bus refused it.
+    [[nodiscard]] std::optional<QString> registerOnBus();
 
     QString m_dataFolder;
     QDBusConnection m_bus;

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSettings>
 
 #include <sys/stat.h>
@@ -12,9 +13,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Real settings hold a few hundred bytes; QSettings reads its file whole, so a far larger one (a sparse file
+// of terabytes costs no disk) would take every start down.
+constexpr qint64 maxSettingsFileSize = qint64(16) << 20;
+
+QString settingsFileLogicalPath(const SystemRoot &root)
+{
+    return SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s);
+}
+
 QString settingsFile(const SystemRoot &root)
 {
-    return root.localPath(SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s));
+    return root.localPath(settingsFileLogicalPath(root));
+}
+
+QString dataFolderLogicalPath(const SystemRoot &root)
+{
+    return SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s);
+}
+
+// Why a path of the tree leads nowhere: a link on the way that loops or cannot be read. On "/" the system
+// follows the links itself, and a loop shows when the path is looked at.
+std::optional<QString> unresolvable(const SystemRoot &root, const QString &logicalPath)
+{
+    const tl::expected<QString, SystemRoot::Unresolvable> local = root.resolution(logicalPath);
+    if (!local)
+        return local.error().message();
+    if (root.entryAt(logicalPath) == SystemRoot::Entry::LinkLoop)
+        return u"a symbolic link on its path leads round in a loop"_s;
+    return std::nullopt;
 }
 
 } // namespace
@@ -36,14 +63,34 @@ std::optional<QString> settingsFileProblem(const SystemRoot &root)
     // QSettings reads its file as it is made, by path: a FIFO there would hold the start until someone
     // writes to it.
     const QString file = settingsFile(root);
+    if (const std::optional<QString> problem = unresolvable(root, settingsFileLogicalPath(root))) {
+        return u"the settings file %1 cannot be reached: %2, so settings are kept for this run only"_s.arg(
+            settingsFileLogicalPath(root), *problem);
+    }
     struct stat status = {};
-    if (::stat(QFile::encodeName(file).constData(), &status) != 0 || S_ISREG(status.st_mode))
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return std::nullopt;
-    return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(file);
+    if (!S_ISREG(status.st_mode))
+        return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(
+            file);
+    if (status.st_size > maxSettingsFileSize) {
+        return u"the settings file %1 holds %2, far more than settings take, so it is not read and settings "
+               u"are kept for this run only"_s.arg(file, QLocale::c().formattedDataSize(status.st_size, 0));
+    }
+    return std::nullopt;
 }
 
 QString dataFolderFor(const SystemRoot &root)
 {
-    return root.localPath(
-        SystemRoot::join(root.homeDirectory(), u"Library/Application Support/Tessivo Full"_s));
+    return root.localPath(dataFolderLogicalPath(root));
+}
+
+std::optional<QString> dataFolderProblem(const SystemRoot &root)
+{
+    const QString folder = dataFolderLogicalPath(root);
+    if (const std::optional<QString> problem = unresolvable(root, folder)) {
+        return u"the data folder %1 cannot be reached: %2. Tessivo keeps its notes and baseline there and "
+               u"saves nothing in its place: mend the path and start again."_s.arg(folder, *problem);
+    }
+    return std::nullopt;
 }

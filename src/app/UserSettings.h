@@ -11,11 +11,15 @@ class UserDefaults;
 /// The program's settings store on `root`. On this machine's own root the settings go where the
 /// desktop keeps them; on a copied Mac tree they stay with that tree, in the home's Preferences folder
 /// ("Library/Preferences/Tessivo.ini"), so each tree keeps its own state; they stay in memory for the run
-/// where something other than a regular file is at that path.
+/// where something other than a regular file, or a file far larger than settings take, is at that path.
 [[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);
 /// For the user, when the settings file on a copied Mac tree cannot be used: a FIFO, a device or a folder
-/// is at its path.
+/// is at its path, a file far larger than settings take, or a link on its path loops or cannot be read.
 [[nodiscard]] std::optional<QString> settingsFileProblem(const SystemRoot &root);
 /// The local folder of Journal.json, LastScan.json and InstalledApps.json on `root`: "Tessivo Full" in the
 /// home's Application Support folder.
 [[nodiscard]] QString dataFolderFor(const SystemRoot &root);
+/// For the user, when the data folder cannot be reached at all: a link on its path (the home folder's,
+/// say) loops or cannot be read. The program must not start then, for whatever it wrote would land
+/// elsewhere.
+[[nodiscard]] std::optional<QString> dataFolderProblem(const SystemRoot &root);

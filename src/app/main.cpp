@@ -31,6 +31,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessivo: %s\n", qPrintable(options.error()));
         return 2;
     }
+    if (const std::optional<QString> problem = dataFolderProblem(options->root)) {
+        std::fprintf(stderr, "tessivo: %s\n", qPrintable(*problem));
+        return 1;
+    }
     if (const std::optional<QString> problem = settingsFileProblem(options->root))
         std::fprintf(stderr, "tessivo: %s\n", qPrintable(*problem));
     ApplicationSession session = ApplicationSession::ofProgram(options->root);
@@ -53,10 +57,11 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     // Work stuck in a read that never returns (a file on a hung network file system) would hold the process
     // for ever while the services wait for it. What the user changed was saved as it changed, so the process
-    // then ends without unwinding, once the data folder is given up.
+    // then ends without unwinding, once the data folder is given up. A held scan's private copies would
+    // outlive the process: they go first, while the folder is still this copy's.
     if (!services.stopBackgroundWork(backgroundWorkWait)) {
+        TCCScanner::removePrivateCopies();
         instance.release();
-        TCCScanner::removePrivateCopies(); // a held scan's copies would outlive the process
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -118,7 +118,7 @@ Result<std::optional<InstalledAppScanSnapshot>> InstalledAppScanStore::load() co
     if (!file)
         return std::optional<InstalledAppScanSnapshot>();
     QByteArray data;
-    if (const Result<void> read = asResult([&] { data = StoreFile::read(*file); }); !read)
+    if (const Result<void> read = asResult([&] { data = StoreFile::read(*file, maximumFileSize); }); !read)
         return failure(read.error());
     return decode(data);
 }
@@ -154,5 +154,7 @@ Result<void> InstalledAppScanStore::write(const QList<InstalledApp> &apps)
 {
     const QByteArray data = encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(),
                                                             InstalledAppScanSnapshot::currentVersion));
-    return asResult([&] { StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), data); });
+    return asResult([&] {
+        StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), data, maximumFileSize);
+    });
 }

@@ -39,6 +39,11 @@ size_t qHash(const InstalledAppScanSnapshot &snapshot, size_t seed = 0);
 class InstalledAppScanStore final
 {
 public:
+    /// The most an InstalledApps.json may hold, in bytes: a real one holds a few hundred apps in some
+    /// hundred kilobytes, this room some 60,000. A larger file is not read but is a failure like any
+    /// unreadable one, and no larger one is written, so that every list saved can be loaded again.
+    static constexpr qint64 maximumFileSize = qint64(32) << 20;
+
     /// `fileURL` is a local path; a link at the file is followed inside `root`. Nothing on disk is
     /// touched.
     InstalledAppScanStore(QString fileURL, const SystemRoot &root);
@@ -56,7 +61,8 @@ public:
     /// failure when it cannot be read or is not in the format of the current version.
     [[nodiscard]] Result<std::optional<InstalledAppScanSnapshot>> load() const;
     /// Writes `apps` as given, with version 3 and the current time, atomically after creating the
-    /// folder. On failure the old file stays as it was.
+    /// folder; a list of more than `maximumFileSize` bytes is not written. On failure the old file stays
+    /// as it was.
     [[nodiscard]] Result<void> save(const QList<InstalledApp> &apps);
     /// Like `save`, but only when `isCurrent` (called under the lock) says the data is still wanted.
     /// True when the file was written, false when it was left alone.

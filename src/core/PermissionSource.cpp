@@ -43,6 +43,10 @@ SourceResult<QVariant> readPropertyListSource(const SystemRoot &root, const QStr
             switch (root.entryAt(logicalPath)) {
             case SystemRoot::Entry::LinkLoop:
                 return sourceFailure(Kind::FileUnreadable, u"“%1” is a loop of symbolic links."_s.arg(logicalPath));
+            case SystemRoot::Entry::UnreadableLink:
+                return sourceFailure(
+                    Kind::FileUnreadable,
+                    u"A symbolic link on the path of “%1” can't be read."_s.arg(logicalPath));
             case SystemRoot::Entry::DanglingLink:
                 return sourceFailure(Kind::FileUnreadable,
                                      u"“%1” is a symbolic link to something that does not exist."_s.arg(logicalPath));

@@ -370,12 +370,12 @@ std::optional<ScanSnapshot> ScanSnapshotStore::load() const
     const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL);
     if (!file)
         return std::nullopt;
-    return snapshotFromJson(StoreFile::read(*file), m_fileURL);
+    return snapshotFromJson(StoreFile::read(*file, maximumFileSize), m_fileURL);
 }
 
 void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
 {
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot));
+    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot), maximumFileSize);
 }
 
 void ScanSnapshotStore::reset()

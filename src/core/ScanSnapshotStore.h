@@ -35,6 +35,11 @@ public:
     using UnreadRows = std::function<bool(const GrantSnapshotEntry &row)>;
 
     static constexpr QStringView fileName = u"LastScan.json";
+    /// The most a LastScan.json may hold, in bytes: a real one holds a few hundred grants in some hundred
+    /// kilobytes, this room some 80,000. A larger file is not read (it would take seconds and gigabytes at
+    /// every start) but is an error like any unreadable one, and no larger baseline is written, so that
+    /// every baseline saved can be loaded again.
+    static constexpr qint64 maximumFileSize = qint64(32) << 20;
 
     /// A store for LastScan.json in `folderPath` (a local path); touches no file. App paths of the
     /// grants are looked up under `root`; `now` gives the current time (the system clock when empty).
@@ -47,7 +52,8 @@ public:
 
     /// The baseline in the file, whatever its version; none when there is no file.
     [[nodiscard]] std::optional<ScanSnapshot> load() const;
-    /// Writes the snapshot, rows in the order given, creating the folder with its parents.
+    /// Writes the snapshot, rows in the order given, creating the folder with its parents; one of more
+    /// than `maximumFileSize` bytes is not written, and the file stays as it was.
     void save(const ScanSnapshot &snapshot);
     /// Removes the file; no file is no failure.
     void reset();

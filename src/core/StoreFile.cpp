@@ -77,34 +77,45 @@ bool itemExists(const QString &path)
 }
 
 namespace {
-std::optional<QString> resolve(const SystemRoot &root, const QString &path)
+tl::expected<QString, SystemRoot::Unresolvable> resolve(const SystemRoot &root, const QString &path)
 {
     const std::optional<QString> logical = root.logicalPath(path);
-    return logical ? root.resolvedLocalPath(*logical) : std::optional<QString>(path);
+    return logical ? root.resolution(*logical) : tl::expected<QString, SystemRoot::Unresolvable>(path);
 }
 } // namespace
 
 std::optional<QString> existingFile(const SystemRoot &root, const QString &path)
 {
-    std::optional<QString> resolved = resolve(root, path);
+    const tl::expected<QString, SystemRoot::Unresolvable> resolved = resolve(root, path);
     // QFileInfo follows what links remain (on "/" all of them): one that leads nowhere is no file.
     if (!resolved || !QFileInfo::exists(*resolved))
         return std::nullopt;
-    return resolved;
+    return *resolved;
 }
 
 QString fileToWrite(const SystemRoot &root, const QString &path)
 {
-    std::optional<QString> resolved = resolve(root, path);
+    const tl::expected<QString, SystemRoot::Unresolvable> resolved = resolve(root, path);
     if (!resolved) {
-        throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
-                         tr("The file \"%1\" could not be written: %2.")
-                             .arg(fileName(path), tr("its links lead round in a circle")));
+        throw StoreError(
+            StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
+            tr("The file \"%1\" could not be written: %2.").arg(fileName(path), resolved.error().message()));
     }
     return *resolved;
 }
 
-QByteArray read(const QString &path, std::optional<qint64> sizeLimit)
+namespace {
+StoreError tooLarge(QFileDevice::FileError code, const QString &path, const char *sentence, qint64 size,
+                    qint64 sizeLimit)
+{
+    const QLocale c = QLocale::c();
+    return StoreError(
+        StoreError::fileDomain.toString(), int(code),
+        tr(sentence).arg(fileName(path), c.formattedDataSize(size, 0), c.formattedDataSize(sizeLimit, 0)));
+}
+} // namespace
+
+QByteArray read(const QString &path, qint64 sizeLimit)
 {
     // Only a regular file: a FIFO in its place would hold the caller until someone writes to it.
     QFile file(path);
@@ -112,26 +123,29 @@ QByteArray read(const QString &path, std::optional<qint64> sizeLimit)
         throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::OpenError),
                          tr("The file \"%1\" could not be opened: %2.").arg(fileName(path), opened.error()));
     }
-    // A limit is tested before the read, and the read stops past it should the file grow meanwhile.
-    const auto tooLarge = [&](qint64 size) {
-        const QLocale c = QLocale::c();
-        return StoreError(
-            StoreError::fileDomain.toString(), int(QFileDevice::ReadError),
-            tr("The file \"%1\" was not read: it holds %2, and this file never holds more than %3.")
-                .arg(fileName(path), c.formattedDataSize(size, 0), c.formattedDataSize(*sizeLimit, 0)));
-    };
-    if (sizeLimit && file.size() > *sizeLimit)
-        throw tooLarge(file.size());
-    QByteArray bytes = sizeLimit ? file.read(*sizeLimit + 1) : file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fileError(file, QT_TRANSLATE_NOOP("StoreFile", "The file \"%1\" could not be read: %2."), path);
-    if (sizeLimit && bytes.size() > *sizeLimit)
-        throw tooLarge(bytes.size());
-    return bytes;
+    tl::expected<QByteArray, RegularFile::ReadFailure> bytes = RegularFile::read(file, sizeLimit);
+    if (bytes)
+        return std::move(*bytes);
+    if (const std::optional<qint64> size = bytes.error().tooLargeSize) {
+        throw tooLarge(QFileDevice::ReadError, path,
+                       QT_TRANSLATE_NOOP("StoreFile",
+                                         "The file \"%1\" was not read: it holds %2, and this file "
+                                         "never holds more than %3."),
+                       *size, sizeLimit);
+    }
+    throw StoreError(StoreError::fileDomain.toString(), int(QFileDevice::ReadError),
+                     tr("The file \"%1\" could not be read: %2.").arg(fileName(path), bytes.error().message));
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<qint64> sizeLimit)
 {
+    if (sizeLimit && bytes.size() > *sizeLimit) {
+        throw tooLarge(QFileDevice::WriteError, path,
+                       QT_TRANSLATE_NOOP("StoreFile",
+                                         "The file \"%1\" was not written: it would hold %2, and "
+                                         "this file never holds more than %3."),
+                       bytes.size(), *sizeLimit);
+    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         throw StoreError(StoreError::fileDomain.toString(), StoreError::folderCreationCode,

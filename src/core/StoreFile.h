@@ -28,14 +28,17 @@ namespace StoreFile {
 /// there: a link to nothing, or a chain of links that never ends, is no file.
 [[nodiscard]] std::optional<QString> existingFile(const SystemRoot &root, const QString &path);
 /// Where to write the store file at `path`, links followed as `existingFile` does; a chain of links
-/// that never ends is thrown as a file error.
+/// that never ends, or a link that cannot be read, is thrown as a file error that says which.
 [[nodiscard]] QString fileToWrite(const SystemRoot &root, const QString &path);
 /// The whole content of a file. A file of more than `sizeLimit` bytes is not read: that is thrown as a file
-/// error which says so.
-[[nodiscard]] QByteArray read(const QString &path, std::optional<qint64> sizeLimit = std::nullopt);
+/// error which says so. Every store bounds its file far above what a real one holds, so that a planted or
+/// damaged file of any size costs no more than that bound.
+[[nodiscard]] QByteArray read(const QString &path, qint64 sizeLimit);
 /// Creates the containing folder with its parents, then replaces the file with `bytes` atomically:
-/// a reader sees the old file or the new one, never a part.
-void writeAtomically(const QString &path, const QByteArray &bytes);
+/// a reader sees the old file or the new one, never a part. More than `sizeLimit` bytes are not written (a
+/// file error says so) and the file stays as it was, so that every file written can be read again.
+void writeAtomically(const QString &path, const QByteArray &bytes,
+                     std::optional<qint64> sizeLimit = std::nullopt);
 /// Removes the item at the path; nothing there is no failure.
 void remove(const QString &path);
 /// Renames the file to "<path>.<tag>-<UTC time>" in its folder (with "-2", "-3"... when that name is

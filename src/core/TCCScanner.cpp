@@ -294,6 +294,9 @@ std::optional<ScanIssue> missingDatabaseIssue(const SystemRoot &root, const QStr
         return ScanIssue{path, u"Database not found."_s, std::nullopt};
     case SystemRoot::Entry::LinkLoop:
         return ScanIssue{path, u"Database can't be opened: its path is a loop of symbolic links."_s, std::nullopt};
+    case SystemRoot::Entry::UnreadableLink:
+        return ScanIssue{path, u"Database can't be opened: a symbolic link on its path can't be read."_s,
+                         std::nullopt};
     case SystemRoot::Entry::Folder:
         return ScanIssue{path, u"Database is a folder, not a file."_s, std::nullopt};
     case SystemRoot::Entry::Other:

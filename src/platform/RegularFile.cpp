@@ -75,33 +75,41 @@ Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes)
     return {};
 }
 
-Result<QByteArray> readAll(QFile &file, qint64 maxSize)
+tl::expected<QByteArray, ReadFailure> read(QFile &file, qint64 maxSize)
 {
-    const auto tooLarge = [&] {
-        return failure(u"The file is larger than %1 MB, far more than a file of its kind holds."_s.arg(
-            maxSize / (1024 * 1024)));
-    };
+    const auto tooLarge = [](qint64 size) { return tl::unexpected(ReadFailure{size, {}}); };
     const qint64 expected = file.size() - file.pos();
     if (expected > maxSize)
-        return tooLarge();
+        return tooLarge(expected);
     // Room for one byte more than the file promised, to notice one that grows while it is read.
     QByteArray data(expected + 1, Qt::Uninitialized);
     qint64 filled = 0;
     for (;;) {
         if (filled == data.size()) {
             if (filled > maxSize)
-                return tooLarge();
+                return tooLarge(filled);
             data.resize(std::min(maxSize + 1, filled * 2));
         }
         const qint64 read = file.read(data.data() + filled, data.size() - filled);
         if (read < 0)
-            return failure(file.errorString());
+            return tl::unexpected(ReadFailure{std::nullopt, file.errorString()});
         if (read == 0)
             break;
         filled += read;
     }
     data.truncate(filled);
     return data;
+}
+
+Result<QByteArray> readAll(QFile &file, qint64 maxSize)
+{
+    tl::expected<QByteArray, ReadFailure> data = read(file, maxSize);
+    if (data)
+        return std::move(*data);
+    if (!data.error().tooLargeSize)
+        return failure(data.error().message);
+    return failure(u"The file is larger than %1 MB, far more than a file of its kind holds."_s.arg(
+        maxSize / (1024 * 1024)));
 }
 
 } // namespace RegularFile

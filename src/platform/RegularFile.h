@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <optional>
+
 #include <tl/expected.hpp>
 
 class QFile;
@@ -33,8 +35,20 @@ struct OpenFailure
 /// As `open`, with only the reason's text on failure.
 [[nodiscard]] Result<void> openForReading(QFile &file, QIODevice::OpenMode extraModes = {});
 
+/// Why `read` gave no content.
+struct ReadFailure
+{
+    /// The bytes the file holds (at least), when that is more than the bound; none when reading failed.
+    std::optional<qint64> tooLargeSize;
+    QString message; ///< the system's reason, for a failed read
+};
+
 /// The rest of an open file, failing for a file of more than `maxSize` bytes: a larger one is refused by
-/// its size, unread, and never more than `maxSize` + 1 bytes are held, whatever the file does meanwhile.
+/// its size, unread, and never more than `maxSize` + 1 bytes are held, whatever the file does meanwhile
+/// (a sparse file of terabytes costs no disk, so its size says nothing of who made it).
+[[nodiscard]] tl::expected<QByteArray, ReadFailure> read(QFile &file, qint64 maxSize);
+
+/// As `read`, with only a text on failure.
 [[nodiscard]] Result<QByteArray> readAll(QFile &file, qint64 maxSize);
 
 } // namespace RegularFile

@@ -40,20 +40,24 @@ LinkStat linkStat(const QString &localPath)
     return {true, S_ISLNK(info.st_mode)};
 }
 
-std::optional<QString> readLink(const QString &localPath)
+// The target of the link at `localPath`, or the system's reason why it cannot be read.
+Result<QString> readLink(const QString &localPath)
 {
     QByteArray buffer(4096, Qt::Uninitialized);
     const ssize_t length = ::readlink(QFile::encodeName(localPath).constData(), buffer.data(), buffer.size());
-    if (length < 0 || length >= buffer.size())
-        return std::nullopt;
+    if (length < 0)
+        return failure(qt_error_string(errno));
+    if (length >= buffer.size())
+        return failure(qt_error_string(ENAMETOOLONG));
     buffer.truncate(length);
     return QFile::decodeName(buffer);
 }
 
 // Resolves a logical path inside `root`, link by link, so that a link can never lead out of the root.
-// Returns the logical path without links, or nothing when a chain of links does not end.
-std::optional<QString> resolveInside(const QString &root, const QString &logicalPath)
+// Returns the logical path without links, or why a link on the way leads nowhere.
+tl::expected<QString, SystemRoot::Unresolvable> resolveInside(const QString &root, const QString &logicalPath)
 {
+    using Unresolvable = SystemRoot::Unresolvable;
     QStringList pending = logicalPath.split(u'/', Qt::SkipEmptyParts);
     std::reverse(pending.begin(), pending.end());
     QStringList resolved;
@@ -86,10 +90,13 @@ std::optional<QString> resolveInside(const QString &root, const QString &logical
         if (!stat.isLink)
             continue;
         if (++hops > maxLinkHops)
-            return std::nullopt;
-        const std::optional<QString> target = readLink(local);
-        if (!target)
-            return std::nullopt;
+            return tl::unexpected(
+                Unresolvable{Unresolvable::Reason::LinkLoop, u'/' + resolved.join(u'/'), {}});
+        const Result<QString> target = readLink(local);
+        if (!target) {
+            return tl::unexpected(Unresolvable{Unresolvable::Reason::UnreadableLink,
+                                               u'/' + resolved.join(u'/'), target.error()});
+        }
         resolved.removeLast();
         if (target->startsWith(u'/'))
             resolved.clear();
@@ -158,12 +165,25 @@ QString SystemRoot::localPath(const QString &logicalPath) const
 
 std::optional<QString> SystemRoot::resolvedLocalPath(const QString &logicalPath) const
 {
+    const tl::expected<QString, Unresolvable> local = resolution(logicalPath);
+    return local ? std::optional(*local) : std::nullopt;
+}
+
+tl::expected<QString, SystemRoot::Unresolvable> SystemRoot::resolution(const QString &logicalPath) const
+{
     if (isIdentity())
         return QDir::cleanPath(logicalPath.startsWith(u'/') ? logicalPath : u'/' + logicalPath);
-    const std::optional<QString> resolved = resolveInside(m_root, logicalPath);
+    const tl::expected<QString, Unresolvable> resolved = resolveInside(m_root, logicalPath);
     if (!resolved)
-        return std::nullopt;
+        return resolved;
     return *resolved == u"/"_s ? m_root : m_root + *resolved;
+}
+
+QString SystemRoot::Unresolvable::message() const
+{
+    if (reason == Reason::LinkLoop)
+        return u"“%1” is a loop of symbolic links"_s.arg(link);
+    return u"the symbolic link “%1” cannot be read (%2)"_s.arg(link, error);
 }
 
 std::optional<QString> SystemRoot::logicalPath(const QString &localPath) const
@@ -185,7 +205,8 @@ QString SystemRoot::canonicalPath(const QString &logicalPath) const
         const QString canonical = QFileInfo(clean).canonicalFilePath();
         return canonical.isEmpty() ? clean : canonical;
     }
-    return resolveInside(m_root, logicalPath).value_or(QDir::cleanPath(u'/' + logicalPath));
+    const tl::expected<QString, Unresolvable> resolved = resolveInside(m_root, logicalPath);
+    return resolved ? *resolved : QDir::cleanPath(u'/' + logicalPath);
 }
 
 bool SystemRoot::exists(const QString &logicalPath) const
@@ -200,9 +221,10 @@ bool SystemRoot::isFolder(const QString &logicalPath) const
 
 SystemRoot::Entry SystemRoot::entryAt(const QString &logicalPath) const
 {
-    const std::optional<QString> local = resolvedLocalPath(logicalPath);
+    const tl::expected<QString, Unresolvable> local = resolution(logicalPath);
     if (!local)
-        return Entry::LinkLoop;
+        return local.error().reason == Unresolvable::Reason::LinkLoop ? Entry::LinkLoop
+                                                                      : Entry::UnreadableLink;
     struct stat info;
     if (::stat(QFile::encodeName(*local).constData(), &info) == 0)
         return S_ISDIR(info.st_mode) ? Entry::Folder : Entry::Other;
@@ -234,7 +256,7 @@ Result<QStringList> SystemRoot::listFolder(const QString &logicalPath) const
     return listLocalFolder(localPath(logicalPath));
 }
 
-Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, std::optional<qint64> maxSize) const
+Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, qint64 maxSize) const
 {
     const QString local = localPath(logicalPath);
     if (QFileInfo(local).isDir())
@@ -243,12 +265,7 @@ Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, std::optiona
     QFile file(local);
     if (const Result<void> opened = RegularFile::openForReading(file); !opened)
         return failure(opened.error());
-    if (maxSize)
-        return RegularFile::readAll(file, *maxSize);
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(file.errorString());
-    return data;
+    return RegularFile::readAll(file, maxSize);
 }
 
 void SystemRoot::walk(const QString &logicalRoot, const std::function<WalkStep(const WalkEntry &)> &visit,

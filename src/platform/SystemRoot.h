@@ -39,9 +39,25 @@ public:
     /// The local path of a logical path, with links resolved inside the root. A relative path is
     /// taken from the logical "/".
     [[nodiscard]] QString localPath(const QString &logicalPath) const;
-    /// As `localPath`, but absent when a chain of links never ends (where `localPath` gives a path
-    /// inside the root that cannot exist).
+    /// As `localPath`, but absent when a chain of links never ends or a link cannot be read (where
+    /// `localPath` gives a path inside the root that cannot exist).
     [[nodiscard]] std::optional<QString> resolvedLocalPath(const QString &logicalPath) const;
+    /// Why a logical path leads to no local path.
+    struct Unresolvable
+    {
+        enum class Reason {
+            LinkLoop,       ///< a chain of symbolic links that never ends
+            UnreadableLink, ///< the system could not read a link's target
+        };
+        Reason reason = Reason::LinkLoop;
+        QString link;  ///< the logical path of the link where resolving stopped
+        QString error; ///< the system's reason, for an unreadable link
+        /// For the user: "“/Users/a” is a loop of symbolic links", or which link cannot be read and why.
+        [[nodiscard]] QString message() const;
+    };
+    /// As `resolvedLocalPath`, saying why when there is no local path. On "/" the system resolves links
+    /// itself, when the path is used.
+    [[nodiscard]] tl::expected<QString, Unresolvable> resolution(const QString &logicalPath) const;
     /// The logical path of a local path below the root; absent when it is outside the root.
     [[nodiscard]] std::optional<QString> logicalPath(const QString &localPath) const;
     /// The logical path with "." and ".." removed and every link resolved inside the root.
@@ -52,9 +68,10 @@ public:
 
     /// What a logical path leads to, links followed inside the root.
     enum class Entry {
-        Nothing,      ///< no entry there (or a folder on the way is missing)
-        DanglingLink, ///< a symbolic link whose chain ends where nothing is
-        LinkLoop,     ///< a chain of symbolic links that never ends
+        Nothing,        ///< no entry there (or a folder on the way is missing)
+        DanglingLink,   ///< a symbolic link whose chain ends where nothing is
+        LinkLoop,       ///< a chain of symbolic links that never ends
+        UnreadableLink, ///< a symbolic link on the way whose target the system could not read
         Folder,
         Other, ///< a file of any kind, or an entry that cannot be looked at (opening it says why)
     };
@@ -63,10 +80,9 @@ public:
     [[nodiscard]] bool isSymbolicLink(const QString &logicalPath) const;
     /// The names in a folder, hidden ones included, sorted by name; a failure when it cannot be listed.
     [[nodiscard]] Result<QStringList> listFolder(const QString &logicalPath) const;
-    /// The whole content of a file; with `maxSize`, a failure for a file larger than that (see
-    /// `RegularFile::readAll`).
-    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath,
-                                              std::optional<qint64> maxSize = std::nullopt) const;
+    /// The whole content of a file; a failure for a file larger than `maxSize` (see `RegularFile::readAll`),
+    /// which the caller sets far above what a file of its kind holds.
+    [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath, qint64 maxSize) const;
 
     enum class WalkStep { Continue, SkipDescendants };
     struct WalkEntry

@@ -208,7 +208,7 @@ void tst_ExtensionStandIns::defaultsExport()
     QCOMPARE(outcome.exitCode, 0);
     QVERIFY(outcome.standardOutput.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist"));
     const Result<QByteArray> stored =
-        fixture.root().readFile(fixture.home() + u"/Library/Preferences/pbs.plist"_s);
+        fixture.root().readFile(fixture.home() + u"/Library/Preferences/pbs.plist"_s, qint64(1) << 20);
     QVERIFY(stored);
     QCOMPARE(Plist::parse(outcome.standardOutput).value(), Plist::parse(*stored).value());
 

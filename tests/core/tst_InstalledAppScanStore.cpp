@@ -1,5 +1,7 @@
 #include "core/InstalledAppScanStore.h"
 
+#include "LocalFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void unreadableFiles();
     void fifoIsNotWaitedOn();
     void failedSaveKeepsOldFile();
+    void listLargerThanAFileHoldsIsNotWritten();
     void resetRemovesOnlyTheFile();
     void staleScanDoesNotWrite();
 
@@ -252,6 +255,23 @@ void tst_InstalledAppScanStore::failedSaveKeepsOldFile()
     QVERIFY(!store.save(sampleApps()));
     QVERIFY(QFileInfo(m_file + u"/keep"_s).isDir());
     QVERIFY(!store.load());
+}
+
+void tst_InstalledAppScanStore::listLargerThanAFileHoldsIsNotWritten()
+{
+    // What could not be loaded again is not written: the old list stays.
+    InstalledAppScanStore store(m_file, SystemRoot());
+    QVERIFY(store.save(sampleApps()));
+    const QByteArray before = readLocalFile(m_file);
+    QList<InstalledApp> apps = sampleApps();
+    apps.first().name = QString(InstalledAppScanStore::maximumFileSize, u'n');
+    const auto saved = store.save(apps);
+    QVERIFY(!saved);
+    QVERIFY2(
+        saved.error().startsWith(u"The file \"InstalledApps.json\" was not written: it would hold 32 MiB, "
+                                 u"and this file never holds more than 32 MiB."_s),
+        qPrintable(saved.error()));
+    QCOMPARE(readLocalFile(m_file), before);
 }
 
 void tst_InstalledAppScanStore::resetRemovesOnlyTheFile()

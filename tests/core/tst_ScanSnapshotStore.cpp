@@ -120,6 +120,7 @@ private Q_SLOTS:
     void saveBaselineTakesWholeScan();
     void unreadRowsStayInTheBaseline();
     void failedFirstSaveIsReported();
+    void baselineLargerThanAFileHoldsIsNotWritten();
     void linkAtTheFile_data();
     void linkAtTheFile();
 };
@@ -646,6 +647,27 @@ void tst_ScanSnapshotStore::failedFirstSaveIsReported()
         QCOMPARE(error.code(), StoreError::folderCreationCode);
         QVERIFY(error.localizedDescription().contains(u"Tessivo Full"_s));
     }
+}
+
+void tst_ScanSnapshotStore::baselineLargerThanAFileHoldsIsNotWritten()
+{
+    // What could not be loaded again is not written: the old baseline stays.
+    Setup setup;
+    setup.store.saveBaseline(scanOf({setup.grant(u"a"_s, u"allowed"_s)}));
+    const QByteArray before = setup.file();
+    Grant huge = setup.grant(u"b"_s, u"allowed"_s);
+    huge.app.displayName = QString(ScanSnapshotStore::maximumFileSize, u'n');
+    try {
+        setup.store.saveBaseline(scanOf({huge}));
+        QFAIL("the save should fail");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.domain(), StoreError::fileDomain.toString());
+        QCOMPARE(
+            error.localizedDescription(),
+            u"The file \"LastScan.json\" was not written: it would hold 32 MiB, and this file never holds "
+            u"more than 32 MiB."_s);
+    }
+    QCOMPARE(setup.file(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_ScanSnapshotStore)

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void selectionFollowsTheGrantId();
     void notificationClickSelectsAPresentGrantOnly();
     void resultArrivingAfterAResetIsDropped();
+    void oversizedStoreFileStartsNormally_data();
+    void oversizedStoreFileStartsNormally();
     void resetErasesEverythingAndShowsTheWelcomeSheet();
     void resetThatCannotRemoveAFileReportsIt();
 };
@@ -583,6 +585,53 @@ void tst_ScanCycle::resultArrivingAfterAResetIsDropped()
     QCOMPARE(model->result().grants.size(), 1);
     // The first scan after the reset seeds the known grants and announces nothing.
     QVERIFY(fixture.base.notifications.posted.isEmpty());
+}
+
+void tst_ScanCycle::oversizedStoreFileStartsNormally_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("said"); // what the model says, in the journal's or the baseline's error
+    QTest::addColumn<QString>("fate"); // what becomes of the file: set aside, left, replaced by the scan
+    const QString tooLarge = u"it holds 100 GiB, and this file never holds more than %1."_s;
+    QTest::addRow("journal") << u"Journal.json"_s << tooLarge.arg(u"16 MiB"_s) << u"set aside"_s;
+    QTest::addRow("baseline") << u"LastScan.json"_s << tooLarge.arg(u"32 MiB"_s) << u"left"_s;
+    // A cache that cannot be read costs only the wait for the app scan, which rewrites it.
+    QTest::addRow("installed-app cache") << u"InstalledApps.json"_s << QString() << u"replaced"_s;
+}
+
+void tst_ScanCycle::oversizedStoreFileStartsNormally()
+{
+    // A sparse file of any size costs no disk: read whole it would take all memory at every start.
+    QFETCH(QString, file);
+    QFETCH(QString, said);
+    QFETCH(QString, fate);
+    ScanFixture fixture;
+    const QDir data(fixture.base.dataFolder.path());
+    const qint64 hugeSize = qint64(100) << 30;
+    {
+        QFile huge(data.filePath(file));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(hugeSize));
+    }
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned() && model->hasScannedApps());
+
+    QCOMPARE(model->result().grants.size(), 1);
+    QVERIFY(!model->installedApps().isEmpty());
+    const std::optional<QString> error =
+        file == u"Journal.json"_s ? model->journalError() : model->snapshotError();
+    QCOMPARE(error.has_value(), !said.isEmpty());
+    if (error) {
+        QVERIFY2(error->contains(u"The file \"%1\" was not read: "_s.arg(file) + said), qPrintable(*error));
+    }
+    if (fate == u"set aside"_s) {
+        QVERIFY(!data.exists(file));
+        QCOMPARE(data.entryList({file + u".unreadable-*"_s}, QDir::Files).size(), 1);
+    } else if (fate == u"left"_s) {
+        QCOMPARE(QFileInfo(data.filePath(file)).size(), hugeSize);
+    } else {
+        QTRY_VERIFY(QFileInfo(data.filePath(file)).size() < (qint64(1) << 20));
+    }
 }
 
 void tst_ScanCycle::resetErasesEverythingAndShowsTheWelcomeSheet()

@@ -107,7 +107,8 @@ void tst_SystemRoot::linksStayInsideTheRoot()
     QVERIFY(fixture.root().isSymbolicLink(u"/Applications/link"_s));
     if (canonical == u"/etc"_s) {
         // The host's own /etc/passwd must never be what is read.
-        QCOMPARE(fixture.root().readFile(u"/Applications/link/passwd"_s).value_or(QByteArray()), "fixture\n");
+        QCOMPARE(fixture.root().readFile(u"/Applications/link/passwd"_s, 1024).value_or(QByteArray()),
+                 "fixture\n");
     }
 }
 
@@ -117,7 +118,15 @@ void tst_SystemRoot::linkLoopReachesNothing()
     fixture.makeLink(u"/a"_s, u"/b"_s);
     fixture.makeLink(u"/b"_s, u"/a"_s);
     QVERIFY(!fixture.root().exists(u"/a"_s));
-    QVERIFY(!fixture.root().readFile(u"/a/file"_s));
+    QVERIFY(!fixture.root().readFile(u"/a/file"_s, 1024));
+    // Where it cannot be resolved, the path says which link loops.
+    fixture.makeLink(u"/home/self"_s, u"self"_s);
+    const tl::expected<QString, SystemRoot::Unresolvable> below =
+        fixture.root().resolution(u"/home/self/Library"_s);
+    QVERIFY(!below);
+    QCOMPARE(below.error().reason, SystemRoot::Unresolvable::Reason::LinkLoop);
+    QCOMPARE(below.error().message(), u"“/home/self” is a loop of symbolic links"_s);
+    QCOMPARE(fixture.root().resolution(u"/home/other"_s).value(), fixture.local(u"/home/other"_s));
 }
 
 void tst_SystemRoot::entries_data()
@@ -168,15 +177,15 @@ void tst_SystemRoot::readsAndLists()
     const SystemRoot &root = fixture.root();
     QCOMPARE(root.listFolder(u"/x"_s).value(), (QStringList{u".hidden"_s, u"a.txt"_s, u"b.txt"_s}));
     QVERIFY(!root.listFolder(u"/missing"_s));
-    QCOMPARE(root.readFile(u"/x/a.txt"_s).value(), "a");
-    QVERIFY(!root.readFile(u"/x"_s));
-    QCOMPARE(root.readFile(u"/x/none"_s).error(), u"No such file or directory"_s);
+    QCOMPARE(root.readFile(u"/x/a.txt"_s, 1024).value(), "a");
+    QVERIFY(!root.readFile(u"/x"_s, 1024));
+    QCOMPARE(root.readFile(u"/x/none"_s, 1024).error(), u"No such file or directory"_s);
     QCOMPARE(root.readFile(u"/x/a.txt"_s, 1).value(), "a");
     fixture.writeFile(u"/x/two.txt"_s, "ab");
     QVERIFY(!root.readFile(u"/x/two.txt"_s, 1));
     // A FIFO is refused at once rather than waited on for a writer.
     QCOMPARE(::mkfifo(QFile::encodeName(fixture.local(u"/x/fifo"_s)).constData(), 0600), 0);
-    QCOMPARE(root.readFile(u"/x/fifo"_s).error(), u"Not a regular file"_s);
+    QCOMPARE(root.readFile(u"/x/fifo"_s, 1024).error(), u"Not a regular file"_s);
     QVERIFY(root.isFolder(u"/x"_s));
     QVERIFY(!root.isFolder(u"/x/a.txt"_s));
 }

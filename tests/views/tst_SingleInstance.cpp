@@ -74,14 +74,13 @@ void writeLockOfADeadCopy(const QString &folder)
     writeLocalFile(SingleInstance::lockFilePath(folder), lockContent(deadProcessId()));
 }
 
-// What a copy says when it runs though nothing keeps another from the folder, for `reason`; nothing when
-// `reason` is empty.
-QString unguardedStart(const QString &folder, const QString &reason)
+// What a copy says when it runs though nothing keeps another from the folder, after what `failed` (with
+// "%1" for the folder); nothing when `failed` is empty.
+QString unguardedStart(const QString &folder, const QString &failed)
 {
-    if (reason.isEmpty())
+    if (failed.isEmpty())
         return {};
-    return u"cannot write the lock file in %1 (%2), so another copy of Tessivo could use the same data "
-           u"at the same time"_s.arg(folder, reason);
+    return failed.arg(folder) + u", so another copy of Tessivo could use the same data at the same time"_s;
 }
 
 // Whether a process holds the folder at `path` locked, as a copy that runs holds its data folder: trying
@@ -230,6 +229,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void laterCopyHandsOverToTheOneHoldingTheFolder();
     void copiesOnOtherFoldersRunSideBySide();
+    void folderMovedAwayLetsNoSecondCopyRun_data();
+    void folderMovedAwayLetsNoSecondCopyRun();
     void lockOfACrashedCopyIsTakenOver();
     void startWhereNothingCanBeWritten_data();
     void startWhereNothingCanBeWritten();
@@ -244,7 +245,10 @@ private Q_SLOTS:
     void holderThatDoesNotAnswerEndsTheLaterCopy();
     void runningHolderWhoseProcessIdNamesNoProcessKeepsItsLock();
     void secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes();
+    void unreachableDataFolderEndsTheStart_data();
+    void unreachableDataFolderEndsTheStart();
     void settingsFileThatIsAFifoHoldsNoStart();
+    void oversizedSettingsFileIsNotRead();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -320,6 +324,63 @@ void tst_SingleInstance::copiesOnOtherFoldersRunSideBySide()
     QDBusConnection::disconnectFromBus(u"two"_s);
 }
 
+void tst_SingleInstance::folderMovedAwayLetsNoSecondCopyRun_data()
+{
+    QTest::addColumn<bool>("answers"); // whether the copy holding the bus name answers over it
+    QTest::addRow("holder that answers") << true;
+    QTest::addRow("holder that does not answer") << false;
+}
+
+void tst_SingleInstance::folderMovedAwayLetsNoSecondCopyRun()
+{
+    // A copy runs; its folder is moved away, so a later start finds none at the path, makes a new one and
+    // can lock it. The first copy still writes by that path, and answers under the name made from it.
+    QFETCH(bool, answers);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Tessivo Full"_s);
+    const QString moved = dir.filePath(u"Tessivo Full moved"_s);
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, u"moved"_s);
+    int activations = 0;
+    {
+        std::optional<SingleInstance> first;
+        if (answers) {
+            first.emplace(folder, bus);
+            first->setActivationHandler([&activations] { ++activations; });
+            QCOMPARE(first->start().outcome, SingleInstance::Outcome::first);
+        } else {
+            // Holds the name and answers no call.
+            QVERIFY(bus.registerService(SingleInstance::serviceName(folder)));
+        }
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().rename(folder, moved));
+
+        QFuture<SingleInstance::Start> later = startElsewhere(m_address, u"later"_s, folder);
+        QTRY_VERIFY(later.isFinished());
+        const SingleInstance::Start start = later.result();
+        if (answers) {
+            QCOMPARE(start.outcome, SingleInstance::Outcome::handedOver);
+            QCOMPARE(start.message, QString());
+            QCOMPARE(activations, 1);
+            QVERIFY(lockIsHeld(moved));
+        } else {
+            QCOMPARE(start.outcome, SingleInstance::Outcome::unreachable);
+            const QString said =
+                u"Tessivo is already running on %1 (process %2) but cannot be reached over the session bus: "_s
+                    .arg(folder)
+                    .arg(QCoreApplication::applicationPid());
+            QVERIFY2(start.message.startsWith(said), qPrintable(start.message));
+        }
+        // The later copy gave up the new folder and names no one in it.
+        QVERIFY(!lockIsHeld(folder));
+        QCOMPARE(readLocalFile(SingleInstance::lockFilePath(folder)), QByteArray());
+        QVERIFY(bus.interface()->serviceOwner(SingleInstance::serviceName(folder)).value() ==
+                bus.baseService());
+        if (!answers)
+            QVERIFY(bus.unregisterService(SingleInstance::serviceName(folder)));
+    }
+    QDBusConnection::disconnectFromBus(u"moved"_s);
+}
+
 void tst_SingleInstance::lockOfACrashedCopyIsTakenOver()
 {
     QTemporaryDir dir;
@@ -343,14 +404,16 @@ void tst_SingleInstance::startWhereNothingCanBeWritten_data()
 {
     QTest::addColumn<Unwritable>("folderState");
     QTest::addColumn<bool>("crashedCopysLock");
-    QTest::addColumn<QString>("reason"); // why the copy runs unguarded; empty where it holds the folder
+    QTest::addColumn<QString>(
+        "failed"); // what failed, so the copy runs unguarded; empty where it holds the folder
     QTest::addRow("full disk") << Unwritable::onAFullDisk << true << QString();
     QTest::addRow("folder that may not be written") << Unwritable::readOnly << true << QString();
     QTest::addRow("folder that may not be written, with no lock file")
         << Unwritable::readOnly << false << QString();
-    QTest::addRow("folder that may not be read") << Unwritable::unreadable << false << u"Permission denied"_s;
+    QTest::addRow("folder that may not be read")
+        << Unwritable::unreadable << false << u"cannot open the data folder %1 (Permission denied)"_s;
     QTest::addRow("folder that cannot be created")
-        << Unwritable::missing << false << u"the folder cannot be created"_s;
+        << Unwritable::missing << false << u"cannot create the data folder %1"_s;
 }
 
 void tst_SingleInstance::startWhereNothingCanBeWritten()
@@ -360,7 +423,7 @@ void tst_SingleInstance::startWhereNothingCanBeWritten()
     // opened, the copy runs and says so.
     QFETCH(Unwritable, folderState);
     QFETCH(bool, crashedCopysLock);
-    QFETCH(QString, reason);
+    QFETCH(QString, failed);
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"Tessivo Full"_s);
     if (folderState != Unwritable::missing)
@@ -398,8 +461,8 @@ void tst_SingleInstance::startWhereNothingCanBeWritten()
     }
     QDBusConnection::disconnectFromBus(u"cannotWrite"_s);
     QCOMPARE(start.outcome, SingleInstance::Outcome::first);
-    QCOMPARE(held, reason.isEmpty());
-    QCOMPARE(start.message, unguardedStart(folder, reason));
+    QCOMPARE(held, failed.isEmpty());
+    QCOMPARE(start.message, unguardedStart(folder, failed));
 }
 
 void tst_SingleInstance::lockFileThatNoProcessHoldsIsNoRunningCopy_data()
@@ -729,6 +792,48 @@ void tst_SingleInstance::secondStartOfTheProgramEndsAndTheFirstKeepsItsNotes()
     QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
+void tst_SingleInstance::unreachableDataFolderEndsTheStart_data()
+{
+    QTest::addColumn<QString>("loop");   // the logical path that becomes a link to itself
+    QTest::addColumn<QString>("reason"); // what the start says of it
+    QTest::addRow("home folder") << u"/Users/tester"_s << u"“/Users/tester” is a loop of symbolic links"_s;
+    QTest::addRow("data folder") << u"/Users/tester/Library/Application Support/Tessivo Full"_s
+                                 << u"“/Users/tester/Library/Application Support/Tessivo Full” is a loop of "
+                                    u"symbolic links"_s;
+}
+
+void tst_SingleInstance::unreachableDataFolderEndsTheStart()
+{
+    // What the program would write there (its lock file, baseline and app list) would land elsewhere in
+    // the tree, where nothing reads it back: the start ends and says why, and writes nothing.
+    QFETCH(QString, loop);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"root"_s);
+    const QString home = u"/Users/tester"_s;
+    QVERIFY(QDir().mkpath(root + QFileInfo(loop).path()));
+    QVERIFY(QFile::link(QFileInfo(loop).fileName(), root + loop));
+    const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_address);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(u"" TESSIVO_EXECUTABLE ""_s, {u"--system-root"_s, root, u"--home"_s, home});
+    QVERIFY2(program.waitForFinished(30'000), "the program keeps running");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QStringList said = QString::fromUtf8(program.readAllStandardError()).split(u'\n');
+    const QString expected =
+        u"tessivo: the data folder /Users/tester/Library/Application Support/Tessivo Full cannot be reached: "
+        u"%1. Tessivo keeps its notes and baseline there and saves nothing in its place: mend the path and "
+        u"start again."_s.arg(reason);
+    QVERIFY2(said.contains(expected), qPrintable(said.join(u'\n')));
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo::exists(root + u"/.tessivo-unresolvable-link"_s));
+}
+
 void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
 {
     // The settings are read before the window opens: a FIFO there would hold the start for ever.
@@ -752,6 +857,27 @@ void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
     // A regular file, or none, is no problem.
     QVERIFY(QFile::remove(settingsFile));
     QCOMPARE(settingsFileProblem(fixture.root()), std::nullopt);
+}
+
+void tst_SingleInstance::oversizedSettingsFileIsNotRead()
+{
+    // Read whole, a sparse file of any size would take all memory at every start.
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    {
+        QFile huge(settingsFile);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(100) << 30));
+    }
+    QCOMPARE(
+        settingsFileProblem(fixture.root()),
+        std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
+                      u"and settings are kept for this run only"_s.arg(settingsFile)));
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(fixture.root());
+    defaults->setValue(u"hasCompletedOnboarding"_s, true);
+    QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
+    QCOMPARE(QFileInfo(settingsFile).size(), qint64(100) << 30);
 }
 
 QTEST_MAIN(tst_SingleInstance)

@@ -1,9 +1,13 @@
 #include "DumpCommands.h"
 
+#include "core/InstalledAppScanStore.h"
+#include "core/JournalStore.h"
+#include "core/ScanSnapshotStore.h"
 #include "model/AppModel.h"
 #include "platform/MachOCodeSigning.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RegisteredApplications.h"
+#include "platform/RegularFile.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
@@ -61,19 +65,35 @@ public:
 };
 
 /// The application's data files of the root, copied so that the model reads the user's journal and
-/// baseline without ever writing them. Regular files only: a FIFO in place of one would hold the copy.
+/// baseline without ever writing them. Regular files only: a FIFO in place of one would hold the copy. A
+/// file larger than its store reads is copied as its size alone (a sparse file), which the store refuses
+/// as it refuses the original.
 Result<void> copyDataFolder(const SystemRoot &root, const QString &copy)
 {
     const QString folder = root.homeDirectory() + u"/Library/Application Support/Tessivo Full"_s;
-    for (const QString &name : {u"Journal.json"_s, u"LastScan.json"_s, u"InstalledApps.json"_s}) {
+    const std::pair<QStringView, qint64> files[] = {
+        {JournalStore::fileName, JournalStore::maximumFileSize},
+        {ScanSnapshotStore::fileName, ScanSnapshotStore::maximumFileSize},
+        {u"InstalledApps.json", InstalledAppScanStore::maximumFileSize},
+    };
+    for (const auto &[fileName, maximumSize] : files) {
+        const QString name = fileName.toString();
         const QString path = folder + u'/' + name;
         if (!root.exists(path))
             continue;
-        const Result<QByteArray> data = root.readFile(path);
-        if (!data)
-            return failure(name + u": "_s + data.error());
+        QFile source(root.localPath(path));
+        if (const Result<void> opened = RegularFile::openForReading(source); !opened)
+            return failure(name + u": "_s + opened.error());
+        const tl::expected<QByteArray, RegularFile::ReadFailure> data =
+            RegularFile::read(source, maximumSize);
+        if (!data && !data.error().tooLargeSize)
+            return failure(name + u": "_s + data.error().message);
         QFile target(QDir(copy).filePath(name));
-        if (!target.open(QIODevice::WriteOnly) || target.write(*data) != data->size() || !target.flush())
+        const bool copied =
+            target.open(QIODevice::WriteOnly) &&
+            (data ? target.write(*data) == data->size() : target.resize(*data.error().tooLargeSize)) &&
+            target.flush();
+        if (!copied)
             return failure(name + u": "_s + target.errorString());
     }
     return {};

@@ -36,7 +36,7 @@ std::optional<SystemRoot> servedRoot(const QStringList &arguments)
 
 QVariantMap settings(const SystemRoot &root)
 {
-    const Result<QByteArray> data = root.readFile(QString::fromUtf16(settingsPath));
+    const Result<QByteArray> data = root.readFile(QString::fromUtf16(settingsPath), maxPropertyListSize);
     if (!data)
         return {};
     const Result<QVariant> plist = Plist::parse(*data);

@@ -16,6 +16,9 @@ namespace StandIn {
 
 /// The settings file of a root that the stand-ins read (a property list dictionary).
 inline constexpr char16_t settingsPath[] = u"/etc/tessivo-standins.plist";
+/// The most of a property list that a stand-in reads, its settings or a domain's preferences: real ones
+/// hold kilobytes.
+inline constexpr qint64 maxPropertyListSize = qint64(32) << 20;
 
 /// The root and home that the tool serves: `--system-root` and `--home`, else TESSIVO_SYSTEM_ROOT and
 /// TESSIVO_HOME, else the root whose "usr/bin" holds the tool (as started: argv[0] when it is absolute,

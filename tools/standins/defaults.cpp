@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
         const QString path = domainPath(root, command.at(1));
         QVariant settings = QVariantMap();
         if (root.exists(path)) {
-            const Result<QByteArray> data = root.readFile(path);
+            const Result<QByteArray> data = root.readFile(path, StandIn::maxPropertyListSize);
             const Result<QVariant> plist =
                 data ? Plist::parse(*data) : Result<QVariant>(failure(data.error()));
             if (!plist || plist->typeId() != QMetaType::QVariantMap)
