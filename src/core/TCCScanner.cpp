@@ -1022,8 +1022,11 @@ ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
 
     // Each Info.plist that this scan reads is read once, and no later scan sees what this one read.
     InfoPlistCache ownInfoPlists;
-    m_resolver.setInfoPlistCache(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists);
-    const auto forgetInfoPlists = qScopeGuard([this] { m_resolver.setInfoPlistCache(nullptr); });
+    // The grants of the rows cached name apps as they were: where one was installed, moved or removed since,
+    // every row is named again.
+    if (m_resolver.beginScan(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists))
+        m_rowCaches->byDatabase.clear();
+    const auto endScan = qScopeGuard([this] { m_resolver.endScan(); });
 
     RowGrants rowGrants(m_resolver);
     // A database listed twice is read once: the collected grants point into its row cache, which a second

@@ -25,6 +25,7 @@ public:
         }
         return m_inner.applicationPath(bundleIdentifier);
     }
+    [[nodiscard]] bool refresh() const override { return m_inner.refresh(); }
     void hold()
     {
         QMutexLocker locker(&m_mutex);
