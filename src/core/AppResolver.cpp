@@ -161,7 +161,7 @@ AppIdentity AppResolver::resolvePath(const QString &path)
     const QString standardized = QDir::cleanPath(path.startsWith(u'/') ? path : u'/' + path);
     // The bundle's own identifier is also the fallback, so one read of its Info.plist names it.
     if (const std::optional<QString> bundle = enclosingAppBundlePath(standardized)) {
-        recordBundle(*bundle);
+        m_stamps.recordInfoPlist(*bundle);
         return AppIdentity{displayNameAtPath(*bundle), Bundle::identifier(m_root, *bundle, m_infoPlists),
                            *bundle};
     }
@@ -228,7 +228,7 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
                 m_stamps.record(entry.path, FileStamps::Kind::Listing);
             return SystemRoot::WalkStep::Continue;
         }
-        recordBundle(entry.path);
+        m_stamps.recordInfoPlist(entry.path);
         if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path, m_infoPlists)) {
             // The roots overlap (Utilities lies inside Applications): a bundle found again counts as
             // found last.
@@ -238,13 +238,6 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
         }
         return SystemRoot::WalkStep::SkipDescendants;
     });
-}
-
-void AppResolver::recordBundle(const QString &path)
-{
-    m_stamps.record(path);
-    m_stamps.record(SystemRoot::join(path, u"Contents/Info.plist"_s));
-    m_stamps.record(SystemRoot::join(path, u"Info.plist"_s));
 }
 
 bool AppResolver::exists(const QString &path)

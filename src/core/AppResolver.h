@@ -83,8 +83,6 @@ private:
     /// Identifier to bundle paths in the order the walk found them (a path found again moves to the end).
     QHash<QString, QStringList> buildBundleIndex();
     void collectAppBundles(const QString &searchRoot, QHash<QString, QStringList> &index);
-    /// Records what the bundle identifier of the bundle at `path` is read from.
-    void recordBundle(const QString &path);
     /// Whether something exists at `path`, recorded.
     bool exists(const QString &path);
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 FileStamps::FileStamps(SystemRoot root)
     : m_root(std::move(root))
 {
@@ -22,8 +24,16 @@ void FileStamps::record(const QString &logicalPath, Kind kind)
         return;
     // The links on the way are resolved once, here; a later look goes straight to where they led.
     QByteArray local = QFile::encodeName(m_root.localPath(logicalPath));
-    QByteArray seen = look(local, kind);
+    Look seen = look(local, kind);
     m_stamps.insert(logicalPath, Stamp{std::move(local), kind, std::move(seen)});
+}
+
+void FileStamps::recordInfoPlist(const QString &bundlePath)
+{
+    const QString contents = SystemRoot::join(bundlePath, u"Contents/Info.plist"_s);
+    record(contents);
+    if (m_stamps.value(contents).look.status[0] == ENOENT)
+        record(SystemRoot::join(bundlePath, u"Info.plist"_s));
 }
 
 bool FileStamps::changed() const
@@ -37,12 +47,15 @@ void FileStamps::clear()
     m_stamps.clear();
 }
 
-QByteArray FileStamps::look(const QByteArray &localPath, Kind kind)
+FileStamps::Look FileStamps::look(const QByteArray &localPath, Kind kind)
 {
+    Look seen;
     if (kind == Kind::Listing) {
         DIR *dir = ::opendir(localPath.constData());
-        if (!dir)
-            return QByteArray::number(errno);
+        if (!dir) {
+            seen.status[0] = errno;
+            return seen;
+        }
         std::vector<std::string> names;
         while (const dirent *entry = ::readdir(dir))
             names.emplace_back(entry->d_name);
@@ -52,14 +65,16 @@ QByteArray FileStamps::look(const QByteArray &localPath, Kind kind)
         QCryptographicHash digest(QCryptographicHash::Sha256);
         for (const std::string &name : names)
             digest.addData(QByteArrayView(name.c_str(), qsizetype(name.size() + 1)));
-        return digest.result();
+        seen.names = digest.result();
+        return seen;
     }
     struct stat status = {};
-    if (::stat(localPath.constData(), &status) != 0)
-        return QByteArray::number(errno);
-    const qint64 values[] = {qint64(status.st_dev),          qint64(status.st_ino),
-                             qint64(status.st_mode),         qint64(status.st_size),
-                             qint64(status.st_mtim.tv_sec),  qint64(status.st_mtim.tv_nsec),
-                             qint64(status.st_ctim.tv_sec),  qint64(status.st_ctim.tv_nsec)};
-    return QByteArray(reinterpret_cast<const char *>(values), sizeof values);
+    if (::stat(localPath.constData(), &status) != 0) {
+        seen.status[0] = errno;
+        return seen;
+    }
+    seen.status = {qint64(status.st_dev),         qint64(status.st_ino),         qint64(status.st_mode),
+                   qint64(status.st_size),        qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
+                   qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
+    return seen;
 }

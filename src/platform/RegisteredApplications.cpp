@@ -27,9 +27,7 @@ void RegisteredApplications::load(InfoPlistCache *infoPlists) const
             if (!name.endsWith(u".app"_s) || name.startsWith(u'.'))
                 continue;
             const QString path = SystemRoot::join(folder, name);
-            // The identifier comes from one of these two; a bundle replaced in place changes them.
-            m_stamps.record(SystemRoot::join(path, u"Contents/Info.plist"_s));
-            m_stamps.record(SystemRoot::join(path, u"Info.plist"_s));
+            m_stamps.recordInfoPlist(path);
             if (const std::optional<QString> identifier = Bundle::identifier(m_root, path, infoPlists))
                 m_paths[*identifier].append(path);
         }
