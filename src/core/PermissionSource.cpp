@@ -164,3 +164,12 @@ QString plistText(const QVariant &value)
 {
     return BoundedText::bounded(wholePlistText(value));
 }
+
+QString asClause(QString reason)
+{
+    if (reason.size() >= 2 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    if (!reason.endsWith(u'.'))
+        reason += u'.';
+    return reason;
+}

@@ -53,3 +53,8 @@ using SourceResult = tl::expected<T, SourceReadError>;
 /// dates as internet date-times, data as Base64, arrays and dictionaries as compact JSON; cut to the
 /// length of `BoundedText`.
 [[nodiscard]] QString plistText(const QVariant &value);
+
+/// `reason` (a sentence of ours or the system's error text) as the clause after a colon in an issue: its
+/// first word in lower case unless it is an abbreviation in capitals (none of the reasons begins with a
+/// name), and ending in a full stop.
+[[nodiscard]] QString asClause(QString reason);

@@ -659,8 +659,8 @@ void tst_TCCScanner::sortOrder()
 
 void tst_TCCScanner::queryUsesOnlyFixedNames()
 {
-    QCOMPARE(TCCScanner::accessQuery({u"service"_s, u"client"_s, u"client_type"_s, u"allowed"_s,
-                                      u"x) FROM sqlite_master; --"_s}),
+    QCOMPARE(TCCDatabaseReader::accessQuery({u"service"_s, u"client"_s, u"client_type"_s, u"allowed"_s,
+                                             u"x) FROM sqlite_master; --"_s}),
              u"SELECT service AS service, client AS client, client_type AS client_type, NULL AS auth_value, "
              "allowed AS allowed, NULL AS last_modified, NULL AS auth_reason, NULL AS auth_version, "
              "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "

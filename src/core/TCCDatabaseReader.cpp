@@ -1,0 +1,617 @@
+#include "TCCDatabaseReader.h"
+
+#include "core/PermissionSource.h"
+#include "core/SqliteFiles.h"
+#include "platform/BoundedText.h"
+#include "platform/RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int busyTimeoutMilliseconds = 250;
+// SQLite calls the progress handler after about this many virtual-machine instructions.
+constexpr int instructionsPerProgressCall = 1000;
+// The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
+constexpr int maxValueBytes = 16 << 20;
+
+// The progress handler: a non-zero answer interrupts the statement.
+int spendWork(void *bound)
+{
+    return static_cast<TCCDatabaseReader::WorkBound *>(bound)->spend() ? 1 : 0;
+}
+
+/// The folders of the private copies that exist now, kept so that they can be removed by a process that
+/// is about to end without unwinding (and so without removing them itself).
+struct PrivateCopies
+{
+    std::mutex lock;
+    QStringList folders; // guarded by lock
+    bool closing = false; // guarded by lock: the folders are being removed, and no new one is made
+};
+
+PrivateCopies &privateCopies()
+{
+    static PrivateCopies copies;
+    return copies;
+}
+
+/// A private temporary folder for a copy of a database, listed among the private copies while it exists;
+/// none once they are being removed.
+class PrivateCopyFolder final
+{
+public:
+    PrivateCopyFolder()
+    {
+        PrivateCopies &copies = privateCopies();
+        const std::lock_guard<std::mutex> guard(copies.lock);
+        // Made under the lock, so that the removal of the copies never misses one made meanwhile.
+        if (copies.closing)
+            return;
+        m_folder.emplace();
+        if (m_folder->isValid())
+            copies.folders.append(m_folder->path());
+    }
+    ~PrivateCopyFolder()
+    {
+        if (!isValid())
+            return;
+        PrivateCopies &copies = privateCopies();
+        const std::lock_guard<std::mutex> guard(copies.lock);
+        copies.folders.removeOne(m_folder->path());
+    }
+    PrivateCopyFolder(const PrivateCopyFolder &) = delete;
+    PrivateCopyFolder &operator=(const PrivateCopyFolder &) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_folder && m_folder->isValid(); }
+    /// Why there is no folder; empty when there is one.
+    [[nodiscard]] QString errorString() const
+    {
+        if (!m_folder)
+            return u"the app is quitting"_s;
+        return m_folder->isValid() ? QString() : m_folder->errorString();
+    }
+    /// The path of `fileName` in the folder; only when it is valid.
+    [[nodiscard]] QString filePath(const QString &fileName) const { return m_folder->filePath(fileName); }
+
+private:
+    std::optional<QTemporaryDir> m_folder;
+};
+
+/// How a database file is opened: the name given to SQLite and the flags.
+struct DatabaseOpening
+{
+    QByteArray name;
+    int flags = 0;
+    /// The private folder of the copy that `name` names, when the database is read from a copy; it is
+    /// removed with the opening, which must therefore outlive the connection.
+    std::unique_ptr<PrivateCopyFolder> copyFolder;
+};
+
+// Whether the failure to open a file was that something other than a regular file is there.
+bool isIrregular(const RegularFile::OpenFailure &failure)
+{
+    return failure.kind == RegularFile::OpenFailure::Kind::NotRegular ||
+           failure.kind == RegularFile::OpenFailure::Kind::Folder;
+}
+
+// Whether the file is a database in WAL mode: its header's read and write versions are both 2. Anything
+// but a regular file (a FIFO would hold the open until a writer comes) is refused here.
+tl::expected<bool, ScannerError> isInWalMode(const QString &localPath)
+{
+    QFile file(localPath);
+    if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(file); !opened) {
+        if (isIrregular(opened.error()))
+            return tl::unexpected(ScannerError::notRegularFile());
+        return false; // SQLite's own open says why
+    }
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) && header[18] == 2 &&
+           header[19] == 2;
+}
+
+ScannerError privateCopyFailed(const QString &reason)
+{
+    return ScannerError::sqlite(u"The database's write-ahead log could not be read through a private copy: "_s +
+                                asClause(reason));
+}
+
+// How often the removal of a private copy's folder is tried: more than the files a scan may add to it.
+constexpr int maxRemovalAttempts = 16;
+
+// The most of a database or its log that is copied: real ones hold a few megabytes. A sparse file of
+// terabytes costs its own folder no disk, but its copy would fill the disk that holds the copy.
+constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
+
+// Copies the regular file at `source` to `target`.
+std::optional<ScannerError> copyFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(in); !opened)
+        return isIrregular(opened.error()) ? ScannerError::notRegularFile()
+                                           : privateCopyFailed(opened.error().message);
+    const auto tooLarge = [&source] {
+        return privateCopyFailed(
+            u"%1 holds more than %2 MB"_s.arg(QFileInfo(source).fileName()).arg(maxCopiedFileSize >> 20));
+    };
+    if (in.size() > maxCopiedFileSize)
+        return tooLarge();
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return privateCopyFailed(out.errorString());
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 copied = 0;;) {
+        const qint64 read = in.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return privateCopyFailed(in.errorString());
+        if (read == 0)
+            break;
+        copied += read;
+        if (copied > maxCopiedFileSize) // it grew meanwhile
+            return tooLarge();
+        if (out.write(buffer.constData(), read) != read)
+            return privateCopyFailed(out.errorString());
+    }
+    if (!out.flush())
+        return privateCopyFailed(out.errorString());
+    return std::nullopt;
+}
+
+// The database and its -wal file copied into a private folder, and opened there.
+tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath)
+{
+    auto folder = std::make_unique<PrivateCopyFolder>();
+    if (!folder->isValid())
+        return tl::unexpected(privateCopyFailed(folder->errorString()));
+    const QString copy = folder->filePath(u"TCC.db"_s);
+    std::optional<ScannerError> failure = copyFile(localPath, copy);
+    if (!failure)
+        failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
+    if (failure)
+        return tl::unexpected(*failure);
+    return DatabaseOpening{QFile::encodeName(copy), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, std::move(folder)};
+}
+
+// A read-only connection to a database in WAL mode still needs its -shm file, and creates it (and an empty
+// -wal) beside the database, or fails where the folder may not be written. Without a -wal file no
+// connection is open on it and nothing waits to be checkpointed, so the file alone holds every row and may
+// be opened as immutable, which touches nothing beside it. A -wal file without its -shm file is left by a
+// connection that ended without checkpointing; no connection is open on it now, yet its rows count and an
+// immutable opening would not read them: the two files are read from a private copy. (A database in
+// rollback mode is opened as usual: it needs no file beside it, and a writer of it may be at work, whose
+// lock the read waits for.)
+tl::expected<DatabaseOpening, ScannerError> databaseOpening(const QString &localPath)
+{
+    const tl::expected<bool, ScannerError> walMode = isInWalMode(localPath);
+    if (!walMode)
+        return tl::unexpected(walMode.error());
+    const QByteArray fileName = QFile::encodeName(localPath);
+    if (!*walMode)
+        return DatabaseOpening{fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr};
+    if (QFileInfo::exists(localPath + u"-wal"_s)) {
+        if (!QFileInfo::exists(localPath + u"-shm"_s))
+            return privateCopy(localPath);
+        return DatabaseOpening{fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr};
+    }
+    // Everything but unreserved characters and "/" is escaped, so "?", "#" or "%" in a path stay part
+    // of the path.
+    return DatabaseOpening{"file:" + fileName.toPercentEncoding("/") + "?immutable=1",
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr};
+}
+
+using Column = TCCDatabaseReader::Column;
+using enum TCCDatabaseReader::Column;
+
+const QString columnNames[ColumnCount] = {
+    u"service"_s,
+    u"client"_s,
+    u"client_type"_s,
+    u"auth_value"_s,
+    u"allowed"_s,
+    u"last_modified"_s,
+    u"auth_reason"_s,
+    u"auth_version"_s,
+    u"indirect_object_identifier_type"_s,
+    u"indirect_object_identifier"_s,
+    u"indirect_object_code_identity"_s,
+    u"flags"_s,
+    u"csreq"_s,
+};
+
+struct ConnectionCloser
+{
+    void operator()(sqlite3 *connection) const { sqlite3_close(connection); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+ScannerError sqliteError(sqlite3 *connection)
+{
+    if (SqliteFiles::refusedIrregularFile(connection))
+        return ScannerError::notRegularFile();
+    // Nothing but the work bound's progress handler interrupts a statement here.
+    if (connection && sqlite3_errcode(connection) == SQLITE_INTERRUPT)
+        return ScannerError::tooMuchWork();
+    if (connection && sqlite3_errcode(connection) == SQLITE_NOMEM)
+        return ScannerError::outOfMemory();
+    const char *message = connection ? sqlite3_errmsg(connection) : nullptr;
+    return ScannerError::sqlite(message ? QString::fromUtf8(message) : QString());
+}
+
+tl::expected<Statement, ScannerError> prepare(sqlite3 *connection, const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &statement, nullptr);
+    Statement owned(statement);
+    if (result != SQLITE_OK || !owned)
+        return tl::unexpected<ScannerError>(sqliteError(connection));
+    return owned;
+}
+
+// Whether `access` names an ordinary table. A view is refused (its query may compute rows without end),
+// and so is a virtual table (its module computes its rows, from a view say), a name that none holds and a
+// text that SQLite never writes for a table. SQLite parses each object from its text, so the text tells
+// what it is, whatever the row's type says.
+std::optional<ScannerError> accessIsNoTable(sqlite3 *connection)
+{
+    tl::expected<Statement, ScannerError> statement =
+        prepare(connection, u"SELECT substr(sql, 1, 64) FROM sqlite_master "
+                            "WHERE name = 'access' COLLATE NOCASE AND type IN ('table', 'view')"_s);
+    if (!statement)
+        return statement.error();
+    const int step = sqlite3_step(statement->get());
+    if (step == SQLITE_DONE)
+        return ScannerError::missingAccessTable();
+    if (step != SQLITE_ROW)
+        return sqliteError(connection);
+    static const QRegularExpression created(u"^\\s*CREATE\\s+(TABLE|VIEW|VIRTUAL\\s+TABLE)\\b"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 0));
+    const QRegularExpressionMatch match = created.match(QString::fromUtf8(text));
+    const QString kind = match.captured(1).toUpper();
+    if (kind == u"TABLE"_s)
+        return std::nullopt;
+    if (kind == u"VIEW"_s)
+        return ScannerError::accessIsAView();
+    if (kind.startsWith(u"VIRTUAL"_s))
+        return ScannerError::accessIsAVirtualTable();
+    return ScannerError::missingAccessTable();
+}
+
+// The table's column names; empty when there is no table `access`.
+tl::expected<QSet<QString>, ScannerError> accessTableColumns(sqlite3 *connection)
+{
+    tl::expected<Statement, ScannerError> statement = prepare(connection, u"PRAGMA table_info(access)"_s);
+    if (!statement)
+        return tl::unexpected<ScannerError>(statement.error());
+    QSet<QString> columns;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement->get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(statement->get(), 1) == SQLITE_NULL)
+            continue;
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 1));
+        columns.insert(QString::fromUtf8(name, name ? sqlite3_column_bytes(statement->get(), 1) : 0));
+    }
+    if (step != SQLITE_DONE)
+        return tl::unexpected<ScannerError>(sqliteError(connection));
+    return columns;
+}
+
+// The columns without which no row can be read: the service, the client, the client's type (each grant's
+// identity) and one of the two that hold the decision. Without them every grant would read as unknown or
+// as another identity than the one the system means. None when the table has them.
+std::optional<ScannerError> missingNeededColumns(const QSet<QString> &columns)
+{
+    QStringList missing;
+    for (const Column column : {ServiceColumn, ClientColumn, ClientTypeColumn}) {
+        if (!columns.contains(columnNames[column]))
+            missing.append(columnNames[column]);
+    }
+    if (!columns.contains(columnNames[AuthValueColumn]) && !columns.contains(columnNames[AllowedColumn]))
+        missing.append(columnNames[AuthValueColumn] + u" or "_s + columnNames[AllowedColumn]);
+    if (missing.isEmpty())
+        return std::nullopt;
+    return ScannerError::missingColumns(missing);
+}
+
+bool isTextColumn(int column)
+{
+    return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
+}
+
+QByteArrayView columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(statement, column) : 0);
+}
+
+QByteArrayView columnBlob(sqlite3_stmt *statement, int column)
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(statement, column) : 0);
+}
+
+void appendBytes(std::string &key, const void *bytes, size_t size)
+{
+    key.append(static_cast<const char *>(bytes), size);
+}
+
+// Reads the row, its key included.
+void readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
+{
+    std::string &key = row.key;
+    key.clear();
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column == IndirectObjectCodeIdentityColumn)
+            continue;
+        row.texts[column].reset();
+        row.integers[column].reset();
+        const int type = sqlite3_column_type(statement, column);
+        if (type == SQLITE_NULL) {
+            key.push_back('\0');
+        } else if (isTextColumn(column) || column == CsreqColumn || type != SQLITE_INTEGER) {
+            // SQLite's conversion would read "allowed" in an integer column as 0.
+            QByteArrayView text = column == CsreqColumn ? columnBlob(statement, column)
+                                                        : columnText(statement, column);
+            // Cut here, so that neither the row cache, the grant nor anything downstream holds the whole.
+            if (column != CsreqColumn && text.size() > BoundedText::maximumLength) {
+                row.boundedTexts[column] = BoundedText::boundedUtf8(text);
+                text = row.boundedTexts[column];
+            }
+            row.texts[column] = text;
+            const qsizetype length = text.size();
+            key.push_back('\1');
+            appendBytes(key, &length, sizeof length);
+            appendBytes(key, text.data(), size_t(length));
+        } else {
+            row.integers[column] = sqlite3_column_int64(statement, column);
+            key.push_back('\2');
+            appendBytes(key, &*row.integers[column], sizeof(qint64));
+        }
+    }
+}
+
+} // namespace
+
+const QString &TCCDatabaseReader::columnName(Column column)
+{
+    return columnNames[column];
+}
+
+TCCDatabaseReader::WorkBound::WorkBound(const TCCReadBounds &bounds)
+    : m_callsLeft(std::max<qint64>(1, bounds.instructions / instructionsPerProgressCall))
+    , m_cpuTime(bounds.cpuTime)
+    , m_start(threadCpuTime())
+{
+}
+
+bool TCCDatabaseReader::WorkBound::spend()
+{
+    return --m_callsLeft < 0 || threadCpuTime() - m_start - m_uncounted > m_cpuTime;
+}
+
+std::chrono::nanoseconds TCCDatabaseReader::WorkBound::threadCpuTime()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+/// An open database and the reading of its rows. Members are made in their order and destroyed in the
+/// reverse: the bounds outlive the connection that uses them, the statement is finalized before the
+/// connection closes, and a private copy is removed after it.
+struct TCCDatabaseReader::Reading
+{
+    Reading(DatabaseOpening databaseOpening, const TCCReadBounds &readBounds)
+        : opening(std::move(databaseOpening))
+        , bounds(readBounds)
+        , work(readBounds)
+        , writes(readBounds.temporaryBytes)
+    {
+    }
+
+    /// Why the statement failed part-way.
+    [[nodiscard]] ScannerError failure() const
+    {
+        return writes.wasMet() ? ScannerError::tooMuchWork() : sqliteError(connection.get());
+    }
+
+    void end(std::optional<ScannerError> error)
+    {
+        ended = true;
+        endError = std::move(error);
+    }
+
+    DatabaseOpening opening;
+    const TCCReadBounds bounds;
+    WorkBound work;
+    const SqliteFiles::WriteBound writes;
+    Connection connection;
+    Statement statement;
+    Row row;
+    qint64 rowsRead = 0;
+    qint64 bytesRead = 0;
+    bool ended = false;
+    std::optional<ScannerError> endError; ///< what ended the reading, when it did not reach the end
+};
+
+TCCDatabaseReader::TCCDatabaseReader(std::unique_ptr<Reading> reading) : m_reading(std::move(reading)) {}
+TCCDatabaseReader::TCCDatabaseReader(TCCDatabaseReader &&) noexcept = default;
+TCCDatabaseReader &TCCDatabaseReader::operator=(TCCDatabaseReader &&) noexcept = default;
+TCCDatabaseReader::~TCCDatabaseReader() = default;
+
+tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QString &localPath,
+                                                                      const TCCReadBounds &bounds)
+{
+    tl::expected<DatabaseOpening, ScannerError> opening = databaseOpening(localPath);
+    if (!opening)
+        return tl::unexpected(opening.error());
+    auto reading = std::make_unique<Reading>(std::move(*opening), bounds);
+    sqlite3 *connection = nullptr;
+    const int openResult =
+        sqlite3_open_v2(reading->opening.name.constData(), &connection, reading->opening.flags, nullptr);
+    reading->connection.reset(connection);
+    if (openResult != SQLITE_OK || !connection)
+        return tl::unexpected(sqliteError(connection));
+    sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
+    // Every statement below counts against one bound, so that no database can hold the scan for long.
+    sqlite3_progress_handler(connection, instructionsPerProgressCall, spendWork, &reading->work);
+    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, maxValueBytes);
+
+    if (std::optional<ScannerError> notTable = accessIsNoTable(connection))
+        return tl::unexpected(*notTable);
+    const tl::expected<QSet<QString>, ScannerError> columns = accessTableColumns(connection);
+    if (!columns)
+        return tl::unexpected(columns.error());
+    if (columns->isEmpty())
+        return tl::unexpected(ScannerError::missingAccessTable());
+    if (std::optional<ScannerError> missing = missingNeededColumns(*columns))
+        return tl::unexpected(*missing);
+
+    tl::expected<Statement, ScannerError> statement = prepare(connection, accessQuery(*columns));
+    if (!statement)
+        return tl::unexpected(statement.error());
+    reading->statement = std::move(*statement);
+    return TCCDatabaseReader(std::move(reading));
+}
+
+tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::next()
+{
+    Reading &reading = *m_reading;
+    if (!reading.ended) {
+        const int step = sqlite3_step(reading.statement.get());
+        if (step == SQLITE_DONE) {
+            reading.end(std::nullopt);
+        } else if (step != SQLITE_ROW) {
+            reading.end(reading.failure());
+        } else if (reading.rowsRead >= reading.bounds.rows || reading.bytesRead >= reading.bounds.bytes) {
+            reading.end(ScannerError::partlyRead(reading.rowsRead));
+        } else {
+            readRow(reading.statement.get(), reading.row);
+            // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
+            if (sqlite3_errcode(reading.connection.get()) == SQLITE_NOMEM) {
+                reading.end(reading.failure());
+            } else {
+                ++reading.rowsRead;
+                reading.bytesRead += qint64(reading.row.key.size()); // every value of the row is in it
+                return &reading.row;
+            }
+        }
+    }
+    if (reading.endError)
+        return tl::unexpected(*reading.endError);
+    return nullptr;
+}
+
+TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()
+{
+    return m_reading->work;
+}
+
+QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns)
+{
+    QStringList items;
+    items.reserve(ColumnCount);
+    for (const QString &name : columnNames)
+        items.append(columns.contains(name) ? QString(name + u" AS "_s + name) : QString(u"NULL AS "_s + name));
+    return u"SELECT "_s + items.join(u", "_s) + u"\nFROM access\nORDER BY service, client"_s;
+}
+
+void TCCDatabaseReader::removePrivateCopies()
+{
+    PrivateCopies &copies = privateCopies();
+    const std::lock_guard<std::mutex> guard(copies.lock);
+    copies.closing = true;
+    for (const QString &folder : std::as_const(copies.folders)) {
+        // A reader may still put a file in the folder (the copy of a log, SQLite's index of it) after the
+        // removal has listed it, which keeps the folder: it is removed again until it is gone, and then
+        // nothing can be put there.
+        for (int attempt = 0; attempt < maxRemovalAttempts && QFileInfo::exists(folder); ++attempt)
+            QDir(folder).removeRecursively();
+    }
+    // Each copy's owner still takes its folder off the list when it ends.
+}
+
+void TCCDatabaseReader::allowPrivateCopies()
+{
+    PrivateCopies &copies = privateCopies();
+    const std::lock_guard<std::mutex> guard(copies.lock);
+    copies.closing = false;
+}
+
+ScannerError ScannerError::sqlite(const QString &message)
+{
+    return ScannerError(Kind::Sqlite, message.isEmpty() ? u"Unknown SQLite error."_s : message);
+}
+
+ScannerError ScannerError::missingAccessTable()
+{
+    return ScannerError(Kind::MissingAccessTable, u"TCC database does not contain an access table."_s);
+}
+
+ScannerError ScannerError::missingColumns(const QStringList &missing)
+{
+    return ScannerError(Kind::MissingColumns,
+                        u"TCC database's access table lacks columns needed to read it: "_s + missing.join(u", "_s)
+                            + u'.');
+}
+
+ScannerError ScannerError::accessIsAView()
+{
+    return ScannerError(Kind::AccessIsAView,
+                        u"TCC database does not contain an access table: its “access” is a view."_s);
+}
+
+ScannerError ScannerError::accessIsAVirtualTable()
+{
+    return ScannerError(Kind::AccessIsAVirtualTable,
+                        u"TCC database does not contain an access table: its “access” is a virtual table."_s);
+}
+
+ScannerError ScannerError::notRegularFile()
+{
+    return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
+}
+
+ScannerError ScannerError::tooMuchWork()
+{
+    return ScannerError(Kind::TooMuchWork,
+                        u"Reading the TCC database was stopped: it takes far longer than reading any real one."_s);
+}
+
+ScannerError ScannerError::outOfMemory()
+{
+    return ScannerError(Kind::OutOfMemory, u"TCC database could not be read: there was not enough memory for it."_s);
+}
+
+ScannerError ScannerError::partlyRead(qint64 rowsRead)
+{
+    return ScannerError(Kind::PartlyRead, u"TCC database holds far more than any real one: the rows after its "
+                                          "first %1 were not read."_s.arg(rowsRead));
+}
+
+QString ScannerError::description() const
+{
+    return m_message;
+}
+
+// Makes the grant of a database row. Rows come sorted by service and many share a client or a target, so
+// the service's catalogue entry is looked up once per run of rows, and each distinct client and target is

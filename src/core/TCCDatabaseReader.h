@@ -1,0 +1,203 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <tl/expected.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+/// Why a TCC database gave no grants.
+class ScannerError final
+{
+public:
+    enum class Kind {
+        Sqlite,
+        MissingAccessTable,
+        AccessIsAView,
+        AccessIsAVirtualTable,
+        MissingColumns,
+        NotRegularFile,
+        TooMuchWork,
+        OutOfMemory,
+        PartlyRead,
+    };
+
+    /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
+    [[nodiscard]] static ScannerError sqlite(const QString &message);
+    /// The database has no table `access`.
+    [[nodiscard]] static ScannerError missingAccessTable();
+    /// The table `access` lacks columns that every row is read from, each named as in `missing`.
+    [[nodiscard]] static ScannerError missingColumns(const QStringList &missing);
+
+    /// The schema object named `access` is a view, which may compute rows without end, not a table.
+    [[nodiscard]] static ScannerError accessIsAView();
+    /// The table `access` is a virtual table, whose module computes its rows (from a view, say), not an
+    /// ordinary table.
+    [[nodiscard]] static ScannerError accessIsAVirtualTable();
+
+    /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
+    [[nodiscard]] static ScannerError notRegularFile();
+    /// Reading took more of SQLite's work or of the CPU's time, or wrote more to temporary files, than the
+    /// scanner's bounds allow; nothing was read.
+    [[nodiscard]] static ScannerError tooMuchWork();
+    /// Memory ran out while the database was read; nothing was read.
+    [[nodiscard]] static ScannerError outOfMemory();
+    /// The table holds more rows (or more data) than the scanner's bounds allow: the grants of the first
+    /// `rowsRead` rows were kept, the rest not read.
+    [[nodiscard]] static ScannerError partlyRead(qint64 rowsRead);
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    /// SQLite's message, "TCC database does not contain an access table." (with what stands in its place
+    /// when that is a view or a virtual table), the columns missing, "Database is not a regular file." or
+    /// what bound ended the read.
+    [[nodiscard]] QString description() const;
+
+    friend bool operator==(const ScannerError &, const ScannerError &) = default;
+
+private:
+    ScannerError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    Kind m_kind;
+    QString m_message;
+};
+
+/// How much the scanner reads of one TCC database. Real ones hold hundreds to a few thousand rows; the
+/// defaults lie far above that, so that only a planted database meets them, and bound the time and memory
+/// it can take.
+struct TCCReadBounds
+{
+    /// Rows read from the table; the rest are left unread.
+    qint64 rows = 250'000;
+    /// Bytes of the values of the rows read; the rows after the one that reaches it are left unread. Room
+    /// for every row that `rows` allows at 2 KiB, more than a real row holds (a long code requirement
+    /// takes about half a kilobyte), so that a database of real rows meets the row bound first.
+    qint64 bytes = qint64(512) << 20;
+    /// SQLite virtual-machine instructions that the statements on one database may run together;
+    /// reading stops when they are spent. Reading a row takes a few dozen.
+    qint64 instructions = 100'000'000;
+    /// CPU time of the reading thread that reading one database may take, the naming of the rows' apps
+    /// left out; reading stops when it is spent. It bounds rows that cost far more time than instructions
+    /// (large values, amplified by a column's default value or by pages that several rows share). Real
+    /// databases read in milliseconds, the largest ones the row bound allows in a few seconds.
+    std::chrono::nanoseconds cpuTime = std::chrono::seconds(20);
+    /// Bytes that SQLite may write to temporary files while it reads one database, where it sorts rows
+    /// that no index of the table orders (a real table's index orders them); reading stops when they are
+    /// spent. Room to sort twice what `bytes` allows.
+    qint64 temporaryBytes = qint64(1) << 30;
+};
+
+/// Reads the table `access` of one TCC database, read-only through SQLite, within `TCCReadBounds`: opens
+/// the file (from a private copy where a log must be read without writing beside it), checks that `access`
+/// is an ordinary table with the columns every row is read from, and gives its rows one by one. Only
+/// reads; never writes or locks the database for writing. One reader is used by one thread, which also
+/// destroys it.
+class TCCDatabaseReader final
+{
+public:
+    /// The columns of `access` the reader knows, in the order of the query's result columns.
+    enum Column {
+        ServiceColumn,
+        ClientColumn,
+        ClientTypeColumn,
+        AuthValueColumn,
+        AllowedColumn,
+        LastModifiedColumn,
+        AuthReasonColumn,
+        AuthVersionColumn,
+        IndirectObjectIdentifierTypeColumn,
+        IndirectObjectIdentifierColumn,
+        IndirectObjectCodeIdentityColumn,
+        FlagsColumn,
+        CsreqColumn, ///< the code requirement the client was granted under, in its binary form
+        ColumnCount
+    };
+    /// The column's name in the table.
+    [[nodiscard]] static const QString &columnName(Column column);
+
+    /// One row: each column read once from SQLite, text columns as UTF-8, the code requirement as bytes
+    /// and the others as 64-bit integers, NULL as absent. An integer column that holds something else (a
+    /// text, a real, a blob) has no integer, and its stored value as UTF-8 text in `texts`, for the raw
+    /// fields. The texts and bytes point into the reader until its next `next()`.
+    struct Row
+    {
+        std::optional<QByteArrayView> texts[ColumnCount];
+        std::optional<qint64> integers[ColumnCount];
+        /// Every value that a grant depends on, so that two rows with equal keys give equal grants.
+        std::string key;
+        /// Where a text longer than `BoundedText` allows was cut to it; `texts` points here then.
+        QByteArray boundedTexts[ColumnCount];
+    };
+
+    /// What the statements on one database may still do: calls of SQLite's progress handler, and CPU
+    /// time of the reading thread, counted from the reader's opening. CPU rather than wall-clock time, so
+    /// that a machine busy with other work does not stop a read.
+    class WorkBound final
+    {
+    public:
+        explicit WorkBound(const TCCReadBounds &bounds);
+
+        /// Whether the work is spent; the progress handler asks at each call.
+        [[nodiscard]] bool spend();
+
+        /// What `work` returns; the CPU time it takes does not count (work on the reading thread that is
+        /// not reading the database, such as naming the rows' apps).
+        template<typename Work>
+        auto uncounted(Work work)
+        {
+            const std::chrono::nanoseconds start = threadCpuTime();
+            auto result = work();
+            m_uncounted += threadCpuTime() - start;
+            return result;
+        }
+
+    private:
+        [[nodiscard]] static std::chrono::nanoseconds threadCpuTime();
+
+        qint64 m_callsLeft;
+        const std::chrono::nanoseconds m_cpuTime;
+        const std::chrono::nanoseconds m_start;
+        std::chrono::nanoseconds m_uncounted{0};
+    };
+
+    /// Opens the database at the local path `localPath` and prepares the reading of its rows; the error
+    /// says why none can be read. SQLite must already open regular files only
+    /// (`SqliteFiles::openRegularFilesOnly`).
+    [[nodiscard]] static tl::expected<TCCDatabaseReader, ScannerError> open(const QString &localPath,
+                                                                            const TCCReadBounds &bounds);
+    TCCDatabaseReader(TCCDatabaseReader &&) noexcept;
+    TCCDatabaseReader &operator=(TCCDatabaseReader &&) noexcept;
+    ~TCCDatabaseReader();
+
+    /// The next row, in the order of service and client; none at the end of the table. An error ends the
+    /// reading: `partlyRead` where the bounds leave the rest of the rows unread (the rows given so far are
+    /// the table's), any other where the table failed part-way (the rows given so far may not be all it
+    /// holds). After the end or an error, gives that again.
+    [[nodiscard]] tl::expected<const Row *, ScannerError> next();
+
+    /// The bound of the work spent on this database so far.
+    [[nodiscard]] WorkBound &work();
+
+    /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
+    /// name when `columns` (the table's column names) holds it and as NULL otherwise. Only these fixed
+    /// names enter the text.
+    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns);
+
+    /// Removes the private copies of databases that readers have made and still use, for a process that
+    /// is about to end without unwinding while a reader is held up (its own clean-up would never run).
+    /// From then on no reader makes a private copy: a database that needs one fails to open. Any thread.
+    static void removePrivateCopies();
+    /// Lets readers make private copies again after `removePrivateCopies`. Any thread.
+    static void allowPrivateCopies();
+
+private:
+    struct Reading;
+    explicit TCCDatabaseReader(std::unique_ptr<Reading> reading);
+
+    std::unique_ptr<Reading> m_reading;
+};
