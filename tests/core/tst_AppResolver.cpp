@@ -441,6 +441,10 @@ void tst_AppResolver::appsChangedBetweenScans_data()
                                          << QStringList{u"/Applications/Suite/New.app"_s};
     QTest::addRow("moved out of a folder") << newApp << identifier << QStringList{u"/Applications/Suite/New.app"_s}
                                            << QStringList{u"/Applications/New.app"_s};
+    QTest::addRow("moved between folders below Applications")
+        << newApp << identifier
+        << QStringList{u"/Applications/Suite/New.app"_s, u"/Applications/Kit/Keep.app=com.example.keep"_s}
+        << QStringList{u"/Applications/Kit/New.app"_s, u"/Applications/Kit/Keep.app=com.example.keep"_s};
     QTest::addRow("renamed") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
                              << QStringList{u"/Applications/New Name.app"_s};
     QTest::addRow("a second copy") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
