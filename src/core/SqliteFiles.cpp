@@ -91,15 +91,15 @@ ssize_t boundedPwrite64(int descriptor, const void *bytes, size_t size, off64_t 
     return WriteCounting::spend(size) ? systemPwrite64(descriptor, bytes, size, offset) : refusedWrite();
 }
 
-// Puts `replacement` in the place of the system call `name` of `vfs`, where it has one, and returns what
-// was there.
+// Puts `replacement` in the place of the system call `name` of `vfs`, where it has one, and keeps what
+// was there in `system`. That is kept first: another thread's SQLite may call the replacement, which calls
+// `system`, the moment it is in place.
 template<typename Call>
-Call replaceSystemCall(sqlite3_vfs *vfs, const char *name, Call replacement)
+void replaceSystemCall(sqlite3_vfs *vfs, const char *name, Call replacement, Call &system)
 {
-    const auto system = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
+    system = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
     if (system)
         vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
-    return system;
 }
 
 } // namespace
@@ -135,11 +135,11 @@ void openRegularFilesOnly()
         sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
         if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
             return;
-        systemOpen = replaceSystemCall(vfs, "open", &openWithoutWaiting);
+        replaceSystemCall(vfs, "open", &openWithoutWaiting, systemOpen);
         // Which of the three SQLite writes with depends on how it was built; each one it has is bounded.
-        systemWrite = replaceSystemCall(vfs, "write", &boundedWrite);
-        systemPwrite = replaceSystemCall(vfs, "pwrite", &boundedPwrite);
-        systemPwrite64 = replaceSystemCall(vfs, "pwrite64", &boundedPwrite64);
+        replaceSystemCall(vfs, "write", &boundedWrite, systemWrite);
+        replaceSystemCall(vfs, "pwrite", &boundedPwrite, systemPwrite);
+        replaceSystemCall(vfs, "pwrite64", &boundedPwrite64, systemPwrite64);
     });
 }
 

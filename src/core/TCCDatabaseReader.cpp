@@ -256,8 +256,20 @@ ScannerError sqliteError(sqlite3 *connection)
         return ScannerError::tooMuchWork();
     if (connection && sqlite3_errcode(connection) == SQLITE_NOMEM)
         return ScannerError::outOfMemory();
-    const char *message = connection ? sqlite3_errmsg(connection) : nullptr;
-    return ScannerError::sqlite(message ? QString::fromUtf8(message) : QString());
+    const char *text = connection ? sqlite3_errmsg(connection) : nullptr;
+    const QString message = text ? QString::fromUtf8(text) : QString();
+    switch (connection ? sqlite3_errcode(connection) & 0xff : SQLITE_OK) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return ScannerError::damaged(message);
+    case SQLITE_TOOBIG:
+        return ScannerError::valueTooLarge(message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ScannerError::inUse(message);
+    default:
+        return ScannerError::sqlite(message);
+    }
 }
 
 tl::expected<Statement, ScannerError> prepare(sqlite3 *connection, const QString &sql)
@@ -377,6 +389,11 @@ qint64 readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
             // SQLite's conversion would read "allowed" in an integer column as 0.
             QByteArrayView text = column == CsreqColumn ? columnBlob(statement, column)
                                                         : columnText(statement, column);
+            // The query measured a text requirement in characters; its bytes may be more.
+            if (column == CsreqColumn && text.size() > TCCDatabaseReader::maxRequirementBytes) {
+                key.push_back('\0');
+                continue;
+            }
             // Cut here, so that neither the row cache, the grant nor anything downstream holds the whole.
             if (column != CsreqColumn && text.size() > BoundedText::maximumLength) {
                 row.boundedTexts[column] = BoundedText::boundedUtf8(text);
@@ -559,8 +576,14 @@ QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns)
 {
     QStringList items;
     items.reserve(ColumnCount);
-    for (const QString &name : columnNames)
-        items.append(columns.contains(name) ? QString(name + u" AS "_s + name) : QString(u"NULL AS "_s + name));
+    for (const QString &name : columnNames) {
+        if (!columns.contains(name))
+            items.append(u"NULL AS "_s + name);
+        else if (name == columnNames[CsreqColumn]) // measured without being loaded, where it is a blob
+            items.append(u"CASE WHEN length(%1) <= %2 THEN %1 END AS %1"_s.arg(name).arg(maxRequirementBytes));
+        else
+            items.append(name + u" AS "_s + name);
+    }
     return u"SELECT "_s + items.join(u", "_s) + u"\nFROM access\nORDER BY service, client"_s;
 }
 
@@ -642,6 +665,23 @@ ScannerError ScannerError::partlyRead(qint64 rowsRead)
 {
     return ScannerError(Kind::PartlyRead, u"TCC database holds far more than any real one: the rows after its "
                                           "first %1 were not read."_s.arg(rowsRead));
+}
+
+ScannerError ScannerError::damaged(const QString &sqliteMessage)
+{
+    return ScannerError(Kind::Damaged, u"TCC database is damaged (SQLite: “%1”)."_s.arg(sqliteMessage));
+}
+
+ScannerError ScannerError::valueTooLarge(const QString &sqliteMessage)
+{
+    return ScannerError(Kind::ValueTooLarge, u"TCC database holds a value far larger than any real one, too large "
+                                             "to read (SQLite: “%1”)."_s.arg(sqliteMessage));
+}
+
+ScannerError ScannerError::inUse(const QString &sqliteMessage)
+{
+    return ScannerError(Kind::InUse, u"TCC database was being written by another program and could not be read "
+                                     "this time (SQLite: “%1”)."_s.arg(sqliteMessage));
 }
 
 QString ScannerError::description() const

@@ -27,11 +27,21 @@ public:
         TooMuchWork,
         OutOfMemory,
         PartlyRead,
+        Damaged,
+        ValueTooLarge,
+        InUse,
         NamingStopped,
     };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
     [[nodiscard]] static ScannerError sqlite(const QString &message);
+    /// The file is damaged, or no database at all; `sqliteMessage` is SQLite's text for it.
+    [[nodiscard]] static ScannerError damaged(const QString &sqliteMessage);
+    /// A value in the table is longer than SQLite reads; `sqliteMessage` is SQLite's text for it.
+    [[nodiscard]] static ScannerError valueTooLarge(const QString &sqliteMessage);
+    /// Another program held the database locked for writing past the wait; `sqliteMessage` is SQLite's
+    /// text for it.
+    [[nodiscard]] static ScannerError inUse(const QString &sqliteMessage);
     /// The database has no table `access`.
     [[nodiscard]] static ScannerError missingAccessTable();
     /// The table `access` lacks columns that every row is read from, each named as in `missing`.
@@ -58,9 +68,10 @@ public:
     [[nodiscard]] static ScannerError namingStopped(qint64 rowsRead);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    /// SQLite's message, "TCC database does not contain an access table." (with what stands in its place
-    /// when that is a view or a virtual table), the columns missing, "Database is not a regular file." or
-    /// what bound ended the read.
+    /// SQLite's message, what a failure of SQLite means for the user with SQLite's message as the detail,
+    /// "TCC database does not contain an access table." (with what stands in its place when that is a view
+    /// or a virtual table), the columns missing, "Database is not a regular file." or what bound ended the
+    /// read.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;
@@ -122,9 +133,14 @@ public:
         IndirectObjectIdentifierColumn,
         IndirectObjectCodeIdentityColumn,
         FlagsColumn,
-        CsreqColumn, ///< the code requirement the client was granted under, in its binary form
+        CsreqColumn, ///< the code requirement the client was granted under, in its binary form; one longer
+                     ///< than `maxRequirementBytes` reads as NULL
         ColumnCount
     };
+    /// The longest code requirement read. Real ones take under a kilobyte; one far longer can only have
+    /// been planted, and is left unread (not even loaded), so that neither the row nor the naming of its
+    /// app holds it.
+    static constexpr qsizetype maxRequirementBytes = 64 << 10;
     /// Appends to `key` what stands for a code requirement in keys: the bytes themselves where they are as
     /// short as real ones, else their SHA-256 digest, so that no key holds a planted long one.
     static void appendRequirementKey(std::string &key, QByteArrayView requirement);
@@ -201,8 +217,8 @@ public:
     [[nodiscard]] WorkBound &work();
 
     /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
-    /// name when `columns` (the table's column names) holds it and as NULL otherwise. Only these fixed
-    /// names enter the text.
+    /// name when `columns` (the table's column names) holds it and as NULL otherwise, the code requirement
+    /// as NULL where it is longer than `maxRequirementBytes`. Only these fixed names enter the text.
     [[nodiscard]] static QString accessQuery(const QSet<QString> &columns);
 
     /// Removes the private copies of databases that readers have made and still use, for a process that

@@ -38,6 +38,8 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TCCReadBounds)
 
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void *pointer) __attribute__((weak));
+
 namespace {
 
 const QString camera = u"kTCCServiceCamera"_s;
@@ -214,6 +216,13 @@ private:
     bool m_set = false;
 };
 
+/// Whether a sanitizer (address, thread, memory, leak) has put its own allocator in place of the system's:
+/// each of them, and only they, bring this function of the allocator's interface.
+bool sanitizerAllocatorIsUsed()
+{
+    return __sanitizer_get_allocated_size != nullptr;
+}
+
 /// The entries of a folder, hidden ones included.
 QStringList entriesOf(const QString &folder)
 {
@@ -247,6 +256,7 @@ private Q_SLOTS:
     void queryUsesOnlyFixedNames();
     void badDatabases_data();
     void badDatabases();
+    void oversizedRequirementsLoseNoGrant();
     void issueTexts_data();
     void issueTexts();
     void location_data();
@@ -724,8 +734,17 @@ void tst_TCCScanner::badDatabases_data()
         << u"TCC database does not contain an access table: its “access” is a virtual table."_s;
     QTest::addRow("zero bytes") << u"zero bytes"_s << u"TCC database does not contain an access table."_s;
     QTest::addRow("no access table") << u"no access table"_s << u"TCC database does not contain an access table."_s;
-    QTest::addRow("random bytes") << u"random bytes"_s << u"file is not a database"_s;
-    QTest::addRow("locked by a writer") << u"locked"_s << u"database is locked"_s;
+    // SQLite's own failures say what they mean for the user, SQLite's text the detail.
+    QTest::addRow("random bytes") << u"random bytes"_s
+                                  << u"TCC database is damaged (SQLite: “file is not a database”)."_s;
+    QTest::addRow("locked by a writer")
+        << u"locked"_s
+        << u"TCC database was being written by another program and could not be read this time (SQLite: "
+           "“database is locked”)."_s;
+    QTest::addRow("a text longer than SQLite reads")
+        << u"long text"_s
+        << u"TCC database holds a value far larger than any real one, too large to read (SQLite: “string or "
+           "blob too big”)."_s;
 }
 
 void tst_TCCScanner::badDatabases()
@@ -761,6 +780,11 @@ void tst_TCCScanner::badDatabases()
         fixture.writeFile(bad, QByteArray(4096, '\x5a') + "not a database at all");
     else if (kind == u"locked"_s)
         fixture.writeDatabase(bad, TccLayouts::macOS14 + tccInsert({microphone, u"com.example.locked"_s}));
+    else if (kind == u"long text"_s)
+        fixture.writeDatabase(bad, TccLayouts::macOS14
+                                       + u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                                         "auth_version) VALUES ('kTCCServiceCamera', replace(hex(zeroblob(9000000)), "
+                                         "'0', 'a'), 0, 2, 4, 1);"_s);
 
     std::optional<DatabaseWriterLock> writer;
     if (kind == u"locked"_s) {
@@ -775,6 +799,24 @@ void tst_TCCScanner::badDatabases()
     // The other database is still read, and a failing one still listed.
     QCOMPARE(services(result), QStringList{u"kTCCServiceCamera|com.example.good|allowed"_s});
     QCOMPARE(result.databases, (QStringList{bad, FixtureRoot::systemDatabase()}));
+}
+
+// Three rows whose code requirements are longer than SQLite reads, among the database's real grants: no
+// grant is lost, the three are read without their requirements.
+void tst_TCCScanner::oversizedRequirementsLoseNoGrant()
+{
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 29) "
+                         "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
+                         "csreq) SELECT 'kTCCServiceCamera', printf('com.example.app%02d', i), 0, 2, 4, 1, "
+                         "CASE WHEN i <= 3 THEN zeroblob(20 << 20) ELSE x'fade0c00' END FROM n;"_s;
+    fixture.writeDatabase(database, TccLayouts::macOS14 + rows);
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues, QList<ScanIssue>());
+    QCOMPARE(result.grants.size(), 29);
 }
 
 void tst_TCCScanner::issueTexts_data()
@@ -1000,7 +1042,9 @@ void tst_TCCScanner::unreadableSources_data()
         << u"CREATE TABLE access (service TEXT, client TEXT, allowed INTEGER);"_s << lacking(u"client_type"_s)
         << none;
     QTest::addRow("truncated database")
-        << u"database"_s << ScanIssue{user, u"database disk image is malformed"_s, std::nullopt} << none;
+        << u"database"_s
+        << ScanIssue{user, u"TCC database is damaged (SQLite: “database disk image is malformed”)."_s, std::nullopt}
+        << none;
 }
 
 void tst_TCCScanner::unreadableSources()
@@ -1461,9 +1505,8 @@ void tst_TCCScanner::namingAppsIsBounded()
 
 void tst_TCCScanner::memoryRunningOutIsAnIssue()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer's allocator ends the process where the system's fails an allocation");
-#endif
+    if (sanitizerAllocatorIsUsed())
+        QSKIP("A sanitizer's allocator ends the process where the system's fails an allocation");
     // Rows of long clients that together need far more memory than the process may take.
     FixtureRoot fixture;
     fixture.writeDatabase(fixture.userDatabase(),

@@ -329,10 +329,15 @@ void tst_ScanCycle::changesUncheckedWhileTheComparisonIsSkipped_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // after the database's path and " couldn't be read: "
-    QTest::addRow("truncated") << u"truncated"_s << u"database disk image is malformed."_s;
-    QTest::addRow("random bytes") << u"random"_s << u"file is not a database."_s;
+    QTest::addRow("truncated") << u"truncated"_s
+                               << u"TCC database is damaged (SQLite: “database disk image is malformed”)."_s;
+    QTest::addRow("random bytes") << u"random"_s
+                                  << u"TCC database is damaged (SQLite: “file is not a database”)."_s;
     QTest::addRow("empty file") << u"empty"_s << u"TCC database does not contain an access table."_s;
-    QTest::addRow("locked by a writer") << u"locked"_s << u"database is locked."_s;
+    QTest::addRow("locked by a writer")
+        << u"locked"_s
+        << u"TCC database was being written by another program and could not be read this time (SQLite: "
+           "“database is locked”)."_s;
     QTest::addRow("access table of service and client only")
         << u"two columns"_s
         << u"TCC database's access table lacks columns needed to read it: client_type, auth_value or allowed."_s;
