@@ -90,7 +90,7 @@ QStringList AppResolver::defaultSearchRoots(const SystemRoot &root)
 bool AppResolver::beginScan(InfoPlistCache *infoPlists)
 {
     m_infoPlists = infoPlists;
-    // Both are looked at, so that the lookup's record of the folders is taken afresh where it changed.
+    // The lookup is asked first and always, so that it takes its record afresh wherever that changed.
     const bool located = m_locator.refresh();
     if (!located && m_stamps.size() <= maxStamps && !m_stamps.changed())
         return false;
