@@ -378,6 +378,16 @@ Seeds tccDatabaseSeeds()
         {u"extras"_s,
          "page 1024\ntable policies id:INTEGER bundle_id:TEXT\nrow policies i1 tcom.example.seed\n" + modern +
              "table admin key value\nrow admin tversion i30\nindex access service\ntwice\n"},
+        // Code requirements past the reader's bound (a blob and a text of two-byte characters) among real ones.
+        {u"oversized-requirements"_s,
+         modern +
+             Seed::row(macOS14, {{"service", "tkTCCServiceCamera"}, {"client", "tcom.example.large"},
+                                 {"client_type", "i0"}, {"auth_value", "i2"}, {"csreq", "x00*65537"}}) +
+             '\n' +
+             Seed::row(macOS14, {{"service", "tkTCCServiceMicrophone"}, {"client", "tcom.example.large"},
+                                 {"client_type", "i0"}, {"auth_value", "i2"},
+                                 {"csreq", Seed::text("\xc3\xa9") + "*40000"}}) +
+             "\nrescan\n"},
         {u"damaged-header"_s, modern + "poke db 16 0002\n"},
         {u"damaged-page"_s, modern + "poke db 1100 ffffffffffffffff\n"},
         {u"cut"_s, modern + "cut db 1536\n"},

@@ -377,7 +377,7 @@ qint64 readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
     std::string &key = row.key;
     key.clear();
     qint64 notKeyed = 0;
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (int column = 0; column < TCCDatabaseReader::ColumnCount; ++column) {
         if (column == IndirectObjectCodeIdentityColumn)
             continue;
         row.texts[column].reset();
