@@ -293,7 +293,8 @@ std::optional<ScanIssue> missingDatabaseIssue(const SystemRoot &root, const QStr
     case SystemRoot::Entry::DanglingLink:
         return ScanIssue{path, u"Database not found."_s, std::nullopt};
     case SystemRoot::Entry::LinkLoop:
-        return ScanIssue{path, u"Database can't be opened: its path is a loop of symbolic links."_s, std::nullopt};
+        return ScanIssue{path, u"Database can't be opened: its path is a loop of symbolic links."_s,
+                         std::nullopt};
     case SystemRoot::Entry::Folder:
         return ScanIssue{path, u"Database is a folder, not a file."_s, std::nullopt};
     case SystemRoot::Entry::Other:
@@ -728,9 +729,10 @@ ScanIssue TCCScanner::scanIssue(const QString &sourceDatabase, const ScannerErro
         const QString until = error.kind() == ScannerError::Kind::PartlyRead
                                   ? u"while it is this large"_s
                                   : u"until its apps can be named in time"_s;
-        return ScanIssue{sourceDatabase, description,
-                         u"The rest of its permissions are left out of the lists, and changes since your last "
-                         "review are not checked %1."_s.arg(until)};
+        return ScanIssue{
+            sourceDatabase, description,
+            u"The rest of its permissions are left out of the lists, and changes since your last "
+            "review are not checked %1."_s.arg(until)};
     }
     return ScanIssue{sourceDatabase, description, std::nullopt};
 }

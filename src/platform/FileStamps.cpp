@@ -73,8 +73,9 @@ FileStamps::Look FileStamps::look(const QByteArray &localPath, Kind kind)
         seen.status[0] = errno;
         return seen;
     }
-    seen.status = {qint64(status.st_dev),         qint64(status.st_ino),         qint64(status.st_mode),
-                   qint64(status.st_size),        qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
+    seen.status = {qint64(status.st_dev),         qint64(status.st_ino),
+                   qint64(status.st_mode),        qint64(status.st_size),
+                   qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
                    qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
     return seen;
 }

@@ -409,7 +409,8 @@ void tst_AppResolver::sharedBundlesValidatedOncePerScan()
     for (int scan = 1; scan <= 2; ++scan) {
         QVERIFY(!resolver.beginScan(nullptr));
         for (int i = 0; i < 200; ++i) {
-            const QByteArray requirement = "identifier \"io.framecast.recorder\" and cdhash H" + QByteArray::number(i);
+            const QByteArray requirement =
+                "identifier \"io.framecast.recorder\" and cdhash H" + QByteArray::number(i);
             QCOMPARE(resolver.resolve(framecast, 0, requirement).path, real);
         }
         QCOMPARE(resolver.resolve(framecast, 0, satisfied.toUtf8()).path, real);
@@ -424,23 +425,26 @@ void tst_AppResolver::appsChangedBetweenScans_data()
 {
     QTest::addColumn<QString>("client");
     QTest::addColumn<qint64>("clientType");
-    QTest::addColumn<QStringList>("before"); // bundles declaring "com.newapp.x", each "path" (or "path=identifier")
+    QTest::addColumn<QStringList>(
+        "before"); // bundles declaring "com.newapp.x", each "path" (or "path=identifier")
     QTest::addColumn<QStringList>("after");
 
     const qint64 identifier = 0;
     const qint64 path = 1;
     const QString newApp = u"com.newapp.x"_s;
-    QTest::addRow("installed in Applications") << newApp << identifier << QStringList()
-                                               << QStringList{u"/Applications/New.app"_s};
+    QTest::addRow("installed in Applications")
+        << newApp << identifier << QStringList() << QStringList{u"/Applications/New.app"_s};
     QTest::addRow("installed in a folder below Applications")
         << newApp << identifier << QStringList() << QStringList{u"/Applications/Suite/New.app"_s};
     QTest::addRow("installed in the home's Applications")
         << newApp << identifier << QStringList() << QStringList{u"/Users/tester/Applications/New.app"_s};
-    QTest::addRow("removed") << newApp << identifier << QStringList{u"/Applications/New.app"_s} << QStringList();
+    QTest::addRow("removed") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
+                             << QStringList();
     QTest::addRow("moved into a folder") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
                                          << QStringList{u"/Applications/Suite/New.app"_s};
-    QTest::addRow("moved out of a folder") << newApp << identifier << QStringList{u"/Applications/Suite/New.app"_s}
-                                           << QStringList{u"/Applications/New.app"_s};
+    QTest::addRow("moved out of a folder")
+        << newApp << identifier << QStringList{u"/Applications/Suite/New.app"_s}
+        << QStringList{u"/Applications/New.app"_s};
     QTest::addRow("moved between folders below Applications")
         << newApp << identifier
         << QStringList{u"/Applications/Suite/New.app"_s, u"/Applications/Kit/Keep.app=com.example.keep"_s}

@@ -1487,18 +1487,19 @@ void tst_TCCScanner::namingAppsIsBounded()
                           TccLayouts::macOS14 + inserts({{microphone, u"com.example.other"_s}}));
 
     SlowLocator locator(fixture.root());
-    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(), locator,
-                       nullptr, TCCReadBounds{.namingCpuTime = std::chrono::milliseconds(52)});
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(),
+                       locator, nullptr, TCCReadBounds{.namingCpuTime = std::chrono::milliseconds(52)});
     const ScanResult result = scanner.scan();
-    const qsizetype named = std::count_if(result.grants.cbegin(), result.grants.cend(), [&](const Grant &grant) {
-        return grant.sourceDatabase == fixture.userDatabase();
-    });
+    const qsizetype named =
+        std::count_if(result.grants.cbegin(), result.grants.cend(),
+                      [&](const Grant &grant) { return grant.sourceDatabase == fixture.userDatabase(); });
     QVERIFY2(named > 1 && named < 100, qPrintable(QString::number(named)));
     QCOMPARE(result.issues, QList<ScanIssue>{TCCScanner::scanIssue(fixture.userDatabase(),
                                                                    ScannerError::namingStopped(named))});
-    QCOMPARE(result.issues.first().message,
-             u"Naming the apps of the TCC database was stopped: it takes far longer than for any real one. The "
-             "rows after its first %1 were not read."_s.arg(named));
+    QCOMPARE(
+        result.issues.first().message,
+        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real one. The "
+        "rows after its first %1 were not read."_s.arg(named));
     QVERIFY(result.issues.first().recoverySuggestion);
     QCOMPARE(result.grants.size(), named + 1);
 }
@@ -1835,9 +1836,10 @@ void tst_TCCScanner::appInstalledWhileRunningIsNamed()
     FixtureRoot fixture;
     fixture.makeApp(u"/Applications/Other.app"_s, u"com.example.other"_s);
     const QString database = fixture.userDatabase();
-    fixture.writeDatabase(database, TccLayouts::macOS14
-                                        + inserts({{camera, u"com.newapp.x"_s}, {microphone, u"com.example.other"_s},
-                                                   {appleEvents, u"com.example.other"_s, 0, 2, 2, u"com.newapp.x"_s}}));
+    fixture.writeDatabase(database, TccLayouts::macOS14 + inserts({{camera, u"com.newapp.x"_s},
+                                                                   {microphone, u"com.example.other"_s},
+                                                                   {appleEvents, u"com.example.other"_s, 0, 2,
+                                                                    2, u"com.newapp.x"_s}}));
     const RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({database}), fixture.root(), locator);
     const auto named = [&scanner] {
@@ -1860,7 +1862,8 @@ void tst_TCCScanner::appInstalledWhileRunningIsNamed()
     QVERIFY(QDir().mkpath(fixture.local(u"/Applications/Suite"_s)));
     QVERIFY(QDir().rename(fixture.local(u"/Applications/New App.app"_s),
                           fixture.local(u"/Applications/Suite/New App.app"_s)));
-    QCOMPARE(named(), (QStringList{u"/Applications/Suite/New App.app"_s, u"target /Applications/Suite/New App.app"_s}));
+    QCOMPARE(named(), (QStringList{u"/Applications/Suite/New App.app"_s,
+                                   u"target /Applications/Suite/New App.app"_s}));
     QVERIFY(QDir(fixture.local(u"/Applications/Suite"_s)).removeRecursively());
     QCOMPARE(named(), (QStringList{u"-"_s, u"target -"_s}));
 }
@@ -1879,14 +1882,16 @@ void tst_TCCScanner::longRequirementsAreNotKept()
     const QString requirementA = u"identifier \"io.framecast.recorder\" and cdhash "_s + padding + u'1';
     const QString requirementB = u"identifier \"io.framecast.recorder\" and cdhash "_s + padding + u'2';
     FakeCodeSigning signing;
-    signing.byPath.insert(first, FakeSignature::signedBy(u"A"_s, u"AAAAAAAAAA"_s, identifier, {requirementA}));
-    signing.byPath.insert(second, FakeSignature::signedBy(u"B"_s, u"BBBBBBBBBB"_s, identifier, {requirementB}));
+    signing.byPath.insert(first,
+                          FakeSignature::signedBy(u"A"_s, u"AAAAAAAAAA"_s, identifier, {requirementA}));
+    signing.byPath.insert(second,
+                          FakeSignature::signedBy(u"B"_s, u"BBBBBBBBBB"_s, identifier, {requirementB}));
     const QString database = fixture.userDatabase();
     fixture.writeDatabase(database,
-                          TccLayouts::macOS14 + inserts({{camera, identifier}, {microphone, identifier}})
-                              + u"UPDATE access SET csreq = CAST('%1' AS BLOB) WHERE service = '%2';"
-                                "UPDATE access SET csreq = CAST('%3' AS BLOB) WHERE service = '%4';"_s.arg(
-                                    requirementA, camera, requirementB, microphone));
+                          TccLayouts::macOS14 + inserts({{camera, identifier}, {microphone, identifier}}) +
+                              u"UPDATE access SET csreq = CAST('%1' AS BLOB) WHERE service = '%2';"
+                              "UPDATE access SET csreq = CAST('%3' AS BLOB) WHERE service = '%4';"_s.arg(
+                                  requirementA, camera, requirementB, microphone));
 
     tl::expected<TCCDatabaseReader, ScannerError> reader =
         TCCDatabaseReader::open(fixture.local(database), TCCReadBounds{});
