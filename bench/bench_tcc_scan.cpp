@@ -1,7 +1,8 @@
 // The permission scan over two databases of 5,000 rows each (500 app bundles), with a warm resolver
 // cache, beside one plain SQLite query per database that reads the same rows into values; and a cold scan
 // (a new scanner, its resolver knowing no bundle yet, and a new registry of applications) beside the same
-// query plus a plain read of every bundle's Info.plist.
+// query plus a plain read of every bundle's Info.plist. Then the rescan after an app was installed or
+// removed (every row named again), and the memory that rescans of long stored requirements leave behind.
 
 #include "FixtureRoot.h"
 #include "TccLayouts.h"
@@ -9,6 +10,7 @@
 #include "core/TCCScanner.h"
 #include "platform/RegisteredApplications.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
@@ -19,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +89,69 @@ void BM_ColdScan(benchmark::State &state)
         grants = scanner.scan().grants.size();
     }
     state.counters["grants"] = double(grants);
+}
+
+/// The warm rescan right after an app was installed or removed in Applications: its lookup and the rows'
+/// names are made afresh.
+void BM_RescanAfterInstall(benchmark::State &state)
+{
+    const Setup &s = setup();
+    const RegisteredApplications locator(s.fixture.root());
+    TCCScanner scanner(TCCScannerOptions{s.databases, {}, {}, true}, s.fixture.root(), locator);
+    const QString installed = u"/Applications/Installed.app"_s;
+    benchmark::DoNotOptimize(scanner.scan());
+    bool present = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (present)
+            QDir(s.fixture.local(installed)).removeRecursively();
+        else
+            s.fixture.makeApp(installed, u"com.example.installed"_s);
+        present = !present;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(scanner.scan());
+    }
+    QDir(s.fixture.local(installed)).removeRecursively();
+}
+
+double residentMegabytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1 << 20)
+                             : 0;
+}
+
+/// Four scans of a user database of 2,000 rows, each with a stored requirement of 60,000 bytes (far longer
+/// than a real one, within every bound: 120 MB), all of them changed before each rescan: the resident
+/// memory after the first scan and after the fourth.
+void BM_RescansOfLongRequirements(benchmark::State &state)
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Framecast.app"_s, u"io.framecast.recorder"_s);
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14);
+    const QString rows =
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, csreq, "
+        "indirect_object_identifier_type, indirect_object_identifier, flags, last_modified) "
+        "SELECT 'kTCCServiceAppleEvents', 'io.framecast.recorder', 0, 2, 3, 1, randomblob(60000), 0, "
+        "'com.example.target' || i, 0, 1700000000 FROM n;"_s;
+    fixture.execSql(database, rows);
+    const RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(TCCScannerOptions{{database}, {}, {}, true}, fixture.root(), locator);
+    for (auto _ : state) {
+        for (int scan = 1; scan <= 4; ++scan) {
+            if (scan > 1)
+                fixture.execSql(database, u"UPDATE access SET csreq = randomblob(60000);"_s);
+            benchmark::DoNotOptimize(scanner.scan());
+            if (scan == 1)
+                state.counters["MB_after_first"] = residentMegabytes();
+        }
+        state.counters["MB_after_fourth"] = residentMegabytes();
+    }
 }
 
 struct PlainRow
@@ -174,6 +241,8 @@ BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadWithBundles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescanAfterInstall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescansOfLongRequirements)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// The console output, followed by the ratio of the scan's time to the plain read's. With repetitions the
 /// fastest run of each counts, the one least disturbed by other work on the machine.

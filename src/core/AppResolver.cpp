@@ -12,6 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Stamps kept at most: far more than the bundles and client paths of any real system. A scan that would
+// keep more (clients at ever other paths) starts the next one afresh instead, so they never pile up.
+constexpr qsizetype maxStamps = 50'000;
+
 QString parentPath(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -35,26 +39,38 @@ AppResolver::AppResolver(SystemRoot root, const ApplicationLocator &locator, con
     , m_locator(locator)
     , m_signing(signing)
     , m_searchRoots(searchRoots ? *searchRoots : defaultSearchRoots(m_root))
+    , m_stamps(m_root)
 {
 }
 
+AppResolver::~AppResolver() = default;
+
 AppIdentity AppResolver::resolve(const QString &client, std::optional<qint64> clientType,
-                                 const QByteArray &requirement)
+                                 QByteArrayView requirement)
 {
-    QString key = (clientType ? QString::number(*clientType) : u"nil"_s) + u':' + client;
-    // Only a bundle identifier may name one of several bundles, so only there the requirement counts.
-    if (clientType == 0 && !requirement.isEmpty())
-        key += u'\n' + QString::fromLatin1(requirement.toBase64());
-    const auto cached = m_cache.constFind(key);
-    if (cached != m_cache.cend())
+    // Only where several bundles declare a bundle identifier does the requirement count; that answer is
+    // made anew each time (from bundles validated once per scan), so no requirement is kept.
+    if (clientType == 0 && !requirement.isEmpty()) {
+        if (const auto shared = m_sharedIdentifiers.constFind(client); shared != m_sharedIdentifiers.cend())
+            return identity(strongestClaimant(*shared, requirement), client);
+    }
+    const QString key = (clientType ? QString::number(*clientType) : u"nil"_s) + u':' + client;
+    if (const auto cached = m_cache.constFind(key); cached != m_cache.cend())
         return *cached;
+    if (const auto unused = m_unusedCache.find(key); unused != m_unusedCache.end()) {
+        const AppIdentity identity = *unused;
+        m_cache.insert(key, identity);
+        m_unusedCache.erase(unused);
+        return identity;
+    }
 
     AppIdentity identity;
     if (clientType == 0)
         identity = resolveBundleIdentifier(client, requirement);
     else if (clientType == 1)
         identity = resolvePath(client);
-    m_cache.insert(key, identity);
+    if (clientType != 0 || requirement.isEmpty() || !m_sharedIdentifiers.contains(client))
+        m_cache.insert(key, identity);
     return identity;
 }
 
@@ -71,8 +87,29 @@ QStringList AppResolver::defaultSearchRoots(const SystemRoot &root)
             u"/Applications/Utilities"_s, SystemRoot::join(root.homeDirectory(), u"Applications"_s)};
 }
 
-AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier,
-                                                 const QByteArray &requirement)
+bool AppResolver::beginScan(InfoPlistCache *infoPlists)
+{
+    m_infoPlists = infoPlists;
+    // The lookup is asked first and always, so that it takes its record afresh wherever that changed.
+    const bool located = m_locator.refresh();
+    if (!located && m_stamps.size() <= maxStamps && !m_stamps.changed())
+        return false;
+    m_cache.clear();
+    m_unusedCache.clear();
+    m_bundleIndex.reset();
+    m_sharedIdentifiers.clear();
+    m_stamps.clear();
+    return true;
+}
+
+void AppResolver::endScan()
+{
+    m_infoPlists = nullptr;
+    m_validated.clear();
+    m_unusedCache = std::exchange(m_cache, {});
+}
+
+AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier, QByteArrayView requirement)
 {
     QStringList claimants = m_locator.applicationPaths(bundleIdentifier, m_infoPlists);
     if (claimants.isEmpty())
@@ -85,17 +122,22 @@ AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier
     return identity(strongestClaimant(claimants, requirement), bundleIdentifier);
 }
 
-QString AppResolver::strongestClaimant(const QStringList &paths, const QByteArray &requirement) const
+QString AppResolver::strongestClaimant(const QStringList &paths, QByteArrayView requirement)
 {
     if (!m_signing)
         return paths.first();
+    // The stored requirement is made once, however many bundles it is tested on.
+    CodeSigning::RequirementResult stored;
+    if (!requirement.isEmpty())
+        stored = m_signing->createRequirementWithData(
+            QByteArray::fromRawData(requirement.data(), requirement.size()));
+    const CodeSigning::Requirement *compiled = stored.status == 0 ? stored.requirement.get() : nullptr;
+
     QString strongest = paths.first();
-    SignatureChecker::Standing highest =
-        SignatureChecker::standing(*m_signing, strongest, requirement, m_infoPlists);
+    SignatureChecker::Standing highest = validatedCode(strongest).standing(compiled);
     for (qsizetype i = 1; i < paths.size() && highest != SignatureChecker::Standing::SatisfiesRequirement;
          ++i) {
-        const SignatureChecker::Standing standing =
-            SignatureChecker::standing(*m_signing, paths.at(i), requirement, m_infoPlists);
+        const SignatureChecker::Standing standing = validatedCode(paths.at(i)).standing(compiled);
         if (standing > highest) {
             highest = standing;
             strongest = paths.at(i);
@@ -104,16 +146,28 @@ QString AppResolver::strongestClaimant(const QStringList &paths, const QByteArra
     return strongest;
 }
 
+SignatureChecker::ValidatedCode &AppResolver::validatedCode(const QString &path)
+{
+    if (const auto found = m_validated.find(path); found != m_validated.end())
+        return found->second;
+    return m_validated
+        .emplace(std::piecewise_construct, std::forward_as_tuple(path),
+                 std::forward_as_tuple(*m_signing, path, m_infoPlists))
+        .first->second;
+}
+
 AppIdentity AppResolver::resolvePath(const QString &path)
 {
     const QString standardized = QDir::cleanPath(path.startsWith(u'/') ? path : u'/' + path);
     // The bundle's own identifier is also the fallback, so one read of its Info.plist names it.
-    if (const std::optional<QString> bundle = enclosingAppBundlePath(standardized))
+    if (const std::optional<QString> bundle = enclosingAppBundlePath(standardized)) {
+        m_stamps.recordInfoPlist(*bundle);
         return AppIdentity{displayNameAtPath(*bundle), Bundle::identifier(m_root, *bundle, m_infoPlists),
                            *bundle};
+    }
 
     AppIdentity result;
-    if (m_root.exists(standardized))
+    if (exists(standardized))
         result.displayName = displayNameAtPath(standardized);
     result.bundleIdentifier = Bundle::identifier(m_root, standardized, m_infoPlists);
     result.path = path;
@@ -140,13 +194,13 @@ QStringList AppResolver::indexedBundlePaths(const QString &bundleIdentifier)
     return paths;
 }
 
-std::optional<QString> AppResolver::enclosingAppBundlePath(const QString &path) const
+std::optional<QString> AppResolver::enclosingAppBundlePath(const QString &path)
 {
     QString current = path;
     if (current == u"/"_s)
         return std::nullopt;
     for (;;) {
-        if (hasAppExtension(current) && m_root.exists(current))
+        if (hasAppExtension(current) && exists(current))
             return current;
         const QString parent = parentPath(current);
         if (parent == current || parent == u"/"_s)
@@ -155,21 +209,26 @@ std::optional<QString> AppResolver::enclosingAppBundlePath(const QString &path) 
     }
 }
 
-QHash<QString, QStringList> AppResolver::buildBundleIndex() const
+QHash<QString, QStringList> AppResolver::buildBundleIndex()
 {
     QHash<QString, QStringList> index;
     for (const QString &searchRoot : m_searchRoots) {
+        m_stamps.record(searchRoot, FileStamps::Kind::Listing);
         if (m_root.exists(searchRoot))
             collectAppBundles(searchRoot, index);
     }
     return index;
 }
 
-void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QStringList> &index) const
+void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QStringList> &index)
 {
     m_root.walk(searchRoot, [&](const SystemRoot::WalkEntry &entry) {
-        if (!hasAppExtension(entry.path))
+        if (!hasAppExtension(entry.path)) {
+            if (entry.isFolder && !entry.isSymbolicLink)
+                m_stamps.record(entry.path, FileStamps::Kind::Listing);
             return SystemRoot::WalkStep::Continue;
+        }
+        m_stamps.recordInfoPlist(entry.path);
         if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path, m_infoPlists)) {
             // The roots overlap (Utilities lies inside Applications): a bundle found again counts as
             // found last.
@@ -179,4 +238,10 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
         }
         return SystemRoot::WalkStep::SkipDescendants;
     });
+}
+
+bool AppResolver::exists(const QString &path)
+{
+    m_stamps.record(path);
+    return m_root.exists(path);
 }

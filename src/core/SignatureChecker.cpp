@@ -155,22 +155,25 @@ CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QS
                     identity);
 }
 
-Standing standing(const CodeSigning &signing, const QString &appPath, const QByteArray &requirement,
-                  InfoPlistCache *infoPlists)
+ValidatedCode::ValidatedCode(const CodeSigning &signing, const QString &appPath, InfoPlistCache *infoPlists)
+    : m_signing(signing)
 {
-    const CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath, infoPlists);
-    if (created.status != 0 || !created.code || signing.checkValidity(*created.code, nullptr) != 0)
+    CodeSigning::StaticCodeResult created = signing.createStaticCode(appPath, infoPlists);
+    if (created.status == 0 && created.code && signing.checkValidity(*created.code, nullptr) == 0)
+        m_code = std::move(created.code);
+}
+
+Standing ValidatedCode::standing(const CodeSigning::Requirement *requirement)
+{
+    if (!m_code)
         return Standing::Unproven;
-    const CodeSigning::StaticCode &code = *created.code;
-    if (!requirement.isEmpty()) {
-        const CodeSigning::RequirementResult stored = signing.createRequirementWithData(requirement);
-        if (stored.status == 0 && stored.requirement &&
-            signing.checkValidity(code, stored.requirement.get()) == 0)
-            return Standing::SatisfiesRequirement;
-    }
+    if (requirement && m_signing.checkValidity(*m_code, requirement) == 0)
+        return Standing::SatisfiesRequirement;
     // A certificate that does not chain to a trusted anchor names nobody, as an ad-hoc signature names
     // nobody: anyone can make one, for any name.
-    return holds(signing, code, appleGenericRequirement) ? Standing::AppleAnchored : Standing::Unproven;
+    if (!m_appleAnchored)
+        m_appleAnchored = holds(m_signing, *m_code, appleGenericRequirement);
+    return *m_appleAnchored ? Standing::AppleAnchored : Standing::Unproven;
 }
 
 std::optional<QString> executableFingerprint(const SystemRoot &root, const QString &appPath,

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class InfoPlistCache;
@@ -36,14 +37,31 @@ inline constexpr QStringView macAppStoreRequirement =
 [[nodiscard]] CodeSignature check(const SystemRoot &root, const CodeSigning &signing, const QString &appPath,
                                   InfoPlistCache *infoPlists = nullptr);
 
-/// How far the code at the logical path `appPath` shows itself to be the app a permission was granted
-/// to, weakest first: nothing (no signature, an ad-hoc or broken one, nothing readable, or a certificate
-/// that does not chain to a trusted anchor, which anyone can make), a valid signature that chains to Apple,
-/// a signature that satisfies `requirement` (the binary form the permission stored; empty for none).
+/// How far code shows itself to be the app a permission was granted to, weakest first: nothing (no
+/// signature, an ad-hoc or broken one, nothing readable, or a certificate that does not chain to a trusted
+/// anchor, which anyone can make), a valid signature that chains to Apple, a signature that satisfies the
+/// requirement the permission stored.
 enum class Standing { Unproven, AppleAnchored, SatisfiesRequirement };
-/// Blocks for one validation of the code (and no more, whatever is tested against it).
-[[nodiscard]] Standing standing(const CodeSigning &signing, const QString &appPath,
-                                const QByteArray &requirement, InfoPlistCache *infoPlists = nullptr);
+
+/// The code of one bundle, validated once, against which any number of stored requirements are then tested,
+/// each for the cost of that test alone: the validation, which reads the code, is the costly part and does
+/// not depend on the requirement. Not thread-safe.
+class ValidatedCode final
+{
+public:
+    /// Blocks for one validation of the code at the logical path `appPath`; its Info.plist is read through
+    /// `infoPlists` when given (the current scan's).
+    ValidatedCode(const CodeSigning &signing, const QString &appPath, InfoPlistCache *infoPlists = nullptr);
+
+    /// The code's standing for a permission stored with `requirement`, made by `createRequirementWithData`
+    /// of the binary form the permission stored; null for none, or for one that could not be made.
+    [[nodiscard]] Standing standing(const CodeSigning::Requirement *requirement);
+
+private:
+    const CodeSigning &m_signing;
+    std::unique_ptr<CodeSigning::StaticCode> m_code; ///< null unless the signature is valid
+    std::optional<bool> m_appleAnchored;
+};
 
 /// "executable:" and the SHA-256 of the bundle's main executable; absent when the bundle names none
 /// or the file cannot be opened or read to its end, or is larger than any real executable.

@@ -5,6 +5,7 @@
 #include "platform/BoundedText.h"
 #include "platform/RegularFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,9 @@ constexpr int busyTimeoutMilliseconds = 250;
 constexpr int instructionsPerProgressCall = 1000;
 // The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
 constexpr int maxValueBytes = 16 << 20;
+// The longest code requirement that keys hold as it is: real ones take a few hundred bytes, and a digest
+// of these would cost every row of every scan its time.
+constexpr qsizetype longestKeyedRequirement = 1024;
 
 // The progress handler: a non-zero answer interrupts the statement.
 int spendWork(void *bound)
@@ -366,11 +370,13 @@ void appendBytes(std::string &key, const void *bytes, size_t size)
     key.append(static_cast<const char *>(bytes), size);
 }
 
-// Reads the row, its key included.
-void readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
+// Reads the row, its key included; the bytes of its values (every value is in the key, or stands there
+// for itself).
+qint64 readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
 {
     std::string &key = row.key;
     key.clear();
+    qint64 notKeyed = 0;
     for (int column = 0; column < TCCDatabaseReader::ColumnCount; ++column) {
         if (column == IndirectObjectCodeIdentityColumn)
             continue;
@@ -394,6 +400,13 @@ void readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
                 text = row.boundedTexts[column];
             }
             row.texts[column] = text;
+            if (column == CsreqColumn) {
+                // Counted as if the key held the requirement whole, as it does one of real length.
+                const size_t keyed = key.size();
+                TCCDatabaseReader::appendRequirementKey(key, text);
+                notKeyed += qint64(1 + sizeof(qsizetype)) + text.size() - qint64(key.size() - keyed);
+                continue;
+            }
             const qsizetype length = text.size();
             key.push_back('\1');
             appendBytes(key, &length, sizeof length);
@@ -404,9 +417,24 @@ void readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
             appendBytes(key, &*row.integers[column], sizeof(qint64));
         }
     }
+    return qint64(key.size()) + notKeyed;
 }
 
 } // namespace
+
+void TCCDatabaseReader::appendRequirementKey(std::string &key, QByteArrayView requirement)
+{
+    const qsizetype length = requirement.size();
+    if (length <= longestKeyedRequirement) {
+        key.push_back('\1');
+        appendBytes(key, &length, sizeof length);
+        appendBytes(key, requirement.data(), size_t(length));
+        return;
+    }
+    const QByteArray digest = QCryptographicHash::hash(requirement, QCryptographicHash::Sha256);
+    key.push_back('\3');
+    appendBytes(key, digest.constData(), size_t(digest.size()));
+}
 
 const QString &TCCDatabaseReader::columnName(Column column)
 {
@@ -416,6 +444,7 @@ const QString &TCCDatabaseReader::columnName(Column column)
 TCCDatabaseReader::WorkBound::WorkBound(const TCCReadBounds &bounds)
     : m_callsLeft(std::max<qint64>(1, bounds.instructions / instructionsPerProgressCall))
     , m_cpuTime(bounds.cpuTime)
+    , m_namingCpuTime(bounds.namingCpuTime)
     , m_start(threadCpuTime())
 {
 }
@@ -522,13 +551,13 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
         } else if (reading.rowsRead >= reading.bounds.rows || reading.bytesRead >= reading.bounds.bytes) {
             reading.end(ScannerError::partlyRead(reading.rowsRead));
         } else {
-            readRow(reading.statement.get(), reading.row);
+            const qint64 bytes = readRow(reading.statement.get(), reading.row);
             // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
             if (sqlite3_errcode(reading.connection.get()) == SQLITE_NOMEM) {
                 reading.end(reading.failure());
             } else {
                 ++reading.rowsRead;
-                reading.bytesRead += qint64(reading.row.key.size()); // every value of the row is in it
+                reading.bytesRead += bytes;
                 return &reading.row;
             }
         }
@@ -623,6 +652,13 @@ ScannerError ScannerError::tooMuchWork()
 ScannerError ScannerError::outOfMemory()
 {
     return ScannerError(Kind::OutOfMemory, u"TCC database could not be read: there was not enough memory for it."_s);
+}
+
+ScannerError ScannerError::namingStopped(qint64 rowsRead)
+{
+    return ScannerError(Kind::NamingStopped,
+                        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real "
+                        "one. The rows after its first %1 were not read."_s.arg(rowsRead));
 }
 
 ScannerError ScannerError::partlyRead(qint64 rowsRead)

@@ -30,6 +30,7 @@ public:
         Damaged,
         ValueTooLarge,
         InUse,
+        NamingStopped,
     };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
@@ -62,6 +63,9 @@ public:
     /// The table holds more rows (or more data) than the scanner's bounds allow: the grants of the first
     /// `rowsRead` rows were kept, the rest not read.
     [[nodiscard]] static ScannerError partlyRead(qint64 rowsRead);
+    /// Naming the apps of the rows took more of the CPU's time than the scanner's bounds allow: the grants
+    /// of the first `rowsRead` rows were kept, the rest not read.
+    [[nodiscard]] static ScannerError namingStopped(qint64 rowsRead);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     /// SQLite's message, what a failure of SQLite means for the user with SQLite's message as the detail,
@@ -97,6 +101,10 @@ struct TCCReadBounds
     /// (large values, amplified by a column's default value or by pages that several rows share). Real
     /// databases read in milliseconds, the largest ones the row bound allows in a few seconds.
     std::chrono::nanoseconds cpuTime = std::chrono::seconds(20);
+    /// CPU time of the reading thread that naming the apps of one database's rows may take; the rows after
+    /// the one that spends it are left unread. Real databases name their apps in well under a second, a
+    /// few seconds where several copies of a large app declare one identifier.
+    std::chrono::nanoseconds namingCpuTime = std::chrono::seconds(20);
     /// Bytes that SQLite may write to temporary files while it reads one database, where it sorts rows
     /// that no index of the table orders (a real table's index orders them); reading stops when they are
     /// spent. Room to sort twice what `bytes` allows.
@@ -133,6 +141,9 @@ public:
     /// been planted, and is left unread (not even loaded), so that neither the row nor the naming of its
     /// app holds it.
     static constexpr qsizetype maxRequirementBytes = 64 << 10;
+    /// Appends to `key` what stands for a code requirement in keys: the bytes themselves where they are as
+    /// short as real ones, else their SHA-256 digest, so that no key holds a planted long one.
+    static void appendRequirementKey(std::string &key, QByteArrayView requirement);
 
     /// The column's name in the table.
     [[nodiscard]] static const QString &columnName(Column column);
@@ -145,7 +156,8 @@ public:
     {
         std::optional<QByteArrayView> texts[ColumnCount];
         std::optional<qint64> integers[ColumnCount];
-        /// Every value that a grant depends on, so that two rows with equal keys give equal grants.
+        /// Every value that a grant depends on, so that two rows with equal keys give equal grants; the code
+        /// requirement as `appendRequirementKey` writes it.
         std::string key;
         /// Where a text longer than `BoundedText` allows was cut to it; `texts` points here then.
         QByteArray boundedTexts[ColumnCount];
@@ -161,6 +173,9 @@ public:
 
         /// Whether the work is spent; the progress handler asks at each call.
         [[nodiscard]] bool spend();
+        /// Whether the work left out of the count (the naming of the rows' apps) took more than the bounds'
+        /// `namingCpuTime`.
+        [[nodiscard]] bool namingSpent() const { return m_uncounted > m_namingCpuTime; }
 
         /// What `work` returns; the CPU time it takes does not count (work on the reading thread that is
         /// not reading the database, such as naming the rows' apps).
@@ -178,6 +193,7 @@ public:
 
         qint64 m_callsLeft;
         const std::chrono::nanoseconds m_cpuTime;
+        const std::chrono::nanoseconds m_namingCpuTime;
         const std::chrono::nanoseconds m_start;
         std::chrono::nanoseconds m_uncounted{0};
     };

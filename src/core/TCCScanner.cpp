@@ -410,12 +410,11 @@ private:
         const qsizetype length = text.size();
         m_key.append(reinterpret_cast<const char *>(&length), sizeof length);
         m_key.append(bytesOf(text));
-        m_key.append(bytesOf(requirement));
+        TCCDatabaseReader::appendRequirementKey(m_key, requirement);
         if (const auto found = m_clients.find(m_key); found != m_clients.end())
             return found->second;
         QString client = QString::fromUtf8(text);
-        AppIdentity app =
-            work.uncounted([&] { return m_resolver.resolve(client, clientType, requirement.toByteArray()); });
+        AppIdentity app = work.uncounted([&] { return m_resolver.resolve(client, clientType, requirement); });
         return m_clients.emplace(m_key, Client{std::move(client), std::move(app)}).first->second;
     }
 
@@ -514,8 +513,11 @@ ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
 
     // Each Info.plist that this scan reads is read once, and no later scan sees what this one read.
     InfoPlistCache ownInfoPlists;
-    m_resolver.setInfoPlistCache(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists);
-    const auto forgetInfoPlists = qScopeGuard([this] { m_resolver.setInfoPlistCache(nullptr); });
+    // The grants of the rows cached name apps as they were: where one was installed, moved or removed since,
+    // every row is named again.
+    if (m_resolver.beginScan(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists))
+        m_rowCaches->byDatabase.clear();
+    const auto endScan = qScopeGuard([this] { m_resolver.endScan(); });
 
     RowGrants rowGrants(m_resolver);
     // A database listed twice is read once: the collected grants point into its row cache, which a second
@@ -634,12 +636,13 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     if (!reader)
         return reader.error();
 
-    // A grant is a function of its database and its row (the resolver never changes an answer), so a row
-    // that the last scan saw unchanged gives the grant made then. The cache keeps only this scan's rows:
-    // each row met again moves over from the last scan's.
+    // A grant is a function of its database and its row while the apps stay as they were (the scan drops
+    // every cached row where they did not), so a row that the last scan saw unchanged gives the grant made
+    // then. The cache keeps only this scan's rows: each row met again moves over from the last scan's.
     BytesMap<CachedRow> previousRows = std::move(m_rowCaches->byDatabase[path]);
     BytesMap<CachedRow> rows;
     rows.reserve(previousRows.size());
+    qint64 rowsRead = 0;
     for (;;) {
         const tl::expected<const RowValues *, ScannerError> next = reader->next();
         if (!next) {
@@ -663,8 +666,14 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
             const size_t hash = grant ? journalHash(*grant) : 0;
             row = &rows.emplace(values.key, CachedRow{std::move(grant), hash}).first->second;
         }
+        ++rowsRead;
         if (row->grant && (m_options.includeDenied || row->grant->isGranted()))
             collected.append(*row->grant, row->journalHash);
+        // The rows named so far stay, as where reading is cut; the rest of the scan goes on.
+        if (reader->work().namingSpent()) {
+            m_rowCaches->byDatabase[path] = std::move(rows);
+            return ScannerError::namingStopped(rowsRead);
+        }
     }
     m_rowCaches->byDatabase[path] = std::move(rows);
     return std::nullopt;
@@ -718,10 +727,14 @@ ScanIssue TCCScanner::scanIssue(const QString &sourceDatabase, const ScannerErro
                          u"Grant Full Disk Access to the app running this command, quit and reopen it, then run "
                          "the scanner again."_s};
     }
-    if (error.kind() == ScannerError::Kind::PartlyRead) {
-        return ScanIssue{sourceDatabase, description,
-                         u"The rest of its permissions are left out of the lists, and changes since your last "
-                         "review are not checked while it is this large."_s};
+    if (error.kind() == ScannerError::Kind::PartlyRead || error.kind() == ScannerError::Kind::NamingStopped) {
+        const QString until = error.kind() == ScannerError::Kind::PartlyRead
+                                  ? u"while it is this large"_s
+                                  : u"until its apps can be named in time"_s;
+        return ScanIssue{
+            sourceDatabase, description,
+            u"The rest of its permissions are left out of the lists, and changes since your last "
+            "review are not checked %1."_s.arg(until)};
     }
     return ScanIssue{sourceDatabase, description, std::nullopt};
 }

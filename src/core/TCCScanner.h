@@ -23,8 +23,8 @@ class InfoPlistCache;
 ///
 /// Sources are read below a `SystemRoot`; records keep the logical paths. No source is ever written or
 /// locked for writing. `scan()` blocks, never fails and may be called from any thread: the scanner's own
-/// lock runs the scans of one scanner one after the other, so its resolver (and its cache, which lasts as
-/// long as the scanner) is never used by two scans at once.
+/// lock runs the scans of one scanner one after the other, so its resolver (and its cache, kept from scan
+/// to scan while the apps stay as they were) is never used by two scans at once.
 class TCCScanner final
 {
 public:

@@ -24,4 +24,8 @@ public:
         const std::optional<QString> path = applicationPath(bundleIdentifier);
         return path ? QStringList{*path} : QStringList();
     }
+    /// Brings a lookup that reads the applications once and keeps them up to date with the disk, so that
+    /// an app installed, moved or removed since is looked up as it is now; whether an answer given before
+    /// may now be another. A live lookup has nothing to do.
+    [[nodiscard]] virtual bool refresh() const { return false; }
 };

@@ -6,41 +6,58 @@ using namespace Qt::StringLiterals;
 
 RegisteredApplications::RegisteredApplications(SystemRoot root)
     : m_root(std::move(root))
+    , m_stamps(m_root)
 {
 }
 
-const QHash<QString, QStringList> &RegisteredApplications::registered(InfoPlistCache *infoPlists) const
+void RegisteredApplications::load(InfoPlistCache *infoPlists) const
 {
-    std::call_once(m_loaded, [this, infoPlists] {
-        const QStringList folders{u"/Applications"_s, u"/Applications/Utilities"_s, u"/System/Applications"_s,
-                                  u"/System/Applications/Utilities"_s,
-                                  SystemRoot::join(m_root.homeDirectory(), u"Applications"_s)};
-        for (const QString &folder : folders) {
-            const Result<QStringList> names = m_root.listFolder(folder);
-            if (!names)
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    const QStringList folders{u"/Applications"_s, u"/Applications/Utilities"_s, u"/System/Applications"_s,
+                              u"/System/Applications/Utilities"_s,
+                              SystemRoot::join(m_root.homeDirectory(), u"Applications"_s)};
+    for (const QString &folder : folders) {
+        m_stamps.record(folder, FileStamps::Kind::Listing);
+        const Result<QStringList> names = m_root.listFolder(folder);
+        if (!names)
+            continue;
+        for (const QString &name : *names) {
+            if (!name.endsWith(u".app"_s) || name.startsWith(u'.'))
                 continue;
-            for (const QString &name : *names) {
-                if (!name.endsWith(u".app"_s) || name.startsWith(u'.'))
-                    continue;
-                const QString path = SystemRoot::join(folder, name);
-                if (const std::optional<QString> identifier = Bundle::identifier(m_root, path, infoPlists))
-                    m_paths[*identifier].append(path);
-            }
+            const QString path = SystemRoot::join(folder, name);
+            m_stamps.recordInfoPlist(path);
+            if (const std::optional<QString> identifier = Bundle::identifier(m_root, path, infoPlists))
+                m_paths[*identifier].append(path);
         }
-    });
-    return m_paths;
+    }
 }
 
 std::optional<QString> RegisteredApplications::applicationPath(const QString &bundleIdentifier) const
 {
-    const auto found = registered().constFind(bundleIdentifier);
-    if (found == registered().cend())
+    const QStringList paths = applicationPaths(bundleIdentifier);
+    if (paths.isEmpty())
         return std::nullopt;
-    return found->first();
+    return paths.first();
 }
 
 QStringList RegisteredApplications::applicationPaths(const QString &bundleIdentifier,
                                                      InfoPlistCache *infoPlists) const
 {
-    return registered(infoPlists).value(bundleIdentifier);
+    const std::lock_guard<std::mutex> guard(m_lock);
+    load(infoPlists);
+    return m_paths.value(bundleIdentifier);
+}
+
+bool RegisteredApplications::refresh() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    // Nothing answered yet: the first lookup reads the folders as they are then.
+    if (!m_loaded || !m_stamps.changed())
+        return false;
+    m_loaded = false;
+    m_stamps.clear();
+    m_paths.clear();
+    return true;
 }

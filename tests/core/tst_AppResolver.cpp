@@ -11,6 +11,7 @@
 #include "platform/MachOFile.h"
 #include "platform/RegisteredApplications.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -81,6 +82,10 @@ private Q_SLOTS:
     void plantedBundleAgainstRealApp_data();
     void plantedBundleAgainstRealApp();
     void oneBundleIsNamedUnchecked();
+    void sharedBundlesValidatedOncePerScan();
+    void appsChangedBetweenScans_data();
+    void appsChangedBetweenScans();
+    void unusedAnswersAreDropped();
 };
 
 void tst_AppResolver::bundleIdentifiers()
@@ -381,6 +386,146 @@ void tst_AppResolver::oneBundleIsNamedUnchecked()
              u"/Applications/Framecast.app"_s);
     QCOMPARE(checks.loadRelaxed(), 0);
     QVERIFY(resolver.sharedIdentifiers().isEmpty());
+}
+
+// Many requirements stored for one identifier that two bundles declare: each bundle is validated once a scan,
+// however many requirements are tested on it, and no requirement is kept as a key.
+void tst_AppResolver::sharedBundlesValidatedOncePerScan()
+{
+    FixtureRoot fixture;
+    const QString real = u"/Applications/Framecast.app"_s;
+    const QString copy = u"/Applications/Framecast copy.app"_s;
+    fixture.makeApp(real, framecast);
+    fixture.makeApp(copy, framecast);
+    FakeCodeSigning signing;
+    const QString satisfied = u"identifier \"io.framecast.recorder\" and anchor apple generic"_s;
+    signing.byPath.insert(real, signatureStanding(u"requirement"_s, satisfied));
+    signing.byPath.insert(copy, signatureStanding(u"other"_s, QString()));
+    QAtomicInt validations;
+    signing.onCreate = [&](const QString &) { validations.ref(); };
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator, &signing);
+
+    for (int scan = 1; scan <= 2; ++scan) {
+        QVERIFY(!resolver.beginScan(nullptr));
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray requirement =
+                "identifier \"io.framecast.recorder\" and cdhash H" + QByteArray::number(i);
+            QCOMPARE(resolver.resolve(framecast, 0, requirement).path, real);
+        }
+        QCOMPARE(resolver.resolve(framecast, 0, satisfied.toUtf8()).path, real);
+        QCOMPARE(validations.loadRelaxed(), 2 * scan);
+        // Only the requirement-free answers are cached: one per client, whatever was stored with it.
+        QVERIFY(resolver.cacheSize() <= 1);
+        resolver.endScan();
+    }
+}
+
+void tst_AppResolver::appsChangedBetweenScans_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<qint64>("clientType");
+    QTest::addColumn<QStringList>(
+        "before"); // bundles declaring "com.newapp.x", each "path" (or "path=identifier")
+    QTest::addColumn<QStringList>("after");
+
+    const qint64 identifier = 0;
+    const qint64 path = 1;
+    const QString newApp = u"com.newapp.x"_s;
+    QTest::addRow("installed in Applications")
+        << newApp << identifier << QStringList() << QStringList{u"/Applications/New.app"_s};
+    QTest::addRow("installed in a folder below Applications")
+        << newApp << identifier << QStringList() << QStringList{u"/Applications/Suite/New.app"_s};
+    QTest::addRow("installed in the home's Applications")
+        << newApp << identifier << QStringList() << QStringList{u"/Users/tester/Applications/New.app"_s};
+    QTest::addRow("removed") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
+                             << QStringList();
+    QTest::addRow("moved into a folder") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
+                                         << QStringList{u"/Applications/Suite/New.app"_s};
+    QTest::addRow("moved out of a folder")
+        << newApp << identifier << QStringList{u"/Applications/Suite/New.app"_s}
+        << QStringList{u"/Applications/New.app"_s};
+    QTest::addRow("moved between folders below Applications")
+        << newApp << identifier
+        << QStringList{u"/Applications/Suite/New.app"_s, u"/Applications/Kit/Keep.app=com.example.keep"_s}
+        << QStringList{u"/Applications/Kit/New.app"_s, u"/Applications/Kit/Keep.app=com.example.keep"_s};
+    QTest::addRow("renamed") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
+                             << QStringList{u"/Applications/New Name.app"_s};
+    QTest::addRow("a second copy") << newApp << identifier << QStringList{u"/Applications/New.app"_s}
+                                   << QStringList{u"/Applications/New.app"_s, u"/Applications/Copy.app"_s};
+    QTest::addRow("replaced by another app of that name")
+        << newApp << identifier << QStringList{u"/Applications/New.app"_s}
+        << QStringList{u"/Applications/New.app=com.other.y"_s};
+    QTest::addRow("a client path's app installed")
+        << u"/Users/tester/Downloads/New.app/Contents/MacOS/New"_s << path << QStringList()
+        << QStringList{u"/Users/tester/Downloads/New.app"_s};
+    QTest::addRow("a client path's app removed")
+        << u"/Users/tester/Downloads/New.app/Contents/MacOS/New"_s << path
+        << QStringList{u"/Users/tester/Downloads/New.app"_s} << QStringList();
+}
+
+// What the resolver names after an app was installed, moved or removed between two scans is what a fresh
+// start names.
+void tst_AppResolver::appsChangedBetweenScans()
+{
+    QFETCH(QString, client);
+    QFETCH(qint64, clientType);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Other.app"_s, u"com.example.other"_s);
+    const auto install = [&](const QStringList &bundles) {
+        for (const QString &bundle : bundles) {
+            const QString path = bundle.section(u'=', 0, 0);
+            const QString identifier = bundle.contains(u'=') ? bundle.section(u'=', 1) : u"com.newapp.x"_s;
+            QVERIFY(QDir(fixture.local(path)).removeRecursively());
+            fixture.makeApp(path, identifier);
+        }
+    };
+    install(before);
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    QVERIFY(!resolver.beginScan(nullptr));
+    QCOMPARE(resolver.resolve(u"com.example.other"_s, 0).path, u"/Applications/Other.app"_s);
+    const AppIdentity first = resolver.resolve(client, clientType);
+    resolver.endScan();
+    // Nothing changed: the answers stand.
+    QVERIFY(!resolver.beginScan(nullptr));
+    QCOMPARE(resolver.resolve(client, clientType), first);
+    resolver.endScan();
+
+    for (const QString &bundle : before)
+        QVERIFY(QDir(fixture.local(bundle.section(u'=', 0, 0))).removeRecursively());
+    install(after);
+    QVERIFY(resolver.beginScan(nullptr));
+    const AppIdentity again = resolver.resolve(client, clientType);
+    resolver.endScan();
+
+    const RegisteredApplications freshLocator(fixture.root());
+    AppResolver fresh(fixture.root(), freshLocator);
+    const AppIdentity started = fresh.resolve(client, clientType);
+    QCOMPARE(again, started);
+    QVERIFY(again != first);
+    QCOMPARE(resolver.sharedIdentifiers(), fresh.sharedIdentifiers());
+}
+
+void tst_AppResolver::unusedAnswersAreDropped()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Zoom.app"_s, u"us.zoom.xos"_s);
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    QVERIFY(!resolver.beginScan(nullptr));
+    for (int i = 0; i < 100; ++i)
+        (void)resolver.resolve(u"com.example.gone%1"_s.arg(i), 0);
+    (void)resolver.resolve(u"us.zoom.xos"_s, 0);
+    resolver.endScan();
+    QCOMPARE(resolver.cacheSize(), 101);
+
+    QVERIFY(!resolver.beginScan(nullptr));
+    QCOMPARE(resolver.resolve(u"us.zoom.xos"_s, 0).path, u"/Applications/Zoom.app"_s);
+    resolver.endScan();
+    QCOMPARE(resolver.cacheSize(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_AppResolver)

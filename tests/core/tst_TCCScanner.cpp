@@ -59,6 +59,41 @@ TCCScannerOptions options(const QStringList &databases, const QStringList &locat
     return TCCScannerOptions{databases, locations, notifications, includeDenied};
 }
 
+/// The system's application lookup, taking 5 ms of the thread's CPU time for each lookup.
+class SlowLocator final : public ApplicationLocator
+{
+public:
+    explicit SlowLocator(const SystemRoot &root) : m_inner(root) {}
+    [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
+    {
+        const std::chrono::nanoseconds end = threadCpuTime() + std::chrono::milliseconds(5);
+        while (threadCpuTime() < end) {
+        }
+        return m_inner.applicationPath(bundleIdentifier);
+    }
+
+private:
+    static std::chrono::nanoseconds threadCpuTime()
+    {
+        timespec now = {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+    RegisteredApplications m_inner;
+};
+
+QString inserts(const QList<TccRow> &rows);
+
+/// The user database with camera grants of 100 clients, whose names the slow lookup takes 500 ms to find.
+void writeHundredClients(const FixtureRoot &fixture)
+{
+    QList<TccRow> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append({camera, u"com.example.app%1"_s.arg(i, 3, 10, QChar(u'0'))});
+    fixture.writeDatabase(fixture.userDatabase(),
+                          TccLayouts::macOS14 + u"BEGIN;"_s + inserts(rows) + u"COMMIT;"_s);
+}
+
 QString inserts(const QList<TccRow> &rows)
 {
     QString sql;
@@ -246,6 +281,7 @@ private Q_SLOTS:
     void expensiveRowsAreBounded_data();
     void expensiveRowsAreBounded();
     void namingAppsIsNotReadingTime();
+    void namingAppsIsBounded();
     void memoryRunningOutIsAnIssue();
     void privateCopyIsRemovedForAProcessThatEnds();
     void fifoInPlaceOfASource_data();
@@ -255,6 +291,8 @@ private Q_SLOTS:
     void rescanSeesChangedRows();
     void storedRequirementNamesTheBundle();
     void scanReadsEachInfoPlistOnce();
+    void appInstalledWhileRunningIsNamed();
+    void longRequirementsAreNotKept();
 };
 
 void tst_TCCScanner::noSources()
@@ -1428,33 +1466,8 @@ void tst_TCCScanner::namingAppsIsNotReadingTime()
 {
     // Naming the apps of the rows reads bundles (all the system's apps, the first time), not the database:
     // however long it takes, a database of real rows is read whole.
-    class SlowLocator final : public ApplicationLocator
-    {
-    public:
-        explicit SlowLocator(const SystemRoot &root) : m_inner(root) {}
-        [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
-        {
-            const std::chrono::nanoseconds end = threadCpuTime() + std::chrono::milliseconds(5);
-            while (threadCpuTime() < end) {
-            }
-            return m_inner.applicationPath(bundleIdentifier);
-        }
-
-    private:
-        static std::chrono::nanoseconds threadCpuTime()
-        {
-            timespec now = {};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-        }
-        RegisteredApplications m_inner;
-    };
     FixtureRoot fixture;
-    QList<TccRow> rows;
-    for (int i = 0; i < 100; ++i)
-        rows.append({camera, u"com.example.app%1"_s.arg(i, 3, 10, QChar(u'0'))});
-    fixture.writeDatabase(fixture.userDatabase(),
-                          TccLayouts::macOS14 + u"BEGIN;"_s + inserts(rows) + u"COMMIT;"_s);
+    writeHundredClients(fixture);
 
     SlowLocator locator(fixture.root());
     TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator, nullptr,
@@ -1462,6 +1475,33 @@ void tst_TCCScanner::namingAppsIsNotReadingTime()
     const ScanResult result = scanner.scan();
     QCOMPARE(result.issues, QList<ScanIssue>{});
     QCOMPARE(result.grants.size(), 100);
+}
+
+// Naming that takes far longer than for any real database ends the reading of that database where reading
+// would end at its bounds: the rows named so far stay, with an issue, and the other sources are read.
+void tst_TCCScanner::namingAppsIsBounded()
+{
+    FixtureRoot fixture;
+    writeHundredClients(fixture);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + inserts({{microphone, u"com.example.other"_s}}));
+
+    SlowLocator locator(fixture.root());
+    TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(),
+                       locator, nullptr, TCCReadBounds{.namingCpuTime = std::chrono::milliseconds(52)});
+    const ScanResult result = scanner.scan();
+    const qsizetype named =
+        std::count_if(result.grants.cbegin(), result.grants.cend(),
+                      [&](const Grant &grant) { return grant.sourceDatabase == fixture.userDatabase(); });
+    QVERIFY2(named > 1 && named < 100, qPrintable(QString::number(named)));
+    QCOMPARE(result.issues, QList<ScanIssue>{TCCScanner::scanIssue(fixture.userDatabase(),
+                                                                   ScannerError::namingStopped(named))});
+    QCOMPARE(
+        result.issues.first().message,
+        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real one. The "
+        "rows after its first %1 were not read."_s.arg(named));
+    QVERIFY(result.issues.first().recoverySuggestion);
+    QCOMPARE(result.grants.size(), named + 1);
 }
 
 void tst_TCCScanner::memoryRunningOutIsAnIssue()
@@ -1787,6 +1827,90 @@ void tst_TCCScanner::scanReadsEachInfoPlistOnce()
     QVERIFY(helper != rescan.grants.cend());
     QCOMPARE(helper->app.bundleIdentifier, u"us.zoom.renamed"_s);
     QCOMPARE(second.take().value(infoPlists.first()), 1);
+}
+
+// The program runs while the user installs an app that a permission names, then moves and removes it: the
+// next scan names it as a fresh start would, though the rows did not change.
+void tst_TCCScanner::appInstalledWhileRunningIsNamed()
+{
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Other.app"_s, u"com.example.other"_s);
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14 + inserts({{camera, u"com.newapp.x"_s},
+                                                                   {microphone, u"com.example.other"_s},
+                                                                   {appleEvents, u"com.example.other"_s, 0, 2,
+                                                                    2, u"com.newapp.x"_s}}));
+    const RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const auto named = [&scanner] {
+        const ScanResult result = scanner.scan();
+        QStringList names;
+        for (const Grant &grant : result.grants) {
+            if (grant.client == u"com.newapp.x"_s)
+                names.append(grant.app.path.value_or(u"-"_s));
+            if (grant.automationTarget)
+                names.append(u"target "_s + grant.automationTarget->path.value_or(u"-"_s));
+        }
+        names.sort();
+        return names;
+    };
+    QCOMPARE(named(), (QStringList{u"-"_s, u"target -"_s}));
+    QCOMPARE(named(), (QStringList{u"-"_s, u"target -"_s}));
+
+    fixture.makeApp(u"/Applications/New App.app"_s, u"com.newapp.x"_s);
+    QCOMPARE(named(), (QStringList{u"/Applications/New App.app"_s, u"target /Applications/New App.app"_s}));
+    QVERIFY(QDir().mkpath(fixture.local(u"/Applications/Suite"_s)));
+    QVERIFY(QDir().rename(fixture.local(u"/Applications/New App.app"_s),
+                          fixture.local(u"/Applications/Suite/New App.app"_s)));
+    QCOMPARE(named(), (QStringList{u"/Applications/Suite/New App.app"_s,
+                                   u"target /Applications/Suite/New App.app"_s}));
+    QVERIFY(QDir(fixture.local(u"/Applications/Suite"_s)).removeRecursively());
+    QCOMPARE(named(), (QStringList{u"-"_s, u"target -"_s}));
+}
+
+// A stored requirement far longer than a real one is neither kept as the row's key nor as the client's: its
+// digest stands for it, and still tells apart requirements that differ in their last byte.
+void tst_TCCScanner::longRequirementsAreNotKept()
+{
+    FixtureRoot fixture;
+    const QString identifier = u"io.framecast.recorder"_s;
+    const QString first = u"/Applications/Framecast.app"_s;
+    const QString second = u"/Applications/Framecast copy.app"_s;
+    fixture.makeApp(first, identifier);
+    fixture.makeApp(second, identifier);
+    const QString padding(32 * 1024, u'A');
+    const QString requirementA = u"identifier \"io.framecast.recorder\" and cdhash "_s + padding + u'1';
+    const QString requirementB = u"identifier \"io.framecast.recorder\" and cdhash "_s + padding + u'2';
+    FakeCodeSigning signing;
+    signing.byPath.insert(first,
+                          FakeSignature::signedBy(u"A"_s, u"AAAAAAAAAA"_s, identifier, {requirementA}));
+    signing.byPath.insert(second,
+                          FakeSignature::signedBy(u"B"_s, u"BBBBBBBBBB"_s, identifier, {requirementB}));
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database,
+                          TccLayouts::macOS14 + inserts({{camera, identifier}, {microphone, identifier}}) +
+                              u"UPDATE access SET csreq = CAST('%1' AS BLOB) WHERE service = '%2';"
+                              "UPDATE access SET csreq = CAST('%3' AS BLOB) WHERE service = '%4';"_s.arg(
+                                  requirementA, camera, requirementB, microphone));
+
+    tl::expected<TCCDatabaseReader, ScannerError> reader =
+        TCCDatabaseReader::open(fixture.local(database), TCCReadBounds{});
+    QVERIFY(reader);
+    for (int row = 0; row < 2; ++row) {
+        const tl::expected<const TCCDatabaseReader::Row *, ScannerError> next = reader->next();
+        QVERIFY(next && *next);
+        QCOMPARE((*next)->texts[TCCDatabaseReader::CsreqColumn]->size(), requirementA.size());
+        QVERIFY2((*next)->key.size() < 1024, qPrintable(QString::number((*next)->key.size())));
+    }
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, &signing);
+    for (int scan = 0; scan < 2; ++scan) {
+        const ScanResult result = scanner.scan();
+        QCOMPARE(result.grants.size(), 2);
+        for (const Grant &grant : result.grants)
+            QCOMPARE(grant.app.path, grant.service == camera ? first : second);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TCCScanner)

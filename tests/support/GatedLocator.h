@@ -15,16 +15,16 @@ public:
 
     [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
     {
-        {
-            QMutexLocker locker(&m_mutex);
-            if (m_held) {
-                m_entered.release();
-                while (m_held)
-                    m_opened.wait(&m_mutex);
-            }
-        }
+        passGate();
         return m_inner.applicationPath(bundleIdentifier);
     }
+    [[nodiscard]] QStringList applicationPaths(const QString &bundleIdentifier,
+                                               InfoPlistCache *infoPlists = nullptr) const override
+    {
+        passGate();
+        return m_inner.applicationPaths(bundleIdentifier, infoPlists);
+    }
+    [[nodiscard]] bool refresh() const override { return m_inner.refresh(); }
     void hold()
     {
         QMutexLocker locker(&m_mutex);
@@ -40,6 +40,16 @@ public:
     void waitUntilEntered() { m_entered.acquire(); }
 
 private:
+    void passGate() const
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_held) {
+            m_entered.release();
+            while (m_held)
+                m_opened.wait(&m_mutex);
+        }
+    }
+
     RegisteredApplications m_inner;
     mutable QMutex m_mutex;
     mutable QWaitCondition m_opened;
