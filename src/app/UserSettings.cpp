@@ -3,9 +3,11 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -44,29 +46,25 @@ std::optional<QString> unresolvable(const SystemRoot &root, const QString &logic
     return std::nullopt;
 }
 
-} // namespace
-
-std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
+// The files QSettings reads whole on this machine's own root: the application's and the organisation's, in
+// each of the desktop's configuration folders, the user's first.
+QStringList desktopSettingsFiles()
 {
-    if (root.isIdentity())
-        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    if (settingsFileProblem(root))
-        return std::make_unique<MemoryUserDefaults>();
-    return std::make_unique<SettingsUserDefaults>(
-        std::make_unique<QSettings>(settingsFile(root), QSettings::IniFormat));
+    const QString organization = QCoreApplication::organizationName().isEmpty()
+                                     ? u"Unknown Organization"_s
+                                     : QCoreApplication::organizationName();
+    QStringList files;
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        files.append(folder + u'/' + organization + u'/' + QCoreApplication::applicationName() + u".conf"_s);
+        files.append(folder + u'/' + organization + u".conf"_s);
+    }
+    return files;
 }
 
-std::optional<QString> settingsFileProblem(const SystemRoot &root)
+// Why the local settings `file` is not to be read; nothing there is no problem. QSettings reads its file as
+// it is made, by path: a FIFO there would hold the start until someone writes to it.
+std::optional<QString> unreadableSettingsFile(const QString &file)
 {
-    if (root.isIdentity())
-        return std::nullopt;
-    // QSettings reads its file as it is made, by path: a FIFO there would hold the start until someone
-    // writes to it.
-    const QString file = settingsFile(root);
-    if (const std::optional<QString> problem = unresolvable(root, settingsFileLogicalPath(root))) {
-        return u"the settings file %1 cannot be reached: %2, so settings are kept for this run only"_s.arg(
-            settingsFileLogicalPath(root), *problem);
-    }
     struct stat status = {};
     if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return std::nullopt;
@@ -78,6 +76,34 @@ std::optional<QString> settingsFileProblem(const SystemRoot &root)
                u"are kept for this run only"_s.arg(file, QLocale::c().formattedDataSize(status.st_size, 0));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
+{
+    if (settingsFileProblem(root))
+        return std::make_unique<MemoryUserDefaults>();
+    if (root.isIdentity())
+        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
+    return std::make_unique<SettingsUserDefaults>(
+        std::make_unique<QSettings>(settingsFile(root), QSettings::IniFormat));
+}
+
+std::optional<QString> settingsFileProblem(const SystemRoot &root)
+{
+    if (root.isIdentity()) {
+        for (const QString &file : desktopSettingsFiles()) {
+            if (std::optional<QString> problem = unreadableSettingsFile(file))
+                return problem;
+        }
+        return std::nullopt;
+    }
+    if (const std::optional<QString> problem = unresolvable(root, settingsFileLogicalPath(root))) {
+        return u"the settings file %1 cannot be reached: %2, so settings are kept for this run only"_s.arg(
+            settingsFileLogicalPath(root), *problem);
+    }
+    return unreadableSettingsFile(settingsFile(root));
 }
 
 QString dataFolderFor(const SystemRoot &root)

@@ -11,10 +11,11 @@ class UserDefaults;
 /// The program's settings store on `root`. On this machine's own root the settings go where the
 /// desktop keeps them; on a copied Mac tree they stay with that tree, in the home's Preferences folder
 /// ("Library/Preferences/Tessivo.ini"), so each tree keeps its own state; they stay in memory for the run
-/// where something other than a regular file, or a file far larger than settings take, is at that path.
+/// where something other than a regular file, or a file far larger than settings take, is at that path (on
+/// this machine's own root, at the path of any file the desktop's settings are read from).
 [[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);
-/// For the user, when the settings file on a copied Mac tree cannot be used: a FIFO, a device or a folder
-/// is at its path, a file far larger than settings take, or a link on its path loops or cannot be read.
+/// For the user, when a settings file cannot be used: a FIFO, a device or a folder is at its path, a file far
+/// larger than settings take, or (on a copied Mac tree) a link on its path loops or cannot be read.
 [[nodiscard]] std::optional<QString> settingsFileProblem(const SystemRoot &root);
 /// The local folder of Journal.json, LastScan.json and InstalledApps.json on `root`: "Tessivo Full" in the
 /// home's Application Support folder.

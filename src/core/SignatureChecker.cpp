@@ -182,10 +182,10 @@ std::optional<QString> executableFingerprint(const SystemRoot &root, const QStri
     const auto bundle = Bundle::load(root, appPath, infoPlists);
     if (!bundle)
         return std::nullopt;
-    const std::optional<QString> executable = bundle->executablePath();
+    const std::optional<QString> executable = bundle->executableLocalPath(root);
     if (!executable)
         return std::nullopt;
-    QFile file(root.localPath(*executable));
+    QFile file(*executable);
     // A FIFO in place of the executable would hold the check (and the scan) until someone writes.
     if (!RegularFile::openForReading(file, QIODevice::Unbuffered) || file.size() > MachOFile::largestExecutableSize)
         return std::nullopt;

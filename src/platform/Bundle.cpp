@@ -114,6 +114,17 @@ std::optional<QString> Bundle::executablePath() const
     return SystemRoot::join(folder.isEmpty() ? m_path : SystemRoot::join(m_path, folder), *name);
 }
 
+std::optional<QString> Bundle::executableLocalPath(const SystemRoot &root) const
+{
+    const std::optional<QString> executable = executablePath();
+    if (!executable)
+        return std::nullopt;
+    // A link in the executable's place could lead, as such a name would, to any file the program may read.
+    if (!root.canonicalPath(*executable).startsWith(root.canonicalPath(m_path) + u'/'))
+        return std::nullopt;
+    return root.localPath(*executable);
+}
+
 bool Bundle::isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(u'\0')) && name != u"."_s

@@ -218,9 +218,10 @@ CodeSigning::StaticCodeResult MachOCodeSigning::createStaticCode(const QString &
                 nullptr};
     }
     const std::optional<QString> executable = bundle->executablePath();
-    if (!executable || !m_root.exists(*executable) || m_root.isFolder(*executable))
+    const std::optional<QString> local = bundle->executableLocalPath(m_root);
+    if (!local || !m_root.exists(*executable) || m_root.isFolder(*executable))
         return {CodeSigningStatus::noMainExecutable, nullptr};
-    return {0, std::make_unique<MachOStaticCode>(m_root.localPath(*executable), bundle->infoPlistData())};
+    return {0, std::make_unique<MachOStaticCode>(*local, bundle->infoPlistData())};
 }
 
 std::optional<QString> MachOCodeSigning::errorMessage(Status status) const

@@ -319,7 +319,8 @@ void tst_SignatureChecker::executableThatCannotBeHashed_data()
     for (const QString &layout : {u"no CFBundleExecutable"_s, u"executable missing"_s, u"executable is a folder"_s,
                                   u"no Info.plist"_s, u"Info.plist is no property list"_s,
                                   u"executable larger than any real one"_s,
-                                  u"executable named outside the bundle"_s}) {
+                                  u"executable named outside the bundle"_s,
+                                  u"executable linked outside the bundle"_s}) {
         QTest::addRow("%s, unsigned", qPrintable(layout)) << layout << FakeSignature::unsignedCode();
         QTest::addRow("%s, invalid", qPrintable(layout)) << layout << withValidity(-67061);
     }
@@ -351,6 +352,11 @@ void tst_SignatureChecker::executableThatCannotBeHashed()
                         {{u"CFBundleExecutable"_s, u"../../../../etc/shadow"_s}});
         // A readable file where the name leads: it must not be hashed.
         fixture.writeFile(u"/etc/shadow"_s, "root:secret:19000::::::\n");
+    } else if (layout == u"executable linked outside the bundle"_s) {
+        fixture.makeApp(appPath, u"com.example.sample"_s);
+        QVERIFY(QFile::remove(fixture.local(executablePath)));
+        fixture.writeFile(u"/etc/shadow"_s, "root:secret:19000::::::\n");
+        fixture.makeLink(executablePath, u"/etc/shadow"_s);
     } else if (layout == u"no Info.plist"_s) {
         fixture.writeFile(appPath + u"/Contents/MacOS/Sample"_s, executable);
     } else {

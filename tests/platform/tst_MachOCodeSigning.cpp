@@ -275,6 +275,9 @@ void tst_MachOCodeSigning::createStaticCode_data()
     writeExecutable(u"plain"_s, "#!/bin/sh\n");
     m_fixture.writePlist(u"/Applications/Escape.app/Contents/Info.plist"_s,
                          QVariantMap{{u"CFBundleExecutable"_s, u"../../../../usr/local/bin/plain"_s}});
+    m_fixture.makeApp(u"/Applications/Linked.app"_s, u"com.example.linked"_s);
+    QFile::remove(m_fixture.local(u"/Applications/Linked.app/Contents/MacOS/Linked"_s));
+    m_fixture.makeLink(u"/Applications/Linked.app/Contents/MacOS/Linked"_s, u"/usr/local/bin/plain"_s);
 
     QTest::addRow("nothing there") << u"/Applications/Nothing.app"_s << CodeSigningStatus::staticCodeNotFound;
     QTest::addRow("folder without Info.plist")
@@ -285,6 +288,8 @@ void tst_MachOCodeSigning::createStaticCode_data()
         << u"/Applications/MissingExecutable.app"_s << CodeSigningStatus::noMainExecutable;
     QTest::addRow("executable named outside the bundle")
         << u"/Applications/Escape.app"_s << CodeSigningStatus::noMainExecutable;
+    QTest::addRow("executable linked outside the bundle")
+        << u"/Applications/Linked.app"_s << CodeSigningStatus::noMainExecutable;
     QTest::addRow("bundle") << u"/Applications/Script.app"_s << CodeSigning::Status(0);
     QTest::addRow("single file") << u"/usr/local/bin/plain"_s << CodeSigning::Status(0);
 }

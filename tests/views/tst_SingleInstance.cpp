@@ -249,6 +249,8 @@ private Q_SLOTS:
     void unreachableDataFolderEndsTheStart();
     void settingsFileThatIsAFifoHoldsNoStart();
     void oversizedSettingsFileIsNotRead();
+    void oversizedDesktopSettingsFileIsNotRead_data();
+    void oversizedDesktopSettingsFileIsNotRead();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -875,6 +877,53 @@ void tst_SingleInstance::oversizedSettingsFileIsNotRead()
         std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
                       u"and settings are kept for this run only"_s.arg(settingsFile)));
     const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(fixture.root());
+    defaults->setValue(u"hasCompletedOnboarding"_s, true);
+    QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
+    QCOMPARE(QFileInfo(settingsFile).size(), qint64(100) << 30);
+}
+
+void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead_data()
+{
+    // On this machine's own root QSettings reads both, whole, as it is made.
+    QTest::addColumn<QString>("file"); // in the user's configuration folder
+    QTest::addRow("the program's") << u"Tessivo/Tessivo.conf"_s;
+    QTest::addRow("its organisation's") << u"Tessivo.conf"_s;
+}
+
+void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead()
+{
+    QFETCH(QString, file);
+    QTemporaryDir config;
+    QTemporaryDir systemConfig;
+    QVERIFY(config.isValid() && systemConfig.isValid());
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    const QString oldOrganization = QCoreApplication::organizationName();
+    const QString oldApplication = QCoreApplication::applicationName();
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", oldHome);
+        qputenv("XDG_CONFIG_DIRS", oldDirs);
+        QCoreApplication::setOrganizationName(oldOrganization);
+        QCoreApplication::setApplicationName(oldApplication);
+    });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemConfig.path()));
+    QCoreApplication::setOrganizationName(u"Tessivo"_s);
+    QCoreApplication::setApplicationName(u"Tessivo"_s);
+    QCOMPARE(settingsFileProblem(SystemRoot()), std::nullopt);
+
+    const QString settingsFile = config.filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    {
+        QFile huge(settingsFile);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(100) << 30));
+    }
+    QCOMPARE(
+        settingsFileProblem(SystemRoot()),
+        std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
+                      u"and settings are kept for this run only"_s.arg(settingsFile)));
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(SystemRoot());
     defaults->setValue(u"hasCompletedOnboarding"_s, true);
     QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
     QCOMPARE(QFileInfo(settingsFile).size(), qint64(100) << 30);
