@@ -688,6 +688,3 @@ QString ScannerError::description() const
 {
     return m_message;
 }
-
-// Makes the grant of a database row. Rows come sorted by service and many share a client or a target, so
-// the service's catalogue entry is looked up once per run of rows, and each distinct client and target is

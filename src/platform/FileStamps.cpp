@@ -1,6 +1,7 @@
 #include "FileStamps.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <dirent.h>
@@ -22,10 +23,13 @@ void FileStamps::record(const QString &logicalPath, Kind kind)
 {
     if (m_stamps.contains(logicalPath))
         return;
-    // The links on the way are resolved once, here; a later look goes straight to where they led.
-    QByteArray local = QFile::encodeName(m_root.localPath(logicalPath));
+    // The links on the way are resolved here; a later look goes straight to where they led, and only a path
+    // that led through a link resolves again, since a link pointed elsewhere puts another entry at the path.
+    const QString resolved = m_root.localPath(logicalPath);
+    const bool throughLink = m_root.logicalPath(resolved) != QDir::cleanPath(logicalPath);
+    QByteArray local = QFile::encodeName(resolved);
     Look seen = look(local, kind);
-    m_stamps.insert(logicalPath, Stamp{std::move(local), kind, std::move(seen)});
+    m_stamps.insert(logicalPath, Stamp{std::move(local), kind, std::move(seen), throughLink});
 }
 
 void FileStamps::recordInfoPlist(const QString &bundlePath)
@@ -38,8 +42,13 @@ void FileStamps::recordInfoPlist(const QString &bundlePath)
 
 bool FileStamps::changed() const
 {
-    return std::any_of(m_stamps.cbegin(), m_stamps.cend(),
-                       [](const Stamp &stamp) { return look(stamp.localPath, stamp.kind) != stamp.look; });
+    for (auto stamp = m_stamps.cbegin(); stamp != m_stamps.cend(); ++stamp) {
+        if (stamp->throughLink && QFile::encodeName(m_root.localPath(stamp.key())) != stamp->localPath)
+            return true;
+        if (look(stamp->localPath, stamp->kind) != stamp->look)
+            return true;
+    }
+    return false;
 }
 
 void FileStamps::clear()

@@ -10,8 +10,8 @@
 
 /// How some files and folders looked when they were recorded, so that a later look can tell cheaply
 /// whether any of them changed: a folder by the names it holds, anything else by its identity, size and
-/// times, a path where nothing is as empty. Lets a reader keep what it drew from them for as long as they
-/// stay as they were. Not thread-safe.
+/// times, a path where nothing is as empty; a path that leads through a link also by where the link leads.
+/// Lets a reader keep what it drew from them for as long as they stay as they were. Not thread-safe.
 class FileStamps final
 {
 public:
@@ -48,6 +48,7 @@ private:
         QByteArray localPath;
         Kind kind;
         Look look;
+        bool throughLink = false; ///< a link on the way led elsewhere than the path itself names
     };
     [[nodiscard]] static Look look(const QByteArray &localPath, Kind kind);
 

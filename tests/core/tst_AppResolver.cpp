@@ -85,6 +85,8 @@ private Q_SLOTS:
     void sharedBundlesValidatedOncePerScan();
     void appsChangedBetweenScans_data();
     void appsChangedBetweenScans();
+    void appsRelinkedBetweenScans_data();
+    void appsRelinkedBetweenScans();
     void unusedAnswersAreDropped();
 };
 
@@ -507,6 +509,46 @@ void tst_AppResolver::appsChangedBetweenScans()
     QCOMPARE(again, started);
     QVERIFY(again != first);
     QCOMPARE(resolver.sharedIdentifiers(), fresh.sharedIdentifiers());
+}
+
+void tst_AppResolver::appsRelinkedBetweenScans_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<qint64>("clientType");
+    QTest::addRow("a registered app's link") << u"com.newapp.x"_s << qint64(0);
+    QTest::addRow("the link of a client path's app")
+        << u"/Applications/New.app/Contents/MacOS/New"_s << qint64(1);
+}
+
+// An app in Applications that is a link to a bundle elsewhere (as app managers install them) is updated by
+// pointing the link at the new version: the next scan names what the link leads to now.
+void tst_AppResolver::appsRelinkedBetweenScans()
+{
+    QFETCH(QString, client);
+    QFETCH(qint64, clientType);
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Opt/First/New.app"_s, u"com.newapp.x"_s);
+    fixture.makeApp(u"/Opt/Second/New.app"_s, u"com.other.y"_s);
+    const QString link = u"/Applications/New.app"_s;
+    fixture.makeLink(link, u"/Opt/First/New.app"_s);
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    QVERIFY(!resolver.beginScan(nullptr));
+    const AppIdentity first = resolver.resolve(client, clientType);
+    resolver.endScan();
+    QCOMPARE(first.bundleIdentifier, u"com.newapp.x"_s);
+
+    // The link itself, not where it leads (which `local` would give).
+    QVERIFY(QFile::remove(fixture.local(u"/Applications"_s) + u"/New.app"_s));
+    fixture.makeLink(link, u"/Opt/Second/New.app"_s);
+    QVERIFY(resolver.beginScan(nullptr));
+    const AppIdentity again = resolver.resolve(client, clientType);
+    resolver.endScan();
+
+    const RegisteredApplications freshLocator(fixture.root());
+    AppResolver fresh(fixture.root(), freshLocator);
+    QCOMPARE(again, fresh.resolve(client, clientType));
+    QVERIFY(again != first);
 }
 
 void tst_AppResolver::unusedAnswersAreDropped()
