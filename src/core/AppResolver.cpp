@@ -91,9 +91,13 @@ bool AppResolver::beginScan(InfoPlistCache *infoPlists)
 {
     m_infoPlists = infoPlists;
     // The lookup is asked first and always, so that it takes its record afresh wherever that changed.
-    const bool located = m_locator.refresh();
-    if (!located && m_stamps.size() <= maxStamps && !m_stamps.changed())
-        return false;
+    if (!m_locator.refresh()) {
+        if (m_stamps.size() <= maxStamps && !m_stamps.changed())
+            return false;
+        // Answers drawn from the lookup go with the rest, and the lookup too reads the disk afresh, so that
+        // nothing it kept outlives what this scan found changed.
+        m_locator.forget();
+    }
     m_cache.clear();
     m_unusedCache.clear();
     m_bundleIndex.reset();
@@ -161,15 +165,15 @@ AppIdentity AppResolver::resolvePath(const QString &path)
     const QString standardized = QDir::cleanPath(path.startsWith(u'/') ? path : u'/' + path);
     // The bundle's own identifier is also the fallback, so one read of its Info.plist names it.
     if (const std::optional<QString> bundle = enclosingAppBundlePath(standardized)) {
-        m_stamps.recordInfoPlist(*bundle);
-        return AppIdentity{displayNameAtPath(*bundle), Bundle::identifier(m_root, *bundle, m_infoPlists),
-                           *bundle};
+        return AppIdentity{displayNameAtPath(*bundle),
+                           Bundle::identifier(m_root, *bundle, m_infoPlists, &m_stamps), *bundle};
     }
 
     AppIdentity result;
     if (exists(standardized))
         result.displayName = displayNameAtPath(standardized);
-    result.bundleIdentifier = Bundle::identifier(m_root, standardized, m_infoPlists);
+    // A bundle without ".app" (a tool's or a plug-in's) is named by its Info.plist all the same.
+    result.bundleIdentifier = Bundle::identifier(m_root, standardized, m_infoPlists, &m_stamps);
     result.path = path;
     return result;
 }
@@ -228,8 +232,8 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
                 m_stamps.record(entry.path, FileStamps::Kind::Listing);
             return SystemRoot::WalkStep::Continue;
         }
-        m_stamps.recordInfoPlist(entry.path);
-        if (const std::optional<QString> identifier = Bundle::identifier(m_root, entry.path, m_infoPlists)) {
+        if (const std::optional<QString> identifier =
+                Bundle::identifier(m_root, entry.path, m_infoPlists, &m_stamps)) {
             // The roots overlap (Utilities lies inside Applications): a bundle found again counts as
             // found last.
             QStringList &paths = index[*identifier];

@@ -28,4 +28,7 @@ public:
     /// an app installed, moved or removed since is looked up as it is now; whether an answer given before
     /// may now be another. A live lookup has nothing to do.
     [[nodiscard]] virtual bool refresh() const { return false; }
+    /// Drops what a lookup that reads the applications once holds, so that the next lookup reads them
+    /// afresh: for a caller whose own looks found the applications changed. A live lookup holds nothing.
+    virtual void forget() const {}
 };

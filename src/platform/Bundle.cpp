@@ -1,6 +1,7 @@
 #include "Bundle.h"
 
 #include "BoundedText.h"
+#include "FileStamps.h"
 #include "InfoPlistCache.h"
 #include "Plist.h"
 #include "SystemRoot.h"
@@ -11,7 +12,9 @@ namespace {
 
 InfoPlistCache::Entry readEntry(const SystemRoot &root, const QString &infoPlistPath)
 {
-    InfoPlistCache::Entry entry{Bundle::readInfoPlist(root, infoPlistPath), std::nullopt};
+    InfoPlistCache::Entry entry;
+    entry.stamp = FileStamps::take(root, infoPlistPath);
+    entry.bytes = Bundle::readInfoPlist(root, infoPlistPath);
     if (entry.bytes)
         entry.bundleIdentifier =
             BoundedText::bounded(Plist::topLevelString(*entry.bytes, "CFBundleIdentifier"));
@@ -71,15 +74,27 @@ tl::expected<Bundle, Bundle::Failure> Bundle::load(const SystemRoot &root, const
 }
 
 std::optional<QString> Bundle::identifier(const SystemRoot &root, const QString &logicalPath,
-                                          InfoPlistCache *infoPlists)
+                                          InfoPlistCache *infoPlists, FileStamps *stamps)
 {
+    // Each Info.plist is read once here, also without the scan's cache, so that a stamp recorded stands for
+    // the very bytes the answer comes from.
+    InfoPlistCache ownInfoPlists;
+    InfoPlistCache *read = infoPlists ? infoPlists : &ownInfoPlists;
     // The usual layout first, and only the one entry: a file read at "Contents/Info.plist" settles that the
     // bundle is a folder of that layout, so `load` would read the same bytes. Anything else takes its route.
     const QString contentsPlist = SystemRoot::join(logicalPath, u"Contents/Info.plist"_s);
-    const InfoPlistCache::Entry entry = infoPlist(root, contentsPlist, infoPlists);
+    const InfoPlistCache::Entry entry = infoPlist(root, contentsPlist, read);
+    if (stamps)
+        stamps->record(contentsPlist, entry.stamp);
     if (entry.bytes)
         return entry.bundleIdentifier;
-    const auto bundle = load(root, logicalPath, infoPlists);
+    // `load` turns to the flat Info.plist wherever "Contents/Info.plist" is not found, whatever the reason
+    // (nothing there, or "Contents" a file).
+    if (stamps && !entry.stamp.found()) {
+        const QString flatPlist = SystemRoot::join(logicalPath, u"Info.plist"_s);
+        stamps->record(flatPlist, infoPlist(root, flatPlist, read).stamp);
+    }
+    const auto bundle = load(root, logicalPath, read);
     return bundle ? bundle->bundleIdentifier() : std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class FileStamps;
 class InfoPlistCache;
 class SystemRoot;
 
@@ -44,9 +45,11 @@ public:
 
     /// The bundle identifier as the platform reports it for a folder: its Info.plist's
     /// "CFBundleIdentifier" (cut to the length of `BoundedText`), absent when there is none or the bundle
-    /// cannot be read. The Info.plist is read through `infoPlists` when given.
+    /// cannot be read. The Info.plist is read through `infoPlists` when given. `stamps`, when given, records
+    /// each Info.plist the answer was drawn from as it looked before its bytes were read.
     [[nodiscard]] static std::optional<QString> identifier(const SystemRoot &root, const QString &logicalPath,
-                                                           InfoPlistCache *infoPlists = nullptr);
+                                                           InfoPlistCache *infoPlists = nullptr,
+                                                           FileStamps *stamps = nullptr);
 
     [[nodiscard]] QString path() const { return m_path; }
     [[nodiscard]] QString infoPlistPath() const { return m_infoPlistPath; }

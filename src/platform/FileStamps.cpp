@@ -12,32 +12,43 @@
 #include <string>
 #include <vector>
 
-using namespace Qt::StringLiterals;
+namespace {
+
+bool looksAlike(const FileStamps::Stamp &a, const FileStamps::Stamp &b)
+{
+    return a.error == b.error && a.status == b.status && a.names == b.names;
+}
+
+} // namespace
 
 FileStamps::FileStamps(SystemRoot root)
     : m_root(std::move(root))
 {
 }
 
-void FileStamps::record(const QString &logicalPath, Kind kind)
+FileStamps::Stamp FileStamps::take(const SystemRoot &root, const QString &logicalPath, Kind kind)
 {
-    if (m_stamps.contains(logicalPath))
-        return;
     // The links on the way are resolved here; a later look goes straight to where they led, and only a path
     // that led through a link resolves again, since a link pointed elsewhere puts another entry at the path.
-    const QString resolved = m_root.localPath(logicalPath);
-    const bool throughLink = m_root.logicalPath(resolved) != QDir::cleanPath(logicalPath);
-    QByteArray local = QFile::encodeName(resolved);
-    Look seen = look(local, kind);
-    m_stamps.insert(logicalPath, Stamp{std::move(local), kind, std::move(seen), throughLink});
+    const QString resolved = root.localPath(logicalPath);
+    Stamp stamp;
+    stamp.localPath = QFile::encodeName(resolved);
+    stamp.kind = kind;
+    stamp.throughLink = root.logicalPath(resolved) != QDir::cleanPath(logicalPath);
+    look(stamp);
+    return stamp;
 }
 
-void FileStamps::recordInfoPlist(const QString &bundlePath)
+void FileStamps::record(const QString &logicalPath, Kind kind)
 {
-    const QString contents = SystemRoot::join(bundlePath, u"Contents/Info.plist"_s);
-    record(contents);
-    if (m_stamps.value(contents).look.status[0] == ENOENT)
-        record(SystemRoot::join(bundlePath, u"Info.plist"_s));
+    if (!m_stamps.contains(logicalPath))
+        m_stamps.insert(logicalPath, take(m_root, logicalPath, kind));
+}
+
+void FileStamps::record(const QString &logicalPath, const Stamp &stamp)
+{
+    if (!m_stamps.contains(logicalPath))
+        m_stamps.insert(logicalPath, stamp);
 }
 
 bool FileStamps::changed() const
@@ -45,7 +56,9 @@ bool FileStamps::changed() const
     for (auto stamp = m_stamps.cbegin(); stamp != m_stamps.cend(); ++stamp) {
         if (stamp->throughLink && QFile::encodeName(m_root.localPath(stamp.key())) != stamp->localPath)
             return true;
-        if (look(stamp->localPath, stamp->kind) != stamp->look)
+        Stamp now = *stamp;
+        look(now);
+        if (!looksAlike(now, *stamp))
             return true;
     }
     return false;
@@ -56,14 +69,16 @@ void FileStamps::clear()
     m_stamps.clear();
 }
 
-FileStamps::Look FileStamps::look(const QByteArray &localPath, Kind kind)
+void FileStamps::look(Stamp &stamp)
 {
-    Look seen;
-    if (kind == Kind::Listing) {
-        DIR *dir = ::opendir(localPath.constData());
+    stamp.error = 0;
+    stamp.status = {};
+    stamp.names.clear();
+    if (stamp.kind == Kind::Listing) {
+        DIR *dir = ::opendir(stamp.localPath.constData());
         if (!dir) {
-            seen.status[0] = errno;
-            return seen;
+            stamp.error = errno;
+            return;
         }
         std::vector<std::string> names;
         while (const dirent *entry = ::readdir(dir))
@@ -74,17 +89,16 @@ FileStamps::Look FileStamps::look(const QByteArray &localPath, Kind kind)
         QCryptographicHash digest(QCryptographicHash::Sha256);
         for (const std::string &name : names)
             digest.addData(QByteArrayView(name.c_str(), qsizetype(name.size() + 1)));
-        seen.names = digest.result();
-        return seen;
+        stamp.names = digest.result();
+        return;
     }
     struct stat status = {};
-    if (::stat(localPath.constData(), &status) != 0) {
-        seen.status[0] = errno;
-        return seen;
+    if (::stat(stamp.localPath.constData(), &status) != 0) {
+        stamp.error = errno;
+        return;
     }
-    seen.status = {qint64(status.st_dev),         qint64(status.st_ino),
-                   qint64(status.st_mode),        qint64(status.st_size),
-                   qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
-                   qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
-    return seen;
+    stamp.status = {qint64(status.st_dev),         qint64(status.st_ino),
+                    qint64(status.st_mode),        qint64(status.st_size),
+                    qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
+                    qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamps.h"
 #include "Result.h"
 
 #include <QByteArray>
@@ -20,6 +21,9 @@ public:
     /// What was read at one path.
     struct Entry
     {
+        /// How the file looked just before it was read, so that a reader that keeps what it drew from these
+        /// bytes can tell when they are no longer what the file holds, however long ago they were read.
+        FileStamps::Stamp stamp;
         Result<QByteArray> bytes;
         /// The top-level "CFBundleIdentifier" string of those bytes, as `Bundle::identifier` reports it.
         std::optional<QString> bundleIdentifier;

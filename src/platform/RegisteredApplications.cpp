@@ -27,8 +27,9 @@ void RegisteredApplications::load(InfoPlistCache *infoPlists) const
             if (!name.endsWith(u".app"_s) || name.startsWith(u'.'))
                 continue;
             const QString path = SystemRoot::join(folder, name);
-            m_stamps.recordInfoPlist(path);
-            if (const std::optional<QString> identifier = Bundle::identifier(m_root, path, infoPlists))
+            // The stamps are those of the bytes read, which the scan's cache may have read some time ago.
+            if (const std::optional<QString> identifier =
+                    Bundle::identifier(m_root, path, infoPlists, &m_stamps))
                 m_paths[*identifier].append(path);
         }
     }
@@ -56,8 +57,19 @@ bool RegisteredApplications::refresh() const
     // Nothing answered yet: the first lookup reads the folders as they are then.
     if (!m_loaded || !m_stamps.changed())
         return false;
+    unload();
+    return true;
+}
+
+void RegisteredApplications::forget() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    unload();
+}
+
+void RegisteredApplications::unload() const
+{
     m_loaded = false;
     m_stamps.clear();
     m_paths.clear();
-    return true;
 }

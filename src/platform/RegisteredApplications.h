@@ -10,9 +10,9 @@
 
 /// Applications as the system registers them: the app bundles placed directly in the standard
 /// Applications folders of the root (and their Utilities folders). Read on the first lookup and kept until
-/// `refresh` finds those folders or the bundles' Info.plists changed; where two bundles share an
-/// identifier, the first folder in that order comes first, and within a folder the first name in plain
-/// order. Thread-safe.
+/// `refresh` finds those folders or the Info.plists read changed since they were read (or `forget`); where
+/// two bundles share an identifier, the first folder in that order comes first, and within a folder the
+/// first name in plain order. Thread-safe.
 class RegisteredApplications final : public ApplicationLocator
 {
 public:
@@ -23,8 +23,11 @@ public:
     /// Lists the folders again and looks at each bundle's Info.plist (without reading it): where anything
     /// changed, the registrations are read afresh on the next lookup.
     [[nodiscard]] bool refresh() const override;
+    void forget() const override;
 
 private:
+    /// Drops the registrations and their stamps; the caller holds `m_lock`.
+    void unload() const;
     /// Reads the registrations unless they are read; the caller holds `m_lock`.
     void load(InfoPlistCache *infoPlists) const;
 

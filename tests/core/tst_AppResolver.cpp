@@ -6,7 +6,9 @@
 
 #include "core/AppResolver.h"
 #include "platform/ApplicationLocator.h"
+#include "platform/Bundle.h"
 #include "platform/ByteSource.h"
+#include "platform/InfoPlistCache.h"
 #include "platform/MachOCodeSigning.h"
 #include "platform/MachOFile.h"
 #include "platform/RegisteredApplications.h"
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -31,11 +35,21 @@ public:
         const auto found = paths.constFind(bundleIdentifier);
         return found == paths.cend() ? std::nullopt : std::optional<QString>(*found);
     }
+    void forget() const override { ++forgotten; }
     QHash<QString, QString> paths;
     mutable int lookups = 0;
+    mutable int forgotten = 0;
 };
 
 const QString framecast = u"io.framecast.recorder"_s;
+
+/// What a fresh start names the client: a new lookup of the registered apps, and a new resolver.
+AppIdentity namedByAFreshStart(const FixtureRoot &fixture, const QString &client, qint64 clientType)
+{
+    const RegisteredApplications locator(fixture.root());
+    AppResolver fresh(fixture.root(), locator);
+    return fresh.resolve(client, clientType);
+}
 
 /// What the fake platform answers for a bundle whose signature stands as `standing` says: "unsigned",
 /// "broken", "adhoc" (valid, no certificate), "other" (a certificate that does not chain to Apple),
@@ -87,6 +101,11 @@ private Q_SLOTS:
     void appsChangedBetweenScans();
     void appsRelinkedBetweenScans_data();
     void appsRelinkedBetweenScans();
+    void appReplacedWhileTheScanHeldItsInfoPlist_data();
+    void appReplacedWhileTheScanHeldItsInfoPlist();
+    void everyBundleShapeIsWatched_data();
+    void everyBundleShapeIsWatched();
+    void lookupForgetsWhatTheResolverDrops();
     void unusedAnswersAreDropped();
 };
 
@@ -545,10 +564,160 @@ void tst_AppResolver::appsRelinkedBetweenScans()
     const AppIdentity again = resolver.resolve(client, clientType);
     resolver.endScan();
 
-    const RegisteredApplications freshLocator(fixture.root());
-    AppResolver fresh(fixture.root(), freshLocator);
-    QCOMPARE(again, fresh.resolve(client, clientType));
+    QCOMPARE(again, namedByAFreshStart(fixture, client, clientType));
     QVERIFY(again != first);
+}
+
+void tst_AppResolver::appReplacedWhileTheScanHeldItsInfoPlist_data()
+{
+    QTest::addColumn<QString>("replacement");
+    // An app installed since the scan before: the lookup reads the folders anew in that cycle.
+    QTest::addColumn<bool>("installedBefore");
+    for (const QString &replacement :
+         {u"whole bundle"_s, u"Info.plist moved over"_s, u"Info.plist rewritten"_s}) {
+        QTest::addRow("%s, first scan", qPrintable(replacement)) << replacement << false;
+        QTest::addRow("%s, after an install", qPrintable(replacement)) << replacement << true;
+    }
+}
+
+// The scan's Info.plists are shared with the extension inventory, which runs at the same time and may read an
+// app before it is replaced; that scan names what was read, and the next ones name what a fresh start names.
+void tst_AppResolver::appReplacedWhileTheScanHeldItsInfoPlist()
+{
+    QFETCH(QString, replacement);
+    QFETCH(bool, installedBefore);
+    FixtureRoot fixture;
+    const QString app = u"/Applications/New.app"_s;
+    fixture.makeApp(u"/Applications/Other.app"_s, u"com.example.other"_s);
+    fixture.makeApp(app, u"com.newapp.x"_s);
+    const QList<std::pair<QString, qint64>> clients{
+        {u"com.newapp.x"_s, 0}, {u"com.other.y"_s, 0}, {app + u"/Contents/MacOS/New"_s, 1}};
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    const auto scan = [&](InfoPlistCache &infoPlists) {
+        QList<AppIdentity> named;
+        (void)resolver.beginScan(&infoPlists);
+        for (const auto &[client, type] : clients)
+            named.append(resolver.resolve(client, type));
+        resolver.endScan();
+        return named;
+    };
+    if (installedBefore) {
+        InfoPlistCache infoPlists;
+        QCOMPARE(scan(infoPlists).first().path, app);
+        fixture.makeApp(u"/Applications/Copied.app"_s, u"com.example.copied"_s);
+    }
+
+    InfoPlistCache held;
+    QCOMPARE(Bundle::identifier(fixture.root(), app, &held), u"com.newapp.x"_s);
+    const QString infoPlist = app + u"/Contents/Info.plist"_s;
+    const QVariantMap replaced{{u"CFBundleIdentifier"_s, u"com.other.y"_s},
+                               {u"CFBundleExecutable"_s, u"New"_s}};
+    if (replacement == u"whole bundle"_s) {
+        QVERIFY(QDir(fixture.local(app)).removeRecursively());
+        fixture.makeApp(app, u"com.other.y"_s);
+    } else if (replacement == u"Info.plist moved over"_s) {
+        fixture.writePlist(u"/Applications/Info.plist.new"_s, replaced);
+        QVERIFY(::rename(QFile::encodeName(fixture.local(u"/Applications/Info.plist.new"_s)).constData(),
+                         QFile::encodeName(fixture.local(infoPlist)).constData()) == 0);
+    } else {
+        fixture.writePlist(infoPlist, replaced);
+    }
+    (void)scan(held);
+
+    QList<AppIdentity> started;
+    for (const auto &[client, type] : clients)
+        started.append(namedByAFreshStart(fixture, client, type));
+    QCOMPARE(started.first().path, std::nullopt);
+    for (int later = 2; later <= 4; ++later) {
+        InfoPlistCache infoPlists;
+        QCOMPARE(scan(infoPlists), started);
+    }
+}
+
+void tst_AppResolver::everyBundleShapeIsWatched_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<qint64>("clientType");
+    QTest::addColumn<QString>("bundle");
+    QTest::addColumn<QString>("infoPlist"); // where the bundle keeps it
+    QTest::addColumn<bool>("contentsIsAFile");
+
+    const qint64 identifier = 0;
+    const qint64 path = 1;
+    const QString app = u"/Applications/Shape.app"_s;
+    const QString tool = u"/Library/Helpers/Shape.bundle"_s;
+    QTest::addRow("app") << u"com.shape.one"_s << identifier << app << u"Contents/Info.plist"_s << false;
+    QTest::addRow("flat app") << u"com.shape.one"_s << identifier << app << u"Info.plist"_s << false;
+    QTest::addRow("flat app beside a Contents file")
+        << u"com.shape.one"_s << identifier << app << u"Info.plist"_s << true;
+    QTest::addRow("app by its executable's path")
+        << app + u"/Contents/MacOS/Shape"_s << path << app << u"Contents/Info.plist"_s << false;
+    QTest::addRow("flat app beside a Contents file, by path")
+        << app + u"/Shape"_s << path << app << u"Info.plist"_s << true;
+    QTest::addRow("bundle without .app by path") << tool << path << tool << u"Contents/Info.plist"_s << false;
+    QTest::addRow("flat bundle without .app by path") << tool << path << tool << u"Info.plist"_s << false;
+    QTest::addRow("flat bundle without .app beside a Contents file, by path")
+        << tool << path << tool << u"Info.plist"_s << true;
+}
+
+// Wherever a bundle keeps the Info.plist it is named by, a new identifier written there is seen by the next
+// scan.
+void tst_AppResolver::everyBundleShapeIsWatched()
+{
+    QFETCH(QString, client);
+    QFETCH(qint64, clientType);
+    QFETCH(QString, bundle);
+    QFETCH(QString, infoPlist);
+    QFETCH(bool, contentsIsAFile);
+    FixtureRoot fixture;
+    fixture.makeApp(u"/Applications/Other.app"_s, u"com.example.other"_s);
+    const auto writeInfo = [&](const QString &identifier) {
+        fixture.writePlist(
+            SystemRoot::join(bundle, infoPlist),
+            QVariantMap{{u"CFBundleIdentifier"_s, identifier}, {u"CFBundleExecutable"_s, u"Shape"_s}});
+    };
+    writeInfo(u"com.shape.one"_s);
+    if (contentsIsAFile)
+        fixture.writeFile(SystemRoot::join(bundle, u"Contents"_s), "not a folder");
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    InfoPlistCache firstScan;
+    QVERIFY(!resolver.beginScan(&firstScan));
+    const AppIdentity first = resolver.resolve(client, clientType);
+    resolver.endScan();
+    QCOMPARE(first.bundleIdentifier, u"com.shape.one"_s);
+
+    writeInfo(u"com.shape.second"_s);
+    InfoPlistCache nextScan;
+    QVERIFY(resolver.beginScan(&nextScan));
+    const AppIdentity again = resolver.resolve(client, clientType);
+    resolver.endScan();
+
+    QCOMPARE(again, namedByAFreshStart(fixture, client, clientType));
+    QVERIFY(again != first);
+}
+
+// A change that only the resolver's own looks see leaves nothing of the lookup's either.
+void tst_AppResolver::lookupForgetsWhatTheResolverDrops()
+{
+    FixtureRoot fixture;
+    const QString tool = u"/Library/Helpers/Tool.bundle"_s;
+    fixture.makeApp(tool, u"com.example.tool"_s);
+    FakeLocator locator;
+    AppResolver resolver(fixture.root(), locator);
+    QVERIFY(!resolver.beginScan(nullptr));
+    QCOMPARE(resolver.resolve(tool, 1).bundleIdentifier, u"com.example.tool"_s);
+    resolver.endScan();
+    QVERIFY(!resolver.beginScan(nullptr));
+    resolver.endScan();
+    QCOMPARE(locator.forgotten, 0);
+
+    fixture.makeApp(tool, u"com.example.tool.second"_s);
+    QVERIFY(resolver.beginScan(nullptr));
+    QCOMPARE(locator.forgotten, 1);
+    QCOMPARE(resolver.resolve(tool, 1).bundleIdentifier, u"com.example.tool.second"_s);
+    resolver.endScan();
 }
 
 void tst_AppResolver::unusedAnswersAreDropped()

@@ -356,7 +356,7 @@ void tst_SystemRoot::infoPlistCacheHoldsWithinItsBound()
     const auto reading = [&reads](qint64 size) {
         return [&reads, size] {
             ++reads;
-            return InfoPlistCache::Entry{QByteArray(size, 'x'), std::nullopt};
+            return InfoPlistCache::Entry{{}, QByteArray(size, 'x'), std::nullopt};
         };
     };
     const qint64 large = InfoPlistCache::maxHeldBytes / 2 + 1;

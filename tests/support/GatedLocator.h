@@ -25,6 +25,7 @@ public:
         return m_inner.applicationPaths(bundleIdentifier, infoPlists);
     }
     [[nodiscard]] bool refresh() const override { return m_inner.refresh(); }
+    void forget() const override { m_inner.forget(); }
     void hold()
     {
         QMutexLocker locker(&m_mutex);
