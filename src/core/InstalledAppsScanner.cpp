@@ -8,6 +8,7 @@
 #include "platform/TextOrder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QThreadPool>
@@ -57,12 +58,12 @@ Discovery discover(const SystemRoot &root, const QStringList &directories)
     QSet<QString> seen;
     for (const QString &directory : directories) {
         const QString path = QDir::cleanPath(directory);
-        if (!root.exists(path))
-            continue;
-        if (!root.isFolder(path) || !root.listFolder(path)) {
-            discovery.issues.append({path, u"Folder could not be read."_s});
+        if (std::optional<DiscoveryIssue> issue = folderIssue(root, path)) {
+            discovery.issues.append(std::move(*issue));
             continue;
         }
+        if (!root.exists(path))
+            continue;
         root.walk(
             path,
             [&](const SystemRoot::WalkEntry &entry) {
@@ -139,6 +140,34 @@ QStringList defaultDirectories(const SystemRoot &root, const std::optional<QStri
 QStringList defaultMacOSDirectories()
 {
     return {u"/System/Applications"_s};
+}
+
+std::optional<DiscoveryIssue> folderIssue(const SystemRoot &root, const QString &directory)
+{
+    const QString path = QDir::cleanPath(directory);
+    switch (root.entryAt(path)) {
+    case SystemRoot::Entry::Nothing:
+    case SystemRoot::Entry::DanglingLink:
+        return std::nullopt;
+    case SystemRoot::Entry::LinkLoop:
+    case SystemRoot::Entry::UnreadableLink: {
+        // Where the root is "/", the system found the loop itself.
+        const auto resolved = root.resolution(path);
+        const QString why =
+            resolved
+                ? SystemRoot::Unresolvable{SystemRoot::Unresolvable::Reason::LinkLoop, path, {}}.message()
+                : resolved.error().message();
+        return DiscoveryIssue{path, u"Folder could not be read: %1."_s.arg(why)};
+    }
+    case SystemRoot::Entry::Folder:
+        // Whether it opens for listing, without reading the names of a folder of thousands of apps.
+        if (QFileInfo(root.localPath(path)).isReadable())
+            return std::nullopt;
+        break;
+    case SystemRoot::Entry::Other:
+        break;
+    }
+    return DiscoveryIssue{path, u"Folder could not be read."_s};
 }
 
 QList<InstalledApp> scanConcurrently(const SystemRoot &root, const CodeSigning &signing,

@@ -39,6 +39,11 @@ using IssuesCallback = std::function<void(const QList<DiscoveryIssue> &issues)>;
 /// "/System/Applications".
 [[nodiscard]] QStringList defaultMacOSDirectories();
 
+/// Why the apps in `directory` (a logical path) cannot be found: something is there, but no folder that can
+/// be listed (a file, a FIFO, a folder that may not be read, a loop of symbolic links). None when it can be
+/// listed, and when nothing is there: a missing folder holds no apps.
+[[nodiscard]] std::optional<DiscoveryIssue> folderIssue(const SystemRoot &root, const QString &directory);
+
 /// Discovers the apps in `directories` (logical paths) and checks them, at most
 /// `maximumConcurrentChecks` (at least 1) at once on worker threads of a pool of the scan's own.
 /// Runs on the calling thread, which is also where both callbacks run, one at a time and awaited:

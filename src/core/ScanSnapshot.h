@@ -19,8 +19,9 @@ struct GrantSnapshotEntry
     QString permission;  ///< the permission's display name
     QString state;       ///< "allowed", "limited", "denied", "unknown" or "unknown(<n>)"
     std::optional<QString> lastModified;
-    /// Whether the app's path existed when the row was made (false without a path). Absent only in
-    /// rows read from a file that lacked it.
+    /// Whether the app's path existed when the row was made (false without a path), or the app could not be
+    /// looked for then (in a folder that could not be read). Absent only in rows read from a file that
+    /// lacked it.
     std::optional<bool> appPresent;
 
     [[nodiscard]] QString id() const { return key; }

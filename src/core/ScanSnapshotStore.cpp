@@ -395,7 +395,7 @@ GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant, const Ap
         grant.permission,
         grant.state,
         grant.lastModified,
-        app.path ? appPresent(*app.path) : false,
+        appPresent(app),
     };
 }
 
@@ -404,10 +404,12 @@ ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPres
 {
     // Many grants share an app: each distinct path is looked up once per snapshot.
     QHash<QString, bool> looked;
-    const AppPresence lookOnce = [this, &looked](const QString &path) {
-        auto found = looked.find(path);
+    const AppPresence lookOnce = [this, &looked](const AppIdentity &app) {
+        if (!app.path)
+            return false;
+        auto found = looked.find(*app.path);
         if (found == looked.end())
-            found = looked.insert(path, m_root.exists(path));
+            found = looked.insert(*app.path, m_root.exists(*app.path));
         return *found;
     };
     const AppPresence &present = appPresent ? appPresent : lookOnce;

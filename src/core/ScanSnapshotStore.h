@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+struct AppIdentity;
 struct Grant;
 struct ScanResult;
 
@@ -26,8 +27,9 @@ class ScanSnapshotStore final
 {
 public:
     using Clock = std::function<QDateTime()>;
-    /// Whether a file-system item exists at an app's path, for a caller that has just looked.
-    using AppPresence = std::function<bool(const QString &path)>;
+    /// Whether an app of the scan is present (a file-system item at its path), for a caller that has just
+    /// looked.
+    using AppPresence = std::function<bool(const AppIdentity &app)>;
     /// Whether a grant of the scan takes part; every grant does when empty.
     using GrantFilter = std::function<bool(const Grant &grant)>;
     /// Whether a baseline row came from a source that the scan could not read; none did when empty.
@@ -62,7 +64,8 @@ public:
     /// baseline and lists the baseline rows that are gone. Without a usable baseline (no file, or a
     /// version other than 3) the scan becomes the baseline and nothing is reported. A file that
     /// cannot be read or decoded is an error and stays as it is. `appPresent`, when given, answers
-    /// whether each app path exists; otherwise the store looks under its root, once per distinct path.
+    /// whether each app is present; otherwise the store looks under its root, once per distinct path (an
+    /// app without a path is not present).
     /// `include`, when given, narrows the scan to the grants it holds for, as if the others were not in it.
     /// Baseline rows that `unread` holds for are never listed as removed.
     [[nodiscard]] ScanChanges compareWithBaseline(const ScanResult &result, const AppPresence &appPresent = {},

@@ -614,9 +614,13 @@ private:
         Q_EMIT changed();
     }
     void assignSetting(bool &field, bool value, void (AppModel::*signal)(), const QString &key);
+    /// Whether the app is not where the scan placed it, or was placed nowhere; never while it may be in a
+    /// folder of apps that could not be read.
     [[nodiscard]] bool isAppMissing(const AppIdentity &app) const;
-    /// From `missingPathCache` when the path is there, otherwise looked up now.
+    /// From `missingPathCache` when the path is there, otherwise looked up now; never missing below a folder
+    /// of apps that could not be read.
     [[nodiscard]] bool isPathMissing(const QString &path) const;
+    [[nodiscard]] bool isInUnreadAppFolder(const QString &path) const;
     void loadTrustLists();
 
     UserDefaults &m_userDefaults;
@@ -687,6 +691,8 @@ private:
     /// write under the store's lock on a worker thread.
     std::atomic<quint64> m_scanGeneration = 0;
     QHash<QString, bool> m_missingPathCache; ///< app path to "missing" for the last applied scan
+    /// The folders where apps are looked for that could not be read when the last scan was applied.
+    QStringList m_unreadAppFolders;
     TrustedApps m_trustedApps;
     QSet<QString> m_missingTrustedLastScan;
 

@@ -65,6 +65,7 @@ void AppModel::resetLocalData()
     setSecurityTrustedApps({});
     m_missingTrustedLastScan.clear();
     m_missingPathCache.clear();
+    m_unreadAppFolders.clear();
     m_knownGrantKeys.clear();
     m_watchInitialized = false;
     setIsShowingCleanupHelp(false);

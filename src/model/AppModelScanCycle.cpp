@@ -7,6 +7,7 @@
 #include "NotificationManager.h"
 
 #include "core/InstalledAppScanStore.h"
+#include "core/InstalledAppsScanner.h"
 #include "core/JournalStore.h"
 #include "core/ScanSnapshotStore.h"
 #include "core/StoreError.h"
@@ -175,6 +176,12 @@ void AppModel::applyScan(const ScanResult &scan)
 {
     setResult(scan);
 
+    // Apps in a folder that cannot be read are not gone; the installed-app scan tells of the folder.
+    m_unreadAppFolders.clear();
+    for (const QString &folder : AppResolver::defaultSearchRoots(m_systemRoot)) {
+        if (InstalledAppsScanner::folderIssue(m_systemRoot, folder))
+            m_unreadAppFolders.append(folder);
+    }
     m_missingPathCache.clear();
     for (const Grant &grant : std::as_const(m_result.grants)) {
         if (grant.app.path && !m_missingPathCache.contains(*grant.app.path))
@@ -246,7 +253,7 @@ void AppModel::updateScanChanges(const ScanResult &scan)
         // Only granted grants are compared; narrowing in place spares a copy of the scan's grants.
         // The grants of a source that could not be read are not gone: their rows are left out.
         changes = m_snapshotStore->compareWithBaseline(
-            scan, [this](const QString &path) { return !isPathMissing(path); },
+            scan, [this](const AppIdentity &app) { return !isAppMissing(app); },
             [](const Grant &grant) { return grant.isGranted(); }, unreadSourceRows());
     } catch (const StoreError &error) {
         m_comparisonFailure = u"Snapshot failed: "_s + error.localizedDescription();

@@ -144,15 +144,24 @@ void AppModel::saveFullyTrusted()
 
 bool AppModel::isAppMissing(const AppIdentity &app) const
 {
-    return !app.path || isPathMissing(*app.path);
+    // An app placed nowhere may well be in a folder that could not be looked into.
+    if (!app.path)
+        return m_unreadAppFolders.isEmpty();
+    return isPathMissing(*app.path);
 }
 
 bool AppModel::isPathMissing(const QString &path) const
 {
     const auto cached = m_missingPathCache.constFind(path);
-    if (cached != m_missingPathCache.cend())
-        return *cached;
-    return !m_systemRoot.exists(path);
+    const bool absent = cached != m_missingPathCache.cend() ? *cached : !m_systemRoot.exists(path);
+    return absent && !isInUnreadAppFolder(path);
+}
+
+bool AppModel::isInUnreadAppFolder(const QString &path) const
+{
+    return std::any_of(
+        m_unreadAppFolders.cbegin(), m_unreadAppFolders.cend(),
+        [&path](const QString &folder) { return path == folder || path.startsWith(folder + u'/'); });
 }
 
 void AppModel::rebuildTrustCache()

@@ -133,6 +133,7 @@ private Q_SLOTS:
     void defaultDirectories();
     void nothingToScan_data();
     void nothingToScan();
+    void directoryThatIsNoFolder_data();
     void directoryThatIsNoFolder();
     void unreadableFolderDuringWalk();
     void discovery();
@@ -183,10 +184,29 @@ void tst_InstalledAppsScanner::nothingToScan()
     QCOMPARE(calls, 0);
 }
 
+void tst_InstalledAppsScanner::directoryThatIsNoFolder_data()
+{
+    QTest::addColumn<QString>("link"); // the target of a link at Applications; none: a file is there
+    QTest::addColumn<QString>("message");
+    QTest::addRow("file") << QString() << u"Folder could not be read."_s;
+    QTest::addRow("link to itself")
+        << u"Applications"_s << u"Folder could not be read: “/Applications” is a loop of symbolic links."_s;
+    QTest::addRow("loop of two links")
+        << u"Library/Applications"_s
+        << u"Folder could not be read: “/Applications” is a loop of symbolic links."_s;
+}
+
 void tst_InstalledAppsScanner::directoryThatIsNoFolder()
 {
+    QFETCH(QString, link);
+    QFETCH(QString, message);
     FixtureRoot fixture;
-    fixture.writeFile(u"/Applications"_s, "not a folder");
+    if (link.isNull()) {
+        fixture.writeFile(u"/Applications"_s, "not a folder");
+    } else {
+        fixture.makeLink(u"/Applications"_s, link);
+        fixture.makeLink(u"/Library/Applications"_s, u"../Applications"_s);
+    }
     fixture.makeApp(u"/Users/tester/Applications/Mine.app"_s, u"com.example.mine"_s);
     FakeCodeSigning signing;
     CheckProbe probe(signing, false);
@@ -197,7 +217,7 @@ void tst_InstalledAppsScanner::directoryThatIsNoFolder()
             delivered.append(issues);
             probe.record(u"issues"_s);
         });
-    const QList<InstalledAppsScanner::DiscoveryIssue> expected{{u"/Applications"_s, u"Folder could not be read."_s}};
+    const QList<InstalledAppsScanner::DiscoveryIssue> expected{{u"/Applications"_s, message}};
     QCOMPARE(delivered, QList<QList<InstalledAppsScanner::DiscoveryIssue>>{expected});
     QCOMPARE(names(apps), QStringList{u"Mine"_s});
     QCOMPARE(probe.events(), (QStringList{u"issues"_s, u"check"_s}));

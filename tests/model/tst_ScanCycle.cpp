@@ -87,6 +87,8 @@ private Q_SLOTS:
     void grantsGainedWhileNotificationsAreOffAreNeverAnnounced();
     void grantDeniedSinceTheBaselineIsTurnedOff();
     void appDeletedSinceTheBaselineIsMarkedRemoved();
+    void appsInAFolderThatCannotBeReadAreNotRemoved_data();
+    void appsInAFolderThatCannotBeReadAreNotRemoved();
     void unreadableDatabaseNeedsFullDiskAccess();
     void unreadSourceKeepsItsBaselineRows_data();
     void unreadSourceKeepsItsBaselineRows();
@@ -215,6 +217,47 @@ void tst_ScanCycle::appDeletedSinceTheBaselineIsMarkedRemoved()
     QCOMPARE(model->changeMarkers(), (QHash<QString, GrantChangeKind>{{cameraKey, GrantChangeKind::AppRemoved},
                                                                      {microphoneKey, GrantChangeKind::AppRemoved}}));
     QVERIFY(model->removedGrants().isEmpty());
+}
+
+void tst_ScanCycle::appsInAFolderThatCannotBeReadAreNotRemoved_data()
+{
+    QTest::addColumn<QString>("folder"); // what takes the place of Applications
+    QTest::addColumn<QString>("message");
+    QTest::addRow("loop of links")
+        << u"loop"_s << u"Folder could not be read: “/Applications” is a loop of symbolic links."_s;
+    QTest::addRow("FIFO") << u"FIFO"_s << u"Folder could not be read."_s;
+}
+
+// Where Applications cannot be read, nothing tells whether its apps are there: the folder is told as one that
+// could not be scanned, and its apps' grants are neither missing nor removed.
+void tst_ScanCycle::appsInAFolderThatCannotBeReadAreNotRemoved()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    ScanFixture fixture;
+    const QString byPath = u"/Applications/Other.app/Contents/MacOS/Other"_s;
+    fixture.userSql(tccInsert({microphone, cameraApp}) + tccInsert({camera, byPath, 1}));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    QCOMPARE(model->result().grants.size(), 3);
+
+    const QString applications = fixture.base.root.local(u"/Applications"_s);
+    QVERIFY(QDir().rename(applications, fixture.base.root.local(u"/Moved"_s)));
+    if (folder == u"loop"_s)
+        fixture.base.root.makeLink(u"/Applications"_s, u"Applications"_s);
+    else
+        QVERIFY(makeFifo(applications));
+    rescan(*model);
+
+    QCOMPARE(model->result().grants.size(), 3);
+    QCOMPARE(model->changeMarkers(), ChangeMarkersOf());
+    for (const Grant &grant : model->result().grants)
+        QVERIFY2(!model->isMissingAppOrFile(grant), qPrintable(grant.client));
+    QTRY_VERIFY(!model->isScanningApps());
+    model->scanInstalledApps(true);
+    QTRY_VERIFY(!model->isScanningApps());
+    QCOMPARE(model->installedAppScanIssues(),
+             (QList<InstalledAppsScanner::DiscoveryIssue>{{u"/Applications"_s, message}}));
 }
 
 void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
