@@ -135,9 +135,12 @@ std::optional<QString> Bundle::executableLocalPath(const SystemRoot &root) const
     if (!executable)
         return std::nullopt;
     // A link in the executable's place could lead, as such a name would, to any file the program may read.
-    if (!root.canonicalPath(*executable).startsWith(root.canonicalPath(m_path) + u'/'))
+    const QString canonical = root.canonicalPath(*executable);
+    if (!canonical.startsWith(root.canonicalPath(m_path) + u'/'))
         return std::nullopt;
-    return root.localPath(*executable);
+    // The path checked, as it stands: resolving the links again (or leaving them to the system at the open)
+    // would follow one pointed elsewhere since.
+    return root.isIdentity() ? canonical : root.rootDirectory() + canonical;
 }
 
 bool Bundle::isPlainFileName(const QString &name)

@@ -66,8 +66,8 @@ public:
     /// folder; absent without that key or when it is no plain file name (see `isPlainFileName`). The file
     /// itself may be missing.
     [[nodiscard]] std::optional<QString> executablePath() const;
-    /// The local path on `root` of `executablePath`, where the links on its way lead to a place inside the
-    /// bundle; absent otherwise.
+    /// The local path on `root` of `executablePath` with the links on its way resolved, where they lead to a
+    /// place inside the bundle; absent otherwise.
     [[nodiscard]] std::optional<QString> executableLocalPath(const SystemRoot &root) const;
 
     /// Whether a name from an Info.plist names a file of the folder it is looked up in, and nothing

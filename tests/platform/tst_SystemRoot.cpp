@@ -36,6 +36,8 @@ private Q_SLOTS:
     void bundleValues();
     void bundleExecutableNames_data();
     void bundleExecutableNames();
+    void executableIsOpenedWhereItWasChecked_data();
+    void executableIsOpenedWhereItWasChecked();
     void bundleFailures_data();
     void bundleFailures();
     void bundleIdentifierOfEachLayout_data();
@@ -272,6 +274,39 @@ void tst_SystemRoot::bundleExecutableNames()
     const auto loaded = Bundle::load(fixture.root(), bundle);
     QVERIFY(loaded);
     QCOMPARE(loaded->executablePath(), executable);
+}
+
+void tst_SystemRoot::executableIsOpenedWhereItWasChecked_data()
+{
+    QTest::addColumn<bool>("onMac");
+    QTest::addRow("root \"/\"") << true;
+    QTest::addRow("a system root folder") << false;
+}
+
+// The executable is a link to a file beside it, pointed out of the bundle once the path was given: what that
+// path opens is still the file that was checked.
+void tst_SystemRoot::executableIsOpenedWhereItWasChecked()
+{
+    QFETCH(bool, onMac);
+    FixtureRoot fixture;
+    const QString app = u"/Applications/Foo.app"_s;
+    fixture.makeApp(app, u"com.example.foo"_s, {}, "inside");
+    const QString link = fixture.local(app + u"/Contents/MacOS/Foo"_s);
+    QVERIFY(QFile::rename(link, fixture.local(app + u"/Contents/MacOS/Real"_s)));
+    QVERIFY(QFile::link(u"Real"_s, link));
+    fixture.writeFile(u"/outside"_s, "outside");
+    const SystemRoot mac;
+    const SystemRoot &root = onMac ? mac : fixture.root();
+    const auto bundle = Bundle::load(root, onMac ? QFileInfo(fixture.local(app)).canonicalFilePath() : app);
+    QVERIFY(bundle);
+
+    const std::optional<QString> executable = bundle->executableLocalPath(root);
+    QVERIFY(executable);
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(u"../../../../outside"_s, link));
+    QFile file(*executable);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("inside"));
 }
 
 void tst_SystemRoot::bundleFailures_data()
