@@ -12,8 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Stamps kept at most: far more than the bundles and client paths of any real system. A scan that would
-// keep more (clients at ever other paths) starts the next one afresh instead, so they never pile up.
+// Stamps of client paths kept at most: far more than the client paths of any real system. A scan that would
+// keep more (clients at ever other paths) starts the next one afresh instead, so they never pile up. The
+// index's stamps are as many as the bundles on the disk, however many that is.
 constexpr qsizetype maxStamps = 50'000;
 
 QString parentPath(const QString &path)
@@ -40,6 +41,7 @@ AppResolver::AppResolver(SystemRoot root, const ApplicationLocator &locator, con
     , m_signing(signing)
     , m_searchRoots(searchRoots ? *searchRoots : defaultSearchRoots(m_root))
     , m_stamps(m_root)
+    , m_indexStamps(m_root)
 {
 }
 
@@ -92,7 +94,7 @@ bool AppResolver::beginScan(InfoPlistCache *infoPlists)
     m_infoPlists = infoPlists;
     // The lookup is asked first and always, so that it takes its record afresh wherever that changed.
     if (!m_locator.refresh()) {
-        if (m_stamps.size() <= maxStamps && !m_stamps.changed())
+        if (m_stamps.size() <= maxStamps && !m_indexStamps.changed() && !m_stamps.changed())
             return false;
         // Answers drawn from the lookup go with the rest, and the lookup too reads the disk afresh, so that
         // nothing it kept outlives what this scan found changed.
@@ -103,6 +105,7 @@ bool AppResolver::beginScan(InfoPlistCache *infoPlists)
     m_bundleIndex.reset();
     m_sharedIdentifiers.clear();
     m_stamps.clear();
+    m_indexStamps.clear();
     return true;
 }
 
@@ -217,7 +220,7 @@ QHash<QString, QStringList> AppResolver::buildBundleIndex()
 {
     QHash<QString, QStringList> index;
     for (const QString &searchRoot : m_searchRoots) {
-        m_stamps.record(searchRoot, FileStamps::Kind::Listing);
+        m_indexStamps.record(searchRoot, FileStamps::Kind::Listing);
         if (m_root.exists(searchRoot))
             collectAppBundles(searchRoot, index);
     }
@@ -229,11 +232,11 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
     m_root.walk(searchRoot, [&](const SystemRoot::WalkEntry &entry) {
         if (!hasAppExtension(entry.path)) {
             if (entry.isFolder && !entry.isSymbolicLink)
-                m_stamps.record(entry.path, FileStamps::Kind::Listing);
+                m_indexStamps.record(entry.path, FileStamps::Kind::Listing);
             return SystemRoot::WalkStep::Continue;
         }
         if (const std::optional<QString> identifier =
-                Bundle::identifier(m_root, entry.path, m_infoPlists, &m_stamps)) {
+                Bundle::identifier(m_root, entry.path, m_infoPlists, &m_indexStamps)) {
             // The roots overlap (Utilities lies inside Applications): a bundle found again counts as
             // found last.
             QStringList &paths = index[*identifier];

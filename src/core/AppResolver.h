@@ -96,8 +96,10 @@ private:
     QHash<QString, AppIdentity> m_unusedCache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;
     QHash<QString, QStringList> m_sharedIdentifiers;
-    /// What the answers kept were drawn from, beyond the system's lookup.
+    /// What the answers kept were drawn from, beyond the system's lookup and the index: the client paths.
     FileStamps m_stamps;
+    /// What the index of bundles below the search roots was drawn from.
+    FileStamps m_indexStamps;
     /// The bundles validated in this scan, by path.
     std::unordered_map<QString, SignatureChecker::ValidatedCode> m_validated;
 };

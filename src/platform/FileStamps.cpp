@@ -5,7 +5,9 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,51 +16,109 @@
 
 namespace {
 
+// What may change a recorded path in a watched folder: a name there added, removed, moved, written to or
+// given other attributes, and the folder itself moved or removed. Only a folder itself is watched, never
+// where a link leads.
+constexpr uint32_t watchedEvents = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                   IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                   IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+// Names added to or removed from a folder.
+constexpr uint32_t namesChanged = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The watched folder itself is gone from its place, or the system dropped what it had to tell.
+constexpr uint32_t watchLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT | IN_Q_OVERFLOW;
+
 bool looksAlike(const FileStamps::Stamp &a, const FileStamps::Stamp &b)
 {
     return a.error == b.error && a.status == b.status && a.names == b.names;
 }
 
-} // namespace
-
-FileStamps::FileStamps(SystemRoot root)
-    : m_root(std::move(root))
-{
-}
-
-FileStamps::Stamp FileStamps::take(const SystemRoot &root, const QString &logicalPath, Kind kind)
+// A stamp of the logical path, not looked at yet.
+FileStamps::Stamp unlooked(const SystemRoot &root, const QString &logicalPath, FileStamps::Kind kind)
 {
     // The links on the way are resolved here; a later look goes straight to where they led, and only a path
     // that led through a link resolves again, since a link pointed elsewhere puts another entry at the path.
     const QString resolved = root.localPath(logicalPath);
-    Stamp stamp;
+    FileStamps::Stamp stamp;
     stamp.localPath = QFile::encodeName(resolved);
     stamp.kind = kind;
     stamp.throughLink = root.logicalPath(resolved) != QDir::cleanPath(logicalPath);
+    return stamp;
+}
+
+bool isLink(const QByteArray &localPath)
+{
+    struct stat status = {};
+    return ::lstat(localPath.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+} // namespace
+
+FileStamps::FileStamps(SystemRoot root, qsizetype maxWatched)
+    : m_root(std::move(root))
+    , m_rootFolder(QFile::encodeName(m_root.rootDirectory()))
+    , m_maxWatched(maxWatched)
+{
+    if (m_rootFolder.endsWith('/'))
+        m_rootFolder.chop(1);
+}
+
+FileStamps::~FileStamps()
+{
+    closeWatches();
+}
+
+FileStamps::Stamp FileStamps::take(const SystemRoot &root, const QString &logicalPath, Kind kind)
+{
+    Stamp stamp = unlooked(root, logicalPath, kind);
     look(stamp);
     return stamp;
 }
 
 void FileStamps::record(const QString &logicalPath, Kind kind)
 {
-    if (!m_stamps.contains(logicalPath))
-        m_stamps.insert(logicalPath, take(m_root, logicalPath, kind));
+    if (m_stamps.contains(logicalPath))
+        return;
+    Stamp stamp = unlooked(m_root, logicalPath, kind);
+    // Watched first, so that the system tells of every change from here on; a path no watch covers is looked
+    // at now, to be looked at again later.
+    if (watch(stamp)) {
+        m_stamps.insert(logicalPath, std::move(stamp));
+        return;
+    }
+    look(stamp);
+    m_stamps.insert(logicalPath, std::move(stamp));
+    m_looked.insert(logicalPath);
 }
 
 void FileStamps::record(const QString &logicalPath, const Stamp &stamp)
 {
-    if (!m_stamps.contains(logicalPath))
-        m_stamps.insert(logicalPath, stamp);
+    if (m_stamps.contains(logicalPath))
+        return;
+    m_stamps.insert(logicalPath, stamp);
+    if (!watch(stamp)) {
+        m_looked.insert(logicalPath);
+        return;
+    }
+    // Nobody was told of a change between the stamp and the watch: one look now tells it.
+    Stamp now = stamp;
+    look(now);
+    if (!looksAlike(now, stamp))
+        m_seenChanged = true;
 }
 
-bool FileStamps::changed() const
+bool FileStamps::changed()
 {
-    for (auto stamp = m_stamps.cbegin(); stamp != m_stamps.cend(); ++stamp) {
-        if (stamp->throughLink && QFile::encodeName(m_root.localPath(stamp.key())) != stamp->localPath)
+    if (m_seenChanged || drainWatchEvents()) {
+        m_seenChanged = true;
+        return true;
+    }
+    for (const QString &path : std::as_const(m_looked)) {
+        const Stamp &stamp = m_stamps[path];
+        if (stamp.throughLink && QFile::encodeName(m_root.localPath(path)) != stamp.localPath)
             return true;
-        Stamp now = *stamp;
+        Stamp now = stamp;
         look(now);
-        if (!looksAlike(now, *stamp))
+        if (!looksAlike(now, stamp))
             return true;
     }
     return false;
@@ -66,7 +126,11 @@ bool FileStamps::changed() const
 
 void FileStamps::clear()
 {
+    closeWatches();
     m_stamps.clear();
+    m_looked.clear();
+    m_seenChanged = false;
+    m_inotifyFailed = false;
 }
 
 void FileStamps::look(Stamp &stamp)
@@ -101,4 +165,113 @@ void FileStamps::look(Stamp &stamp)
                     qint64(status.st_mode),        qint64(status.st_size),
                     qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
                     qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)};
+}
+
+bool FileStamps::watch(const Stamp &stamp)
+{
+    // A path through a link changes also where the link is, which no watch on the way it led covers.
+    const QByteArray &path = stamp.localPath;
+    if (stamp.throughLink || !path.startsWith(QByteArray(m_rootFolder + '/')))
+        return false;
+    const QList<QByteArray> parts = path.mid(m_rootFolder.size() + 1).split('/');
+    // Each folder on the way, from the root down, is watched for the name the path goes on with there: that
+    // entry added, removed, replaced or written to shows in it.
+    QByteArray folder = m_rootFolder.isEmpty() ? QByteArray("/") : m_rootFolder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        Watch *watched = nullptr;
+        switch (watchFolder(folder, watched)) {
+        case FolderWatch::Added:
+            watched->names.insert(parts.at(i));
+            break;
+        case FolderWatch::NotAFolder:
+            // Nothing there, or a file: the folder above tells when that changes.
+            return i > 0;
+        case FolderWatch::Unwatchable:
+            return false;
+        }
+        folder = (folder == "/" ? QByteArray() : folder) + '/' + parts.at(i);
+    }
+    if (stamp.kind == Kind::Listing) {
+        Watch *watched = nullptr;
+        switch (watchFolder(folder, watched)) {
+        case FolderWatch::Added:
+            watched->listing = true;
+            return true;
+        case FolderWatch::NotAFolder:
+            return true;
+        case FolderWatch::Unwatchable:
+            return false;
+        }
+    }
+    // A look at the entry follows a link there to where it leads, which no watch here covers.
+    return !isLink(folder);
+}
+
+FileStamps::FolderWatch FileStamps::watchFolder(const QByteArray &folder, Watch *&watched)
+{
+    if (const auto known = m_watchedFolders.constFind(folder); known != m_watchedFolders.cend()) {
+        watched = &m_watches[*known];
+        return FolderWatch::Added;
+    }
+    if (m_inotify < 0) {
+        if (m_inotifyFailed)
+            return FolderWatch::Unwatchable;
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_inotify < 0) {
+            // No watch to be had (the user's share is used up, say): every path is looked at instead.
+            m_inotifyFailed = true;
+            return FolderWatch::Unwatchable;
+        }
+    }
+    if (m_watches.size() >= m_maxWatched)
+        return FolderWatch::Unwatchable;
+    const int descriptor = ::inotify_add_watch(m_inotify, folder.constData(), watchedEvents);
+    if (descriptor < 0) {
+        if (errno == ENOENT || (errno == ENOTDIR && !isLink(folder)))
+            return FolderWatch::NotAFolder;
+        return FolderWatch::Unwatchable;
+    }
+    m_watchedFolders.insert(folder, descriptor);
+    watched = &m_watches[descriptor];
+    return FolderWatch::Added;
+}
+
+bool FileStamps::drainWatchEvents()
+{
+    if (m_inotify < 0)
+        return false;
+    bool seen = false;
+    alignas(inotify_event) std::array<char, 16 * 1024> buffer;
+    for (;;) {
+        const ssize_t length = ::read(m_inotify, buffer.data(), buffer.size());
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0 && errno != EAGAIN)
+            return true; // what the system had to tell is lost
+        if (length <= 0)
+            return seen;
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer.data() + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (seen)
+                continue; // the rest is read only to empty the queue
+            const auto watched = m_watches.constFind(event->wd);
+            if ((event->mask & watchLost) || watched == m_watches.cend() || event->len == 0) {
+                seen = true;
+                continue;
+            }
+            const QByteArray name(event->name);
+            seen = (watched->listing && (event->mask & namesChanged)) || watched->names.contains(name);
+        }
+    }
+}
+
+void FileStamps::closeWatches()
+{
+    // Closing the instance removes its watches.
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+    m_inotify = -1;
+    m_watches.clear();
+    m_watchedFolders.clear();
 }

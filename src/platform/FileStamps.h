@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -11,8 +12,11 @@
 /// How some files and folders looked when they were recorded, so that a later look can tell cheaply
 /// whether any of them changed: a folder by the names it holds, anything else by its identity, size and
 /// times, a path where nothing is by the error of looking; a path that leads through a link also by where
-/// the link leads. Lets a reader keep what it drew from them for as long as they stay as they were. Not
-/// thread-safe.
+/// the link leads. Lets a reader keep what it drew from them for as long as they stay as they were.
+///
+/// Where it can, it asks the system to tell of changes to the folders on a recorded path (inotify), so that
+/// looking again costs nothing while nothing changed; a path it cannot have watched (through a link, or
+/// beyond the watches it allows itself) is looked at again on each `changed`. Not thread-safe.
 class FileStamps final
 {
 public:
@@ -38,7 +42,15 @@ public:
         [[nodiscard]] bool found() const { return error == 0; }
     };
 
-    explicit FileStamps(SystemRoot root);
+    /// Folders watched at most by one set of stamps: some two per app bundle recorded, and a small share of
+    /// what the system allows a user (each watch also keeps its folder in the kernel's memory). Paths beyond
+    /// are looked at again on each `changed`.
+    static constexpr qsizetype maxWatchedFolders = 8192;
+
+    explicit FileStamps(SystemRoot root, qsizetype maxWatched = maxWatchedFolders);
+    ~FileStamps();
+    FileStamps(const FileStamps &) = delete;
+    FileStamps &operator=(const FileStamps &) = delete;
 
     /// How the logical path on `root` looks now. Take it before reading what it stands for, so that a change
     /// made while that is read shows later.
@@ -52,14 +64,46 @@ public:
     /// a path recorded before keeps its first stamp.
     void record(const QString &logicalPath, const Stamp &stamp);
     /// Whether any recorded path now looks otherwise than when it was recorded.
-    [[nodiscard]] bool changed() const;
+    [[nodiscard]] bool changed();
     void clear();
     [[nodiscard]] qsizetype size() const { return m_stamps.size(); }
+    /// How many recorded paths are looked at again on each `changed` (for tests and diagnostics).
+    [[nodiscard]] qsizetype lookedAtEachTime() const { return m_looked.size(); }
 
 private:
+    /// A folder the system tells of changes in: the names in it that recorded paths go through or end at,
+    /// and whether any name added or removed there counts (a listing of it was recorded).
+    struct Watch
+    {
+        QSet<QByteArray> names;
+        bool listing = false;
+    };
+
     /// Looks at `stamp`'s local path again, as its kind says, and fills in what is seen there.
     static void look(Stamp &stamp);
+    /// Has the system tell of every change that could make `stamp`'s path look otherwise; false where that
+    /// cannot be had, and the path must be looked at again instead.
+    bool watch(const Stamp &stamp);
+    enum class FolderWatch {
+        Added,      ///< the folder is watched
+        NotAFolder, ///< nothing is there, or a file
+        Unwatchable ///< a link, or no watch to be had
+    };
+    /// Watches the local folder `folder` unless it is watched; `watched` is then its watch.
+    FolderWatch watchFolder(const QByteArray &folder, Watch *&watched);
+    /// Reads what the system told since the last call; whether any of it bears on a recorded path.
+    bool drainWatchEvents();
+    void closeWatches();
 
     SystemRoot m_root;
+    QByteArray m_rootFolder; ///< the root's local folder, where watching starts
+    qsizetype m_maxWatched;
     QHash<QString, Stamp> m_stamps;
+    /// The recorded paths that no watch covers, looked at again on each `changed`.
+    QSet<QString> m_looked;
+    int m_inotify = -1;
+    bool m_inotifyFailed = false;
+    QHash<int, Watch> m_watches;             ///< by watch descriptor
+    QHash<QByteArray, int> m_watchedFolders; ///< watch descriptors by local folder
+    bool m_seenChanged = false;              ///< a change was seen since the stamps were recorded
 };
