@@ -6,6 +6,8 @@
 #include "Plist.h"
 #include "SystemRoot.h"
 
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -14,7 +16,9 @@ InfoPlistCache::Entry readEntry(const SystemRoot &root, const QString &infoPlist
 {
     InfoPlistCache::Entry entry;
     entry.stamp = FileStamps::take(root, infoPlistPath);
-    entry.bytes = Bundle::readInfoPlist(root, infoPlistPath);
+    // Where the stamp's links led: they are resolved once for both.
+    entry.bytes = SystemRoot::readLocalFile(QFile::decodeName(entry.stamp.localPath), infoPlistPath,
+                                            Bundle::maxInfoPlistSize);
     if (entry.bytes)
         entry.bundleIdentifier =
             BoundedText::bounded(Plist::topLevelString(*entry.bytes, "CFBundleIdentifier"));

@@ -76,18 +76,8 @@ FileStamps::Stamp FileStamps::take(const SystemRoot &root, const QString &logica
 
 void FileStamps::record(const QString &logicalPath, Kind kind)
 {
-    if (m_stamps.contains(logicalPath))
-        return;
-    Stamp stamp = unlooked(m_root, logicalPath, kind);
-    // Watched first, so that the system tells of every change from here on; a path no watch covers is looked
-    // at now, to be looked at again later.
-    if (watch(stamp)) {
-        m_stamps.insert(logicalPath, std::move(stamp));
-        return;
-    }
-    look(stamp);
-    m_stamps.insert(logicalPath, std::move(stamp));
-    m_looked.insert(logicalPath);
+    if (!m_stamps.contains(logicalPath))
+        record(logicalPath, take(m_root, logicalPath, kind));
 }
 
 void FileStamps::record(const QString &logicalPath, const Stamp &stamp)
@@ -95,39 +85,44 @@ void FileStamps::record(const QString &logicalPath, const Stamp &stamp)
     if (m_stamps.contains(logicalPath))
         return;
     m_stamps.insert(logicalPath, stamp);
-    if (!watch(stamp)) {
-        m_looked.insert(logicalPath);
-        return;
-    }
-    // Nobody was told of a change between the stamp and the watch: one look now tells it.
-    Stamp now = stamp;
-    look(now);
-    if (!looksAlike(now, stamp))
-        m_seenChanged = true;
+    // Watched from the next look on, which keeps the watches' cost out of the scan that reads the files.
+    m_unwatched.append(logicalPath);
 }
 
 bool FileStamps::changed()
 {
-    if (m_seenChanged || drainWatchEvents()) {
-        m_seenChanged = true;
-        return true;
-    }
-    for (const QString &path : std::as_const(m_looked)) {
+    if (!m_seenChanged)
+        m_seenChanged = drainWatchEvents() || lookedOtherwise();
+    return m_seenChanged;
+}
+
+bool FileStamps::lookedOtherwise()
+{
+    const auto otherwise = [this](const QString &path) {
         const Stamp &stamp = m_stamps[path];
         if (stamp.throughLink && QFile::encodeName(m_root.localPath(path)) != stamp.localPath)
             return true;
         Stamp now = stamp;
         look(now);
-        if (!looksAlike(now, stamp))
+        return !looksAlike(now, stamp);
+    };
+    // The paths recorded since the last look are watched from now on where they can be, and looked at once
+    // more after that: nobody told of a change before the watch.
+    while (!m_unwatched.isEmpty()) {
+        const QString path = m_unwatched.takeLast();
+        if (!watch(m_stamps[path]))
+            m_looked.insert(path);
+        else if (otherwise(path))
             return true;
     }
-    return false;
+    return std::any_of(m_looked.cbegin(), m_looked.cend(), otherwise);
 }
 
 void FileStamps::clear()
 {
     closeWatches();
     m_stamps.clear();
+    m_unwatched.clear();
     m_looked.clear();
     m_seenChanged = false;
     m_inotifyFailed = false;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -14,9 +15,10 @@
 /// times, a path where nothing is by the error of looking; a path that leads through a link also by where
 /// the link leads. Lets a reader keep what it drew from them for as long as they stay as they were.
 ///
-/// Where it can, it asks the system to tell of changes to the folders on a recorded path (inotify), so that
-/// looking again costs nothing while nothing changed; a path it cannot have watched (through a link, or
-/// beyond the watches it allows itself) is looked at again on each `changed`. Not thread-safe.
+/// From the first `changed` after a path was recorded on, it asks the system to tell of changes to the
+/// folders on that path (inotify) where it can, so that looking again costs nothing while nothing changed; a
+/// path it cannot have watched (through a link, or beyond the watches it allows itself) is looked at again on
+/// each `changed`. Not thread-safe.
 class FileStamps final
 {
 public:
@@ -67,7 +69,8 @@ public:
     [[nodiscard]] bool changed();
     void clear();
     [[nodiscard]] qsizetype size() const { return m_stamps.size(); }
-    /// How many recorded paths are looked at again on each `changed` (for tests and diagnostics).
+    /// How many recorded paths the last `changed` left to be looked at again on each (for tests and
+    /// diagnostics).
     [[nodiscard]] qsizetype lookedAtEachTime() const { return m_looked.size(); }
 
 private:
@@ -81,6 +84,9 @@ private:
 
     /// Looks at `stamp`'s local path again, as its kind says, and fills in what is seen there.
     static void look(Stamp &stamp);
+    /// Watches the paths recorded since the last call, and looks at those that no watch covers: whether
+    /// any of them looks otherwise than recorded.
+    bool lookedOtherwise();
     /// Has the system tell of every change that could make `stamp`'s path look otherwise; false where that
     /// cannot be had, and the path must be looked at again instead.
     bool watch(const Stamp &stamp);
@@ -99,6 +105,8 @@ private:
     QByteArray m_rootFolder; ///< the root's local folder, where watching starts
     qsizetype m_maxWatched;
     QHash<QString, Stamp> m_stamps;
+    /// The paths recorded since the last `changed`, to be watched then.
+    QStringList m_unwatched;
     /// The recorded paths that no watch covers, looked at again on each `changed`.
     QSet<QString> m_looked;
     int m_inotify = -1;

@@ -258,7 +258,11 @@ Result<QStringList> SystemRoot::listFolder(const QString &logicalPath) const
 
 Result<QByteArray> SystemRoot::readFile(const QString &logicalPath, qint64 maxSize) const
 {
-    const QString local = localPath(logicalPath);
+    return readLocalFile(localPath(logicalPath), logicalPath, maxSize);
+}
+
+Result<QByteArray> SystemRoot::readLocalFile(const QString &local, const QString &logicalPath, qint64 maxSize)
+{
     if (QFileInfo(local).isDir())
         return failure(u"“%1” is a folder."_s.arg(logicalPath));
     // A FIFO or device would block the reader or never end.

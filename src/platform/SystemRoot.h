@@ -83,6 +83,9 @@ public:
     /// The whole content of a file; a failure for a file larger than `maxSize` (see `RegularFile::readAll`),
     /// which the caller sets far above what a file of its kind holds.
     [[nodiscard]] Result<QByteArray> readFile(const QString &logicalPath, qint64 maxSize) const;
+    /// As `readFile`, for the local path that `localPath` gave for `logicalPath` a moment ago.
+    [[nodiscard]] static Result<QByteArray> readLocalFile(const QString &localPath,
+                                                          const QString &logicalPath, qint64 maxSize);
 
     enum class WalkStep { Continue, SkipDescendants };
     struct WalkEntry

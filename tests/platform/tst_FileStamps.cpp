@@ -77,9 +77,9 @@ void tst_FileStamps::changesAreSeen()
     stamps.record(u"/Applications"_s, FileStamps::Kind::Listing);
     for (const QString &path : {infoPlist, gone, flatPlist, linkedPlist})
         stamps.record(path);
+    QVERIFY(!stamps.changed());
     // Only the path through a link is looked at again where watches can be had.
     QCOMPARE(stamps.lookedAtEachTime(), maxWatched == 0 ? 5 : 1);
-    QVERIFY(!stamps.changed());
 
     if (change == u"a file beside a recorded one written"_s) {
         fixture.writeFile(u"/Applications/Foo.app/Contents/PkgInfo"_s, "APPL????");
