@@ -140,12 +140,13 @@ constexpr int maxRemovalAttempts = 16;
 // terabytes costs its own folder no disk, but its copy would fill the disk that holds the copy.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
-// Copies the regular file at `source` to `target`.
-std::optional<ScannerError> copyFile(const QString &source, const QString &target)
+// Copies the regular file at `source` to `target`; `besideFile` is the name of the database's file that
+// `source` is, empty for the database itself.
+std::optional<ScannerError> copyFile(const QString &source, const QString &target, const QString &besideFile)
 {
     QFile in(source);
     if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(in); !opened)
-        return isIrregular(opened.error()) ? ScannerError::notRegularFile()
+        return isIrregular(opened.error()) ? ScannerError::notRegularFile(besideFile)
                                            : privateCopyFailed(opened.error().message);
     const auto tooLarge = [&source] {
         return privateCopyFailed(
@@ -181,9 +182,10 @@ tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath
     if (!folder->isValid())
         return tl::unexpected(privateCopyFailed(folder->errorString()));
     const QString copy = folder->filePath(u"TCC.db"_s);
-    std::optional<ScannerError> failure = copyFile(localPath, copy);
+    std::optional<ScannerError> failure = copyFile(localPath, copy, QString());
     if (!failure)
-        failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
+        failure =
+            copyFile(localPath + u"-wal"_s, copy + u"-wal"_s, QFileInfo(localPath).fileName() + u"-wal"_s);
     if (failure)
         return tl::unexpected(*failure);
     return DatabaseOpening{QFile::encodeName(copy), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, std::move(folder)};
@@ -247,10 +249,33 @@ struct StatementFinalizer
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// The name of the file beside the database on `connection` ("TCC.db-journal", say) that is there but is not
+// a regular file, empty where the database itself is not one; none where each one there is.
+std::optional<QString> irregularFileOf(sqlite3 *connection)
+{
+    const char *database = connection ? sqlite3_db_filename(connection, "main") : nullptr;
+    if (!database || !*database)
+        return std::nullopt;
+    const QString path = QFile::decodeName(database);
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return QString();
+    for (const QString &suffix : {u"-journal"_s, u"-wal"_s, u"-shm"_s}) {
+        if (const QFileInfo info(path + suffix); info.exists() && !info.isFile())
+            return info.fileName();
+    }
+    return std::nullopt;
+}
+
 ScannerError sqliteError(sqlite3 *connection)
 {
     if (SqliteFiles::refusedIrregularFile(connection))
-        return ScannerError::notRegularFile();
+        return ScannerError::notRegularFile(irregularFileOf(connection).value_or(QString()));
+    // A journal that cannot be opened counts as one left by a writer that stopped part-way, which a
+    // read-only connection may not roll back.
+    if (connection && sqlite3_extended_errcode(connection) == SQLITE_READONLY_ROLLBACK) {
+        if (const std::optional<QString> irregular = irregularFileOf(connection))
+            return ScannerError::notRegularFile(*irregular);
+    }
     // Nothing but the work bound's progress handler interrupts a statement here.
     if (connection && sqlite3_errcode(connection) == SQLITE_INTERRUPT)
         return ScannerError::tooMuchWork();
@@ -638,9 +663,16 @@ ScannerError ScannerError::accessIsAVirtualTable()
                         u"TCC database does not contain an access table: its “access” is a virtual table."_s);
 }
 
-ScannerError ScannerError::notRegularFile()
+ScannerError ScannerError::notRegularFile(const QString &besideFile)
 {
-    return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
+    if (besideFile.isEmpty())
+        return ScannerError(Kind::NotRegularFile, u"TCC database is not a regular file."_s);
+    const QString what = besideFile.endsWith(u"-journal"_s) ? u"rollback journal"_s
+                         : besideFile.endsWith(u"-wal"_s)   ? u"write-ahead log"_s
+                                                            : u"write-ahead log's index"_s;
+    return ScannerError(
+        Kind::NotRegularFile,
+        u"TCC database can't be read: its %1 “%2” is not a regular file."_s.arg(what, besideFile));
 }
 
 ScannerError ScannerError::tooMuchWork()

@@ -53,8 +53,9 @@ public:
     /// ordinary table.
     [[nodiscard]] static ScannerError accessIsAVirtualTable();
 
-    /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
-    [[nodiscard]] static ScannerError notRegularFile();
+    /// A FIFO, socket or device is at the database's path or, where `besideFile` names it, at a file of the
+    /// database that SQLite opens beside it (its "-journal", "-wal" or "-shm").
+    [[nodiscard]] static ScannerError notRegularFile(const QString &besideFile = QString());
     /// Reading took more of SQLite's work or of the CPU's time, or wrote more to temporary files, than the
     /// scanner's bounds allow; nothing was read.
     [[nodiscard]] static ScannerError tooMuchWork();
@@ -70,8 +71,8 @@ public:
     [[nodiscard]] Kind kind() const { return m_kind; }
     /// SQLite's message, what a failure of SQLite means for the user with SQLite's message as the detail,
     /// "TCC database does not contain an access table." (with what stands in its place when that is a view
-    /// or a virtual table), the columns missing, "Database is not a regular file." or what bound ended the
-    /// read.
+    /// or a virtual table), the columns missing, "TCC database is not a regular file." (or which file beside
+    /// it is not) or what bound ended the read.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;

@@ -1585,10 +1585,21 @@ void tst_TCCScanner::fifoInPlaceOfASource_data()
     QTest::addColumn<QList<ScanIssue>>("issues");
     FixtureRoot fixture;
     const QString database = fixture.userDatabase();
-    const ScanIssue notRegular{database, u"Database is not a regular file."_s, std::nullopt};
+    const ScanIssue notRegular{database, u"TCC database is not a regular file."_s, std::nullopt};
     QTest::addRow("user database") << database << QList<ScanIssue>{notRegular};
-    // SQLite opens the log of a database in WAL mode itself.
-    QTest::addRow("its WAL log") << database + u"-wal"_s << QList<ScanIssue>{notRegular};
+    // SQLite opens the log of a database in WAL mode itself, and the journal of one in rollback mode.
+    QTest::addRow("its WAL log") << database + u"-wal"_s
+                                 << QList<ScanIssue>{{database,
+                                                      u"TCC database can't be read: its write-ahead log "
+                                                      "“TCC.db-wal” is not a regular file."_s,
+                                                      std::nullopt}};
+    const QString system = FixtureRoot::systemDatabase();
+    QTest::addRow("the system database's journal")
+        << system + u"-journal"_s
+        << QList<ScanIssue>{{system,
+                             u"TCC database can't be read: its rollback journal “TCC.db-journal” is not a "
+                             "regular file."_s,
+                             std::nullopt}};
     QTest::addRow("location clients")
         << locationPath
         << QList<ScanIssue>{{locationPath, u"Location data couldn't be read."_s,
@@ -1632,7 +1643,8 @@ void tst_TCCScanner::fifoInPlaceOfASource()
     QStringList expected;
     if (!fifo.startsWith(fixture.userDatabase()))
         expected.append(camera + u"|com.example.user|allowed"_s);
-    expected.append(microphone + u"|com.example.system|allowed"_s);
+    if (!fifo.startsWith(FixtureRoot::systemDatabase()))
+        expected.append(microphone + u"|com.example.system|allowed"_s);
     if (fifo != locationPath)
         expected.append(u"kTCCServiceLocation|com.example.maps|allowed"_s);
     if (fifo != prefs)

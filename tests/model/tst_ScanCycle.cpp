@@ -410,8 +410,8 @@ void tst_ScanCycle::fifoInPlaceOfADatabaseIsAnIssue()
                                    [&model] { return model->hasScanned() && model->hasScannedApps(); }));
 
     QCOMPARE(model->blockingScanIssues(),
-             (QList<ScanIssue>{
-                 {fixture.base.root.userDatabase(), u"Database is not a regular file."_s, std::nullopt}}));
+             (QList<ScanIssue>{{fixture.base.root.userDatabase(), u"TCC database is not a regular file."_s,
+                                std::nullopt}}));
     QVERIFY(!model->permissionDataNeedsFDA());
     QVERIFY(model->waitForBackgroundWork(0ms));
 }
