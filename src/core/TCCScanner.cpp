@@ -345,7 +345,7 @@ ScanIssue strayValuesIssue(const QString &path, const RowsWithoutStrayValues &ro
         path,
         u"TCC database holds a value far larger than any real one, too large to read. It was read again "
         "without the values that no real one holds (code requirements stored as text, texts and "
-        "blobs in columns of numbers), which %1 held: %2."_s.arg(
+        "blobs in columns of numbers); %1 lost one: %2."_s.arg(
             rows.count == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows.count), which),
         u"Their permissions are listed without those values, and changes since your last review are "
         "not checked while the database holds such a value."_s};

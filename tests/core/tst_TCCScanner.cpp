@@ -851,12 +851,10 @@ void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants_data()
     const QList<ScanIssue> readAgain{
         {database,
          u"TCC database holds a value far larger than any real one, too large to read. It was read again "
-         u"without "
-         "the values that no real one holds (code requirements stored as text, texts and blobs in columns of "
-         "numbers), which 2 rows held: com.example.app15 (Camera), com.example.app20 (Camera)."_s,
+         "without the values that no real one holds (code requirements stored as text, texts and blobs in "
+         "columns of numbers); 2 rows lost one: com.example.app15 (Camera), com.example.app20 (Camera)."_s,
          u"Their permissions are listed without those values, and changes since your last review are not "
-         u"checked "
-         "while the database holds such a value."_s}};
+         "checked while the database holds such a value."_s}};
     QTest::addRow("a 20 MiB blob in a column no grant uses")
         << u"indirect_object_code_identity"_s << u"zeroblob(20 << 20)"_s << QList<ScanIssue>()
         << u"allowed"_s;
