@@ -219,8 +219,8 @@ public:
     /// measure without reading them whole (a code requirement stored as text; a text or a blob in a column
     /// of numbers). Each row then gives the columns whose value was left out in `leftOut`. False, and the
     /// reading stays ended, where it already started over (the value is then one of a column that every
-    /// grant needs: a service, a client, an Automation target) or cannot. Rows count against the bounds
-    /// afresh; the work, the bytes and the temporary files do not.
+    /// grant needs: a service, a client, an Automation target) or cannot. The row bound counts afresh; the
+    /// work, the bytes and the temporary files spent so far still count.
     [[nodiscard]] bool readAgainWithoutStrayValues();
 
     /// The bound of the work spent on this database so far.
