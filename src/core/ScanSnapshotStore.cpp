@@ -375,7 +375,8 @@ std::optional<ScanSnapshot> ScanSnapshotStore::load() const
 
 void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
 {
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot), maximumFileSize);
+    StoreFile::writeAtomically(m_root, StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot),
+                               maximumFileSize);
 }
 
 void ScanSnapshotStore::reset()
