@@ -7,12 +7,14 @@
 #include "ModelFixture.h"
 #include "TccLayouts.h"
 
+#include "core/ScanSnapshotStore.h"
 #include "model/AppModel.h"
 #include "platform/SoftwareUpdater.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void grantsGainedWhileNotificationsAreOffAreNeverAnnounced();
     void grantDeniedSinceTheBaselineIsTurnedOff();
     void appDeletedSinceTheBaselineIsMarkedRemoved();
+    void emptiedDataFolderGetsTheBaselineBack();
     void unreadableDatabaseNeedsFullDiskAccess();
     void unreadSourceKeepsItsBaselineRows_data();
     void unreadSourceKeepsItsBaselineRows();
@@ -215,6 +218,43 @@ void tst_ScanCycle::appDeletedSinceTheBaselineIsMarkedRemoved()
     QCOMPARE(model->changeMarkers(), (QHash<QString, GrantChangeKind>{{cameraKey, GrantChangeKind::AppRemoved},
                                                                      {microphoneKey, GrantChangeKind::AppRemoved}}));
     QVERIFY(model->removedGrants().isEmpty());
+}
+
+void tst_ScanCycle::emptiedDataFolderGetsTheBaselineBack()
+{
+    ScanFixture fixture;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const QString dataFolder = fixture.base.dataFolder.path();
+    const QString baselineFile = dataFolder + u"/LastScan.json"_s;
+    const QByteArray reviewed = readLocalFile(baselineFile);
+    QVERIFY(!reviewed.isEmpty());
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    rescan(*model);
+    const QString microphoneKey = journalKeyOf(*model, microphone, otherApp);
+    const ChangeMarkersOf unreviewed{{microphoneKey, GrantChangeKind::New}};
+    QCOMPARE(model->changeMarkers(), unreviewed);
+
+    // The data folder replaced by an empty one of the same name while the window is open.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().rename(dataFolder, elsewhere.filePath(u"Tessivo Full"_s)));
+    QVERIFY(QDir().mkdir(dataFolder));
+    QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    model->backgroundRefresh();
+    QVERIFY(applied.wait());
+    QCOMPARE(model->changeMarkers(), unreviewed);
+    QVERIFY(!model->snapshotError());
+    QCOMPARE(readLocalFile(baselineFile), reviewed);
+
+    // After a reset the next scan is the baseline, the grant that was new among it.
+    model->resetLocalData();
+    QTRY_VERIFY(model->hasScanned());
+    QVERIFY(model->changeMarkers().isEmpty());
+    const std::optional<ScanSnapshot> taken = ScanSnapshotStore(dataFolder, fixture.base.root.root()).load();
+    QVERIFY(taken);
+    QVERIFY(
+        std::any_of(taken->grants.cbegin(), taken->grants.cend(),
+                    [&microphoneKey](const GrantSnapshotEntry &row) { return row.key == microphoneKey; }));
 }
 
 void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
