@@ -1,5 +1,7 @@
 #include "views/components/ListCursor.h"
 
+#include "views/components/KeyboardContextMenu.h"
+
 #include <QKeyEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -112,6 +114,7 @@ namespace ListCursor {
 void follow(QListView &list)
 {
     new Follower(list);
+    KeyboardContextMenu::forList(list);
 }
 
 } // namespace ListCursor
