@@ -1,6 +1,7 @@
 // The application's window on a fresh demo root, its lists and search fields with keys a mouse user never
 // presses: the menu key and Shift+F10 open the context menu of the row the keyboard is on, the one a right
-// click opens, placed at the row.
+// click opens, placed at the row; Escape in a search field with text empties it, and the page shows all it
+// showed before the search.
 
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppLinkRow.h"
@@ -8,12 +9,15 @@
 #include "views/browse/GrantContextMenu.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/browse/PermissionListPane.h"
+#include "views/components/SearchField.h"
+#include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
 #include "views/review/UtilityGrantView.h"
 #include "views/support/DemoApplication.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -174,6 +178,8 @@ class tst_ListsAndSearchOnDemoRoot : public QObject
 private Q_SLOTS:
     void menuKeysOpenTheRowsMenuAtTheRow_data();
     void menuKeysOpenTheRowsMenuAtTheRow();
+    void escapeEmptiesTheSearchFirst_data();
+    void escapeEmptiesTheSearchFirst();
 };
 
 void tst_ListsAndSearchOnDemoRoot::menuKeysOpenTheRowsMenuAtTheRow_data()
@@ -272,6 +278,55 @@ void tst_ListsAndSearchOnDemoRoot::menuKeysOpenTheRowsMenuAtTheRow()
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), focus);
+}
+
+void tst_ListsAndSearchOnDemoRoot::escapeEmptiesTheSearchFirst_data()
+{
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addRow("Apps") << SidebarItem::apps;
+    QTest::addRow("App Identity") << SidebarItem::securityCheckup;
+    QTest::addRow("Review") << SidebarItem::needsAttention;
+    QTest::addRow("Permissions") << SidebarItem::permissions;
+    QTest::addRow("High risk") << SidebarItem::highRisk;
+}
+
+void tst_ListsAndSearchOnDemoRoot::escapeEmptiesTheSearchFirst()
+{
+    QFETCH(SidebarItem, page);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = openOn(demo, page);
+    QVERIFY(app);
+    // Review searches what it lists, and lists nothing on a fresh root.
+    QVERIFY(page != SidebarItem::needsAttention || reviewKeyvault(*app));
+    QWidget *window = app->window.get();
+    const auto settled = [&app, window] {
+        app->window->contentView()->refresh();
+        QCoreApplication::processEvents();
+        return VisibleTexts::texts(window);
+    };
+    SearchField *field = app->visible<SearchField>();
+    QVERIFY(field);
+    field->lineEdit()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->lineEdit()->hasFocus());
+    const QStringList unsearched = settled();
+
+    // A search that matches nothing: the lists go, and some fields move to the empty page.
+    QTest::keyClicks(field->lineEdit(), u"zq"_s);
+    QCOMPARE(field->text(), u"zq"_s);
+    QVERIFY(settled() != unsearched);
+
+    // The first Escape empties the field, which keeps the focus, and the page shows all it showed before.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QTRY_COMPARE(settled(), unsearched);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(!field->clearButton()->isVisible());
+    QTRY_VERIFY(field->lineEdit()->hasFocus());
+
+    // The next one goes on as before: nothing on the page takes it.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QCOMPARE(settled(), unsearched);
+    QCOMPARE(app->model->viewMode(), page);
+    QVERIFY(field->lineEdit()->hasFocus());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ListsAndSearchOnDemoRoot)
