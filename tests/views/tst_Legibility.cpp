@@ -198,14 +198,18 @@ QImage drawn(QWidget *widget)
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-/// Whether the column just left of `control`, in the window's drawing, leans to the accent colour: the
-/// ring outside the control's edge.
+/// Whether the columns just left of `control`, in the window's drawing, lean to the accent colour: the
+/// ring outside the control's edge (a pixel or two farther out round a filled button).
 bool ringBeside(QWidget *control)
 {
     const QImage image = control->window()->grab().toImage();
-    const QPoint left = control->mapTo(control->window(), QPoint(-2, control->height() / 2));
-    const QColor pixel = image.pixelColor(left);
-    return pixel.blue() > pixel.red() + 40;
+    for (int x = 2; x <= FocusRing::outset; ++x) {
+        const QColor pixel =
+            image.pixelColor(control->mapTo(control->window(), QPoint(-x, control->height() / 2)));
+        if (pixel.blue() > pixel.red() + 40)
+            return true;
+    }
+    return false;
 }
 
 bool frameShown(QWidget *control)
@@ -250,13 +254,14 @@ QWidget *makeControl(const QString &kind, QWidget *parent)
     return new QPushButton(u"Recognize"_s, parent);
 }
 
-/// The ring as its pixels show it across the middle of a control's left side, and the colours next to it
-/// outside and inside.
+/// The ring as its pixels show it across the middle of a control's left side, the colours next to it
+/// outside and inside, and how many pixels inside it, up to the control, read at 3:1 against it.
 struct RingNeighbours
 {
     QColor ring;
     QColor outside;
     QColor inside;
+    int bandInside = 0;
 };
 
 /// The ring round a control of `kind` that Tab reached, on the window or on a white panel (a list, a
@@ -305,7 +310,11 @@ std::optional<RingNeighbours> ringNeighbours(const QString &kind, bool onWhite)
     qsizetype inside = middle;
     while (inside < shown.size() - 1 && shown.at(inside) == shown.at(middle))
         ++inside;
-    return RingNeighbours{shown.at(middle), shown.at(outside), shown.at(inside)};
+    int band = 0;
+    while (inside + band < shown.size() &&
+           Style::contrastRatio(shown.at(inside + band), shown.at(middle)) >= markRatio)
+        ++band;
+    return RingNeighbours{shown.at(middle), shown.at(outside), shown.at(inside), band};
 }
 
 /// The ground between a form row's ring and the text the row starts with, in pixels, after Tab brought the
@@ -441,6 +450,8 @@ private Q_SLOTS:
     void badgesLookTheSameOnASelectedRow();
     void ringAfterTabNotAfterClick_data();
     void ringAfterTabNotAfterClick();
+    void ringStandsApartFromAnAccentFill_data();
+    void ringStandsApartFromAnAccentFill();
     void ringStandsClearOfTheText_data();
     void ringStandsClearOfTheText();
     void ringOnlyWhereTheKeyboardMovedTheFocus_data();
@@ -778,6 +789,23 @@ void tst_Legibility::ringAfterTabNotAfterClick()
     QVERIFY(!FocusRing::isShown(control));
     QTRY_VERIFY(!frameShown(control));
     QVERIFY(!ringBeside(control));
+}
+
+void tst_Legibility::ringStandsApartFromAnAccentFill_data()
+{
+    QTest::addColumn<bool>("onWhite");
+    QTest::addRow("on the window") << false;
+    QTest::addRow("on white") << true;
+}
+
+void tst_Legibility::ringStandsApartFromAnAccentFill()
+{
+    QFETCH(bool, onWhite);
+    // Round a default button, the ring in the accent meets the accent fill across a band of ground: one
+    // pixel of it, between two blues, reads as the fill's edge, not as a ring round it.
+    const std::optional<RingNeighbours> ring = ringNeighbours(u"prominent button"_s, onWhite);
+    QVERIFY(ring);
+    QVERIFY2(ring->bandInside >= 2, qPrintable(QString::number(ring->bandInside)));
 }
 
 void tst_Legibility::ringStandsClearOfTheText_data()
