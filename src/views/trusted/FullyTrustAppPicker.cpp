@@ -251,8 +251,13 @@ void FullyTrustAppPicker::onSearchReturn()
 {
     // Return adds the one app the search has narrowed the list to; with more, the user picks a row.
     const QList<FullyTrustCandidateRow *> listed = rows();
-    if (listed.size() == 1)
-        listed.first()->click();
+    if (listed.size() != 1)
+        return;
+    listed.first()->click();
+    // The search has found its app: it starts afresh for the next one, over the apps left, rather than
+    // finding nothing.
+    m_search->clear();
+    onSearchEdited(QString());
 }
 
 void FullyTrustAppPicker::onSearchEdited(const QString &text)
