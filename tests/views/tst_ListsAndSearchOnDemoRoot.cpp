@@ -1,7 +1,7 @@
 // The application's window on a fresh demo root, its lists and search fields with keys a mouse user never
 // presses: the menu key and Shift+F10 open the context menu of the row the keyboard is on, the one a right
 // click opens, placed at the row; Escape in a search field with text empties it, and the page shows all it
-// showed before the search.
+// showed before the search. A list's selected row stays in view when the window is made as small as it goes.
 
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppLinkRow.h"
@@ -171,6 +171,8 @@ MenuRow detailRow(SidebarItem page, std::function<bool(DemoApplication &)> prepa
 
 } // namespace
 
+Q_DECLARE_METATYPE(ListOf)
+
 class tst_ListsAndSearchOnDemoRoot : public QObject
 {
     Q_OBJECT
@@ -180,6 +182,8 @@ private Q_SLOTS:
     void menuKeysOpenTheRowsMenuAtTheRow();
     void escapeEmptiesTheSearchFirst_data();
     void escapeEmptiesTheSearchFirst();
+    void selectedRowStaysInViewInTheSmallestWindow_data();
+    void selectedRowStaysInViewInTheSmallestWindow();
 };
 
 void tst_ListsAndSearchOnDemoRoot::menuKeysOpenTheRowsMenuAtTheRow_data()
@@ -327,6 +331,51 @@ void tst_ListsAndSearchOnDemoRoot::escapeEmptiesTheSearchFirst()
     QCOMPARE(settled(), unsearched);
     QCOMPARE(app->model->viewMode(), page);
     QVERIFY(field->lineEdit()->hasFocus());
+}
+
+void tst_ListsAndSearchOnDemoRoot::selectedRowStaysInViewInTheSmallestWindow_data()
+{
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addColumn<ListOf>("list");
+    QTest::addRow("Apps") << SidebarItem::apps << appList;
+    QTest::addRow("Permissions") << SidebarItem::permissions << permissionList;
+    QTest::addRow("High risk") << SidebarItem::highRisk << grantList;
+}
+
+void tst_ListsAndSearchOnDemoRoot::selectedRowStaysInViewInTheSmallestWindow()
+{
+    QFETCH(SidebarItem, page);
+    QFETCH(ListOf, list);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = openOn(demo, page);
+    QVERIFY(app);
+    QWidget *window = app->window.get();
+    window->resize(1280, 820);
+    QTRY_COMPARE(window->size(), QSize(1280, 820));
+    QAbstractItemView *rows = list(*app);
+    QVERIFY(rows);
+
+    // The user picks the lowest row in view.
+    const QRect view = rows->viewport()->rect();
+    QModelIndex lowest;
+    for (int row = 0; row < rows->model()->rowCount(); ++row) {
+        const QModelIndex index = rows->model()->index(row, 0);
+        if ((index.flags() & Qt::ItemIsSelectable) && view.contains(rows->visualRect(index)))
+            lowest = index;
+    }
+    QVERIFY(lowest.isValid());
+    rows->setFocus(Qt::TabFocusReason);
+    rows->selectionModel()->setCurrentIndex(lowest, QItemSelectionModel::ClearAndSelect);
+    // The page's refreshes after the choice are through before the window changes size.
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(view.contains(rows->visualRect(lowest)));
+
+    window->resize(window->minimumSize());
+    QTRY_COMPARE(window->size(), window->minimumSize());
+    QVERIFY(rows->viewport()->height() < view.height());
+    QCOMPARE(rows->selectionModel()->selectedIndexes(), QModelIndexList{lowest});
+    QTRY_VERIFY(rows->viewport()->rect().contains(rows->visualRect(lowest)));
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ListsAndSearchOnDemoRoot)

@@ -9,7 +9,8 @@ class QListView;
 /// that can be chosen, as the user's own choice. A change of the rows that moves the selected row keeps it
 /// in view.
 ///
-/// The menu key and Shift+F10 open the selected row's menu (`KeyboardContextMenu::forList`).
+/// A selected row in view stays in view when the list is made smaller. The menu key and Shift+F10 open the
+/// selected row's menu (`KeyboardContextMenu::forList`).
 namespace ListCursor {
 
 /// Applies all of these to `list`, whose model must be set first and stay; main thread only.
