@@ -477,7 +477,9 @@ void AppGroupList::placeHoverSpot(const QPoint &position)
 
 void AppGroupList::contextMenuEvent(QContextMenuEvent *event)
 {
-    QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    // The keyboard's requests come at the selected row (`KeyboardContextMenu::forList`), in the viewport's
+    // coordinates as clicks do.
+    const QModelIndex index = indexAt(event->pos());
     if (!index.isValid() || !m_menuFill)
         return;
     auto *menu = new QMenu(this);
@@ -487,6 +489,5 @@ void AppGroupList::contextMenuEvent(QContextMenuEvent *event)
         delete menu;
         return;
     }
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(index).center();
-    menu->popup(viewport()->mapToGlobal(at));
+    menu->popup(viewport()->mapToGlobal(event->pos()));
 }

@@ -1,5 +1,7 @@
 #include "views/components/ListCursor.h"
 
+#include "views/components/KeyboardContextMenu.h"
+
 #include <QKeyEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -105,6 +107,36 @@ private:
     bool m_queued = false;
 };
 
+/// A selected row in view stays in view when the list shrinks (the window made smaller).
+class ResizeFollower final : public QObject
+{
+public:
+    explicit ResizeFollower(QListView &list) : QObject(&list), m_list(list) { list.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_list || event->type() != QEvent::Resize)
+            return false;
+        // Before the list lays out its viewport anew: where the row stands in the viewport as it was.
+        const QModelIndex selected = selectedRow(m_list);
+        if (!selected.isValid() || !m_list.viewport()->rect().intersects(m_list.visualRect(selected)))
+            return false;
+        const QPersistentModelIndex row(selected);
+        QMetaObject::invokeMethod(
+            this,
+            [this, row] {
+                if (row.isValid() && row == selectedRow(m_list))
+                    m_list.scrollTo(row);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QListView &m_list;
+};
+
 } // namespace
 
 namespace ListCursor {
@@ -112,6 +144,8 @@ namespace ListCursor {
 void follow(QListView &list)
 {
     new Follower(list);
+    new ResizeFollower(list);
+    KeyboardContextMenu::forList(list);
 }
 
 } // namespace ListCursor

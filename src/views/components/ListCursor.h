@@ -8,9 +8,12 @@ class QListView;
 /// Down skipped a row. With no row selected, the first Down, Up, Page Down or Page Up selects the first row
 /// that can be chosen, as the user's own choice. A change of the rows that moves the selected row keeps it
 /// in view.
+///
+/// A selected row in view stays in view when the list is made smaller. The menu key and Shift+F10 open the
+/// selected row's menu (`KeyboardContextMenu::forList`).
 namespace ListCursor {
 
-/// Applies both to `list`, whose model must be set first and stay; main thread only.
+/// Applies all of these to `list`, whose model must be set first and stay; main thread only.
 void follow(QListView &list);
 
 } // namespace ListCursor
