@@ -7,6 +7,7 @@
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/EmptySelection.h"
+#include "views/components/ListCursor.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
@@ -412,21 +413,10 @@ UtilityGrantView::RowParts UtilityGrantView::makeRow(const Grant &grant)
 
 void UtilityGrantView::showHighlight()
 {
-    const QSignalBlocker blocker(m_list);
-    const std::optional<QString> &selected = m_model.selectedGrantID();
-    QListWidgetItem *wanted = nullptr;
-    for (int index = 0; selected && index < m_list->count(); ++index) {
-        if (ListRows::idOf(m_list->item(index)) == *selected)
-            wanted = m_list->item(index);
-    }
-    if (wanted) {
-        if (!wanted->isSelected() || m_list->selectedItems().size() != 1)
-            m_list->setCurrentItem(wanted, QItemSelectionModel::ClearAndSelect);
-    } else {
-        m_list->clearSelection();
-    }
+    ListCursor::showSelection(*m_list, m_model.selectedGrantID());
+    const std::optional<QString> highlighted = ListCursor::selectedID(*m_list);
     for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts)
-        showHighlight(*parts, wanted && ListRows::idOf(wanted) == parts.key());
+        showHighlight(*parts, highlighted == parts.key());
 }
 
 void UtilityGrantView::showHighlight(const RowParts &parts, bool highlighted)
@@ -493,9 +483,7 @@ void UtilityGrantView::onRowClicked(const QString &grantID)
 
 void UtilityGrantView::onListSelectionChanged()
 {
-    const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt
-                                                  : std::optional<QString>(ListRows::idOf(selected.first())));
+    m_model.setSelectedGrantID(ListCursor::selectedID(*m_list));
 }
 
 void UtilityGrantView::onSelectAll()
