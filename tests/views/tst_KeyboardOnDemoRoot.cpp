@@ -12,15 +12,24 @@
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/browse/PermissionListPane.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/FocusRing.h"
 #include "views/components/FormSection.h"
 #include "views/components/ListRows.h"
+#include "views/components/PermissionReviewBanner.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/SearchField.h"
 #include "views/components/SegmentedControl.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/extensions/ExtensionListPane.h"
+#include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
+#include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
+#include "views/identity/IdentityDisclosureLabel.h"
+#include "views/identity/SecurityAppRow.h"
+#include "views/identity/SecurityAppRowList.h"
 #include "views/identity/SecurityCheckupView.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/review/ReviewWorkspaceView.h"
@@ -35,6 +44,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -89,6 +99,18 @@ struct ListWalk
     std::function<std::optional<QString>(const DemoApplication &)> shown;
 };
 
+/// One walk in which the focus stays where the user sent it: the page (in the full workspace or focused),
+/// what is set up, what happens (the keys the user presses, a refresh the user did not ask for; false when
+/// it could not be done or did not hold meanwhile), and the control that should then hold the focus.
+struct FocusWalk
+{
+    SidebarItem page = SidebarItem::apps;
+    bool fullView = true;
+    std::function<bool(DemoApplication &)> prepare;
+    std::function<bool(DemoApplication &)> walk;
+    std::function<QWidget *(const DemoApplication &)> focus;
+};
+
 /// One of the window's two-way choices: the page (in the full workspace or focused), the control, the
 /// model's value with the first option chosen and with the second.
 struct Choice
@@ -103,6 +125,7 @@ struct Choice
 
 Q_DECLARE_METATYPE(RowAction)
 Q_DECLARE_METATYPE(ListWalk)
+Q_DECLARE_METATYPE(FocusWalk)
 Q_DECLARE_METATYPE(Choice)
 
 namespace {
@@ -336,6 +359,41 @@ bool selectLastRow(DemoApplication &app)
     return !rows.isEmpty();
 }
 
+/// Waits until neither scan runs.
+bool waitForScans(const DemoApplication &app)
+{
+    return QTest::qWaitFor([&app] { return !app.model->isScanning() && !app.model->isScanningApps(); },
+                           30'000);
+}
+
+/// A control of the window, as it is shown now.
+using Control = std::function<QWidget *(const DemoApplication &)>;
+
+/// A check of the focused control: the one `control` names.
+std::function<bool(QWidget *)> isControl(const DemoApplication &app, const Control &control)
+{
+    return [&app, control](QWidget *focus) { return focus == control(app); };
+}
+
+/// Tabs to `control`, presses Space and answers the dialogs with `answers`.
+std::function<bool(DemoApplication &)> pressOn(Control control, QStringList answers = {})
+{
+    return [control, answers](DemoApplication &app) { return actOn(app, isControl(app, control), answers); };
+}
+
+template <typename T> Control visiblePart(std::function<QWidget *(const T *)> part)
+{
+    return [part](const DemoApplication &app) -> QWidget * {
+        const T *owner = app.visible<T>();
+        return owner ? part(owner) : nullptr;
+    };
+}
+
+const Control refreshButton =
+    visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->refreshButton(); });
+const Control checkAgainButton = visiblePart<SecurityCheckupView>(
+    [](const SecurityCheckupView *page) -> QWidget * { return page->checkAgainButton(); });
+
 } // namespace
 
 class tst_KeyboardOnDemoRoot : public QObject
@@ -348,6 +406,8 @@ private Q_SLOTS:
     void listSelectsTheRowItsDetailShows_data();
     void listSelectsTheRowItsDetailShows();
     void chevronLeavesTheFocusOnThePageItOpens();
+    void focusStaysWhereTheUserSentIt_data();
+    void focusStaysWhereTheUserSentIt();
     void arrowKeysChooseInTwoWaySwitches_data();
     void arrowKeysChooseInTwoWaySwitches();
 };
@@ -713,6 +773,107 @@ void tst_KeyboardOnDemoRoot::chevronLeavesTheFocusOnThePageItOpens()
     QVERIFY(FocusRing::isShown(apps->list()));
     QCOMPARE(apps->list()->selectedKey(), u"org.shellbox.terminal"_s);
     QCOMPARE(app->visible<AppDetailPane>()->shownKey(), u"org.shellbox.terminal"_s);
+}
+
+void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
+{
+    QTest::addColumn<FocusWalk>("walk");
+    const auto nothing = [](DemoApplication &) { return true; };
+    const auto scansDone = [](DemoApplication &app) { return waitForScans(app); };
+    const Control exportButton =
+        visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->exportButton(); });
+    const Control barMarkReviewed =
+        visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->markReviewedButton(); });
+    const Control listMarkReviewed = visiblePart<UtilityGrantView>(
+        [](const UtilityGrantView *view) -> QWidget * { return view->markReviewedButton(); });
+
+    // A button disabled, or hidden, while it works keeps the focus, or has it back when the work is done:
+    // a second Space never lands on the next button.
+    QTest::addRow("Refresh") << FocusWalk{
+        SidebarItem::apps, true, scansDone,
+        [](DemoApplication &app) {
+            if (!pressOn(refreshButton)(app))
+                return false;
+            app.window->contentView()->refresh();
+            // Disabled while the scan runs, the button holds the focus; Space meanwhile acts on nothing.
+            QWidget *button = refreshButton(app);
+            if (!button->isEnabled() && QApplication::focusWidget() != button)
+                return false;
+            press(app, Qt::Key_Space);
+            if (QApplication::activeModalWidget() || !waitForScans(app))
+                return false;
+            refresh(app);
+            // Space again refreshes again.
+            press(app, Qt::Key_Space);
+            const bool again = app.model->isScanning() || app.model->isScanningApps();
+            return again && !QApplication::activeModalWidget() && waitForScans(app);
+        },
+        refreshButton};
+    QTest::addRow("App Identity: Check Again") << FocusWalk{
+        SidebarItem::securityCheckup, true, scansDone,
+        [](DemoApplication &app) {
+            if (!pressOn(checkAgainButton)(app))
+                return false;
+            app.window->contentView()->refresh();
+            // The progress stands in for the button while the check runs.
+            const SecurityCheckupView *page = app.visible<SecurityCheckupView>();
+            if (app.model->isScanningApps() && QApplication::focusWidget() != page->progressLabel())
+                return false;
+            return waitForScans(app);
+        },
+        checkAgainButton};
+    QTest::addRow("Export") << FocusWalk{
+        SidebarItem::apps, true, nothing,
+        [exportButton](DemoApplication &app) {
+            if (!tabTo(app, isControl(app, exportButton)))
+                return false;
+            QWidget *window = app.window.get();
+            press(app, Qt::Key_Space);
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
+                return false;
+            const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return false;
+            press(app, Qt::Key_Escape);
+            if (!QTest::qWaitFor([&dialog] { return !dialog || !dialog->isVisible(); }))
+                return false;
+            window->activateWindow();
+            return QTest::qWaitForWindowActive(window);
+        },
+        exportButton};
+    QTest::addRow("Mark Reviewed in the action bar")
+        << FocusWalk{SidebarItem::apps, true, [](DemoApplication &app) { return addTwoCameraGrants(app); },
+                     pressOn(barMarkReviewed, {u"Mark Reviewed"_s, u"OK"_s}), barMarkReviewed};
+    // Marked, the ticked row leaves the list, and nothing ticked is left to mark.
+    QTest::addRow("Review: Mark Reviewed for the ticked rows")
+        << FocusWalk{SidebarItem::recentChanges, true,
+                     [](DemoApplication &app) {
+                         if (!addTwoCameraGrants(app))
+                             return false;
+                         refresh(app);
+                         const UtilityGrantView *review = app.visible<UtilityGrantView>();
+                         QAbstractButton *row = review->rowButton(grantList.rows(app).value(0));
+                         return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
+                     },
+                     pressOn(listMarkReviewed), listMarkReviewed};
+}
+
+void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt()
+{
+    QFETCH(FocusWalk, walk);
+    DemoRoot demo;
+    std::unique_ptr<DemoApplication> app = showPage(demo, walk.page, walk.fullView);
+    QVERIFY(app);
+    QVERIFY(walk.prepare(*app));
+    refresh(*app);
+
+    QVERIFY(walk.walk(*app));
+    refresh(*app);
+
+    QWidget *focus = walk.focus(*app);
+    QVERIFY(focus);
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    QTRY_VERIFY(FocusRing::isShown(focus));
 }
 
 void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches_data()

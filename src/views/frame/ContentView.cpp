@@ -214,6 +214,16 @@ void ContentView::showMode(Mode mode)
         m_root->show();
 }
 
+bool ContentView::focusNextPrevChild(bool next)
+{
+    // A control disabled while it holds the focus (Refresh while its scan runs, Mark Reviewed once nothing
+    // is left to mark) keeps it, where no key acts, and Tab goes on from its place. Qt would hand it to the
+    // next control, which the next key press, meant for the disabled one, would then act on.
+    if (const QWidget *focus = window()->focusWidget(); focus && !focus->isEnabled() && isAncestorOf(focus))
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void ContentView::refreshIssueBar()
 {
     if (!m_issueBar)

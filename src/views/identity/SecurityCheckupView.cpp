@@ -158,6 +158,8 @@ QWidget *SecurityCheckupView::makeHeader()
     titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     m_progress = plainLabel(QString(), TextStyle::Caption, StyleColor::Secondary, header);
+    // Holds the focus for Check Again while it stands in its place; no Tab stop of its own.
+    m_progress->setFocusPolicy(Qt::ClickFocus);
     titleRow->addWidget(m_progress, 0, Qt::AlignVCenter);
     m_checkAgain = makeSmallButton(tr("Check Again"), header);
     setButtonSymbol(m_checkAgain, u"arrow.clockwise"_s, m_checkAgain->palette().color(QPalette::ButtonText));
@@ -395,8 +397,19 @@ void SecurityCheckupView::renderHeader()
         if (m_progress->text() != progress)
             m_progress->setText(progress);
     }
-    m_progress->setVisible(scanning);
+    // Check Again steps aside while its scan runs, the progress in its place: a focus it held waits on the
+    // progress, where no key acts, and comes back to it with it. Each is shown before the other hides, so
+    // the focus never passes to a control elsewhere.
+    const QWidget *focus = window()->focusWidget();
+    if (scanning) {
+        m_progress->setVisible(true);
+        if (focus == m_checkAgain)
+            m_progress->setFocus(Qt::OtherFocusReason);
+    }
     m_checkAgain->setVisible(!scanning && installed != 0);
+    if (!scanning && focus == m_progress && m_checkAgain->isVisible())
+        m_checkAgain->setFocus(Qt::OtherFocusReason);
+    m_progress->setVisible(scanning);
 
     const QList<InstalledAppsScanner::DiscoveryIssue> &issues = m_model.installedAppScanIssues();
     if (!issues.isEmpty()) {
