@@ -381,6 +381,19 @@ std::function<bool(DemoApplication &)> pressOn(Control control, QStringList answ
     return [control, answers](DemoApplication &app) { return actOn(app, isControl(app, control), answers); };
 }
 
+/// The first control of the page that Tab stops at, in reading order.
+Control firstStopOf(std::function<QWidget *(const DemoApplication &)> page)
+{
+    return [page](const DemoApplication &app) -> QWidget * {
+        const QWidget *shown = page(app);
+        for (QWidget *stop : ReadingOrder::chain(app.window.get())) {
+            if (shown && shown->isAncestorOf(stop))
+                return stop;
+        }
+        return nullptr;
+    };
+}
+
 template <typename T> Control visiblePart(std::function<QWidget *(const T *)> part)
 {
     return [part](const DemoApplication &app) -> QWidget * {
@@ -856,6 +869,61 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
                          return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
                      },
                      pressOn(listMarkReviewed), listMarkReviewed};
+
+    // A page opened from the one before it takes the focus on its main control: its list, else its first
+    // control.
+    const Control grantRows = [](const DemoApplication &app) -> QWidget * { return grantList.list(app); };
+    const Control overview = [](const DemoApplication &app) -> QWidget * {
+        return app.visible<GlobalView>();
+    };
+    const Control appIdentity = [](const DemoApplication &app) -> QWidget * {
+        return app.visible<SecurityCheckupView>();
+    };
+    const auto card = [](GlobalCard *(GlobalView::*button)() const) {
+        return visiblePart<GlobalView>(
+            [button](const GlobalView *page) -> QWidget * { return (page->*button)(); });
+    };
+    const Control openReviewButton = visiblePart<ContentArea>(
+        [](const ContentArea *area) -> QWidget * { return area->reviewBanner()->openButton(); });
+    const Control focusedBack = visiblePart<FocusedNavigationBar>(
+        [](const FocusedNavigationBar *bar) -> QWidget * { return bar->backButton(); });
+    const auto oneToReview = [](DemoApplication &app) {
+        const std::optional<Grant> grant = grantOf(*app.model, meetly, screenRecording);
+        if (grant)
+            app.model->updateStatus(JournalStatus::RemoveSoon, *grant);
+        return grant.has_value();
+    };
+    QTest::addRow("Overview: Open Full View")
+        << FocusWalk{SidebarItem::global, false, nothing,
+                     pressOn(visiblePart<GlobalView>(
+                         [](const GlobalView *page) -> QWidget * { return page->fullViewLink(); })),
+                     firstStopOf(appIdentity)};
+    QTest::addRow("Overview: the App Identity card")
+        << FocusWalk{SidebarItem::global, false, nothing, pressOn(card(&GlobalView::trustCardButton)),
+                     firstStopOf(appIdentity)};
+    QTest::addRow("Overview: the App Permissions card")
+        << FocusWalk{SidebarItem::global, false, nothing, pressOn(card(&GlobalView::permissionsCardButton)),
+                     [](const DemoApplication &app) -> QWidget * { return permissionsPage.list(app); }};
+    QTest::addRow("Overview: the Changes card")
+        << FocusWalk{SidebarItem::global, false, [](DemoApplication &app) { return addTwoCameraGrants(app); },
+                     pressOn(card(&GlobalView::changesCardButton)), grantRows};
+    QTest::addRow("Apps: the review banner's Open Review")
+        << FocusWalk{SidebarItem::apps, false, oneToReview, pressOn(openReviewButton), grantRows};
+    QTest::addRow("Back to the page Review was opened from")
+        << FocusWalk{SidebarItem::apps, false, oneToReview,
+                     [openReviewButton, focusedBack](DemoApplication &app) {
+                         if (!pressOn(openReviewButton)(app))
+                             return false;
+                         refresh(app);
+                         return pressOn(focusedBack)(app);
+                     },
+                     [](const DemoApplication &app) -> QWidget * { return appsPage.list(app); }};
+    QTest::addRow("Back to the overview")
+        << FocusWalk{SidebarItem::permissions, false, nothing, pressOn(focusedBack), firstStopOf(overview)};
+    QTest::addRow("Back from the full workspace") << FocusWalk{
+        SidebarItem::trusted, true, nothing,
+        pressOn(visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->backButton(); })),
+        firstStopOf(overview)};
 }
 
 void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt()

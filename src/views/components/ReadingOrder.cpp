@@ -243,6 +243,19 @@ QList<QWidget *> chain(QWidget *window)
     return result;
 }
 
+QWidget *mainControl(QWidget *area)
+{
+    for (QAbstractItemView *list : area->findChildren<QAbstractItemView *>()) {
+        if (list->isVisible() && takesTabFocus(list))
+            return list;
+    }
+    // Reading order is the order on screen: a page just shown is laid out first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QList<QWidget *> stops;
+    collect(area, stops);
+    return stops.value(0);
+}
+
 void handFocusOn(QWidget *leaving)
 {
     if (!leaving || leaving->isWindow())

@@ -20,7 +20,8 @@ class QVBoxLayout;
 /// writes, such as a Back press, gives one update) and rebuilds only what the change concerns. Writes the
 /// model only when the user closes a sheet or answers an action dialog. Main thread only.
 ///
-/// The keyboard's focus stays where the user sent it: a control disabled while it holds the focus keeps it.
+/// The keyboard's focus stays where the user sent it: a mode left from inside it gives the focus to the new
+/// page's main control, and a control disabled while it holds the focus keeps it.
 class ContentView final : public QWidget
 {
     Q_OBJECT
