@@ -60,6 +60,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const auto keyvault = u"com.example.keyvault"_s;
+const auto clipstack = u"com.example.clipstack"_s;
+/// Holds a permission, though the app is not installed.
+const auto oldsync = u"com.example.oldsync"_s;
 const auto meetly = u"com.meetly.desktop"_s;
 const auto accessibility = u"kTCCServiceAccessibility"_s;
 const auto screenRecording = u"kTCCServiceScreenCapture"_s;
@@ -924,6 +927,41 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
         SidebarItem::trusted, true, nothing,
         pressOn(visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->backButton(); })),
         firstStopOf(overview)};
+
+    // Clipstack is shown while the app chosen before is hidden; the user works on it, and the rescan that
+    // forgets the other app's trust (it is not installed) brings that app back to the list.
+    const std::function<bool(QWidget *)> accessibilityRow = permissionRowButton(u"Accessibility"_s);
+    QTest::addRow("Apps: a background rescan brings back the app chosen before") << FocusWalk{
+        SidebarItem::apps, true,
+        [](DemoApplication &app) {
+            app.model->setHideTrustedApps(true);
+            app.model->setSelectedAppKey(oldsync);
+            return true;
+        },
+        [accessibilityRow](DemoApplication &app) {
+            if (!actOn(app, partOf<AppDetailPane>([](AppDetailPane *pane) -> QWidget * {
+                           return pane->trustButton();
+                       }),
+                       {}))
+                return false;
+            refresh(app);
+            if (!tabTo(app, accessibilityRow) || appsPage.shown(app) != clipstack)
+                return false;
+            QSignalSpy applied(app.model.get(), &AppModel::scanApplied);
+            app.model->backgroundRefresh();
+            if (!applied.wait(30'000))
+                return false;
+            refresh(app);
+            return appsPage.rows(app).contains(oldsync) && appsPage.shown(app) == clipstack &&
+                   appsPage.selected(app) == clipstack;
+        },
+        [accessibilityRow](const DemoApplication &app) -> QWidget * {
+            for (PermissionLinkRow *row : app.visible<AppDetailPane>()->findChildren<PermissionLinkRow *>()) {
+                if (row->isVisible() && accessibilityRow(row->actionButton()))
+                    return row->actionButton();
+            }
+            return nullptr;
+        }};
 }
 
 void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt()
