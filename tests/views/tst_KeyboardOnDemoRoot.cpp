@@ -14,7 +14,6 @@
 #include "views/browse/PermissionListPane.h"
 #include "views/components/EmptySelection.h"
 #include "views/components/FocusRing.h"
-#include "views/components/FormSection.h"
 #include "views/components/ListRows.h"
 #include "views/components/PermissionReviewBanner.h"
 #include "views/components/ReadingOrder.h"
@@ -530,29 +529,6 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList_data()
         [](const DemoApplication &app) -> QWidget * {
             return app.visible<ReviewWorkspaceView>()->modePicker()->toggle();
         }};
-    QTest::addRow("App Identity: Recognize")
-        << RowAction{SidebarItem::securityCheckup,
-                     [](DemoApplication &) { return true; },
-                     [](QWidget *focus) { return focus->accessibleName() == u"Recognize Clipstack"_s; },
-                     {},
-                     [](const DemoApplication &app) -> QWidget * {
-                         return app.visible<SecurityCheckupView>()->scrollArea();
-                     }};
-    QTest::addRow("Advanced settings: Remove a fully trusted app")
-        << RowAction{SidebarItem::settings,
-                     [](DemoApplication &app) {
-                         app.model->makeFullyTrusted(keyvault);
-                         app.model->makeFullyTrusted(meetly);
-                         app.model->setIsShowingAdvanced(true);
-                         return QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
-                     },
-                     partOf<FullyTrustedSection>([](FullyTrustedSection *section) -> QWidget * {
-                         return section->removeButton(keyvault);
-                     }),
-                     {},
-                     [](const DemoApplication &) -> QWidget * {
-                         return visibleIn<GroupedForm>(QApplication::activeModalWidget());
-                     }};
 }
 
 void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList()
@@ -962,6 +938,78 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
             }
             return nullptr;
         }};
+
+    // What an action takes away hands the focus to the nearest control on the page that acts on nothing
+    // else.
+    QTest::addRow("Trusted: untrust the last trusted app")
+        << FocusWalk{SidebarItem::trusted, true,
+                     [](DemoApplication &app) {
+                         app.model->toggleTrust(keyvault);
+                         return app.model->trustedAppGroups().size() == 1;
+                     },
+                     [](DemoApplication &app) {
+                         return actOn(app, partOf<AppDetailPane>([](AppDetailPane *pane) -> QWidget * {
+                                          return pane->trustButton();
+                                      }),
+                                      {});
+                     },
+                     [](const DemoApplication &app) -> QWidget * {
+                         EmptySelection *empty = app.visible<TrustedPane>()->emptyText();
+                         return empty ? empty->focusProxy() : nullptr;
+                     }};
+    QTest::addRow("Advanced settings: Remove a fully trusted app") << FocusWalk{
+        SidebarItem::settings, true,
+        [](DemoApplication &app) {
+            app.model->makeFullyTrusted(keyvault);
+            app.model->makeFullyTrusted(meetly);
+            app.model->setIsShowingAdvanced(true);
+            return QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        },
+        [](DemoApplication &app) {
+            return actOn(app, partOf<FullyTrustedSection>([](FullyTrustedSection *section) -> QWidget * {
+                             return section->removeButton(keyvault);
+                         }),
+                         {});
+        },
+        [](const DemoApplication &) -> QWidget * {
+            auto *section = visibleIn<FullyTrustedSection>(QApplication::activeModalWidget());
+            return section ? section->addButton() : nullptr;
+        }};
+    // Recognized, the app goes to the section of the apps recognized by the user; the focus goes with it.
+    const auto recognizeClipstack = [](DemoApplication &app) {
+        return actOn(app, [](QWidget *focus) { return focus->accessibleName() == u"Recognize Clipstack"_s; },
+                     {});
+    };
+    const Control recognizedSection =
+        visiblePart<SecurityCheckupView>([](const SecurityCheckupView *page) -> QWidget * {
+            return page->sectionHeader(SecurityCheckupView::Section::recognized);
+        });
+    QTest::addRow("App Identity: Recognize, the section closed")
+        << FocusWalk{SidebarItem::securityCheckup, true, nothing, recognizeClipstack, recognizedSection};
+    QTest::addRow("App Identity: Recognize, the section open")
+        << FocusWalk{SidebarItem::securityCheckup, true,
+                     [](DemoApplication &app) {
+                         for (const InstalledApp &installed : app.model->installedApps()) {
+                             if (installed.name == u"Quillpad"_s)
+                                 app.model->toggleSecurityTrust(installed);
+                         }
+                         refresh(app);
+                         SecurityCheckupView *page = app.visible<SecurityCheckupView>();
+                         if (!page || page->isSectionOpen(SecurityCheckupView::Section::recognized))
+                             return false;
+                         page->sectionHeader(SecurityCheckupView::Section::recognized)->click();
+                         return page->isSectionOpen(SecurityCheckupView::Section::recognized);
+                     },
+                     recognizeClipstack,
+                     [](const DemoApplication &app) -> QWidget * {
+                         const SecurityAppRowList *rows = app.visible<SecurityCheckupView>()->sectionRows(
+                             SecurityCheckupView::Section::recognized);
+                         for (SecurityAppRow *row : rows->rows()) {
+                             if (row->app().name == u"Clipstack"_s)
+                                 return row->actionButton();
+                         }
+                         return nullptr;
+                     }};
 }
 
 void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt()
