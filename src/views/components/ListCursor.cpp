@@ -1,10 +1,12 @@
 #include "views/components/ListCursor.h"
 
 #include "views/components/KeyboardContextMenu.h"
+#include "views/components/ListRows.h"
 
 #include <QKeyEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -146,6 +148,39 @@ void follow(QListView &list)
     new Follower(list);
     new ResizeFollower(list);
     KeyboardContextMenu::forList(list);
+}
+
+void showSelection(QListView &list, const QModelIndex &row)
+{
+    QItemSelectionModel *selection = list.selectionModel();
+    const QSignalBlocker blocker(&list);
+    if (!row.isValid()) {
+        if (selection->hasSelection())
+            selection->clearSelection();
+        return;
+    }
+    if (list.currentIndex() != row || !selection->isSelected(row) || selection->selectedIndexes().size() != 1)
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void showSelection(QListView &list, const std::optional<QString> &id)
+{
+    QModelIndex shown;
+    const QAbstractItemModel *model = list.model();
+    for (int row = 0; id && row < model->rowCount(list.rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, list.modelColumn(), list.rootIndex());
+        if (index.data(ListRows::idRole).toString() == *id) {
+            shown = index;
+            break;
+        }
+    }
+    showSelection(list, shown);
+}
+
+std::optional<QString> selectedID(const QListView &list)
+{
+    const QModelIndex selected = selectedRow(list);
+    return selected.isValid() ? std::optional(selected.data(ListRows::idRole).toString()) : std::nullopt;
 }
 
 } // namespace ListCursor
