@@ -59,6 +59,14 @@ constexpr int maximumColumns = 64;
 constexpr qsizetype maximumValueBytes = 4 << 20; // of all texts and blobs together
 constexpr int maximumPageSize = 65536;
 
+// The scanner's bounds, but values longer than 1 MiB (16 MiB on a Mac) too large to read, so that an input's
+// values can pass that bound.
+const TCCReadBounds bounds = [] {
+    TCCReadBounds readBounds;
+    readBounds.valueBytes = 1 << 20;
+    return readBounds;
+}();
+
 QByteArray unescaped(const QByteArray &field)
 {
     QByteArray bytes;
@@ -459,14 +467,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (lines.contains("twice"))
         options.databasePaths.append(databasePath);
     options.includeDenied = lines.contains("denied");
-    TCCScanner scanner(options, claimants.root().root(), locator, &claimants.signing());
+    TCCScanner scanner(options, claimants.root().root(), locator, &claimants.signing(), bounds);
     const ScanResult first = scanner.scan();
     (void)scanner.unreadServices(first);
     if (lines.contains("rescan")) {
         // The second scan takes its grants from the rows the first one read.
         const ScanResult again = scanner.scan();
         const ScanResult fresh =
-            TCCScanner(options, claimants.root().root(), locator, &claimants.signing()).scan();
+            TCCScanner(options, claimants.root().root(), locator, &claimants.signing(), bounds).scan();
         if (again.grants != fresh.grants || again.issues != fresh.issues || again.grants != first.grants) {
             std::fprintf(stderr, "a rescan read %lld grants, a new scanner %lld, the first scan %lld\n",
                          static_cast<long long>(again.grants.size()),

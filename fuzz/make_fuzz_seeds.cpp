@@ -79,6 +79,26 @@ Seeds sharedAndWideSignatures(const QByteArray &signedThin)
             {u"one-slice-32-times"_s, universal}};
 }
 
+// `universal` (a universal file) with its header written in the 64-bit form (FAT_MAGIC_64), whose entries
+// hold 64-bit offsets and sizes; the slices stay where they are.
+QByteArray wideUniversal(const QByteArray &universal)
+{
+    using PlistBuilders::bigEndian;
+    constexpr quint32 fatMagic64 = 0xcafebabf;
+    constexpr qsizetype entrySize = 20;
+    const quint32 count = qFromBigEndian<quint32>(universal.constData() + 4);
+    QByteArray header = bigEndian(fatMagic64, 4) + bigEndian(count, 4);
+    for (quint32 index = 0; index < count; ++index) {
+        const char *entry = universal.constData() + 8 + qsizetype(index) * entrySize;
+        const quint32 offset = qFromBigEndian<quint32>(entry + 8);
+        const quint32 size = qFromBigEndian<quint32>(entry + 12);
+        // The CPU type and subtype, the offset, the size, the alignment and a reserved word.
+        header += QByteArray(entry, 8) + bigEndian(offset, 8) + bigEndian(size, 8) + QByteArray(entry + 16, 4) +
+                  bigEndian(0, 4);
+    }
+    return QByteArray(universal).replace(0, header.size(), header);
+}
+
 Seeds codeSignatureSeeds()
 {
     using MachOSigner::Architecture;
@@ -91,15 +111,22 @@ Seeds codeSignatureSeeds()
     MachOSigner::Options sha256 = developerId;
     sha256.hashTypes = {CodeHashType::Sha256};
     const QByteArray signedThin = MachOSigner::sign(unsignedExecutable(Architecture::Arm64), sha256);
+    // Pages larger than the verifier reads at once, which it hashes as a stream.
+    MachOSigner::Options largePages = sha256;
+    largePages.pageSizeLog2 = 21;
+    const QByteArray universal =
+        MachOSigner::sign(MachOSigner::universal({unsignedExecutable(Architecture::X86_64),
+                                                  unsignedExecutable(Architecture::Arm64)}),
+                          adhoc);
     const Seeds seeds{
         {u"unsigned"_s, unsignedExecutable(Architecture::Arm64)},
         {u"adhoc64"_s, MachOSigner::sign(unsignedExecutable(Architecture::Arm64), adhoc)},
         {u"adhoc32"_s, MachOSigner::sign(unsignedExecutable(Architecture::I386), adhoc)},
         {u"developerid"_s, MachOSigner::sign(unsignedExecutable(Architecture::X86_64), developerId)},
         {u"sha256"_s, signedThin},
-        {u"universal"_s, MachOSigner::sign(MachOSigner::universal({unsignedExecutable(Architecture::X86_64),
-                                                                   unsignedExecutable(Architecture::Arm64)}),
-                                           adhoc)},
+        {u"universal"_s, universal},
+        {u"universal64"_s, wideUniversal(universal)},
+        {u"pages-2mib"_s, MachOSigner::sign(unsignedExecutable(Architecture::Arm64), largePages)},
     };
     return seeds + sharedAndWideSignatures(signedThin);
 }
@@ -388,6 +415,25 @@ Seeds tccDatabaseSeeds()
                                  {"client_type", "i0"}, {"auth_value", "i2"},
                                  {"csreq", Seed::text("\xc3\xa9") + "*40000"}}) +
              "\nrescan\n"},
+        // Values longer than the target lets SQLite read: stray ones (a requirement as text, a blob where a number
+        // belongs) among real ones, read again without them; and a client, which every grant needs.
+        {u"values-too-large"_s,
+         modern +
+             Seed::row(macOS14, {{"service", "tkTCCServiceCamera"}, {"client", "tcom.example.large"},
+                                 {"client_type", "i0"}, {"auth_value", "i2"}, {"csreq", "ta*1100000"}}) +
+             '\n' +
+             Seed::row(macOS14, {{"service", "tkTCCServiceCamera"}, {"client", "tcom.example.long-flags"},
+                                 {"client_type", "i0"}, {"auth_value", "i2"}, {"flags", "x00*1100000"}}) +
+             '\n' +
+             Seed::row(macOS14, {{"service", "tkTCCServiceMicrophone"}, {"client", "tcom.example.text"},
+                                 {"client_type", "i0"}, {"auth_value", "tallowed"}, {"csreq", "tanchor"}}) +
+             "\nrescan\n"},
+        {u"client-too-large"_s,
+         modern + Seed::row(macOS14, {{"service", "tkTCCServiceCamera"}, {"client", "ta*1100000"},
+                                      {"client_type", "i0"}, {"auth_value", "i2"}, {"csreq", "ta*1100000"}}) +
+             '\n'},
+        // Another kind of file where the database belongs.
+        {u"not-sqlite"_s, modern + "poke db 0 62706c6973743030000000000000000000\n"},
         {u"damaged-header"_s, modern + "poke db 16 0002\n"},
         {u"damaged-page"_s, modern + "poke db 1100 ffffffffffffffff\n"},
         {u"cut"_s, modern + "cut db 1536\n"},
@@ -488,6 +534,14 @@ Seeds propertyListSeeds()
         {u"identifier-integer.xml"_s, identifierDict("<key>CFBundleIdentifier</key><integer>7</integer>")});
     seeds.append(
         {u"identifier-key.xml"_s, identifierDict("<key>CFBundleIdentifier</key><key>com.example.key</key>")});
+    // A UID, the reference of keyed archives, as a client's authorization; and a second list after the first
+    // one's top container closed, which the library never reads.
+    seeds.append({u"uid.bin"_s, PlistBuilders::binaryPlist(
+                                    {"\xd1\x01\x02", QByteArray("\x5f\x10\x10") + "com.example.maps",
+                                     "\xd1\x03\x04", QByteArray("\x5d") + "Authorization", "\x80\x04"})});
+    seeds.append({u"second-list.xml"_s,
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist><plist version=\"1.0\"><dict>"
+                  "<key>CFBundleIdentifier</key><string>com.example.second</string></dict></plist>"});
     // What the library's XML reader takes besides elements.
     seeds.append({u"forms.xml"_s,
                   "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY x \"]\"> ]><?hint \"?>\"?><!-- top -->"

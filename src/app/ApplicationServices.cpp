@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 Result<StartOptions> StartOptions::fromArguments(const QStringList &arguments)
@@ -70,6 +72,15 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
     m_model = std::make_unique<AppModel>(
         AppModel::Services{*m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner,
                            m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
+    // A settings file that cannot be read any more is told as at start, and in the window, where the
+    // change that found it was made.
+    if (auto *settings = dynamic_cast<SettingsUserDefaults *>(m_session.userDefaults.get())) {
+        settings->setRefusalHandler([this](const QString &problem) {
+            std::fprintf(stderr, "tessivo: %s\n", qPrintable(problem));
+            if (m_model)
+                m_model->setActionMessage(problem.left(1).toUpper() + problem.mid(1) + u'.');
+        });
+    }
 }
 
 bool ApplicationServices::stopBackgroundWork(std::chrono::milliseconds timeout)

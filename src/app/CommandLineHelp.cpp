@@ -11,6 +11,29 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The options QApplication takes out of the arguments with the value after them: its own, the window
+// system's (xcb's among them, which Qt reads on that platform only) and the style's.
+const QStringList qtOptionsWithValue = {u"platform"_s,
+                                        u"platformpluginpath"_s,
+                                        u"platformtheme"_s,
+                                        u"plugin"_s,
+                                        u"qwindowgeometry"_s,
+                                        u"geometry"_s,
+                                        u"qwindowtitle"_s,
+                                        u"title"_s,
+                                        u"qwindowicon"_s,
+                                        u"icon"_s,
+                                        u"session"_s,
+                                        u"style"_s,
+                                        u"stylesheet"_s,
+                                        u"display"_s,
+                                        u"name"_s,
+                                        u"visual"_s};
+
+} // namespace
+
 std::optional<QString> CommandLineHelp::requestedText(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -31,7 +54,16 @@ std::optional<QString> CommandLineHelp::requestedText(const QStringList &argumen
                       u"SHA-256 fingerprints of the root certificates that count as Apple's, separated by "
                       "commas (default: Apple's roots)."_s,
                       u"SHA256[,SHA256...]"_s});
-    // Qt's own options (-platform, -style, ...) are unknown here: the help and version flags still count.
+    // Qt's own options are single-dash words (-reverse, -platformtheme NAME): read as one option each, never
+    // as a bundle of one-letter flags, in which any "h" or "v" would ask for the help or the version. Those
+    // that take a value are known here, hidden, so that a value is never read as an option ("-qwindowtitle
+    // -h"). The rest are unknown here and left to Qt.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const QString &name : qtOptionsWithValue) {
+        QCommandLineOption option(name, QString(), u"VALUE"_s);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
     (void)parser.parse(arguments);
     if (parser.isSet(help) || parser.isSet(u"help-all"_s)) {
         // Qt names the program in the usage line only when an application object exists, and none does yet.

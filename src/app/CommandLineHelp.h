@@ -10,7 +10,8 @@
 namespace CommandLineHelp {
 
 /// The text `arguments` (the program's name first) ask for, ending in a newline; none when they ask for
-/// neither, the program then starts as usual. Other arguments, known or not, do not matter here.
+/// neither, the program then starts as usual. Qt's own options, with their values (-reverse, -style NAME),
+/// and other arguments, known or not, ask for neither and are left to Qt.
 [[nodiscard]] std::optional<QString> requestedText(const QStringList &arguments);
 
 /// Prints the text the command line asks for to standard output; whether it asked for one (the program

@@ -78,27 +78,38 @@ std::optional<QString> unreadableSettingsFile(const QString &file)
     return std::nullopt;
 }
 
+// Why one of the local settings `files` is not to be read.
+std::optional<QString> unreadableSettingsFiles(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (std::optional<QString> problem = unreadableSettingsFile(file))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
 {
     if (settingsFileProblem(root))
         return std::make_unique<MemoryUserDefaults>();
-    if (root.isIdentity())
-        return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>());
-    return std::make_unique<SettingsUserDefaults>(
-        std::make_unique<QSettings>(settingsFile(root), QSettings::IniFormat));
+    // QSettings reads a file that changed again, whole, before it writes a change: the same check
+    // comes first each time. The files are those it was made with, by the paths it keeps.
+    if (root.isIdentity()) {
+        return std::make_unique<SettingsUserDefaults>(
+            std::make_unique<QSettings>(),
+            [files = desktopSettingsFiles()] { return unreadableSettingsFiles(files); });
+    }
+    const QString file = settingsFile(root);
+    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat),
+                                                  [file] { return unreadableSettingsFile(file); });
 }
 
 std::optional<QString> settingsFileProblem(const SystemRoot &root)
 {
-    if (root.isIdentity()) {
-        for (const QString &file : desktopSettingsFiles()) {
-            if (std::optional<QString> problem = unreadableSettingsFile(file))
-                return problem;
-        }
-        return std::nullopt;
-    }
+    if (root.isIdentity())
+        return unreadableSettingsFiles(desktopSettingsFiles());
     if (const std::optional<QString> problem = unresolvable(root, settingsFileLogicalPath(root))) {
         return u"the settings file %1 cannot be reached: %2, so settings are kept for this run only"_s.arg(
             settingsFileLogicalPath(root), *problem);

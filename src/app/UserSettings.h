@@ -12,7 +12,9 @@ class UserDefaults;
 /// desktop keeps them; on a copied Mac tree they stay with that tree, in the home's Preferences folder
 /// ("Library/Preferences/Tessivo.ini"), so each tree keeps its own state; they stay in memory for the run
 /// where something other than a regular file, or a file far larger than settings take, is at that path (on
-/// this machine's own root, at the path of any file the desktop's settings are read from).
+/// this machine's own root, at the path of any file the desktop's settings are read from). The same holds
+/// for a file put there while the program runs: found before the next change is written, it is left as it
+/// is, and the settings stay in memory from then on (the store's refusal handler says why).
 [[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);
 /// For the user, when a settings file cannot be used: a FIFO, a device or a folder is at its path, a file far
 /// larger than settings take, or (on a copied Mac tree) a link on its path loops or cannot be read.

@@ -155,6 +155,6 @@ Result<void> InstalledAppScanStore::write(const QList<InstalledApp> &apps)
     const QByteArray data = encode(InstalledAppScanSnapshot(apps, QDateTime::currentDateTimeUtc(),
                                                             InstalledAppScanSnapshot::currentVersion));
     return asResult([&] {
-        StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), data, maximumFileSize);
+        StoreFile::writeAtomically(m_root, StoreFile::fileToWrite(m_root, m_fileURL), data, maximumFileSize);
     });
 }

@@ -192,7 +192,7 @@ void JournalStore::write(const QByteArray &bytes)
             StoreFile::setAside(*file, u"unreadable"_s, m_now()); // throws rather than overwrite
         m_unreadableFileInPlace = false;
     }
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), bytes);
+    StoreFile::writeAtomically(m_root, StoreFile::fileToWrite(m_root, m_fileURL), bytes);
 }
 
 std::optional<JournalEntry> JournalStore::entry(const Grant &grant) const

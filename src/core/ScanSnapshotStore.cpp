@@ -373,13 +373,33 @@ std::optional<ScanSnapshot> ScanSnapshotStore::load() const
     return snapshotFromJson(StoreFile::read(*file, maximumFileSize), m_fileURL);
 }
 
+std::optional<ScanSnapshot> ScanSnapshotStore::loadOrRestore()
+{
+    const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL);
+    if (!file) {
+        if (m_kept.isEmpty())
+            return std::nullopt;
+        StoreFile::writeAtomically(m_root, StoreFile::fileToWrite(m_root, m_fileURL), m_kept,
+                                   maximumFileSize);
+        return snapshotFromJson(m_kept, m_fileURL);
+    }
+    QByteArray bytes = StoreFile::read(*file, maximumFileSize);
+    std::optional<ScanSnapshot> baseline = snapshotFromJson(bytes, m_fileURL);
+    if (isUsable(baseline))
+        m_kept = std::move(bytes);
+    return baseline;
+}
+
 void ScanSnapshotStore::save(const ScanSnapshot &snapshot)
 {
-    StoreFile::writeAtomically(StoreFile::fileToWrite(m_root, m_fileURL), encode(snapshot), maximumFileSize);
+    QByteArray bytes = encode(snapshot);
+    StoreFile::writeAtomically(m_root, StoreFile::fileToWrite(m_root, m_fileURL), bytes, maximumFileSize);
+    m_kept = snapshot.version == ScanSnapshot::currentVersion ? std::move(bytes) : QByteArray();
 }
 
 void ScanSnapshotStore::reset()
 {
+    m_kept.clear();
     if (const std::optional<QString> file = StoreFile::existingFile(m_root, m_fileURL))
         StoreFile::remove(*file);
 }
@@ -427,7 +447,7 @@ ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPres
 ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, const AppPresence &appPresent,
                                                    const GrantFilter &include, const UnreadRows &unread)
 {
-    std::optional<ScanSnapshot> baseline = load();
+    std::optional<ScanSnapshot> baseline = loadOrRestore();
     ScanSnapshot current = snapshot(result, appPresent, include);
     if (!isUsable(baseline)) {
         save(current);
@@ -465,7 +485,7 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
     if (keys.isEmpty())
         return;
     const ScanSnapshot current = snapshot(result, {});
-    const std::optional<ScanSnapshot> baseline = load();
+    const std::optional<ScanSnapshot> baseline = loadOrRestore();
     if (!isUsable(baseline)) {
         save(current);
         return;
@@ -494,7 +514,7 @@ void ScanSnapshotStore::saveBaseline(const ScanResult &result, const UnreadRows 
     std::optional<ScanSnapshot> baseline;
     if (unread) {
         try {
-            baseline = load();
+            baseline = loadOrRestore();
         } catch (const StoreError &) {
             // A file that cannot be read has no rows to keep; the new baseline replaces it.
         }

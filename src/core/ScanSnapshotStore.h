@@ -14,8 +14,11 @@ struct AppIdentity;
 struct Grant;
 struct ScanResult;
 
-/// The owner of LastScan.json, the reviewed baseline that each scan is compared with. It keeps
-/// nothing in memory: every operation reads or writes the file.
+/// The owner of LastScan.json, the reviewed baseline that each scan is compared with. Every operation
+/// reads or writes the file. Besides, the store keeps the content of the last usable baseline it read or
+/// wrote: a file that then vanished (its folder replaced by an empty one, say) is written back from it
+/// rather than replaced by the current scan, which would lose the changes not yet reviewed. Only
+/// `reset()` forgets it, so that the next comparison takes a new baseline.
 ///
 /// LastScan.json is one object with "grants" (row objects with the keys "appName", "appPresent",
 /// "fingerprint", "identifier", "key", "lastModified", "permission", "state"; the two optional ones
@@ -57,12 +60,12 @@ public:
     /// Writes the snapshot, rows in the order given, creating the folder with its parents; one of more
     /// than `maximumFileSize` bytes is not written, and the file stays as it was.
     void save(const ScanSnapshot &snapshot);
-    /// Removes the file; no file is no failure.
+    /// Removes the file, and the baseline kept with it; no file is no failure.
     void reset();
 
     /// Marks each grant of `result` that is new, changed, turned off or lost its app since the
-    /// baseline and lists the baseline rows that are gone. Without a usable baseline (no file, or a
-    /// version other than 3) the scan becomes the baseline and nothing is reported. A file that
+    /// baseline and lists the baseline rows that are gone. Without a usable baseline (no file and none
+    /// kept, or a version other than 3) the scan becomes the baseline and nothing is reported. A file that
     /// cannot be read or decoded is an error and stays as it is. `appPresent`, when given, answers
     /// whether each app is present; otherwise the store looks under its root, once per distinct path (an
     /// app without a path is not present).
@@ -80,6 +83,9 @@ public:
     void saveBaseline(const ScanResult &result, const UnreadRows &unread = {});
 
 private:
+    /// The baseline as `load()` reads it, kept when usable; when the file has gone, the one kept is written
+    /// back and read.
+    [[nodiscard]] std::optional<ScanSnapshot> loadOrRestore();
     /// `appPresent` empty: looks under the root, once per distinct path.
     [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result, const AppPresence &appPresent,
                                         const GrantFilter &include = {}) const;
@@ -88,4 +94,5 @@ private:
     QString m_fileURL;
     SystemRoot m_root;
     Clock m_now;
+    QByteArray m_kept; ///< the file's content when it last held a usable baseline; empty when none
 };

@@ -35,7 +35,7 @@ WriteCall systemWrite = nullptr;
 PositionedWriteCall systemPwrite = nullptr;
 PositionedWrite64Call systemPwrite64 = nullptr;
 
-// The innermost bound of the thread's writes; none on a thread that made none.
+// The innermost (latest) bound of the thread's writes that lives; none on a thread that has none.
 thread_local WriteBound *currentWriteBound = nullptr;
 
 // The devices SQLite itself opens: /dev/null, to fill a standard descriptor that is closed, and
@@ -119,12 +119,20 @@ bool WriteCounting::spend(unsigned long long bytes)
 
 WriteBound::WriteBound(long long bytes) : m_left(bytes < 0 ? 0 : bytes), m_outer(currentWriteBound)
 {
+    if (m_outer)
+        m_outer->m_inner = this;
     currentWriteBound = this;
 }
 
 WriteBound::~WriteBound()
 {
-    currentWriteBound = m_outer;
+    // Two readers that live side by side may end in either order: each bound leaves the chain where it is.
+    if (m_inner)
+        m_inner->m_outer = m_outer;
+    else
+        currentWriteBound = m_outer;
+    if (m_outer)
+        m_outer->m_inner = m_inner;
 }
 
 void openRegularFilesOnly()

@@ -21,12 +21,13 @@ void openRegularFilesOnly();
 /// While it lives, SQLite's writes on the thread that made it may come to `bytes` in all; one past that
 /// fails as on a full disk (SQLite's call fails with SQLITE_FULL). A connection that only reads writes
 /// little but its temporary files, where it sorts rows that no index orders, so this bounds the disk that a
-/// read can fill. Bounds made inside one another each count the writes made while they live. Takes effect
-/// only after `openRegularFilesOnly`.
+/// read can fill. Bounds that live at once on one thread each count the writes made while they live,
+/// whatever order they end in. Takes effect only after `openRegularFilesOnly`.
 class WriteBound final
 {
 public:
     explicit WriteBound(long long bytes);
+    /// On the thread that made it.
     ~WriteBound();
     WriteBound(const WriteBound &) = delete;
     WriteBound &operator=(const WriteBound &) = delete;
@@ -38,7 +39,9 @@ private:
     friend struct WriteCounting;
     long long m_left;
     bool m_met = false;
-    WriteBound *const m_outer;
+    // The thread's bounds made before and after this one that still live.
+    WriteBound *m_outer;
+    WriteBound *m_inner = nullptr;
 };
 
 } // namespace SqliteFiles

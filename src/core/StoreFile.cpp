@@ -12,7 +12,9 @@
 #include <QJsonParseError>
 #include <QLocale>
 
+#include <cerrno>
 #include <cmath>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -137,7 +139,38 @@ QByteArray read(const QString &path, qint64 sizeLimit)
                      tr("The file \"%1\" could not be read: %2.").arg(fileName(path), bytes.error().message));
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<qint64> sizeLimit)
+namespace {
+/// Makes the local `folder` with its parents; when it cannot, why: an item on its way that is no folder
+/// (named by its path under `root`, the Mac's path), else the system's reason for the first folder that
+/// could not be made.
+std::optional<QString> makeFolder(const SystemRoot &root, const QString &folder)
+{
+    if (QDir().mkpath(folder))
+        return std::nullopt;
+    // QDir tells no more than that it failed: find the step that did, and why.
+    QString missing;
+    QString existing = QDir::cleanPath(folder);
+    struct stat info = {};
+    while (::stat(QFile::encodeName(existing).constData(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return qt_error_string(errno);
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            return qt_error_string(ENOENT);
+        missing = std::exchange(existing, parent);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return tr("\"%1\" is not a folder").arg(root.logicalPath(existing).value_or(existing));
+    if (missing.isEmpty())
+        return std::nullopt; // made by someone else meanwhile
+    if (::mkdir(QFile::encodeName(missing).constData(), 0777) != 0)
+        return qt_error_string(errno);
+    return makeFolder(root, folder);
+}
+} // namespace
+
+void writeAtomically(const SystemRoot &root, const QString &path, const QByteArray &bytes,
+                     std::optional<qint64> sizeLimit)
 {
     if (sizeLimit && bytes.size() > *sizeLimit) {
         throw tooLarge(QFileDevice::WriteError, path,
@@ -147,9 +180,10 @@ void writeAtomically(const QString &path, const QByteArray &bytes, std::optional
                        bytes.size(), *sizeLimit);
     }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (const std::optional<QString> failure = makeFolder(root, folder)) {
         throw StoreError(StoreError::fileDomain.toString(), StoreError::folderCreationCode,
-                         tr("The folder \"%1\" could not be created.").arg(folder));
+                         tr("The folder \"%1\" could not be created: %2.")
+                             .arg(root.logicalPath(folder).value_or(folder), *failure));
     }
     if (const tl::expected<void, AtomicFile::WriteFailure> written = AtomicFile::replace(path, bytes);
         !written) {

@@ -36,8 +36,9 @@ namespace StoreFile {
 [[nodiscard]] QByteArray read(const QString &path, qint64 sizeLimit);
 /// Creates the containing folder with its parents, then replaces the file with `bytes` atomically:
 /// a reader sees the old file or the new one, never a part. More than `sizeLimit` bytes are not written (a
-/// file error says so) and the file stays as it was, so that every file written can be read again.
-void writeAtomically(const QString &path, const QByteArray &bytes,
+/// file error says so) and the file stays as it was, so that every file written can be read again. A
+/// folder that cannot be made is named by its path under `root` (the Mac's path), with the reason.
+void writeAtomically(const SystemRoot &root, const QString &path, const QByteArray &bytes,
                      std::optional<qint64> sizeLimit = std::nullopt);
 /// Removes the item at the path; nothing there is no failure.
 void remove(const QString &path);

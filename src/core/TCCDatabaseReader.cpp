@@ -26,8 +26,6 @@ namespace {
 constexpr int busyTimeoutMilliseconds = 250;
 // SQLite calls the progress handler after about this many virtual-machine instructions.
 constexpr int instructionsPerProgressCall = 1000;
-// The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
-constexpr int maxValueBytes = 16 << 20;
 // The longest code requirement that keys hold as it is: real ones take a few hundred bytes, and a digest
 // of these would cost every row of every scan its time.
 constexpr qsizetype longestKeyedRequirement = 1024;
@@ -140,12 +138,13 @@ constexpr int maxRemovalAttempts = 16;
 // terabytes costs its own folder no disk, but its copy would fill the disk that holds the copy.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
-// Copies the regular file at `source` to `target`.
-std::optional<ScannerError> copyFile(const QString &source, const QString &target)
+// Copies the regular file at `source` to `target`; `besideFile` is the name of the database's file that
+// `source` is, empty for the database itself.
+std::optional<ScannerError> copyFile(const QString &source, const QString &target, const QString &besideFile)
 {
     QFile in(source);
     if (const tl::expected<void, RegularFile::OpenFailure> opened = RegularFile::open(in); !opened)
-        return isIrregular(opened.error()) ? ScannerError::notRegularFile()
+        return isIrregular(opened.error()) ? ScannerError::notRegularFile(besideFile)
                                            : privateCopyFailed(opened.error().message);
     const auto tooLarge = [&source] {
         return privateCopyFailed(
@@ -181,9 +180,10 @@ tl::expected<DatabaseOpening, ScannerError> privateCopy(const QString &localPath
     if (!folder->isValid())
         return tl::unexpected(privateCopyFailed(folder->errorString()));
     const QString copy = folder->filePath(u"TCC.db"_s);
-    std::optional<ScannerError> failure = copyFile(localPath, copy);
+    std::optional<ScannerError> failure = copyFile(localPath, copy, QString());
     if (!failure)
-        failure = copyFile(localPath + u"-wal"_s, copy + u"-wal"_s);
+        failure =
+            copyFile(localPath + u"-wal"_s, copy + u"-wal"_s, QFileInfo(localPath).fileName() + u"-wal"_s);
     if (failure)
         return tl::unexpected(*failure);
     return DatabaseOpening{QFile::encodeName(copy), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, std::move(folder)};
@@ -247,10 +247,33 @@ struct StatementFinalizer
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// The name of the file beside the database on `connection` ("TCC.db-journal", say) that is there but is not
+// a regular file, empty where the database itself is not one; none where each one there is.
+std::optional<QString> irregularFileOf(sqlite3 *connection)
+{
+    const char *database = connection ? sqlite3_db_filename(connection, "main") : nullptr;
+    if (!database || !*database)
+        return std::nullopt;
+    const QString path = QFile::decodeName(database);
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return QString();
+    for (const QString &suffix : {u"-journal"_s, u"-wal"_s, u"-shm"_s}) {
+        if (const QFileInfo info(path + suffix); info.exists() && !info.isFile())
+            return info.fileName();
+    }
+    return std::nullopt;
+}
+
 ScannerError sqliteError(sqlite3 *connection)
 {
     if (SqliteFiles::refusedIrregularFile(connection))
-        return ScannerError::notRegularFile();
+        return ScannerError::notRegularFile(irregularFileOf(connection).value_or(QString()));
+    // A journal that cannot be opened counts as one left by a writer that stopped part-way, which a
+    // read-only connection may not roll back.
+    if (connection && sqlite3_extended_errcode(connection) == SQLITE_READONLY_ROLLBACK) {
+        if (const std::optional<QString> irregular = irregularFileOf(connection))
+            return ScannerError::notRegularFile(*irregular);
+    }
     // Nothing but the work bound's progress handler interrupts a statement here.
     if (connection && sqlite3_errcode(connection) == SQLITE_INTERRUPT)
         return ScannerError::tooMuchWork();
@@ -353,6 +376,10 @@ bool isTextColumn(int column)
     return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
 }
 
+// Where a column holds a stray value (see `readAgainWithoutStrayValues`), the query without them selects
+// this in its place, a text that no column left to hold texts then holds.
+const QString strayValue = u"''"_s;
+
 QByteArrayView columnText(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -371,11 +398,12 @@ void appendBytes(std::string &key, const void *bytes, size_t size)
 }
 
 // Reads the row, its key included; the bytes of its values (every value is in the key, or stands there
-// for itself).
-qint64 readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
+// for itself). `withoutStrayValues`: the query selected a text in place of each stray value.
+qint64 readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row, bool withoutStrayValues)
 {
     std::string &key = row.key;
     key.clear();
+    row.leftOut.reset();
     qint64 notKeyed = 0;
     for (int column = 0; column < TCCDatabaseReader::ColumnCount; ++column) {
         if (column == IndirectObjectCodeIdentityColumn)
@@ -385,6 +413,9 @@ qint64 readRow(sqlite3_stmt *statement, TCCDatabaseReader::Row &row)
         const int type = sqlite3_column_type(statement, column);
         if (type == SQLITE_NULL) {
             key.push_back('\0');
+        } else if (withoutStrayValues && type == SQLITE_TEXT && !isTextColumn(column)) {
+            row.leftOut.set(size_t(column));
+            key.push_back('\4');
         } else if (isTextColumn(column) || column == CsreqColumn || type != SQLITE_INTEGER) {
             // SQLite's conversion would read "allowed" in an integer column as 0.
             QByteArrayView text = column == CsreqColumn ? columnBlob(statement, column)
@@ -444,7 +475,6 @@ const QString &TCCDatabaseReader::columnName(Column column)
 TCCDatabaseReader::WorkBound::WorkBound(const TCCReadBounds &bounds)
     : m_callsLeft(std::max<qint64>(1, bounds.instructions / instructionsPerProgressCall))
     , m_cpuTime(bounds.cpuTime)
-    , m_namingCpuTime(bounds.namingCpuTime)
     , m_start(threadCpuTime())
 {
 }
@@ -491,7 +521,9 @@ struct TCCDatabaseReader::Reading
     WorkBound work;
     const SqliteFiles::WriteBound writes;
     Connection connection;
+    QSet<QString> columns; ///< of the table
     Statement statement;
+    bool withoutStrayValues = false; ///< the statement selects a text in place of each stray value
     Row row;
     qint64 rowsRead = 0;
     qint64 bytesRead = 0;
@@ -520,11 +552,11 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
     sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
     // Every statement below counts against one bound, so that no database can hold the scan for long.
     sqlite3_progress_handler(connection, instructionsPerProgressCall, spendWork, &reading->work);
-    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, maxValueBytes);
+    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, bounds.valueBytes);
 
     if (std::optional<ScannerError> notTable = accessIsNoTable(connection))
         return tl::unexpected(*notTable);
-    const tl::expected<QSet<QString>, ScannerError> columns = accessTableColumns(connection);
+    tl::expected<QSet<QString>, ScannerError> columns = accessTableColumns(connection);
     if (!columns)
         return tl::unexpected(columns.error());
     if (columns->isEmpty())
@@ -532,7 +564,8 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
     if (std::optional<ScannerError> missing = missingNeededColumns(*columns))
         return tl::unexpected(*missing);
 
-    tl::expected<Statement, ScannerError> statement = prepare(connection, accessQuery(*columns));
+    reading->columns = std::move(*columns);
+    tl::expected<Statement, ScannerError> statement = prepare(connection, accessQuery(reading->columns));
     if (!statement)
         return tl::unexpected(statement.error());
     reading->statement = std::move(*statement);
@@ -551,7 +584,7 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
         } else if (reading.rowsRead >= reading.bounds.rows || reading.bytesRead >= reading.bounds.bytes) {
             reading.end(ScannerError::partlyRead(reading.rowsRead));
         } else {
-            const qint64 bytes = readRow(reading.statement.get(), reading.row);
+            const qint64 bytes = readRow(reading.statement.get(), reading.row, reading.withoutStrayValues);
             // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
             if (sqlite3_errcode(reading.connection.get()) == SQLITE_NOMEM) {
                 reading.end(reading.failure());
@@ -567,22 +600,52 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
     return nullptr;
 }
 
+bool TCCDatabaseReader::readAgainWithoutStrayValues()
+{
+    Reading &reading = *m_reading;
+    if (reading.withoutStrayValues || !reading.endError ||
+        reading.endError->kind() != ScannerError::Kind::ValueTooLarge)
+        return false;
+    // The statement that failed goes first, and its temporary files with it.
+    reading.statement.reset();
+    tl::expected<Statement, ScannerError> statement =
+        prepare(reading.connection.get(), accessQuery(reading.columns, true));
+    if (!statement)
+        return false;
+    reading.statement = std::move(*statement);
+    reading.withoutStrayValues = true;
+    reading.ended = false;
+    reading.endError.reset();
+    // The rows given so far are given again. Their bytes still count: the caller may hold both readings'.
+    reading.rowsRead = 0;
+    return true;
+}
+
 TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()
 {
     return m_reading->work;
 }
 
-QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns)
+QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns, bool withoutStrayValues)
 {
     QStringList items;
     items.reserve(ColumnCount);
-    for (const QString &name : columnNames) {
-        if (!columns.contains(name))
+    for (int column = 0; column < ColumnCount; ++column) {
+        const QString &name = columnNames[column];
+        // typeof() and, of a blob, length() are answered without loading the value.
+        if (!columns.contains(name) || column == IndirectObjectCodeIdentityColumn) {
             items.append(u"NULL AS "_s + name);
-        else if (name == columnNames[CsreqColumn]) // measured without being loaded, where it is a blob
-            items.append(u"CASE WHEN length(%1) <= %2 THEN %1 END AS %1"_s.arg(name).arg(maxRequirementBytes));
-        else
+        } else if (column == CsreqColumn) {
+            const QString stray =
+                withoutStrayValues ? u"WHEN typeof(%1) = 'text' THEN %2 "_s.arg(name, strayValue) : QString();
+            items.append(u"CASE %1WHEN length(%2) <= %3 THEN %2 END AS %2"_s.arg(stray, name)
+                             .arg(maxRequirementBytes));
+        } else if (withoutStrayValues && !isTextColumn(column)) {
+            items.append(u"CASE WHEN typeof(%1) IN ('text', 'blob') THEN %2 ELSE %1 END AS %1"_s.arg(
+                name, strayValue));
+        } else {
             items.append(name + u" AS "_s + name);
+        }
     }
     return u"SELECT "_s + items.join(u", "_s) + u"\nFROM access\nORDER BY service, client"_s;
 }
@@ -638,9 +701,16 @@ ScannerError ScannerError::accessIsAVirtualTable()
                         u"TCC database does not contain an access table: its “access” is a virtual table."_s);
 }
 
-ScannerError ScannerError::notRegularFile()
+ScannerError ScannerError::notRegularFile(const QString &besideFile)
 {
-    return ScannerError(Kind::NotRegularFile, u"Database is not a regular file."_s);
+    if (besideFile.isEmpty())
+        return ScannerError(Kind::NotRegularFile, u"TCC database is not a regular file."_s);
+    const QString what = besideFile.endsWith(u"-journal"_s) ? u"rollback journal"_s
+                         : besideFile.endsWith(u"-wal"_s)   ? u"write-ahead log"_s
+                                                            : u"write-ahead log's index"_s;
+    return ScannerError(
+        Kind::NotRegularFile,
+        u"TCC database can't be read: its %1 “%2” is not a regular file."_s.arg(what, besideFile));
 }
 
 ScannerError ScannerError::tooMuchWork()
@@ -652,13 +722,6 @@ ScannerError ScannerError::tooMuchWork()
 ScannerError ScannerError::outOfMemory()
 {
     return ScannerError(Kind::OutOfMemory, u"TCC database could not be read: there was not enough memory for it."_s);
-}
-
-ScannerError ScannerError::namingStopped(qint64 rowsRead)
-{
-    return ScannerError(Kind::NamingStopped,
-                        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real "
-                        "one. The rows after its first %1 were not read."_s.arg(rowsRead));
 }
 
 ScannerError ScannerError::partlyRead(qint64 rowsRead)

@@ -8,6 +8,7 @@
 
 #include <tl/expected.hpp>
 
+#include <bitset>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,7 +31,6 @@ public:
         Damaged,
         ValueTooLarge,
         InUse,
-        NamingStopped,
     };
 
     /// A SQLite call failed; an empty message becomes "Unknown SQLite error.".
@@ -53,8 +53,9 @@ public:
     /// ordinary table.
     [[nodiscard]] static ScannerError accessIsAVirtualTable();
 
-    /// A FIFO, socket or device is at the database's path (or at a file of it that SQLite opens beside it).
-    [[nodiscard]] static ScannerError notRegularFile();
+    /// A FIFO, socket or device is at the database's path or, where `besideFile` names it, at a file of the
+    /// database that SQLite opens beside it (its "-journal", "-wal" or "-shm").
+    [[nodiscard]] static ScannerError notRegularFile(const QString &besideFile = QString());
     /// Reading took more of SQLite's work or of the CPU's time, or wrote more to temporary files, than the
     /// scanner's bounds allow; nothing was read.
     [[nodiscard]] static ScannerError tooMuchWork();
@@ -63,15 +64,12 @@ public:
     /// The table holds more rows (or more data) than the scanner's bounds allow: the grants of the first
     /// `rowsRead` rows were kept, the rest not read.
     [[nodiscard]] static ScannerError partlyRead(qint64 rowsRead);
-    /// Naming the apps of the rows took more of the CPU's time than the scanner's bounds allow: the grants
-    /// of the first `rowsRead` rows were kept, the rest not read.
-    [[nodiscard]] static ScannerError namingStopped(qint64 rowsRead);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     /// SQLite's message, what a failure of SQLite means for the user with SQLite's message as the detail,
     /// "TCC database does not contain an access table." (with what stands in its place when that is a view
-    /// or a virtual table), the columns missing, "Database is not a regular file." or what bound ended the
-    /// read.
+    /// or a virtual table), the columns missing, "TCC database is not a regular file." (or which file beside
+    /// it is not) or what bound ended the read.
     [[nodiscard]] QString description() const;
 
     friend bool operator==(const ScannerError &, const ScannerError &) = default;
@@ -96,19 +94,20 @@ struct TCCReadBounds
     /// SQLite virtual-machine instructions that the statements on one database may run together;
     /// reading stops when they are spent. Reading a row takes a few dozen.
     qint64 instructions = 100'000'000;
-    /// CPU time of the reading thread that reading one database may take, the naming of the rows' apps
-    /// left out; reading stops when it is spent. It bounds rows that cost far more time than instructions
-    /// (large values, amplified by a column's default value or by pages that several rows share). Real
-    /// databases read in milliseconds, the largest ones the row bound allows in a few seconds.
+    /// CPU time of the reading thread that reading one database may take, the work that the caller leaves
+    /// out of the count (`WorkBound::uncounted`) left out; reading stops when it is spent. It bounds rows
+    /// that cost far more time than instructions (large values, amplified by a column's default value or by
+    /// pages that several rows share). Real databases read in milliseconds, the largest ones the row bound
+    /// allows in a few seconds.
     std::chrono::nanoseconds cpuTime = std::chrono::seconds(20);
-    /// CPU time of the reading thread that naming the apps of one database's rows may take; the rows after
-    /// the one that spends it are left unread. Real databases name their apps in well under a second, a
-    /// few seconds where several copies of a large app declare one identifier.
-    std::chrono::nanoseconds namingCpuTime = std::chrono::seconds(20);
     /// Bytes that SQLite may write to temporary files while it reads one database, where it sorts rows
     /// that no index of the table orders (a real table's index orders them); reading stops when they are
     /// spent. Room to sort twice what `bytes` allows.
     qint64 temporaryBytes = qint64(1) << 30;
+    /// The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
+    /// A longer one in a column that the query reads is too large to read (see
+    /// `TCCDatabaseReader::readAgainWithoutStrayValues`).
+    int valueBytes = 16 << 20;
 };
 
 /// Reads the table `access` of one TCC database, read-only through SQLite, within `TCCReadBounds`: opens
@@ -151,11 +150,15 @@ public:
     /// One row: each column read once from SQLite, text columns as UTF-8, the code requirement as bytes
     /// and the others as 64-bit integers, NULL as absent. An integer column that holds something else (a
     /// text, a real, a blob) has no integer, and its stored value as UTF-8 text in `texts`, for the raw
-    /// fields. The texts and bytes point into the reader until its next `next()`.
+    /// fields. The texts and bytes point into the reader until its next `next()`. The column
+    /// `indirect_object_code_identity` is never read.
     struct Row
     {
         std::optional<QByteArrayView> texts[ColumnCount];
         std::optional<qint64> integers[ColumnCount];
+        /// The columns whose stray value (see `readAgainWithoutStrayValues`) was left out: they have neither
+        /// a text nor an integer, and stand in the key apart from NULL.
+        std::bitset<ColumnCount> leftOut;
         /// Every value that a grant depends on, so that two rows with equal keys give equal grants; the code
         /// requirement as `appendRequirementKey` writes it.
         std::string key;
@@ -173,9 +176,8 @@ public:
 
         /// Whether the work is spent; the progress handler asks at each call.
         [[nodiscard]] bool spend();
-        /// Whether the work left out of the count (the naming of the rows' apps) took more than the bounds'
-        /// `namingCpuTime`.
-        [[nodiscard]] bool namingSpent() const { return m_uncounted > m_namingCpuTime; }
+        /// The CPU time that the work left out of the count took so far.
+        [[nodiscard]] std::chrono::nanoseconds uncountedTime() const { return m_uncounted; }
 
         /// What `work` returns; the CPU time it takes does not count (work on the reading thread that is
         /// not reading the database, such as naming the rows' apps).
@@ -193,7 +195,6 @@ public:
 
         qint64 m_callsLeft;
         const std::chrono::nanoseconds m_cpuTime;
-        const std::chrono::nanoseconds m_namingCpuTime;
         const std::chrono::nanoseconds m_start;
         std::chrono::nanoseconds m_uncounted{0};
     };
@@ -213,13 +214,24 @@ public:
     /// holds). After the end or an error, gives that again.
     [[nodiscard]] tl::expected<const Row *, ScannerError> next();
 
+    /// After `next()` failed with `ValueTooLarge`, starts the reading over from the first row, this time
+    /// leaving out the stray values: values that no real database holds, of the kinds that SQLite cannot
+    /// measure without reading them whole (a code requirement stored as text; a text or a blob in a column
+    /// of numbers). Each row then gives the columns whose value was left out in `leftOut`. False, and the
+    /// reading stays ended, where it already started over (the value is then one of a column that every
+    /// grant needs: a service, a client, an Automation target) or cannot. The row bound counts afresh; the
+    /// work, the bytes and the temporary files spent so far still count.
+    [[nodiscard]] bool readAgainWithoutStrayValues();
+
     /// The bound of the work spent on this database so far.
     [[nodiscard]] WorkBound &work();
 
     /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
-    /// name when `columns` (the table's column names) holds it and as NULL otherwise, the code requirement
-    /// as NULL where it is longer than `maxRequirementBytes`. Only these fixed names enter the text.
-    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns);
+    /// name when `columns` (the table's column names) holds it and as NULL otherwise, and
+    /// `indirect_object_code_identity`, which no grant uses, as NULL always; the code requirement as NULL
+    /// where it is longer than `maxRequirementBytes`. `withoutStrayValues` selects each stray value as an
+    /// empty text instead (see `readAgainWithoutStrayValues`). Only these fixed names enter the text.
+    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns, bool withoutStrayValues = false);
 
     /// Removes the private copies of databases that readers have made and still use, for a process that
     /// is about to end without unwinding while a reader is held up (its own clean-up would never run).

@@ -305,6 +305,52 @@ std::optional<ScanIssue> missingDatabaseIssue(const SystemRoot &root, const QStr
     return std::nullopt;
 }
 
+// The recovery suggestion of a database whose rows after the first ones were left unread.
+QString rowsLeftUnreadSuggestion(const QString &until)
+{
+    return u"The rest of its permissions are left out of the lists, and changes since your last review "
+           "are not checked %1."_s.arg(until);
+}
+
+ScanIssue namingStoppedIssue(const QString &path, qint64 rowsRead)
+{
+    return ScanIssue{
+        path,
+        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real one. "
+        "The rows after its first %1 were not read."_s.arg(rowsRead),
+        rowsLeftUnreadSuggestion(u"until its apps can be named in time"_s)};
+}
+
+// The listed grants of rows read without a stray value: how many, and the first few by name.
+struct RowsWithoutStrayValues
+{
+    static constexpr qsizetype namedRows = 3;
+    qint64 count = 0;
+    QStringList names;
+
+    void add(const Grant &grant)
+    {
+        if (names.size() < namedRows)
+            names.append(grant.client + u" ("_s + grant.permission + u')');
+        ++count;
+    }
+};
+
+ScanIssue strayValuesIssue(const QString &path, const RowsWithoutStrayValues &rows)
+{
+    QString which = rows.names.join(u", "_s);
+    if (rows.count > rows.names.size())
+        which += u" and %1 more"_s.arg(rows.count - rows.names.size());
+    return ScanIssue{
+        path,
+        u"TCC database holds a value far larger than any real one, too large to read. It was read again "
+        "without the values that no real one holds (code requirements stored as text, texts and "
+        "blobs in columns of numbers); %1 lost one: %2."_s.arg(
+            rows.count == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows.count), which),
+        u"Their permissions are listed without those values, and changes since your last review are "
+        "not checked while the database holds such a value."_s};
+}
+
 ScanIssue notificationIssue(const QString &path)
 {
     return ScanIssue{path, u"Notification settings couldn't be read."_s,
@@ -347,8 +393,9 @@ public:
         grant.client = client.text;
         grant.clientType = clientType;
         // A decision stored as something other than an integer is not known, whatever the other column says.
-        const bool unreadableState = row.texts[AuthValueColumn]
-                                     || (!row.integers[AuthValueColumn] && row.texts[AllowedColumn]);
+        const bool unreadableState =
+            row.texts[AuthValueColumn] || row.leftOut[AuthValueColumn] ||
+            (!row.integers[AuthValueColumn] && (row.texts[AllowedColumn] || row.leftOut[AllowedColumn]));
         grant.state = unreadableState ? u"unknown"_s
                                       : TCCScanner::permissionState(row.integers[AuthValueColumn],
                                                                     row.integers[AllowedColumn]);
@@ -478,10 +525,12 @@ struct TCCScanner::RowCaches
 };
 
 TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
-                       const CodeSigning *signing, TCCReadBounds bounds)
+                       const CodeSigning *signing, TCCReadBounds bounds,
+                       std::chrono::nanoseconds namingCpuTime)
     : m_options(std::move(options))
     , m_root(std::move(root))
     , m_bounds(bounds)
+    , m_namingCpuTime(namingCpuTime)
     , m_resolver(m_root, locator, signing)
     , m_rowCaches(std::make_unique<RowCaches>())
 {
@@ -522,30 +571,27 @@ ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
     RowGrants rowGrants(m_resolver);
     // A database listed twice is read once: the collected grants point into its row cache, which a second
     // read would replace. Its grants would merge into the first read's anyway; its issue is repeated.
-    QHash<QString, std::optional<ScanIssue>> databasesRead;
+    QHash<QString, QList<ScanIssue>> databasesRead;
     for (const QString &path : m_options.databasePaths) {
         if (const auto earlier = databasesRead.constFind(path); earlier != databasesRead.cend()) {
-            if (*earlier)
-                issues.append(**earlier);
+            issues.append(*earlier);
             continue;
         }
-        std::optional<ScanIssue> issue = missingDatabaseIssue(m_root, path);
-        if (!issue) {
+        QList<ScanIssue> databaseIssues;
+        if (std::optional<ScanIssue> missing = missingDatabaseIssue(m_root, path)) {
+            databaseIssues.append(*missing);
+        } else {
             const size_t firstRow = collected.grants.size();
-            std::optional<ScannerError> error;
             try {
-                error = scanDatabase(path, collected, rowGrants);
+                databaseIssues = scanDatabase(path, collected, rowGrants);
             } catch (const std::bad_alloc &) {
                 // What its rows took is given back; the other sources are still read.
                 dropDatabase(path, collected, firstRow);
-                error = ScannerError::outOfMemory();
+                databaseIssues = {scanIssue(path, ScannerError::outOfMemory())};
             }
-            if (error)
-                issue = scanIssue(path, *error);
         }
-        if (issue)
-            issues.append(*issue);
-        databasesRead.insert(path, issue);
+        issues.append(databaseIssues);
+        databasesRead.insert(path, databaseIssues);
     }
 
     scanLocation(collected, issues);
@@ -627,14 +673,13 @@ void TCCScanner::allowPrivateCopies()
     TCCDatabaseReader::allowPrivateCopies();
 }
 
-std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collected &collected,
-                                                     RowGrants &rowGrants)
+QList<ScanIssue> TCCScanner::scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants)
 {
     const size_t firstRow = collected.grants.size();
     tl::expected<TCCDatabaseReader, ScannerError> reader =
         TCCDatabaseReader::open(m_root.localPath(path), m_bounds);
     if (!reader)
-        return reader.error();
+        return {scanIssue(path, reader.error())};
 
     // A grant is a function of its database and its row while the apps stay as they were (the scan drops
     // every cached row where they did not), so a row that the last scan saw unchanged gives the grant made
@@ -643,15 +688,25 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
     BytesMap<CachedRow> rows;
     rows.reserve(previousRows.size());
     qint64 rowsRead = 0;
+    RowsWithoutStrayValues withoutStrayValues;
+    std::optional<ScanIssue> rowsLeftUnread;
     for (;;) {
         const tl::expected<const RowValues *, ScannerError> next = reader->next();
         if (!next) {
-            if (next.error().kind() == ScannerError::Kind::PartlyRead) {
-                m_rowCaches->byDatabase[path] = std::move(rows);
-            } else {
-                dropDatabase(path, collected, firstRow); // a database that fails part-way contributes nothing
+            // The rows come again from the first; the grants of those given so far stay cached.
+            if (next.error().kind() == ScannerError::Kind::ValueTooLarge &&
+                reader->readAgainWithoutStrayValues()) {
+                collected.truncate(firstRow);
+                rowsRead = 0;
+                withoutStrayValues = {};
+                continue;
             }
-            return next.error();
+            if (next.error().kind() != ScannerError::Kind::PartlyRead) {
+                dropDatabase(path, collected, firstRow); // a database that fails part-way contributes nothing
+                return {scanIssue(path, next.error())};
+            }
+            rowsLeftUnread = scanIssue(path, next.error());
+            break;
         }
         if (!*next)
             break;
@@ -667,16 +722,24 @@ std::optional<ScannerError> TCCScanner::scanDatabase(const QString &path, Collec
             row = &rows.emplace(values.key, CachedRow{std::move(grant), hash}).first->second;
         }
         ++rowsRead;
-        if (row->grant && (m_options.includeDenied || row->grant->isGranted()))
+        if (row->grant && (m_options.includeDenied || row->grant->isGranted())) {
             collected.append(*row->grant, row->journalHash);
+            if (values.leftOut.any())
+                withoutStrayValues.add(*row->grant);
+        }
         // The rows named so far stay, as where reading is cut; the rest of the scan goes on.
-        if (reader->work().namingSpent()) {
-            m_rowCaches->byDatabase[path] = std::move(rows);
-            return ScannerError::namingStopped(rowsRead);
+        if (reader->work().uncountedTime() > m_namingCpuTime) {
+            rowsLeftUnread = namingStoppedIssue(path, rowsRead);
+            break;
         }
     }
     m_rowCaches->byDatabase[path] = std::move(rows);
-    return std::nullopt;
+    QList<ScanIssue> issues;
+    if (rowsLeftUnread)
+        issues.append(*rowsLeftUnread);
+    if (withoutStrayValues.count > 0)
+        issues.append(strayValuesIssue(path, withoutStrayValues));
+    return issues;
 }
 
 void TCCScanner::dropDatabase(const QString &path, Collected &collected, size_t firstRow)
@@ -727,14 +790,7 @@ ScanIssue TCCScanner::scanIssue(const QString &sourceDatabase, const ScannerErro
                          u"Grant Full Disk Access to the app running this command, quit and reopen it, then run "
                          "the scanner again."_s};
     }
-    if (error.kind() == ScannerError::Kind::PartlyRead || error.kind() == ScannerError::Kind::NamingStopped) {
-        const QString until = error.kind() == ScannerError::Kind::PartlyRead
-                                  ? u"while it is this large"_s
-                                  : u"until its apps can be named in time"_s;
-        return ScanIssue{
-            sourceDatabase, description,
-            u"The rest of its permissions are left out of the lists, and changes since your last "
-            "review are not checked %1."_s.arg(until)};
-    }
+    if (error.kind() == ScannerError::Kind::PartlyRead)
+        return ScanIssue{sourceDatabase, description, rowsLeftUnreadSuggestion(u"while it is this large"_s)};
     return ScanIssue{sourceDatabase, description, std::nullopt};
 }

@@ -5,10 +5,12 @@
 #include "core/TCCDatabaseReader.h"
 #include "platform/SystemRoot.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,10 +30,17 @@ class InfoPlistCache;
 class TCCScanner final
 {
 public:
+    /// CPU time of the scanning thread that naming the apps of one database's rows may take by default; the
+    /// rows after the one that spends it are left unread. Real databases name their apps in well under a
+    /// second, a few seconds where several copies of a large app declare one identifier.
+    static constexpr std::chrono::nanoseconds defaultNamingCpuTime = std::chrono::seconds(20);
+
     /// `locator` and `signing` must outlive the scanner. `signing` tells apart bundles that declare one
-    /// identifier by their signatures (see `AppResolver`); without it, by location only.
+    /// identifier by their signatures (see `AppResolver`); without it, by location only. `bounds` bound the
+    /// reading of each database, `namingCpuTime` the naming of its rows' apps.
     TCCScanner(TCCScannerOptions options, SystemRoot root, const ApplicationLocator &locator,
-               const CodeSigning *signing = nullptr, TCCReadBounds bounds = {});
+               const CodeSigning *signing = nullptr, TCCReadBounds bounds = {},
+               std::chrono::nanoseconds namingCpuTime = defaultNamingCpuTime);
     ~TCCScanner();
     TCCScanner(const TCCScanner &) = delete;
     TCCScanner &operator=(const TCCScanner &) = delete;
@@ -70,9 +79,10 @@ private:
     class RowGrants;
 
     ScanResult scanSources(InfoPlistCache *sharedInfoPlists);
-    /// Appends the grants of one database to `collected`; on failure appends nothing and returns the error.
-    /// A table larger than the bounds keeps the grants of the rows read and returns `partlyRead`.
-    std::optional<ScannerError> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);
+    /// Appends the grants of one database to `collected`, and returns its issues; on failure appends nothing
+    /// and returns the error's. A table larger than the bounds, or whose apps take too long to name, keeps
+    /// the grants of the rows read with an issue; so do rows read without their stray values.
+    QList<ScanIssue> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);
     /// Takes back what a database that failed part-way added from `firstRow` on, and its cached rows.
     void dropDatabase(const QString &path, Collected &collected, size_t firstRow);
     void scanLocation(Collected &collected, QList<ScanIssue> &issues);
@@ -83,6 +93,7 @@ private:
     const TCCScannerOptions m_options;
     const SystemRoot m_root;
     const TCCReadBounds m_bounds;
+    const std::chrono::nanoseconds m_namingCpuTime;
     AppResolver m_resolver;
     std::mutex m_lock;
     // Guarded by m_lock.

@@ -1,7 +1,11 @@
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
+
+#include <utility>
 
 bool UserDefaults::boolValue(const QString &key) const
 {
@@ -40,8 +44,8 @@ QByteArray UserDefaults::data(const QString &key) const
     return stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
 }
 
-SettingsUserDefaults::SettingsUserDefaults(std::unique_ptr<QSettings> settings)
-    : m_settings(std::move(settings))
+SettingsUserDefaults::SettingsUserDefaults(std::unique_ptr<QSettings> settings, FileCheck check)
+    : m_settings(std::move(settings)), m_check(std::move(check))
 {
 }
 
@@ -49,25 +53,67 @@ SettingsUserDefaults::~SettingsUserDefaults() = default;
 
 bool SettingsUserDefaults::contains(const QString &key) const
 {
-    return m_settings->contains(key);
+    return m_memory ? m_memory->contains(key) : m_settings->contains(key);
 }
 
 QVariant SettingsUserDefaults::value(const QString &key) const
 {
-    return m_settings->value(key);
+    return m_memory ? m_memory->value(key) : m_settings->value(key);
 }
 
 void SettingsUserDefaults::setValue(const QString &key, const QVariant &value)
 {
+    if (!filesUsable()) {
+        m_memory->insert(key, value);
+        return;
+    }
     m_settings->setValue(key, value);
-    m_settings->sync();
+    sync();
 }
 
 void SettingsUserDefaults::remove(const QString &key)
 {
+    if (!filesUsable()) {
+        m_memory->remove(key);
+        return;
+    }
     m_settings->remove(key);
-    m_settings->sync();
+    sync();
     // A store left without keys leaves no file behind, as before the program first ran.
     if (m_settings->status() == QSettings::NoError && m_settings->allKeys().isEmpty())
         QFile::remove(m_settings->fileName());
+}
+
+void SettingsUserDefaults::setRefusalHandler(RefusalHandler handler)
+{
+    m_tell = std::move(handler);
+    if (m_tell && m_untold)
+        m_tell(*std::exchange(m_untold, std::nullopt));
+}
+
+bool SettingsUserDefaults::filesUsable()
+{
+    if (m_memory)
+        return false;
+    const std::optional<QString> problem = m_check ? m_check() : std::nullopt;
+    if (!problem)
+        return true;
+    // What QSettings holds comes from its last read, already checked; taking it reads no file.
+    QHash<QString, QVariant> values;
+    for (const QString &key : m_settings->allKeys())
+        values.insert(key, m_settings->value(key));
+    m_memory = std::move(values);
+    if (m_tell)
+        m_tell(*problem);
+    else
+        m_untold = problem;
+    return false;
+}
+
+void SettingsUserDefaults::sync()
+{
+    m_settings->sync();
+    // QSettings syncs again once the event loop delivers the update it asked for with the change; that
+    // read would follow no check.
+    QCoreApplication::removePostedEvents(m_settings.get(), QEvent::UpdateRequest);
 }

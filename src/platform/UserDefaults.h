@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -31,11 +33,24 @@ public:
 
 /// Settings kept by `QSettings` in the platform's own place for the application. Removing the last key
 /// removes the settings file.
+///
+/// Each change is written at once, and `QSettings` reads a file that changed since it last looked whole
+/// before it writes. So the files are checked before each change: once a check refuses them, they are
+/// neither read nor written again, and every setting, the change among them, is kept in memory for the
+/// rest of the run. The store never writes on its own, later (as `QSettings` would when control returns to
+/// the event loop).
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
-    /// `settings` is owned; pass one made for a file in tests that need real persistence.
-    explicit SettingsUserDefaults(std::unique_ptr<QSettings> settings);
+    /// Why the settings files must not be read now (something other than a regular file, or a file far
+    /// larger than settings take, at one's path); none when they may.
+    using FileCheck = std::function<std::optional<QString>()>;
+    /// Tells the user why settings are now kept in memory, with the reason the check gave.
+    using RefusalHandler = std::function<void(const QString &problem)>;
+
+    /// `settings` is owned; pass one made for a file in tests that need real persistence. Without a
+    /// `check` the files are always read and written.
+    explicit SettingsUserDefaults(std::unique_ptr<QSettings> settings, FileCheck check = {});
     ~SettingsUserDefaults() override;
 
     [[nodiscard]] bool contains(const QString &key) const override;
@@ -43,8 +58,22 @@ public:
     void setValue(const QString &key, const QVariant &value) override;
     void remove(const QString &key) override;
 
+    /// Who is told of a refusal; one that came before there was anyone is told at once.
+    void setRefusalHandler(RefusalHandler handler);
+    /// Whether the settings are kept in memory since a check refused the files.
+    [[nodiscard]] bool keptInMemory() const { return m_memory.has_value(); }
+
 private:
+    /// Whether a change may go to the files now; when not, the settings move to memory.
+    [[nodiscard]] bool filesUsable();
+    /// Writes the pending change, reading what another writer changed first.
+    void sync();
+
     std::unique_ptr<QSettings> m_settings;
+    FileCheck m_check;
+    RefusalHandler m_tell;
+    std::optional<QString> m_untold;
+    std::optional<QHash<QString, QVariant>> m_memory;
 };
 
 /// Settings in memory, for tests.

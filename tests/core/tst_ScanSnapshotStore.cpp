@@ -119,6 +119,7 @@ private Q_SLOTS:
     void acknowledgeWithoutUsableBaselineTakesWholeScan();
     void saveBaselineTakesWholeScan();
     void unreadRowsStayInTheBaseline();
+    void vanishedBaselineIsWrittenBack();
     void failedFirstSaveIsReported();
     void baselineLargerThanAFileHoldsIsNotWritten();
     void linkAtTheFile_data();
@@ -633,6 +634,46 @@ void tst_ScanSnapshotStore::unreadRowsStayInTheBaseline()
     writeLocalFile(setup.store.fileURL(), "{ not a scan");
     setup.store.saveBaseline(scan, unread);
     QCOMPARE(setup.store.load()->grants, QList<GrantSnapshotEntry>{row(seen, u"allowed"_s, true)});
+}
+
+void tst_ScanSnapshotStore::vanishedBaselineIsWrittenBack()
+{
+    Setup setup;
+    const Grant a = setup.grant(u"a"_s, u"allowed"_s);
+    const Grant b = setup.grant(u"b"_s, u"allowed"_s);
+    const GrantSnapshotEntry gone = row(setup.grant(u"gone"_s, u"allowed"_s), u"allowed"_s, true);
+    const QList<GrantSnapshotEntry> reviewedRows = sortedByKey({row(a, u"allowed"_s, true), gone});
+    setup.store.save(ScanSnapshot{3, baselineTime, reviewedRows});
+    const QByteArray reviewed = setup.file();
+    const ScanResult scan = scanOf({a, b});
+    const auto expectChanges = [&](const ScanChanges &changes) {
+        QCOMPARE(changes.markers, (QHash<QString, GrantChangeKind>{{b.journalKey(), GrantChangeKind::New}}));
+        QCOMPARE(changes.removed, QList<GrantSnapshotEntry>{gone});
+        QCOMPARE(changes.baselineScannedAt, baselineTime);
+    };
+    expectChanges(setup.store.compareWithBaseline(scan));
+
+    // Its folder replaced by an empty one: the baseline comes back as it was, and the changes with it.
+    QVERIFY(QDir(setup.folder).removeRecursively());
+    QVERIFY(QDir().mkpath(setup.folder));
+    expectChanges(setup.store.compareWithBaseline(scan));
+    QCOMPARE(setup.file(), reviewed);
+
+    // Chosen changes are taken into it, the others stay to be reviewed.
+    QVERIFY(QFile::remove(setup.store.fileURL()));
+    setup.store.acknowledgeChanges({b.journalKey()}, scan);
+    QCOMPARE(setup.store.load(),
+             (ScanSnapshot{3, baselineTime,
+                           sortedByKey({row(a, u"allowed"_s, true), row(b, u"allowed"_s, true), gone})}));
+
+    // A reset forgets it: the next comparison takes the scan.
+    setup.store.reset();
+    QVERIFY(!QFile::exists(setup.store.fileURL()));
+    const ScanChanges fresh = setup.store.compareWithBaseline(scan);
+    QVERIFY(fresh.markers.isEmpty() && fresh.removed.isEmpty());
+    QCOMPARE(setup.store.load(),
+             (ScanSnapshot{3, utc(u"2024-03-01T12:00:00Z"_s),
+                           sortedByKey({row(a, u"allowed"_s, true), row(b, u"allowed"_s, true)})}));
 }
 
 void tst_ScanSnapshotStore::failedFirstSaveIsReported()

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ class tst_SqliteFiles : public QObject
 
 private Q_SLOTS:
     void replacedCallsWorkFromTheMomentTheyAreInPlace();
+    void boundsEndingInAnyOrderCountTheWritesMadeWhileTheyLive();
 };
 
 // Runs first in this program: the replacement is made once a process.
@@ -66,6 +68,33 @@ void tst_SqliteFiles::replacedCallsWorkFromTheMomentTheyAreInPlace()
     QVERIFY2(callsMade.contains(u"open"_s), qPrintable(callsMade.join(u' ')));
     QVERIFY2(callsMade.contains(u"write"_s) || callsMade.contains(u"pwrite"_s) || callsMade.contains(u"pwrite64"_s),
              qPrintable(callsMade.join(u' ')));
+}
+
+// Two readers that live side by side hold a bound each, and may end in either order.
+void tst_SqliteFiles::boundsEndingInAnyOrderCountTheWritesMadeWhileTheyLive()
+{
+    SqliteFiles::openRegularFilesOnly();
+    sqlite3_vfs *vfs = sqlite3_vfs_find("unix");
+    QVERIFY(vfs && vfs->xGetSystemCall);
+    const auto write =
+        reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(vfs->xGetSystemCall(vfs, "write"));
+    QVERIFY(write);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    const int written = int(file.handle());
+
+    auto first = std::make_unique<SqliteFiles::WriteBound>(1000);
+    auto second = std::make_unique<SqliteFiles::WriteBound>(10);
+    first.reset();
+    QCOMPARE(write(written, "0123456789ab", 12), ssize_t(-1));
+    QVERIFY(second->wasMet());
+    QCOMPARE(write(written, "01234", 5), ssize_t(5));
+    second.reset();
+    // None lives: nothing bounds the writes, and no bound that ended is touched.
+    QCOMPARE(write(written, "0123456789ab", 12), ssize_t(12));
+    const SqliteFiles::WriteBound third(4);
+    QCOMPARE(write(written, "01234", 5), ssize_t(-1));
+    QVERIFY(third.wasMet());
 }
 
 QTEST_GUILESS_MAIN(tst_SqliteFiles)

@@ -257,6 +257,8 @@ private Q_SLOTS:
     void badDatabases_data();
     void badDatabases();
     void oversizedRequirementsLoseNoGrant();
+    void valueTooLargeToReadKeepsTheGrants_data();
+    void valueTooLargeToReadKeepsTheGrants();
     void issueTexts_data();
     void issueTexts();
     void location_data();
@@ -707,13 +709,31 @@ void tst_TCCScanner::sortOrder()
 
 void tst_TCCScanner::queryUsesOnlyFixedNames()
 {
-    QCOMPARE(TCCDatabaseReader::accessQuery({u"service"_s, u"client"_s, u"client_type"_s, u"allowed"_s,
-                                             u"x) FROM sqlite_master; --"_s}),
-             u"SELECT service AS service, client AS client, client_type AS client_type, NULL AS auth_value, "
-             "allowed AS allowed, NULL AS last_modified, NULL AS auth_reason, NULL AS auth_version, "
+    // A column that no grant uses is never read.
+    const QSet<QString> columns{u"service"_s,
+                                u"client"_s,
+                                u"client_type"_s,
+                                u"allowed"_s,
+                                u"indirect_object_code_identity"_s,
+                                u"csreq"_s,
+                                u"x) FROM sqlite_master; --"_s};
+    QCOMPARE(
+        TCCDatabaseReader::accessQuery(columns),
+        u"SELECT service AS service, client AS client, client_type AS client_type, NULL AS auth_value, "
+        "allowed AS allowed, NULL AS last_modified, NULL AS auth_reason, NULL AS auth_version, "
+        "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "
+        "NULL AS indirect_object_code_identity, NULL AS flags, "
+        "CASE WHEN length(csreq) <= 65536 THEN csreq END AS csreq\nFROM access\nORDER BY service, client"_s);
+    QCOMPARE(TCCDatabaseReader::accessQuery(columns, true),
+             u"SELECT service AS service, client AS client, "
+             "CASE WHEN typeof(client_type) IN ('text', 'blob') THEN '' ELSE client_type END AS client_type, "
+             "NULL AS auth_value, CASE WHEN typeof(allowed) IN ('text', 'blob') THEN '' ELSE allowed END AS "
+             "allowed, "
+             "NULL AS last_modified, NULL AS auth_reason, NULL AS auth_version, "
              "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "
-             "NULL AS indirect_object_code_identity, NULL AS flags, NULL AS csreq\nFROM access\nORDER BY "
-             "service, client"_s);
+             "NULL AS indirect_object_code_identity, NULL AS flags, "
+             "CASE WHEN typeof(csreq) = 'text' THEN '' WHEN length(csreq) <= 65536 THEN csreq END AS csreq"
+             "\nFROM access\nORDER BY service, client"_s);
 }
 
 void tst_TCCScanner::badDatabases_data()
@@ -817,6 +837,75 @@ void tst_TCCScanner::oversizedRequirementsLoseNoGrant()
     const ScanResult result = scanner.scan();
     QCOMPARE(result.issues, QList<ScanIssue>());
     QCOMPARE(result.grants.size(), 29);
+}
+
+void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants_data()
+{
+    QTest::addColumn<QString>("column"); // where the row of com.example.app15 holds `value`
+    QTest::addColumn<QString>("value");  // SQL
+    QTest::addColumn<QList<ScanIssue>>("issues");
+    QTest::addColumn<QString>("state"); // of that row's grant
+    const QString database = u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s;
+    // The row of com.example.app20 holds a short requirement stored as text, which a read without the
+    // stray values leaves out too.
+    const QList<ScanIssue> readAgain{
+        {database,
+         u"TCC database holds a value far larger than any real one, too large to read. It was read again "
+         "without the values that no real one holds (code requirements stored as text, texts and blobs in "
+         "columns of numbers); 2 rows lost one: com.example.app15 (Camera), com.example.app20 (Camera)."_s,
+         u"Their permissions are listed without those values, and changes since your last review are not "
+         "checked while the database holds such a value."_s}};
+    QTest::addRow("a 20 MiB blob in a column no grant uses")
+        << u"indirect_object_code_identity"_s << u"zeroblob(20 << 20)"_s << QList<ScanIssue>()
+        << u"allowed"_s;
+    // Only a blob is measured without being read.
+    QTest::addRow("an 18 MiB text requirement")
+        << u"csreq"_s << u"replace(hex(zeroblob(9 << 20)), '0', 'a')"_s << readAgain << u"allowed"_s;
+    QTest::addRow("a 20 MiB text requirement")
+        << u"csreq"_s << u"replace(hex(zeroblob(10 << 20)), '0', 'a')"_s << readAgain << u"allowed"_s;
+    // The raw record shows these columns.
+    QTest::addRow("a 20 MiB blob in flags")
+        << u"flags"_s << u"zeroblob(20 << 20)"_s << readAgain << u"allowed"_s;
+    QTest::addRow("a 20 MiB text decision")
+        << u"auth_value"_s << u"replace(hex(zeroblob(10 << 20)), '0', 'a')"_s << readAgain << u"unknown"_s;
+}
+
+// One value past what SQLite reads, where real databases hold none, among a database's real grants: no grant
+// is lost, and the rows read without a value are named.
+void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QList<ScanIssue>, issues);
+    QFETCH(QString, state);
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    const QString rows =
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 29) "
+        "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
+        "csreq, flags) SELECT 'kTCCServiceCamera', printf('com.example.app%02d', i), 0, 2, 4, 1, "
+        "x'fade0c00', 0 FROM n;"
+        "UPDATE access SET csreq = 'anchor apple' WHERE client = 'com.example.app20';"_s +
+        u"UPDATE access SET %1 = %2 WHERE client = 'com.example.app15';"_s.arg(column, value);
+    fixture.writeDatabase(database, TccLayouts::macOS14 + rows);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database, FixtureRoot::systemDatabase()}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues, issues);
+    QCOMPARE(result.grants.size(), 30);
+    const auto planted = std::find_if(result.grants.cbegin(), result.grants.cend(), [](const Grant &grant) {
+        return grant.client == u"com.example.app15"_s;
+    });
+    QVERIFY(planted != result.grants.cend());
+    QCOMPARE(planted->state, state);
+    // The raw record does not show a value left out.
+    QVERIFY(!planted->raw.contains(column));
+    // The rows cached by the first scan give what it gave.
+    const ScanResult again = scanner.scan();
+    QCOMPARE(again.issues, issues);
+    QCOMPARE(again.grants, result.grants);
 }
 
 void tst_TCCScanner::issueTexts_data()
@@ -1488,19 +1577,19 @@ void tst_TCCScanner::namingAppsIsBounded()
 
     SlowLocator locator(fixture.root());
     TCCScanner scanner(options({fixture.userDatabase(), FixtureRoot::systemDatabase()}), fixture.root(),
-                       locator, nullptr, TCCReadBounds{.namingCpuTime = std::chrono::milliseconds(52)});
+                       locator, nullptr, TCCReadBounds{}, std::chrono::milliseconds(52));
     const ScanResult result = scanner.scan();
     const qsizetype named =
         std::count_if(result.grants.cbegin(), result.grants.cend(),
                       [&](const Grant &grant) { return grant.sourceDatabase == fixture.userDatabase(); });
     QVERIFY2(named > 1 && named < 100, qPrintable(QString::number(named)));
-    QCOMPARE(result.issues, QList<ScanIssue>{TCCScanner::scanIssue(fixture.userDatabase(),
-                                                                   ScannerError::namingStopped(named))});
-    QCOMPARE(
-        result.issues.first().message,
-        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real one. The "
-        "rows after its first %1 were not read."_s.arg(named));
-    QVERIFY(result.issues.first().recoverySuggestion);
+    const ScanIssue stopped{
+        fixture.userDatabase(),
+        u"Naming the apps of the TCC database was stopped: it takes far longer than for any real "
+        "one. The rows after its first %1 were not read."_s.arg(named),
+        u"The rest of its permissions are left out of the lists, and changes since your last "
+        "review are not checked until its apps can be named in time."_s};
+    QCOMPARE(result.issues, QList<ScanIssue>{stopped});
     QCOMPARE(result.grants.size(), named + 1);
 }
 
@@ -1585,10 +1674,21 @@ void tst_TCCScanner::fifoInPlaceOfASource_data()
     QTest::addColumn<QList<ScanIssue>>("issues");
     FixtureRoot fixture;
     const QString database = fixture.userDatabase();
-    const ScanIssue notRegular{database, u"Database is not a regular file."_s, std::nullopt};
+    const ScanIssue notRegular{database, u"TCC database is not a regular file."_s, std::nullopt};
     QTest::addRow("user database") << database << QList<ScanIssue>{notRegular};
-    // SQLite opens the log of a database in WAL mode itself.
-    QTest::addRow("its WAL log") << database + u"-wal"_s << QList<ScanIssue>{notRegular};
+    // SQLite opens the log of a database in WAL mode itself, and the journal of one in rollback mode.
+    QTest::addRow("its WAL log") << database + u"-wal"_s
+                                 << QList<ScanIssue>{{database,
+                                                      u"TCC database can't be read: its write-ahead log "
+                                                      "“TCC.db-wal” is not a regular file."_s,
+                                                      std::nullopt}};
+    const QString system = FixtureRoot::systemDatabase();
+    QTest::addRow("the system database's journal")
+        << system + u"-journal"_s
+        << QList<ScanIssue>{{system,
+                             u"TCC database can't be read: its rollback journal “TCC.db-journal” is not a "
+                             "regular file."_s,
+                             std::nullopt}};
     QTest::addRow("location clients")
         << locationPath
         << QList<ScanIssue>{{locationPath, u"Location data couldn't be read."_s,
@@ -1632,7 +1732,8 @@ void tst_TCCScanner::fifoInPlaceOfASource()
     QStringList expected;
     if (!fifo.startsWith(fixture.userDatabase()))
         expected.append(camera + u"|com.example.user|allowed"_s);
-    expected.append(microphone + u"|com.example.system|allowed"_s);
+    if (!fifo.startsWith(FixtureRoot::systemDatabase()))
+        expected.append(microphone + u"|com.example.system|allowed"_s);
     if (fifo != locationPath)
         expected.append(u"kTCCServiceLocation|com.example.maps|allowed"_s);
     if (fifo != prefs)

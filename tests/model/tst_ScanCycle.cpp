@@ -7,12 +7,14 @@
 #include "ModelFixture.h"
 #include "TccLayouts.h"
 
+#include "core/ScanSnapshotStore.h"
 #include "model/AppModel.h"
 #include "platform/SoftwareUpdater.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void appDeletedSinceTheBaselineIsMarkedRemoved();
     void appsInAFolderThatCannotBeReadAreNotRemoved_data();
     void appsInAFolderThatCannotBeReadAreNotRemoved();
+    void emptiedDataFolderGetsTheBaselineBack();
     void unreadableDatabaseNeedsFullDiskAccess();
     void unreadSourceKeepsItsBaselineRows_data();
     void unreadSourceKeepsItsBaselineRows();
@@ -258,6 +261,43 @@ void tst_ScanCycle::appsInAFolderThatCannotBeReadAreNotRemoved()
     QTRY_VERIFY(!model->isScanningApps());
     QCOMPARE(model->installedAppScanIssues(),
              (QList<InstalledAppsScanner::DiscoveryIssue>{{u"/Applications"_s, message}}));
+}
+
+void tst_ScanCycle::emptiedDataFolderGetsTheBaselineBack()
+{
+    ScanFixture fixture;
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const QString dataFolder = fixture.base.dataFolder.path();
+    const QString baselineFile = dataFolder + u"/LastScan.json"_s;
+    const QByteArray reviewed = readLocalFile(baselineFile);
+    QVERIFY(!reviewed.isEmpty());
+    fixture.userSql(tccInsert({microphone, otherApp}));
+    rescan(*model);
+    const QString microphoneKey = journalKeyOf(*model, microphone, otherApp);
+    const ChangeMarkersOf unreviewed{{microphoneKey, GrantChangeKind::New}};
+    QCOMPARE(model->changeMarkers(), unreviewed);
+
+    // The data folder replaced by an empty one of the same name while the window is open.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().rename(dataFolder, elsewhere.filePath(u"Tessivo Full"_s)));
+    QVERIFY(QDir().mkdir(dataFolder));
+    QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    model->backgroundRefresh();
+    QVERIFY(applied.wait());
+    QCOMPARE(model->changeMarkers(), unreviewed);
+    QVERIFY(!model->snapshotError());
+    QCOMPARE(readLocalFile(baselineFile), reviewed);
+
+    // After a reset the next scan is the baseline, the grant that was new among it.
+    model->resetLocalData();
+    QTRY_VERIFY(model->hasScanned());
+    QVERIFY(model->changeMarkers().isEmpty());
+    const std::optional<ScanSnapshot> taken = ScanSnapshotStore(dataFolder, fixture.base.root.root()).load();
+    QVERIFY(taken);
+    QVERIFY(
+        std::any_of(taken->grants.cbegin(), taken->grants.cend(),
+                    [&microphoneKey](const GrantSnapshotEntry &row) { return row.key == microphoneKey; }));
 }
 
 void tst_ScanCycle::unreadableDatabaseNeedsFullDiskAccess()
@@ -453,8 +493,8 @@ void tst_ScanCycle::fifoInPlaceOfADatabaseIsAnIssue()
                                    [&model] { return model->hasScanned() && model->hasScannedApps(); }));
 
     QCOMPARE(model->blockingScanIssues(),
-             (QList<ScanIssue>{
-                 {fixture.base.root.userDatabase(), u"Database is not a regular file."_s, std::nullopt}}));
+             (QList<ScanIssue>{{fixture.base.root.userDatabase(), u"TCC database is not a regular file."_s,
+                                std::nullopt}}));
     QVERIFY(!model->permissionDataNeedsFDA());
     QVERIFY(model->waitForBackgroundWork(0ms));
 }

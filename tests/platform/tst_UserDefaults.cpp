@@ -1,5 +1,9 @@
+#include "Fifos.h"
+#include "LocalFiles.h"
+
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +19,8 @@ private Q_SLOTS:
     void typedReadsSurviveARestart_data();
     void typedReadsSurviveARestart();
     void removingTheLastKeyRemovesTheFile();
+    void refusedFilesLeaveTheSettingsInMemory();
+    void nothingIsReadAfterAChange();
 };
 
 void tst_UserDefaults::typedReadsSurviveARestart_data()
@@ -76,6 +82,54 @@ void tst_UserDefaults::removingTheLastKeyRemovesTheFile()
     SettingsUserDefaults reopened(std::make_unique<QSettings>(file, QSettings::IniFormat));
     QCOMPARE(reopened.boolValue(u"c"_s), true);
     QVERIFY(!reopened.contains(u"a"_s));
+}
+
+void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    std::optional<QString> problem;
+    SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
+                                  [&problem] { return problem; });
+    defaults.setValue(u"kept"_s, true);
+    defaults.setValue(u"removed"_s, true);
+    const QByteArray written = readLocalFile(file);
+
+    // Refused before anyone listens: told once someone does.
+    problem = u"the settings file is not to be read"_s;
+    defaults.setValue(u"changed"_s, QStringList{u"a"_s, u"b"_s});
+    QStringList told;
+    defaults.setRefusalHandler([&told](const QString &reason) { told.append(reason); });
+    QCOMPARE(told, QStringList{*problem});
+    defaults.remove(u"removed"_s);
+    QVERIFY(defaults.keptInMemory());
+    QVERIFY(defaults.boolValue(u"kept"_s));
+    QCOMPARE(defaults.stringList(u"changed"_s), (QStringList{u"a"_s, u"b"_s}));
+    QVERIFY(!defaults.contains(u"removed"_s));
+    QCOMPARE(readLocalFile(file), written);
+
+    // For the rest of the run: the file is not written again, and the refusal is not told again.
+    problem.reset();
+    defaults.setValue(u"later"_s, true);
+    QVERIFY(defaults.boolValue(u"later"_s));
+    QCOMPARE(readLocalFile(file), written);
+    QCOMPARE(told.size(), 1);
+}
+
+void tst_UserDefaults::nothingIsReadAfterAChange()
+{
+    // QSettings syncs again when the event loop delivers the update a change asks for; a FIFO put in place
+    // of the file by then would hold the loop until someone writes to it.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
+                                  [] { return std::optional<QString>(); });
+    defaults.setValue(u"flag"_s, true);
+    QVERIFY(makeFifo(file));
+    FifoGuard guard(file);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(!guard.end(), "the settings file was read after the change");
+    QVERIFY(defaults.boolValue(u"flag"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)

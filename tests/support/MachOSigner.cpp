@@ -23,7 +23,6 @@ constexpr qsizetype codeStart = 0x400;
 constexpr quint32 fatAlignmentLog2 = 14;
 constexpr quint32 codeDirectoryVersion = 0x20400;
 constexpr quint32 codeDirectoryHeaderSize = 88;
-constexpr quint8 pageSizeLog2 = 12;
 constexpr quint32 specialSlotCount = 2;
 
 void require(bool condition, const char *what)
@@ -97,7 +96,7 @@ QByteArray codeDirectory(const QByteArray &code, CodeHashType type, const MachOS
     const QByteArray identifier = options.identifier.toUtf8() + '\0';
     const QByteArray team = options.teamIdentifier ? options.teamIdentifier->toUtf8() + '\0' : QByteArray();
     const qsizetype hashSize = hash({}, type).size();
-    const qsizetype pageSize = qsizetype(1) << pageSizeLog2;
+    const qsizetype pageSize = qsizetype(1) << options.pageSizeLog2;
     const auto pages = quint32((code.size() + pageSize - 1) / pageSize);
 
     const quint32 identifierOffset = codeDirectoryHeaderSize;
@@ -116,7 +115,7 @@ QByteArray codeDirectory(const QByteArray &code, CodeHashType type, const MachOS
     body.append(char(hashSize));
     body.append(char(type));
     body.append(char(0)); // platform
-    body.append(char(pageSizeLog2));
+    body.append(char(options.pageSizeLog2));
     appendBig32(body, 0); // spare
     appendBig32(body, 0); // scatter
     appendBig32(body, teamOffset);

@@ -28,6 +28,8 @@ struct Options
     QList<CodeHashType> hashTypes{CodeHashType::Sha1, CodeHashType::Sha256};
     /// Whether the CMS signature vouches for the alternate CodeDirectories' cdhashes.
     bool vouchForAlternates = true;
+    /// The CodeDirectories' page size, as a power of two.
+    quint8 pageSizeLog2 = 12;
 };
 
 /// A thin unsigned executable whose code is `code` (several pages of filler when empty).

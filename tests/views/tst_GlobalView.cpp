@@ -546,12 +546,13 @@ void tst_GlobalView::changesThatCouldNotBeCheckedSayWhy()
     QCOMPARE(review->modePicker()->toggle()->trailingTitle(), u"Changes"_s);
     QCOMPARE(review->grantList()->emptySelection()->text(), unchecked + u".\n\n"_s + *reason);
 
-    // Once the changes can be checked again, each says so.
+    // Once the changes can be checked again, each says so. The unreadable file gone, the reviewed baseline
+    // the program holds takes its place: Beta's removal is still to be reviewed.
     if (unreadableBaseline)
         QVERIFY(QFile::remove(scene.fixture.dataFolder.filePath(u"LastScan.json"_s)));
     QVERIFY(scene.show(scanOf({camera(u"Alpha"_s)})));
     QVERIFY(!scene.model->changesUncheckedReason());
-    QCOMPARE(review->modePicker()->toggle()->trailingTitle(), unreadableBaseline ? u"Changes 0"_s : u"Changes 1"_s);
+    QCOMPARE(review->modePicker()->toggle()->trailingTitle(), u"Changes 1"_s);
     QVERIFY(!sidebar->showsChangesUnchecked(SidebarItem::needsAttention));
     QCOMPARE(scene.changesDuringRefresh(), 0);
 }

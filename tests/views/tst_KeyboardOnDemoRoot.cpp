@@ -12,15 +12,23 @@
 #include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/browse/PermissionListPane.h"
+#include "views/components/EmptySelection.h"
 #include "views/components/FocusRing.h"
-#include "views/components/FormSection.h"
 #include "views/components/ListRows.h"
+#include "views/components/PermissionReviewBanner.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/SearchField.h"
 #include "views/components/SegmentedControl.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/extensions/ExtensionListPane.h"
+#include "views/frame/ActionBar.h"
 #include "views/frame/ContentArea.h"
 #include "views/frame/ContentView.h"
+#include "views/frame/FocusedNavigationBar.h"
+#include "views/frame/GlobalView.h"
+#include "views/identity/IdentityDisclosureLabel.h"
+#include "views/identity/SecurityAppRow.h"
+#include "views/identity/SecurityAppRowList.h"
 #include "views/identity/SecurityCheckupView.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/review/ReviewWorkspaceView.h"
@@ -35,6 +43,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -50,6 +59,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const auto keyvault = u"com.example.keyvault"_s;
+const auto clipstack = u"com.example.clipstack"_s;
+/// Holds a permission, though the app is not installed.
+const auto oldsync = u"com.example.oldsync"_s;
 const auto meetly = u"com.meetly.desktop"_s;
 const auto accessibility = u"kTCCServiceAccessibility"_s;
 const auto screenRecording = u"kTCCServiceScreenCapture"_s;
@@ -89,6 +101,18 @@ struct ListWalk
     std::function<std::optional<QString>(const DemoApplication &)> shown;
 };
 
+/// One walk in which the focus stays where the user sent it: the page (in the full workspace or focused),
+/// what is set up, what happens (the keys the user presses, a refresh the user did not ask for; false when
+/// it could not be done or did not hold meanwhile), and the control that should then hold the focus.
+struct FocusWalk
+{
+    SidebarItem page = SidebarItem::apps;
+    bool fullView = true;
+    std::function<bool(DemoApplication &)> prepare;
+    std::function<bool(DemoApplication &)> walk;
+    std::function<QWidget *(const DemoApplication &)> focus;
+};
+
 /// One of the window's two-way choices: the page (in the full workspace or focused), the control, the
 /// model's value with the first option chosen and with the second.
 struct Choice
@@ -103,6 +127,7 @@ struct Choice
 
 Q_DECLARE_METATYPE(RowAction)
 Q_DECLARE_METATYPE(ListWalk)
+Q_DECLARE_METATYPE(FocusWalk)
 Q_DECLARE_METATYPE(Choice)
 
 namespace {
@@ -336,6 +361,54 @@ bool selectLastRow(DemoApplication &app)
     return !rows.isEmpty();
 }
 
+/// Waits until neither scan runs.
+bool waitForScans(const DemoApplication &app)
+{
+    return QTest::qWaitFor([&app] { return !app.model->isScanning() && !app.model->isScanningApps(); },
+                           30'000);
+}
+
+/// A control of the window, as it is shown now.
+using Control = std::function<QWidget *(const DemoApplication &)>;
+
+/// A check of the focused control: the one `control` names.
+std::function<bool(QWidget *)> isControl(const DemoApplication &app, const Control &control)
+{
+    return [&app, control](QWidget *focus) { return focus == control(app); };
+}
+
+/// Tabs to `control`, presses Space and answers the dialogs with `answers`.
+std::function<bool(DemoApplication &)> pressOn(Control control, QStringList answers = {})
+{
+    return [control, answers](DemoApplication &app) { return actOn(app, isControl(app, control), answers); };
+}
+
+/// The first control of the page that Tab stops at, in reading order.
+Control firstStopOf(std::function<QWidget *(const DemoApplication &)> page)
+{
+    return [page](const DemoApplication &app) -> QWidget * {
+        const QWidget *shown = page(app);
+        for (QWidget *stop : ReadingOrder::chain(app.window.get())) {
+            if (shown && shown->isAncestorOf(stop))
+                return stop;
+        }
+        return nullptr;
+    };
+}
+
+template <typename T> Control visiblePart(std::function<QWidget *(const T *)> part)
+{
+    return [part](const DemoApplication &app) -> QWidget * {
+        const T *owner = app.visible<T>();
+        return owner ? part(owner) : nullptr;
+    };
+}
+
+const Control refreshButton =
+    visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->refreshButton(); });
+const Control checkAgainButton = visiblePart<SecurityCheckupView>(
+    [](const SecurityCheckupView *page) -> QWidget * { return page->checkAgainButton(); });
+
 } // namespace
 
 class tst_KeyboardOnDemoRoot : public QObject
@@ -348,6 +421,8 @@ private Q_SLOTS:
     void listSelectsTheRowItsDetailShows_data();
     void listSelectsTheRowItsDetailShows();
     void chevronLeavesTheFocusOnThePageItOpens();
+    void focusStaysWhereTheUserSentIt_data();
+    void focusStaysWhereTheUserSentIt();
     void arrowKeysChooseInTwoWaySwitches_data();
     void arrowKeysChooseInTwoWaySwitches();
 };
@@ -454,29 +529,6 @@ void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList_data()
         [](const DemoApplication &app) -> QWidget * {
             return app.visible<ReviewWorkspaceView>()->modePicker()->toggle();
         }};
-    QTest::addRow("App Identity: Recognize")
-        << RowAction{SidebarItem::securityCheckup,
-                     [](DemoApplication &) { return true; },
-                     [](QWidget *focus) { return focus->accessibleName() == u"Recognize Clipstack"_s; },
-                     {},
-                     [](const DemoApplication &app) -> QWidget * {
-                         return app.visible<SecurityCheckupView>()->scrollArea();
-                     }};
-    QTest::addRow("Advanced settings: Remove a fully trusted app")
-        << RowAction{SidebarItem::settings,
-                     [](DemoApplication &app) {
-                         app.model->makeFullyTrusted(keyvault);
-                         app.model->makeFullyTrusted(meetly);
-                         app.model->setIsShowingAdvanced(true);
-                         return QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
-                     },
-                     partOf<FullyTrustedSection>([](FullyTrustedSection *section) -> QWidget * {
-                         return section->removeButton(keyvault);
-                     }),
-                     {},
-                     [](const DemoApplication &) -> QWidget * {
-                         return visibleIn<GroupedForm>(QApplication::activeModalWidget());
-                     }};
 }
 
 void tst_KeyboardOnDemoRoot::rowActionHandsTheFocusToTheList()
@@ -713,6 +765,269 @@ void tst_KeyboardOnDemoRoot::chevronLeavesTheFocusOnThePageItOpens()
     QVERIFY(FocusRing::isShown(apps->list()));
     QCOMPARE(apps->list()->selectedKey(), u"org.shellbox.terminal"_s);
     QCOMPARE(app->visible<AppDetailPane>()->shownKey(), u"org.shellbox.terminal"_s);
+}
+
+void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
+{
+    QTest::addColumn<FocusWalk>("walk");
+    const auto nothing = [](DemoApplication &) { return true; };
+    const auto scansDone = [](DemoApplication &app) { return waitForScans(app); };
+    const Control exportButton =
+        visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->exportButton(); });
+    const Control barMarkReviewed =
+        visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->markReviewedButton(); });
+    const Control listMarkReviewed = visiblePart<UtilityGrantView>(
+        [](const UtilityGrantView *view) -> QWidget * { return view->markReviewedButton(); });
+
+    // A button disabled, or hidden, while it works keeps the focus, or has it back when the work is done:
+    // a second Space never lands on the next button.
+    QTest::addRow("Refresh") << FocusWalk{
+        SidebarItem::apps, true, scansDone,
+        [](DemoApplication &app) {
+            if (!pressOn(refreshButton)(app))
+                return false;
+            app.window->contentView()->refresh();
+            // Disabled while the scan runs, the button holds the focus; Space meanwhile acts on nothing.
+            QWidget *button = refreshButton(app);
+            if (!button->isEnabled() && QApplication::focusWidget() != button)
+                return false;
+            press(app, Qt::Key_Space);
+            if (QApplication::activeModalWidget() || !waitForScans(app))
+                return false;
+            refresh(app);
+            // Space again refreshes again.
+            press(app, Qt::Key_Space);
+            const bool again = app.model->isScanning() || app.model->isScanningApps();
+            return again && !QApplication::activeModalWidget() && waitForScans(app);
+        },
+        refreshButton};
+    QTest::addRow("App Identity: Check Again") << FocusWalk{
+        SidebarItem::securityCheckup, true, scansDone,
+        [](DemoApplication &app) {
+            if (!pressOn(checkAgainButton)(app))
+                return false;
+            app.window->contentView()->refresh();
+            // The progress stands in for the button while the check runs.
+            const SecurityCheckupView *page = app.visible<SecurityCheckupView>();
+            if (app.model->isScanningApps() && QApplication::focusWidget() != page->progressLabel())
+                return false;
+            return waitForScans(app);
+        },
+        checkAgainButton};
+    QTest::addRow("Export") << FocusWalk{
+        SidebarItem::apps, true, nothing,
+        [exportButton](DemoApplication &app) {
+            if (!tabTo(app, isControl(app, exportButton)))
+                return false;
+            QWidget *window = app.window.get();
+            press(app, Qt::Key_Space);
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
+                return false;
+            const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return false;
+            press(app, Qt::Key_Escape);
+            if (!QTest::qWaitFor([&dialog] { return !dialog || !dialog->isVisible(); }))
+                return false;
+            window->activateWindow();
+            return QTest::qWaitForWindowActive(window);
+        },
+        exportButton};
+    QTest::addRow("Mark Reviewed in the action bar")
+        << FocusWalk{SidebarItem::apps, true, [](DemoApplication &app) { return addTwoCameraGrants(app); },
+                     pressOn(barMarkReviewed, {u"Mark Reviewed"_s, u"OK"_s}), barMarkReviewed};
+    // Marked, the ticked row leaves the list, and nothing ticked is left to mark.
+    QTest::addRow("Review: Mark Reviewed for the ticked rows")
+        << FocusWalk{SidebarItem::recentChanges, true,
+                     [](DemoApplication &app) {
+                         if (!addTwoCameraGrants(app))
+                             return false;
+                         refresh(app);
+                         const UtilityGrantView *review = app.visible<UtilityGrantView>();
+                         QAbstractButton *row = review->rowButton(grantList.rows(app).value(0));
+                         return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
+                     },
+                     pressOn(listMarkReviewed), listMarkReviewed};
+
+    // A page opened from the one before it takes the focus on its main control: its list, else its first
+    // control.
+    const Control grantRows = [](const DemoApplication &app) -> QWidget * { return grantList.list(app); };
+    const Control overview = [](const DemoApplication &app) -> QWidget * {
+        return app.visible<GlobalView>();
+    };
+    const Control appIdentity = [](const DemoApplication &app) -> QWidget * {
+        return app.visible<SecurityCheckupView>();
+    };
+    const auto card = [](GlobalCard *(GlobalView::*button)() const) {
+        return visiblePart<GlobalView>(
+            [button](const GlobalView *page) -> QWidget * { return (page->*button)(); });
+    };
+    const Control openReviewButton = visiblePart<ContentArea>(
+        [](const ContentArea *area) -> QWidget * { return area->reviewBanner()->openButton(); });
+    const Control focusedBack = visiblePart<FocusedNavigationBar>(
+        [](const FocusedNavigationBar *bar) -> QWidget * { return bar->backButton(); });
+    const auto oneToReview = [](DemoApplication &app) {
+        const std::optional<Grant> grant = grantOf(*app.model, meetly, screenRecording);
+        if (grant)
+            app.model->updateStatus(JournalStatus::RemoveSoon, *grant);
+        return grant.has_value();
+    };
+    QTest::addRow("Overview: Open Full View")
+        << FocusWalk{SidebarItem::global, false, nothing,
+                     pressOn(visiblePart<GlobalView>(
+                         [](const GlobalView *page) -> QWidget * { return page->fullViewLink(); })),
+                     firstStopOf(appIdentity)};
+    QTest::addRow("Overview: the App Identity card")
+        << FocusWalk{SidebarItem::global, false, nothing, pressOn(card(&GlobalView::trustCardButton)),
+                     firstStopOf(appIdentity)};
+    QTest::addRow("Overview: the App Permissions card")
+        << FocusWalk{SidebarItem::global, false, nothing, pressOn(card(&GlobalView::permissionsCardButton)),
+                     [](const DemoApplication &app) -> QWidget * { return permissionsPage.list(app); }};
+    QTest::addRow("Overview: the Changes card")
+        << FocusWalk{SidebarItem::global, false, [](DemoApplication &app) { return addTwoCameraGrants(app); },
+                     pressOn(card(&GlobalView::changesCardButton)), grantRows};
+    QTest::addRow("Apps: the review banner's Open Review")
+        << FocusWalk{SidebarItem::apps, false, oneToReview, pressOn(openReviewButton), grantRows};
+    QTest::addRow("Back to the page Review was opened from")
+        << FocusWalk{SidebarItem::apps, false, oneToReview,
+                     [openReviewButton, focusedBack](DemoApplication &app) {
+                         if (!pressOn(openReviewButton)(app))
+                             return false;
+                         refresh(app);
+                         return pressOn(focusedBack)(app);
+                     },
+                     [](const DemoApplication &app) -> QWidget * { return appsPage.list(app); }};
+    QTest::addRow("Back to the overview")
+        << FocusWalk{SidebarItem::permissions, false, nothing, pressOn(focusedBack), firstStopOf(overview)};
+    QTest::addRow("Back from the full workspace") << FocusWalk{
+        SidebarItem::trusted, true, nothing,
+        pressOn(visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->backButton(); })),
+        firstStopOf(overview)};
+
+    // Clipstack is shown while the app chosen before is hidden; the user works on it, and the rescan that
+    // forgets the other app's trust (it is not installed) brings that app back to the list.
+    const std::function<bool(QWidget *)> accessibilityRow = permissionRowButton(u"Accessibility"_s);
+    QTest::addRow("Apps: a background rescan brings back the app chosen before") << FocusWalk{
+        SidebarItem::apps, true,
+        [](DemoApplication &app) {
+            app.model->setHideTrustedApps(true);
+            app.model->setSelectedAppKey(oldsync);
+            return true;
+        },
+        [accessibilityRow](DemoApplication &app) {
+            if (!actOn(app, partOf<AppDetailPane>([](AppDetailPane *pane) -> QWidget * {
+                           return pane->trustButton();
+                       }),
+                       {}))
+                return false;
+            refresh(app);
+            if (!tabTo(app, accessibilityRow) || appsPage.shown(app) != clipstack)
+                return false;
+            QSignalSpy applied(app.model.get(), &AppModel::scanApplied);
+            app.model->backgroundRefresh();
+            if (!applied.wait(30'000))
+                return false;
+            refresh(app);
+            return appsPage.rows(app).contains(oldsync) && appsPage.shown(app) == clipstack &&
+                   appsPage.selected(app) == clipstack;
+        },
+        [accessibilityRow](const DemoApplication &app) -> QWidget * {
+            for (PermissionLinkRow *row : app.visible<AppDetailPane>()->findChildren<PermissionLinkRow *>()) {
+                if (row->isVisible() && accessibilityRow(row->actionButton()))
+                    return row->actionButton();
+            }
+            return nullptr;
+        }};
+
+    // What an action takes away hands the focus to the nearest control on the page that acts on nothing
+    // else.
+    QTest::addRow("Trusted: untrust the last trusted app")
+        << FocusWalk{SidebarItem::trusted, true,
+                     [](DemoApplication &app) {
+                         app.model->toggleTrust(keyvault);
+                         return app.model->trustedAppGroups().size() == 1;
+                     },
+                     [](DemoApplication &app) {
+                         return actOn(app, partOf<AppDetailPane>([](AppDetailPane *pane) -> QWidget * {
+                                          return pane->trustButton();
+                                      }),
+                                      {});
+                     },
+                     [](const DemoApplication &app) -> QWidget * {
+                         EmptySelection *empty = app.visible<TrustedPane>()->emptyText();
+                         return empty ? empty->focusProxy() : nullptr;
+                     }};
+    QTest::addRow("Advanced settings: Remove a fully trusted app") << FocusWalk{
+        SidebarItem::settings, true,
+        [](DemoApplication &app) {
+            app.model->makeFullyTrusted(keyvault);
+            app.model->makeFullyTrusted(meetly);
+            app.model->setIsShowingAdvanced(true);
+            return QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        },
+        [](DemoApplication &app) {
+            return actOn(app, partOf<FullyTrustedSection>([](FullyTrustedSection *section) -> QWidget * {
+                             return section->removeButton(keyvault);
+                         }),
+                         {});
+        },
+        [](const DemoApplication &) -> QWidget * {
+            auto *section = visibleIn<FullyTrustedSection>(QApplication::activeModalWidget());
+            return section ? section->addButton() : nullptr;
+        }};
+    // Recognized, the app goes to the section of the apps recognized by the user; the focus goes with it.
+    const auto recognizeClipstack = [](DemoApplication &app) {
+        return actOn(app, [](QWidget *focus) { return focus->accessibleName() == u"Recognize Clipstack"_s; },
+                     {});
+    };
+    const Control recognizedSection =
+        visiblePart<SecurityCheckupView>([](const SecurityCheckupView *page) -> QWidget * {
+            return page->sectionHeader(SecurityCheckupView::Section::recognized);
+        });
+    QTest::addRow("App Identity: Recognize, the section closed")
+        << FocusWalk{SidebarItem::securityCheckup, true, nothing, recognizeClipstack, recognizedSection};
+    QTest::addRow("App Identity: Recognize, the section open")
+        << FocusWalk{SidebarItem::securityCheckup, true,
+                     [](DemoApplication &app) {
+                         for (const InstalledApp &installed : app.model->installedApps()) {
+                             if (installed.name == u"Quillpad"_s)
+                                 app.model->toggleSecurityTrust(installed);
+                         }
+                         refresh(app);
+                         SecurityCheckupView *page = app.visible<SecurityCheckupView>();
+                         if (!page || page->isSectionOpen(SecurityCheckupView::Section::recognized))
+                             return false;
+                         page->sectionHeader(SecurityCheckupView::Section::recognized)->click();
+                         return page->isSectionOpen(SecurityCheckupView::Section::recognized);
+                     },
+                     recognizeClipstack,
+                     [](const DemoApplication &app) -> QWidget * {
+                         const SecurityAppRowList *rows = app.visible<SecurityCheckupView>()->sectionRows(
+                             SecurityCheckupView::Section::recognized);
+                         for (SecurityAppRow *row : rows->rows()) {
+                             if (row->app().name == u"Clipstack"_s)
+                                 return row->actionButton();
+                         }
+                         return nullptr;
+                     }};
+}
+
+void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt()
+{
+    QFETCH(FocusWalk, walk);
+    DemoRoot demo;
+    std::unique_ptr<DemoApplication> app = showPage(demo, walk.page, walk.fullView);
+    QVERIFY(app);
+    QVERIFY(walk.prepare(*app));
+    refresh(*app);
+
+    QVERIFY(walk.walk(*app));
+    refresh(*app);
+
+    QWidget *focus = walk.focus(*app);
+    QVERIFY(focus);
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    QTRY_VERIFY(FocusRing::isShown(focus));
 }
 
 void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches_data()

@@ -2,7 +2,9 @@
 // the smallest texts, the parts of a control stand out at 3:1, badges look the same on a selected row, and
 // the keyboard's focus ring shows after Tab and never after a click.
 
+#include "model/GrantGroups.h"
 #include "model/ModelFixture.h"
+#include "views/browse/AppGroupRow.h"
 #include "views/browse/AppSignatureRow.h"
 #include "views/browse/LinkRow.h"
 #include "views/browse/PermissionLinkRow.h"
@@ -16,17 +18,21 @@
 #include "views/components/RowTag.h"
 #include "views/components/SearchField.h"
 #include "views/components/SectionDisclosure.h"
+#include "views/components/SegmentedControl.h"
 #include "views/components/StateBadge.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/frame/GlobalCard.h"
+#include "views/frame/SidebarView.h"
 #include "views/help/LearnView.h"
 #include "views/identity/IdentityDisclosureLabel.h"
 #include "views/identity/IdentitySummaryBadge.h"
 #include "views/review/RemovedGrantsNote.h"
 #include "views/settings/InfoLink.h"
+#include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
+#include "views/trusted/FullyTrustAppPicker.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -192,14 +198,18 @@ QImage drawn(QWidget *widget)
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-/// Whether the column just left of `control`, in the window's drawing, leans to the accent colour: the
-/// ring outside the control's edge.
+/// Whether the columns just left of `control`, in the window's drawing, lean to the accent colour: the
+/// ring outside the control's edge (a pixel or two farther out round a filled button).
 bool ringBeside(QWidget *control)
 {
     const QImage image = control->window()->grab().toImage();
-    const QPoint left = control->mapTo(control->window(), QPoint(-2, control->height() / 2));
-    const QColor pixel = image.pixelColor(left);
-    return pixel.blue() > pixel.red() + 40;
+    for (int x = 2; x <= FocusRing::outset; ++x) {
+        const QColor pixel =
+            image.pixelColor(control->mapTo(control->window(), QPoint(-x, control->height() / 2)));
+        if (pixel.blue() > pixel.red() + 40)
+            return true;
+    }
+    return false;
 }
 
 bool frameShown(QWidget *control)
@@ -244,13 +254,14 @@ QWidget *makeControl(const QString &kind, QWidget *parent)
     return new QPushButton(u"Recognize"_s, parent);
 }
 
-/// The ring as its pixels show it across the middle of a control's left side, and the colours next to it
-/// outside and inside.
+/// The ring as its pixels show it across the middle of a control's left side, the colours next to it
+/// outside and inside, and how many pixels inside it, up to the control, read at 3:1 against it.
 struct RingNeighbours
 {
     QColor ring;
     QColor outside;
     QColor inside;
+    int bandInside = 0;
 };
 
 /// The ring round a control of `kind` that Tab reached, on the window or on a white panel (a list, a
@@ -299,7 +310,11 @@ std::optional<RingNeighbours> ringNeighbours(const QString &kind, bool onWhite)
     qsizetype inside = middle;
     while (inside < shown.size() - 1 && shown.at(inside) == shown.at(middle))
         ++inside;
-    return RingNeighbours{shown.at(middle), shown.at(outside), shown.at(inside)};
+    int band = 0;
+    while (inside + band < shown.size() &&
+           Style::contrastRatio(shown.at(inside + band), shown.at(middle)) >= markRatio)
+        ++band;
+    return RingNeighbours{shown.at(middle), shown.at(outside), shown.at(inside), band};
 }
 
 /// The ground between a form row's ring and the text the row starts with, in pixels, after Tab brought the
@@ -364,42 +379,44 @@ QColor chevronInk(const QColor &ground)
     return farthestFrom(image, ground);
 }
 
-/// A chevron as drawn: the strongest stroke among the pixels of `area` and the ground around it.
-struct DrawnChevron
+/// A mark as drawn (a chevron, a symbol): the strongest stroke among the pixels of `area` and the ground
+/// around it.
+struct DrawnMark
 {
     QColor ink;
     QColor ground;
 };
 
-DrawnChevron drawnChevron(const QImage &image, const QRect &area)
+DrawnMark drawnMark(const QImage &image, const QRect &area)
 {
     const QImage part = image.copy(area);
     const QColor ground = dominantColor(part);
     return {farthestFrom(part, ground), ground};
 }
 
-/// Every chevron symbol `host` shows, as the window draws it; none when the window did not show.
-QList<DrawnChevron> chevronSymbols(QWidget &host)
+/// Every symbol `host` shows whose name starts with `prefix`, as the window draws it (the part of the
+/// window `within`, when given); none when the window did not show.
+QList<DrawnMark> drawnSymbols(QWidget &host, const QString &prefix, const QWidget *within = nullptr)
 {
     host.show();
     if (!QTest::qWaitForWindowExposed(&host))
         return {};
     const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const qreal ratio = image.devicePixelRatio();
-    QList<DrawnChevron> chevrons;
-    for (SymbolView *symbol : host.findChildren<SymbolView *>()) {
-        if (symbol->name().startsWith(u"chevron."_s) && symbol->isVisibleTo(&host)) {
+    QList<DrawnMark> marks;
+    for (SymbolView *symbol : (within ? within : &host)->findChildren<SymbolView *>()) {
+        if (symbol->name().startsWith(prefix) && symbol->isVisibleTo(&host)) {
             const QRect area(symbol->mapTo(&host, QPoint(0, 0)) * ratio, symbol->size() * ratio);
-            chevrons.append(drawnChevron(image, area));
+            marks.append(drawnMark(image, area));
         }
     }
-    return chevrons;
+    return marks;
 }
 
 /// Adds a row for each chevron symbol of `host`; false when it shows none.
 bool addChevronSymbols(const char *name, QWidget &host)
 {
-    const QList<DrawnChevron> chevrons = chevronSymbols(host);
+    const QList<DrawnMark> chevrons = drawnSymbols(host, u"chevron."_s);
     for (qsizetype index = 0; index < chevrons.size(); ++index)
         QTest::addRow("%s chevron %d", name, int(index))
             << chevrons[index].ink << chevrons[index].ground << markRatio;
@@ -433,6 +450,8 @@ private Q_SLOTS:
     void badgesLookTheSameOnASelectedRow();
     void ringAfterTabNotAfterClick_data();
     void ringAfterTabNotAfterClick();
+    void ringStandsApartFromAnAccentFill_data();
+    void ringStandsApartFromAnAccentFill();
     void ringStandsClearOfTheText_data();
     void ringStandsClearOfTheText();
     void ringOnlyWhereTheKeyboardMovedTheFocus_data();
@@ -584,7 +603,7 @@ void tst_Legibility::readsOnItsGround_data()
         QPainter painter(&image);
         paintGlobalCard(painter, card, spec, GlobalCardLook{}, QApplication::palette());
         painter.end();
-        const DrawnChevron chevron = drawnChevron(image, globalCardChevronRect(card).toAlignedRect());
+        const DrawnMark chevron = drawnMark(image, globalCardChevronRect(card).toAlignedRect());
         QTest::addRow("%s overview card chevron", name) << chevron.ink << chevron.ground << markRatio;
     }
     // the Learn page's, its topics' (one open) and its coverage row's, on the page's white,
@@ -610,7 +629,7 @@ void tst_Legibility::readsOnItsGround_data()
     QImage image(disclosure.size(), QImage::Format_RGB32);
     image.fill(window());
     disclosure.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const DrawnChevron caption = drawnChevron(
+    const DrawnMark caption = drawnMark(
         image, QRect(QPoint(0, 0), QSize(disclosure.minimumSizeHint().width(), disclosure.height())));
     QTest::addRow("disclosure caption chevron") << caption.ink << caption.ground << markRatio;
     // A settings link's, after its title on the section's white.
@@ -622,9 +641,59 @@ void tst_Legibility::readsOnItsGround_data()
     // The chevron ends the link: the columns after its title.
     const int titleEnd = settingsLink.contentsRect().left() + 1 + settingsLink.fontMetrics().ascent() + 6 +
                          settingsLink.fontMetrics().horizontalAdvance(settingsLink.text());
-    const DrawnChevron linkChevron = drawnChevron(
+    const DrawnMark linkChevron = drawnMark(
         linkImage, QRect(titleEnd + 1, 0, settingsLink.width() - titleEnd - 1, settingsLink.height()));
     QTest::addRow("settings link chevron") << linkChevron.ink << linkChevron.ground << markRatio;
+    // Marks that alone carry a state or an action, from their pixels on their grounds: the sidebar's sign
+    // that the changes could not be checked, beside "Review",
+    ViewScene scene;
+    const ScanIssue malformed{scene.fixture.root.userDatabase(), u"database disk image is malformed"_s,
+                              std::nullopt};
+    QVERIFY(scene.show(scanOf({}, {malformed})));
+    scene.open(SidebarItem::apps);
+    SidebarView *sidebar = scene.visible<SidebarView>();
+    QVERIFY(sidebar && sidebar->showsChangesUnchecked(SidebarItem::needsAttention));
+    const QList<DrawnMark> unchecked = drawnSymbols(*scene.view, u"exclamationmark.circle.fill"_s, sidebar);
+    QCOMPARE(unchecked.size(), 1);
+    QTest::addRow("sidebar sign of unchecked changes")
+        << unchecked[0].ink << unchecked[0].ground << markRatio;
+    // the seal of a trusted app on its row in a list,
+    AppGroupRow trusted;
+    trusted.key = u"com.example.keyvault"_s;
+    trusted.name = u"Keyvault"_s;
+    trusted.permissionCount = 2;
+    trusted.band = RiskBand::High;
+    trusted.isTrusted = true;
+    const QRectF rowRect(0, 0, 320, 44);
+    QImage rowImage(rowRect.size().toSize(), QImage::Format_RGB32);
+    rowImage.fill(white());
+    QPainter rowPainter(&rowImage);
+    trusted.paint(rowPainter, rowRect, std::nullopt, QApplication::palette(), false);
+    rowPainter.end();
+    const DrawnMark seal = drawnMark(rowImage, trusted.layout(rowRect).seal.toAlignedRect());
+    QTest::addRow("trusted seal on a list row") << seal.ink << seal.ground << markRatio;
+    // the plus of an app the fully-trust picker adds,
+    FullyTrustCandidateRow candidate(
+        FullyTrustCandidate{u"com.example.keyvault"_s, u"Keyvault"_s, u"/Applications/Keyvault.app"_s});
+    candidate.setAutoFillBackground(true);
+    candidate.resize(candidate.sizeHint());
+    const QList<DrawnMark> plus = drawnSymbols(candidate, u"plus."_s);
+    QCOMPARE(plus.size(), 1);
+    QTest::addRow("picker's plus") << plus[0].ink << plus[0].ground << markRatio;
+    // and the outline of a segmented picker's chosen segment (Extensions' grouping), whose white fill the
+    // track hardly sets off, against the track beside it.
+    QWidget pickerWindow;
+    auto *picker = new SegmentedControl({u"By Extension"_s, u"By App"_s}, &pickerWindow);
+    (new QHBoxLayout(&pickerWindow))->addWidget(picker);
+    picker->setCurrentIndex(0);
+    pickerWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pickerWindow));
+    const QImage pickerImage = pickerWindow.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect chosen(picker->segment(0)->mapTo(&pickerWindow, QPoint(0, 0)), picker->segment(0)->size());
+    const QColor track = pickerImage.pixelColor(chosen.left() - 1, chosen.center().y());
+    QTest::addRow("chosen segment's outline on the track")
+        << farthestFrom(pickerImage.copy(chosen.left(), chosen.center().y(), 2, 1), track) << track
+        << markRatio;
     // The keyboard's ring, from its pixels, against every colour next to it: the window or a white panel
     // outside, and inside the room it keeps from the control, a default button's accent fill included.
     for (const char *kind : {"bordered button", "prominent button"}) {
@@ -720,6 +789,23 @@ void tst_Legibility::ringAfterTabNotAfterClick()
     QVERIFY(!FocusRing::isShown(control));
     QTRY_VERIFY(!frameShown(control));
     QVERIFY(!ringBeside(control));
+}
+
+void tst_Legibility::ringStandsApartFromAnAccentFill_data()
+{
+    QTest::addColumn<bool>("onWhite");
+    QTest::addRow("on the window") << false;
+    QTest::addRow("on white") << true;
+}
+
+void tst_Legibility::ringStandsApartFromAnAccentFill()
+{
+    QFETCH(bool, onWhite);
+    // Round a default button, the ring in the accent meets the accent fill across a band of ground: one
+    // pixel of it, between two blues, reads as the fill's edge, not as a ring round it.
+    const std::optional<RingNeighbours> ring = ringNeighbours(u"prominent button"_s, onWhite);
+    QVERIFY(ring);
+    QVERIFY2(ring->bandInside >= 2, qPrintable(QString::number(ring->bandInside)));
 }
 
 void tst_Legibility::ringStandsClearOfTheText_data()

@@ -3,8 +3,10 @@
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void typedTextShowsClearButton_data();
     void typedTextShowsClearButton();
     void clearButtonEmptiesTheText();
+    void escapeEmptiesTheTextThenGoesOn_data();
+    void escapeEmptiesTheTextThenGoesOn();
     void clearButtonTexts_data();
     void clearButtonTexts();
     void hostTextKeepsCursorAndEmitsNothing();
@@ -96,6 +100,47 @@ void tst_SearchField::clearButtonEmptiesTheText()
     QVERIFY(!host.field->clearButton()->isVisible());
     // The button does not take the focus from the field.
     QVERIFY(host.field->lineEdit()->hasFocus());
+}
+
+void tst_SearchField::escapeEmptiesTheTextThenGoesOn_data()
+{
+    QTest::addColumn<bool>("shortcut"); // Escape is a shortcut of the window; else the window's own key
+    QTest::addRow("a window that closes on Escape") << false;
+    QTest::addRow("a window with an Escape shortcut") << true;
+}
+
+void tst_SearchField::escapeEmptiesTheTextThenGoesOn()
+{
+    QFETCH(bool, shortcut);
+    QDialog window;
+    auto *field = new SearchField(u"Search"_s, &window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    int escapes = 0;
+    if (shortcut) {
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+        connect(escape, &QShortcut::activated, &window, [&escapes] { ++escapes; });
+    }
+    window.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ViewDriver::type(field->lineEdit(), u"zoom"_s);
+    QSignalSpy edits(field, &SearchField::textEdited);
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.first().first().toString(), QString());
+    QVERIFY(!field->clearButton()->isVisible());
+    QVERIFY(field->lineEdit()->hasFocus());
+    QVERIFY(window.isVisible());
+    QCOMPARE(escapes, 0);
+
+    // With nothing left to clear, Escape is the window's again.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QCOMPARE(edits.size(), 1);
+    if (shortcut)
+        QCOMPARE(escapes, 1);
+    else
+        QTRY_VERIFY(!window.isVisible());
 }
 
 void tst_SearchField::clearButtonTexts_data()

@@ -1,8 +1,11 @@
+#include "app/ApplicationServices.h"
 #include "app/SingleInstance.h"
 #include "app/UserSettings.h"
+#include "model/AppModel.h"
 #include "platform/UserDefaults.h"
 
 #include "Fifos.h"
+#include "FileOpenCounter.h"
 #include "FileSizeLimit.h"
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
@@ -251,6 +254,8 @@ private Q_SLOTS:
     void oversizedSettingsFileIsNotRead();
     void oversizedDesktopSettingsFileIsNotRead_data();
     void oversizedDesktopSettingsFileIsNotRead();
+    void settingsFileReplacedWhileRunningIsNotRead_data();
+    void settingsFileReplacedWhileRunningIsNotRead();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -927,6 +932,64 @@ void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead()
     defaults->setValue(u"hasCompletedOnboarding"_s, true);
     QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
     QCOMPARE(QFileInfo(settingsFile).size(), qint64(100) << 30);
+}
+
+void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead_data()
+{
+    QTest::addColumn<bool>("fifo"); // else a file of 256 MiB
+    QTest::addColumn<QString>("told");
+    QTest::addRow("a file of 256 MiB")
+        << false
+        << u"The settings file %1 holds 256 MiB, far more than settings take, so it is not read and settings "
+           u"are kept for this run only."_s;
+    QTest::addRow("a FIFO")
+        << true << u"The settings file %1 is not a regular file, so settings are kept for this run only."_s;
+}
+
+void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
+{
+    // The file is read again, whole, before each change is written: a file put in its place after the start
+    // is checked first, as at the start.
+    QFETCH(bool, fifo);
+    QFETCH(QString, told);
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    QTemporaryDir dataFolder;
+    const Result<StartOptions> options = StartOptions::fromArguments(
+        {u"tessivo"_s, u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home()});
+    QVERIFY(options);
+    const ApplicationServices services(*options,
+                                       ApplicationSession{userDefaultsFor(fixture.root()), dataFolder.path(),
+                                                          QDBusConnection(u"tessivo-no-bus"_s), QUrl()});
+    AppModel &model = services.model();
+    model.setHideDeletedApps(true);
+    QVERIFY(QFileInfo(settingsFile).isFile());
+
+    if (fifo) {
+        QVERIFY(makeFifo(settingsFile));
+    } else {
+        QVERIFY(QFile::remove(settingsFile));
+        QFile huge(settingsFile);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(256) << 20));
+    }
+    {
+        FileOpenCounter opens({settingsFile});
+        FifoGuard guard(settingsFile);
+        model.setHideDeletedApps(false);
+        model.setShowAllPermissions(true);
+        QVERIFY2(!guard.end(), "the change waited on the FIFO");
+        QCOMPARE(opens.take().value(settingsFile), 0);
+    }
+    QCOMPARE(model.actionMessage(), std::optional(told.arg(settingsFile)));
+    // Kept for the run.
+    QVERIFY(!services.userDefaults().boolValue(AppModel::hideDeletedAppsKey()));
+    QVERIFY(services.userDefaults().boolValue(AppModel::showAllPermissionsKey()));
+    // What is in the file's place stays as it was.
+    if (fifo)
+        QVERIFY(QFileInfo(settingsFile).exists() && !QFileInfo(settingsFile).isFile());
+    else
+        QCOMPARE(QFileInfo(settingsFile).size(), qint64(256) << 20);
 }
 
 QTEST_MAIN(tst_SingleInstance)

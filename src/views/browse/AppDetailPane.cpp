@@ -20,6 +20,7 @@
 #include "views/components/Symbols.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,6 +208,13 @@ AppDetailPane::AppDetailPane(AppModel &model, GroupSource groupOf, QWidget *pare
 
     m_scroll->setWidget(content);
     m_pages->addWidget(m_scroll);
+    // The user who brings the focus into the detail from elsewhere in the window works on the app it shows,
+    // as one who acts in it does: stored, that app stays in the detail, and the focus with it, when a refresh
+    // the user did not ask for brings back to the list an app stored before.
+    connect(qApp, &QApplication::focusChanged, this, [this](const QWidget *old, const QWidget *now) {
+        if (old && now && !isAncestorOf(old) && isAncestorOf(now) && old->window() == window())
+            onUserAction();
+    });
     refresh();
 }
 

@@ -42,9 +42,10 @@ class SectionLabel;
 /// the signature row and "Show in Finder") and, for the missing-app note, asks the model about the
 /// first granted grant, which answers from its cache where it can. Writes the model only on user input.
 ///
-/// Any action the user takes in the detail (a button, a row, a menu item) announces the shown app with
-/// `userActed` first, so that the host can store it as its selection: the detail then stays with that
-/// app when the action's rescan re-sorts the list it would otherwise take its first app from.
+/// Any action the user takes in the detail (a button, a row, a menu item), and the focus coming into it
+/// from elsewhere in the window, announces the shown app with `userActed` first, so that the host can store
+/// it as its selection: the detail then stays with that app when the action's rescan re-sorts the list it
+/// would otherwise take its first app from, or a refresh brings back an app stored before.
 class AppDetailPane final : public QWidget, public Refreshable
 {
     Q_OBJECT

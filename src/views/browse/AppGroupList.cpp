@@ -3,6 +3,7 @@
 #include "views/components/Accessibility.h"
 #include "views/components/AppIconCache.h"
 #include "views/components/ListCursor.h"
+#include "views/components/ListRows.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/RiskBadge.h"
 #include "views/components/RowHighlightDelegate.h"
@@ -29,7 +30,8 @@ constexpr int rowHorizontalInset = 10;
 constexpr int rowVerticalInset = 3;
 constexpr int selectionInset = 6;
 constexpr int listVerticalMargin = 4;
-constexpr int keyRole = Qt::UserRole + 1;
+/// Where a row holds its app key: the id `ListCursor` reads.
+constexpr int keyRole = ListRows::idRole;
 
 QRectF contentRect(const QRect &item)
 {
@@ -361,25 +363,13 @@ bool AppGroupList::showsIcon(const QString &key) const
 
 void AppGroupList::showSelection(const std::optional<QString> &key)
 {
-    const bool wasShowing = std::exchange(m_showingSelection, true);
     const int row = key ? m_model->rowOf(*key) : -1;
-    if (row < 0) {
-        if (selectionModel()->hasSelection())
-            selectionModel()->clearSelection();
-    } else {
-        const QModelIndex index = m_model->index(row);
-        if (currentIndex() != index || !selectionModel()->isSelected(index))
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
-    m_showingSelection = wasShowing;
+    ListCursor::showSelection(*this, row < 0 ? QModelIndex() : m_model->index(row));
 }
 
 std::optional<QString> AppGroupList::selectedKey() const
 {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return selected.first().data(keyRole).toString();
+    return ListCursor::selectedID(*this);
 }
 
 void AppGroupList::refreshIcons()
@@ -477,7 +467,9 @@ void AppGroupList::placeHoverSpot(const QPoint &position)
 
 void AppGroupList::contextMenuEvent(QContextMenuEvent *event)
 {
-    QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    // The keyboard's requests come at the selected row (`KeyboardContextMenu::forList`), in the viewport's
+    // coordinates as clicks do.
+    const QModelIndex index = indexAt(event->pos());
     if (!index.isValid() || !m_menuFill)
         return;
     auto *menu = new QMenu(this);
@@ -487,6 +479,5 @@ void AppGroupList::contextMenuEvent(QContextMenuEvent *event)
         delete menu;
         return;
     }
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(index).center();
-    menu->popup(viewport()->mapToGlobal(at));
+    menu->popup(viewport()->mapToGlobal(event->pos()));
 }

@@ -150,7 +150,7 @@ void AppGroupRow::paint(QPainter &painter, const QRectF &rect, const std::option
              color(Style::textColor(StyleColor::Orange, palette)));
     if (!parts.seal.isEmpty())
         Symbols::paint(painter, parts.seal, u"checkmark.seal.fill"_s,
-                       color(Style::color(StyleColor::Green, palette)));
+                       color(Style::markColor(StyleColor::Green, palette.color(QPalette::Base), palette)));
     paintCapsule(painter, parts.badge, RiskBadge::capsule(band, false, palette));
     painter.restore();
 }

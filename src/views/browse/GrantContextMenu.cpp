@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "platform/InvisibleCharacters.h"
+#include "views/components/KeyboardContextMenu.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -29,6 +30,7 @@ public:
     {
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this, &RowContextMenu::open);
+        KeyboardContextMenu::forRow(*row);
     }
 
     static RowContextMenu *of(QWidget *row)

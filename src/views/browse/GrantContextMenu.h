@@ -46,9 +46,10 @@ void askForConfirmation(AppModel &model, const Grant &grant, PendingGrantAction:
 /// has a path, "Location: " lines, joined by line feeds, none after the last.
 [[nodiscard]] QString appSupportDetails(const Grant &grant);
 
-// Giving a row its menu: the row opens it on a context-menu request (right click, menu key) at the
-// pointer, without blocking. A row calls the function again on every refresh with its current values;
-// the menu is then built from those. The model must outlive the row.
+// Giving a row its menu: the row opens it on a context-menu request without blocking, at the pointer for a
+// right click, at the middle of the row for the menu key or Shift+F10 while the focus is in the row. A row
+// calls the function again on every refresh with its current values; the menu is then built from those.
+// The model must outlive the row.
 
 void grantContextMenu(QWidget *row, AppModel &model, const Grant &grant);
 void appContextMenu(QWidget *row, AppModel &model, const std::optional<Grant> &grant);

@@ -14,6 +14,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QtMath>
@@ -38,6 +39,40 @@ constexpr int noteHeaderSpacing = 2;
 constexpr int noteHeaderTopPadding = 2;
 constexpr int noteCornerRadius = 6;
 constexpr int popoverPadding = 12;
+
+/// The status pop-up button. As on the platform, the arrow keys and Space open its menu, and a status is
+/// saved only when one is chosen there: the other keys and the wheel that would step through the statuses
+/// of the closed button (Page Up and Down, Home, End, a typed letter) pass on to the detail, which scrolls.
+class StatusPicker final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            showPopup();
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->ignore();
+            return;
+        default:
+            if (!event->text().trimmed().isEmpty()) {
+                event->ignore();
+                return;
+            }
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
 
 /// The rounded, bordered text background around the note field.
 class NoteBox final : public QFrame
@@ -148,7 +183,7 @@ JournalEditor::JournalEditor(AppModel &model, const Grant &grant, QWidget *paren
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(plainLabel(tr("Status"), TextStyle::Body, StyleColor::Secondary, this));
     statusRow->addStretch(1);
-    m_status = new QComboBox(this);
+    m_status = new StatusPicker(this);
     for (const JournalStatus status : allJournalStatuses())
         m_status->addItem(displayName(status));
     m_status->setFixedWidth(pickerWidth);

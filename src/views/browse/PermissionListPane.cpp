@@ -8,8 +8,8 @@
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/ListCursor.h"
+#include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
-#include "views/components/RowHighlightDelegate.h"
 #include "views/components/Symbols.h"
 
 #include <QBoxLayout>
@@ -39,7 +39,8 @@ constexpr int titleBottomMargin = 3;
 constexpr int noneHeight = 24;
 
 constexpr int keyRole = Qt::UserRole;
-constexpr int serviceRole = Qt::UserRole + 1;
+/// Where a permission's row holds its service: the id `ListCursor` reads.
+constexpr int serviceRole = ListRows::idRole;
 
 constexpr RiskBand bandOrder[] = {RiskBand::High, RiskBand::Medium, RiskBand::Low, RiskBand::Unknown};
 
@@ -91,13 +92,7 @@ PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &g
     connect(m_hideTrusted, &QCheckBox::clicked, this,
             [this](bool checked) { m_model.setHideTrustedApps(checked); });
 
-    m_list = new QListWidget(this);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setItemDelegate(new RowHighlightDelegate(m_list, highlightInset));
-    ListCursor::follow(*m_list);
+    QWidget *listFrame = ListRows::makeList(this, 0, highlightInset, m_list);
     m_list->setAccessibleName(tr("Permissions"));
     // Each row is read as the element its row widget makes: name, value and whether it is selected.
     Accessibility::readRowsFromIndexWidgets(m_list);
@@ -110,7 +105,7 @@ PermissionListPane::PermissionListPane(AppModel &model, PermissionGroupsCache &g
     column->setSpacing(0);
     column->addWidget(bar);
     column->addWidget(divider(Qt::Horizontal, this));
-    column->addWidget(m_list, 1);
+    column->addWidget(listFrame, 1);
     if (m_model.edition().appStoreMode) {
         column->addWidget(divider(Qt::Horizontal, this));
         m_footer = makeFooter();
@@ -266,30 +261,13 @@ void PermissionListPane::insertLine(int position, const Line &line, const Permis
 
 void PermissionListPane::applySelection(const std::optional<QString> &service)
 {
-    if (selectedService() == service) {
-        updateRowLooks();
-        return;
-    }
-    m_applyingSelection = true;
-    QListWidgetItem *target = nullptr;
-    for (int index = 0; service && index < m_list->count(); ++index) {
-        if (m_list->item(index)->data(serviceRole).toString() == *service)
-            target = m_list->item(index);
-    }
-    if (target)
-        m_list->setCurrentItem(target, QItemSelectionModel::ClearAndSelect);
-    else
-        m_list->clearSelection();
-    m_applyingSelection = false;
+    ListCursor::showSelection(*m_list, service);
     updateRowLooks();
 }
 
 std::optional<QString> PermissionListPane::selectedService() const
 {
-    const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return selected.first()->data(serviceRole).toString();
+    return ListCursor::selectedID(*m_list);
 }
 
 PermissionGroupRow *PermissionListPane::row(const QString &service) const

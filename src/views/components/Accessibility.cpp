@@ -16,6 +16,7 @@ constexpr char valueProperty[] = "tessivoAccessibleValue";
 constexpr char roleProperty[] = "tessivoAccessibleRole";
 constexpr char hiddenProperty[] = "tessivoAccessibleHidden";
 constexpr char selectedProperty[] = "tessivoAccessibleSelected";
+constexpr char checkedProperty[] = "tessivoAccessibleChecked";
 constexpr char rowWidgetsProperty[] = "tessivoAccessibleRowWidgets";
 constexpr char modelRowsProperty[] = "tessivoAccessibleModelRows";
 constexpr char containerProperty[] = "tessivoAccessibleContainer";
@@ -49,6 +50,10 @@ public:
         if (const QVariant selected = widget()->property(selectedProperty); selected.isValid()) {
             result.selectable = true;
             result.selected = selected.toBool();
+        }
+        if (const QVariant checked = widget()->property(checkedProperty); checked.isValid()) {
+            result.checkable = true;
+            result.checked = checked.toBool();
         }
         return result;
     }
@@ -362,6 +367,19 @@ void mark(QWidget *widget, const char *property)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
+/// Sets one of the states kept in `property`, telling assistive technology when it changes (`changed`).
+void setState(QWidget *widget, const char *property, bool on, const QAccessible::State &changed)
+{
+    const QVariant before = widget->property(property);
+    if (before.isValid() && before.toBool() == on)
+        return;
+    widget->setProperty(property, on);
+    if (QAccessible::isActive()) {
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 } // namespace
 
 namespace Accessibility {
@@ -401,16 +419,16 @@ void setValue(QWidget *widget, const QString &value)
 
 void setSelected(QWidget *widget, bool selected)
 {
-    const QVariant before = widget->property(selectedProperty);
-    if (before.isValid() && before.toBool() == selected)
-        return;
-    widget->setProperty(selectedProperty, selected);
-    if (QAccessible::isActive()) {
-        QAccessible::State changed;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(widget, changed);
-        QAccessible::updateAccessibility(&event);
-    }
+    QAccessible::State changed;
+    changed.selected = true;
+    setState(widget, selectedProperty, selected, changed);
+}
+
+void setChecked(QWidget *widget, bool checked)
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    setState(widget, checkedProperty, checked, changed);
 }
 
 void readRowsFromIndexWidgets(QAbstractItemView *view)
@@ -467,6 +485,12 @@ bool isSelected(QWidget *widget)
 {
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
     return interface && interface->state().selected;
+}
+
+bool isChecked(QWidget *widget)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    return interface && interface->state().checkable && interface->state().checked;
 }
 
 bool isHidden(QWidget *widget)

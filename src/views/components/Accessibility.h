@@ -28,6 +28,8 @@ void setComboBoxLabel(QComboBox *combo, const QString &label);
 void setValue(QWidget *widget, const QString &value);
 /// Marks an element made by `setElement` as a selectable row, selected or not.
 void setSelected(QWidget *widget, bool selected);
+/// Marks an element made by `setElement` as one that can be ticked (a row with a check box), ticked or not.
+void setChecked(QWidget *widget, bool checked);
 /// Makes an item view whose rows are each shown through a widget of their own (`setIndexWidget`) a list
 /// whose children are those widgets, in row order: each row is read as the element its widget makes.
 void readRowsFromIndexWidgets(QAbstractItemView *view);
@@ -53,6 +55,7 @@ void hide(QWidget *widget);
 [[nodiscard]] QString value(QWidget *widget);
 [[nodiscard]] QString hint(QWidget *widget);
 [[nodiscard]] bool isSelected(QWidget *widget);
+[[nodiscard]] bool isChecked(QWidget *widget);
 [[nodiscard]] bool isHidden(QWidget *widget);
 
 /// The system's Reduce Motion setting, which views read when they are about to animate: off until the

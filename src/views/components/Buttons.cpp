@@ -1,5 +1,6 @@
 #include "views/components/Buttons.h"
 
+#include "views/components/FocusRing.h"
 #include "views/components/Symbols.h"
 
 #include <QFontInfo>
@@ -13,6 +14,9 @@ namespace {
 
 /// Room added beside a button's symbol, on top of the few points the style leaves before the title.
 constexpr int symbolGap = 3;
+constexpr int prominentRadius = 5;
+/// How much farther out the keyboard's ring goes round a filled button than round others.
+constexpr int prominentRingClearance = 1;
 
 } // namespace
 
@@ -27,11 +31,18 @@ void makeProminent(QPushButton *button, StyleColor tint)
     // secondary tint read from it would turn the next look near-white.
     const QColor accent = Style::color(tint, QGuiApplication::palette());
     button->setStyleSheet(u"QPushButton { background-color: %1; color: white; border: 1px solid %1;"
-                          " border-radius: 5px; padding: 4px 14px; }"
+                          " border-radius: %4px; padding: 4px 14px; }"
                           "QPushButton:pressed { background-color: %2; border-color: %2; }"
                           "QPushButton:disabled { background-color: %3; border-color: %3; }"_s.arg(
                               accent.name(QColor::HexArgb), accent.darker(125).name(QColor::HexArgb),
-                              Style::withOpacity(accent, 0.4).name(QColor::HexArgb)));
+                              Style::withOpacity(accent, 0.4).name(QColor::HexArgb),
+                              QString::number(prominentRadius)));
+    // The ring, in the accent as well, would read as the fill's own edge across the one pixel of ground it
+    // keeps from other controls: round a filled button it keeps two.
+    const int clearance = prominentRingClearance;
+    button->setProperty(FocusRing::marginsProperty,
+                        QVariant::fromValue(QMargins(-clearance, -clearance, -clearance, -clearance)));
+    button->setProperty(FocusRing::radiusProperty, prominentRadius + clearance);
 }
 
 QPushButton *makeSmallButton(const QString &text, QWidget *parent)

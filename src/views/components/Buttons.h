@@ -12,7 +12,8 @@ class QWidget;
 /// `text` as a button or menu item shows it as it is: every ampersand doubled, so none marks a mnemonic.
 [[nodiscard]] QString literalButtonText(QString text);
 
-/// Draws `button` in the bordered prominent style: filled with the accent colour (or `tint`), white text.
+/// Draws `button` in the bordered prominent style: filled with the accent colour (or `tint`), white text. The
+/// keyboard's ring goes one pixel farther out round it, so two pixels of ground set it apart from the fill.
 void makeProminent(QPushButton *button, StyleColor tint = StyleColor::Accent);
 
 /// A bordered push button of the small control size.

@@ -34,3 +34,11 @@ void EmptySelection::setText(const QString &text)
     if (m_label->text() != text)
         m_label->setText(text);
 }
+
+void EmptySelection::holdPageFocus()
+{
+    // The ring goes round the text, not round the whole page.
+    m_label->setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_label);
+}

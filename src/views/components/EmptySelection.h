@@ -16,6 +16,11 @@ public:
     [[nodiscard]] QString text() const;
     void setText(const QString &text);
 
+    /// Lets the text hold the keyboard's focus where it stands for a whole page that has no control: the
+    /// focus of what it replaced stays on the page, is read out with it, and Tab goes on from there. It is
+    /// no Tab stop of its own.
+    void holdPageFocus();
+
 private:
     QLabel *m_label = nullptr;
 };

@@ -1,8 +1,12 @@
 #include "views/components/ListCursor.h"
 
+#include "views/components/KeyboardContextMenu.h"
+#include "views/components/ListRows.h"
+
 #include <QKeyEvent>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -105,6 +109,36 @@ private:
     bool m_queued = false;
 };
 
+/// A selected row in view stays in view when the list shrinks (the window made smaller).
+class ResizeFollower final : public QObject
+{
+public:
+    explicit ResizeFollower(QListView &list) : QObject(&list), m_list(list) { list.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_list || event->type() != QEvent::Resize)
+            return false;
+        // Before the list lays out its viewport anew: where the row stands in the viewport as it was.
+        const QModelIndex selected = selectedRow(m_list);
+        if (!selected.isValid() || !m_list.viewport()->rect().intersects(m_list.visualRect(selected)))
+            return false;
+        const QPersistentModelIndex row(selected);
+        QMetaObject::invokeMethod(
+            this,
+            [this, row] {
+                if (row.isValid() && row == selectedRow(m_list))
+                    m_list.scrollTo(row);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QListView &m_list;
+};
+
 } // namespace
 
 namespace ListCursor {
@@ -112,6 +146,41 @@ namespace ListCursor {
 void follow(QListView &list)
 {
     new Follower(list);
+    new ResizeFollower(list);
+    KeyboardContextMenu::forList(list);
+}
+
+void showSelection(QListView &list, const QModelIndex &row)
+{
+    QItemSelectionModel *selection = list.selectionModel();
+    const QSignalBlocker blocker(&list);
+    if (!row.isValid()) {
+        if (selection->hasSelection())
+            selection->clearSelection();
+        return;
+    }
+    if (list.currentIndex() != row || !selection->isSelected(row) || selection->selectedIndexes().size() != 1)
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void showSelection(QListView &list, const std::optional<QString> &id)
+{
+    QModelIndex shown;
+    const QAbstractItemModel *model = list.model();
+    for (int row = 0; id && row < model->rowCount(list.rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, list.modelColumn(), list.rootIndex());
+        if (index.data(ListRows::idRole).toString() == *id) {
+            shown = index;
+            break;
+        }
+    }
+    showSelection(list, shown);
+}
+
+std::optional<QString> selectedID(const QListView &list)
+{
+    const QModelIndex selected = selectedRow(list);
+    return selected.isValid() ? std::optional(selected.data(ListRows::idRole).toString()) : std::nullopt;
 }
 
 } // namespace ListCursor

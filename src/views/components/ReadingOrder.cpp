@@ -187,7 +187,7 @@ protected:
 private:
     static bool move(QWidget *focus, bool backwards)
     {
-        const QList<QWidget *> chain = ReadingOrder::chain(focus->window());
+        QList<QWidget *> chain = ReadingOrder::chain(focus->window());
         if (chain.isEmpty())
             return false;
         // The focus may sit inside a control that stands in the chain (a field's inner editor): then the
@@ -200,6 +200,13 @@ private:
         for (qsizetype index = current + 1; current >= 0 && index < chain.size(); ++index) {
             if (chain.at(index)->isAncestorOf(focus))
                 current = index;
+        }
+        if (current < 0) {
+            // The focus waits on a control that is no stop of its own (one disabled while it works, or a
+            // text standing in for one): Tab goes on from its place.
+            chain.clear();
+            collect(focus->window(), chain, focus);
+            current = chain.indexOf(focus);
         }
         qsizetype next = 0;
         if (current >= 0)
@@ -234,6 +241,19 @@ QList<QWidget *> chain(QWidget *window)
     if (window)
         collect(window, result);
     return result;
+}
+
+QWidget *mainControl(QWidget *area)
+{
+    for (QAbstractItemView *list : area->findChildren<QAbstractItemView *>()) {
+        if (list->isVisible() && takesTabFocus(list))
+            return list;
+    }
+    // Reading order is the order on screen: a page just shown is laid out first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QList<QWidget *> stops;
+    collect(area, stops);
+    return stops.value(0);
 }
 
 void handFocusOn(QWidget *leaving)

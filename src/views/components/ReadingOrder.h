@@ -26,6 +26,9 @@ void install(QApplication &application);
 /// The controls of `window` that Tab stops at, in reading order: shown, enabled, taking the focus by Tab.
 [[nodiscard]] QList<QWidget *> chain(QWidget *window);
 
+/// The control of `area` (a page) that the keyboard starts from when the page opens: its first list shown,
+/// else its first Tab stop in reading order; null when it has none.
+[[nodiscard]] QWidget *mainControl(QWidget *area);
 /// When `leaving`, or a control inside it, holds the focus of its window (that of the window behind a
 /// dialog too), gives that focus to the list around `leaving` (to the control before it, when `leaving`
 /// was hidden with no list around it left); else does nothing. For a widget that is about to stand for

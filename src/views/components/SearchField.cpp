@@ -6,6 +6,7 @@
 #include "views/components/Symbols.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,6 +72,7 @@ SearchField::SearchField(const QString &placeholder, QWidget *parent)
         Q_EMIT textEdited(text);
     });
     connect(m_clear, &QToolButton::clicked, this, &SearchField::onClear);
+    m_edit->installEventFilter(this);
     updateClearButton();
 }
 
@@ -99,6 +101,22 @@ void SearchField::paintEvent(QPaintEvent *)
                      Style::withOpacity(Style::color(StyleColor::TextBackground, palette()), fillOpacity));
     painter.setPen(QPen(Style::color(StyleColor::Separator, palette()), 1));
     painter.drawPath(path);
+}
+
+bool SearchField::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool keys = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (watched != m_edit || !keys || m_edit->text().isEmpty())
+        return QFrame::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier))
+        return QFrame::eventFilter(watched, event);
+    // Escape clears the text first, before any shortcut or window (a sheet) takes it; once the field is
+    // empty it goes on as before.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        onClear();
+    return true;
 }
 
 void SearchField::onClear()

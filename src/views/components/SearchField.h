@@ -11,7 +11,8 @@ class QToolButton;
 /// It holds the text only to show it: the host owns the search text, reacts to `textEdited` (typing or
 /// the clear button, never a programmatic change) and hands the text back with `setText`, which leaves
 /// the field alone when nothing changed, so focus, cursor and selection survive the round trip. The
-/// placeholder is shown as given and is the field's accessibility label. The field never moves the
+/// placeholder is shown as given and is the field's accessibility label. Escape in a field with text clears
+/// it as the clear button does; in an empty field it goes on to the window. The field never moves the
 /// keyboard focus itself. Main thread only.
 class SearchField final : public QFrame
 {
@@ -28,10 +29,11 @@ public:
     [[nodiscard]] QToolButton *clearButton() const { return m_clear; }
 
 Q_SIGNALS:
-    /// The user changed the text: typed, or pressed the clear button (then with the empty text).
+    /// The user changed the text: typed, or pressed the clear button or Escape (then with the empty text).
     void textEdited(const QString &text);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -35,7 +35,10 @@ SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent) :
     setFocusPolicy(Qt::TabFocus);
     setProperty(FocusRing::radiusProperty, trackRadius);
     const QPalette colors = palette();
-    // A sunken track with the chosen segment raised on it, as the platform draws it.
+    // A sunken track with the chosen segment raised on it, as the platform draws it. The chosen segment's
+    // white hardly stands out from the track: its outline shows which one it is.
+    const QColor track = Style::composited(Style::color(StyleColor::Separator, colors),
+                                           Style::color(StyleColor::WindowBackground, colors));
     setStyleSheet(u"#segmentedControl { background: %1; border-radius: %5px; }"
                   "#segmentedControl QToolButton { border: 1px solid transparent; border-radius: 5px;"
                   " padding: 1px 10px; color: %2; background: transparent; }"
@@ -43,7 +46,7 @@ SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent) :
                       rgba(Style::color(StyleColor::Separator, colors)),
                       rgba(Style::color(StyleColor::Primary, colors)),
                       rgba(Style::color(StyleColor::ControlBackground, colors)),
-                      rgba(Style::withOpacity(colors.color(QPalette::WindowText), 0.16)),
+                      rgba(Style::markColor(StyleColor::Tertiary, track, colors)),
                       QString::number(trackRadius)));
 
     auto *row = new QHBoxLayout(this);

@@ -208,6 +208,16 @@ QColor textColor(StyleColor which)
     return textColor(which, QGuiApplication::palette());
 }
 
+QColor markColor(StyleColor which, const QColor &ground, const QPalette &palette)
+{
+    return readableOn(color(which, palette), ground, markRatio);
+}
+
+QColor markColor(StyleColor which, const QColor &ground)
+{
+    return markColor(which, ground, QGuiApplication::palette());
+}
+
 QColor readableOn(const QColor &color, const QColor &background, qreal minimumRatio)
 {
     const QColor opaque = composited(color, background);

@@ -78,6 +78,13 @@ constexpr qreal namedTextRatio = 5.5;
 /// secondary one, the faintest that reads. Any other colour is `color(which)`.
 [[nodiscard]] QColor textColor(StyleColor which, const QPalette &palette);
 [[nodiscard]] QColor textColor(StyleColor which);
+/// The contrast a mark that alone carries a state or an action (a symbol or an outline with no word beside it
+/// that says the same) reads at on its ground, as a control's parts do.
+constexpr qreal markRatio = 3.0;
+/// The shade of `which` that such a mark takes on the opaque `ground`: the colour itself where it reads at
+/// `markRatio` there, else the same hue darkened (lightened on a dark ground) just enough.
+[[nodiscard]] QColor markColor(StyleColor which, const QColor &ground, const QPalette &palette);
+[[nodiscard]] QColor markColor(StyleColor which, const QColor &ground);
 /// `color` when text in it reads at `minimumRatio` on the opaque `background`; otherwise the same hue
 /// darkened (lightened on a dark background) just enough. A translucent colour counts as drawn on
 /// `background`; the result is opaque.

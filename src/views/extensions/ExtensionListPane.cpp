@@ -4,6 +4,7 @@
 #include "model/GrantGroups.h"
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Divider.h"
+#include "views/components/ListCursor.h"
 #include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/QuickHoverHelp.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,10 +140,9 @@ ExtensionGroupRow *ExtensionListPane::row(int index) const
 
 std::optional<QString> ExtensionListPane::highlightedGroupID() const
 {
-    const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    if (selected.isEmpty() || m_body->currentWidget() == m_empty)
+    if (m_body->currentWidget() == m_empty)
         return std::nullopt;
-    return ListRows::idOf(selected.first());
+    return ListCursor::selectedID(*m_list);
 }
 
 void ExtensionListPane::onGroupingPicked(int index)
@@ -160,9 +159,7 @@ void ExtensionListPane::onGroupingPicked(int index)
 
 void ExtensionListPane::onRowSelectionChanged()
 {
-    const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    m_model.setSelectedExtensionGroupID(
-        selected.isEmpty() ? std::nullopt : std::optional<QString>(ListRows::idOf(selected.first())));
+    m_model.setSelectedExtensionGroupID(ListCursor::selectedID(*m_list));
     // A deselected list highlights the first row again at once.
     showSelection();
 }
@@ -259,18 +256,8 @@ void ExtensionListPane::showSourceProblems()
 
 void ExtensionListPane::showSelection()
 {
-    const QSignalBlocker blocker(m_list);
     const std::optional<ExtensionGroup> selected = m_model.selectedExtensionGroup();
-    QListWidgetItem *wanted = nullptr;
-    for (int index = 0; selected && index < m_list->count(); ++index) {
-        if (ListRows::idOf(m_list->item(index)) == selected->id)
-            wanted = m_list->item(index);
-    }
-    if (wanted) {
-        m_list->setCurrentItem(wanted, QItemSelectionModel::ClearAndSelect);
-    } else {
-        m_list->clearSelection();
-    }
+    ListCursor::showSelection(*m_list, selected ? std::optional(selected->id) : std::nullopt);
     for (int index = 0; index < m_list->count(); ++index) {
         if (ExtensionGroupRow *groupRow = row(index))
             groupRow->setHighlighted(m_list->item(index)->isSelected());

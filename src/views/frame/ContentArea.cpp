@@ -13,6 +13,7 @@
 #include "views/components/ListDetailSplit.h"
 #include "views/components/PermissionReviewBanner.h"
 #include "views/components/PlainLabel.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/SearchField.h"
 #include "views/components/TwoOptionToggle.h"
 #include "views/extensions/ExtensionDetailPane.h"
@@ -27,11 +28,13 @@
 #include "views/settings/SettingsView.h"
 #include "views/trusted/TrustedPane.h"
 
-#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -134,6 +137,10 @@ std::optional<AppGroup> ContentArea::detailAppGroup(const std::optional<QString>
 
 void ContentArea::refresh()
 {
+    // Where the keyboard is before the rows and the page change under it.
+    const QPointer<QWidget> focus = window()->focusWidget();
+    const bool areaHadFocus = focus && isAncestorOf(focus);
+    const bool focusPage = std::exchange(m_focusNextPage, false);
     refreshRows();
     const PageKey key = pageKey();
     if (m_shown == key) {
@@ -141,8 +148,6 @@ void ContentArea::refresh()
         return;
     }
     m_shown = key;
-    const QWidget *focus = window()->focusWidget();
-    const bool pageHadFocus = m_page && focus && m_page->isAncestorOf(focus);
     if (m_page) {
         // Deleted later: the change may come from a click inside the old page.
         m_page->hide();
@@ -152,10 +157,15 @@ void ContentArea::refresh()
     m_layout->addWidget(m_page, 1);
     if (isVisible())
         m_page->show();
-    // A page opened from inside the one it replaces (a row's chevron that shows an app or a permission)
-    // keeps the keyboard on the page, on its list, rather than on the control before the page.
-    if (pageHadFocus)
-        focusList(m_page);
+    // A page opened from inside the area (a row's chevron that shows an app or a permission, the review
+    // banner's "Open Review") or by Back keeps the keyboard on the page, on its main control, rather than
+    // on the control before the page. A control of the area that stays on screen (the switch between the
+    // Apps and Permissions pages) keeps the focus.
+    const bool focusStayed = focus && focus == window()->focusWidget() && focus->isVisible();
+    if ((areaHadFocus && !focusStayed) || focusPage) {
+        if (QWidget *control = ReadingOrder::mainControl(m_page))
+            control->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 ContentArea::PageKey ContentArea::pageKey() const
@@ -188,16 +198,6 @@ void ContentArea::refreshRows()
     if (showsSearch)
         m_searchField->setText(m_model.searchText());
     showRow(m_searchRow, m_searchDivider, showsSearch);
-}
-
-void ContentArea::focusList(QWidget *page)
-{
-    for (QAbstractItemView *list : page->findChildren<QAbstractItemView *>()) {
-        if (list->isVisible() && (list->focusPolicy() & Qt::TabFocus) && list->isEnabled()) {
-            list->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
 }
 
 void ContentArea::showRow(QWidget *row, QFrame *line, bool shown)

@@ -26,8 +26,9 @@ class TwoOptionToggle;
 ///
 /// Keeps nothing of the model: a refresh updates the rows in place and rebuilds the page only when the
 /// page itself changes (another page, or the Full Disk Access placeholder coming or going); otherwise
-/// the page refreshes itself. When the page it replaces held the focus (the page was opened from inside
-/// it), the new page's list takes the focus. Writes the model only from the user's clicks and typing, and
+/// the page refreshes itself. When the focus was in the area and the change took it away (the page was
+/// opened from inside the one it replaces, or from a row above it that goes), the new page's main control
+/// takes it: its list, else its first control. Writes the model only from the user's clicks and typing, and
 /// once for a page that does not exist in this build (Extensions without extensions: the Apps page
 /// instead).
 class ContentArea final : public QWidget, public Refreshable
@@ -37,6 +38,10 @@ public:
     explicit ContentArea(AppModel &model, QWidget *parent = nullptr);
 
     void refresh() override;
+    /// Gives the focus to the main control of the next page the area shows, wherever the focus is then
+    /// (the page opened by a Back button beside the area); the next refresh that shows no other page lets
+    /// this go.
+    void focusNextPage() { m_focusNextPage = true; }
 
     [[nodiscard]] QWidget *page() const { return m_page; }
     /// The browse header ("App Permissions" and the Permissions/Apps switch); hidden when it does not show.
@@ -69,8 +74,6 @@ private:
     [[nodiscard]] PageKey pageKey() const;
     void refreshRows();
     void showRow(QWidget *row, QFrame *line, bool shown);
-    /// Gives the focus to the first list shown on `page`, where there is one.
-    static void focusList(QWidget *page);
     void onBrowseSwitch();
 
     [[nodiscard]] QWidget *makePage(const PageKey &key);
@@ -100,4 +103,5 @@ private:
     SearchField *m_searchField = nullptr;
     QWidget *m_page = nullptr;
     std::optional<PageKey> m_shown;
+    bool m_focusNextPage = false;
 };

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "views/components/Divider.h"
+#include "views/components/ReadingOrder.h"
 #include "views/frame/ActionBar.h"
 #include "views/frame/ActionDialogs.h"
 #include "views/frame/ContentArea.h"
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,6 +163,8 @@ void ContentView::refresh()
 
 void ContentView::showMode(Mode mode)
 {
+    const QWidget *focus = window()->focusWidget();
+    const bool rootHadFocus = m_root && focus && m_root->isAncestorOf(focus);
     m_mode = mode;
     if (m_root) {
         // Deleted later: the change may come from a click on a button inside the old content.
@@ -189,11 +193,15 @@ void ContentView::showMode(Mode mode)
         stack->addWidget(new GlobalView(m_model, m_root), 1);
         break;
     case Mode::focusedPage: {
-        stack->addWidget(new FocusedNavigationBar(m_model, m_root));
+        auto *bar = new FocusedNavigationBar(m_model, m_root);
+        stack->addWidget(bar);
         stack->addWidget(divider(Qt::Horizontal, m_root));
         auto *area = new ContentArea(m_model, m_root);
         area->setMinimumSize(0, 0);
         stack->addWidget(area, 1);
+        // Back to the page this one was opened from leaves the keyboard on that page, as Back to the
+        // overview does.
+        connect(bar->backButton(), &QAbstractButton::clicked, area, &ContentArea::focusNextPage);
         break;
     }
     case Mode::fullWorkspace: {
@@ -212,6 +220,24 @@ void ContentView::showMode(Mode mode)
     // On screen now, not on the layout's next turn: the new content's shortcuts work at once.
     if (isVisible())
         m_root->show();
+    // A mode left from inside it (a card, Open Full View, Back) leaves the keyboard on the new page, on its
+    // main control, rather than on no control at all.
+    if (rootHadFocus && isVisible()) {
+        const auto *area = m_root->findChild<ContentArea *>();
+        QWidget *page = area ? area->page() : m_root->findChild<GlobalView *>();
+        if (QWidget *control = page ? ReadingOrder::mainControl(page) : nullptr)
+            control->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool ContentView::focusNextPrevChild(bool next)
+{
+    // A control disabled while it holds the focus (Refresh while its scan runs, Mark Reviewed once nothing
+    // is left to mark) keeps it, where no key acts, and Tab goes on from its place. Qt would hand it to the
+    // next control, which the next key press, meant for the disabled one, would then act on.
+    if (const QWidget *focus = window()->focusWidget(); focus && !focus->isEnabled() && isAncestorOf(focus))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void ContentView::refreshIssueBar()

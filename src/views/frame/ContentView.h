@@ -19,6 +19,9 @@ class QVBoxLayout;
 /// Keeps no state of its own: it follows the model's `changed()` one event-loop turn later (a burst of
 /// writes, such as a Back press, gives one update) and rebuilds only what the change concerns. Writes the
 /// model only when the user closes a sheet or answers an action dialog. Main thread only.
+///
+/// The keyboard's focus stays where the user sent it: a mode left from inside it gives the focus to the new
+/// page's main control, and a control disabled while it holds the focus keeps it.
 class ContentView final : public QWidget
 {
     Q_OBJECT
@@ -52,6 +55,9 @@ public:
 
     /// Brings the view up to date with the model now instead of on the next event-loop turn.
     void refresh();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void scheduleRefresh();

@@ -96,7 +96,11 @@ public:
         m_selected = selected;
         m_changesUnchecked = changesUnchecked;
         m_symbol->setColor(Style::color(selected ? StyleColor::White : StyleColor::Accent));
-        m_uncheckedMark->setColor(Style::color(selected ? StyleColor::White : StyleColor::Orange));
+        // The mark alone says the changes could not be checked: on the sidebar (the row's window colour)
+        // it takes the shade of orange that reads there.
+        m_uncheckedMark->setColor(
+            selected ? Style::color(StyleColor::White)
+                     : Style::markColor(StyleColor::Orange, palette().color(QPalette::Window)));
         m_uncheckedMark->setVisible(changesUnchecked.has_value());
         if (selected) {
             QPalette palette = m_title->palette();

@@ -15,6 +15,7 @@
 #include "views/identity/IdentityDisclosureLabel.h"
 #include "views/identity/IdentityFindingGroup.h"
 #include "views/identity/IdentitySummaryBadge.h"
+#include "views/identity/SecurityAppRow.h"
 #include "views/identity/SecurityAppRowList.h"
 
 #include <QEasingCurve>
@@ -120,6 +121,20 @@ std::optional<QString> sectionDetail(SecurityCheckupView::Section section)
     return std::nullopt;
 }
 
+const QList<InstalledApp> &sectionApps(const SecurityCheckupView::Groups &groups,
+                                       SecurityCheckupView::Section section)
+{
+    switch (section) {
+    case SecurityCheckupView::Section::unavailable:
+        return groups.unavailable;
+    case SecurityCheckupView::Section::recognized:
+        return groups.recognized;
+    case SecurityCheckupView::Section::identified:
+        break;
+    }
+    return groups.identified;
+}
+
 QEasingCurve easeInOut()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -158,6 +173,8 @@ QWidget *SecurityCheckupView::makeHeader()
     titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     m_progress = plainLabel(QString(), TextStyle::Caption, StyleColor::Secondary, header);
+    // Holds the focus for Check Again while it stands in its place; no Tab stop of its own.
+    m_progress->setFocusPolicy(Qt::ClickFocus);
     titleRow->addWidget(m_progress, 0, Qt::AlignVCenter);
     m_checkAgain = makeSmallButton(tr("Check Again"), header);
     setButtonSymbol(m_checkAgain, u"arrow.clockwise"_s, m_checkAgain->palette().color(QPalette::ButtonText));
@@ -395,8 +412,19 @@ void SecurityCheckupView::renderHeader()
         if (m_progress->text() != progress)
             m_progress->setText(progress);
     }
-    m_progress->setVisible(scanning);
+    // Check Again steps aside while its scan runs, the progress in its place: a focus it held waits on the
+    // progress, where no key acts, and comes back to it with it. Each is shown before the other hides, so
+    // the focus never passes to a control elsewhere.
+    const QWidget *focus = window()->focusWidget();
+    if (scanning) {
+        m_progress->setVisible(true);
+        if (focus == m_checkAgain)
+            m_progress->setFocus(Qt::OtherFocusReason);
+    }
     m_checkAgain->setVisible(!scanning && installed != 0);
+    if (!scanning && focus == m_progress && m_checkAgain->isVisible())
+        m_checkAgain->setFocus(Qt::OtherFocusReason);
+    m_progress->setVisible(scanning);
 
     const QList<InstalledAppsScanner::DiscoveryIssue> &issues = m_model.installedAppScanIssues();
     if (!issues.isEmpty()) {
@@ -429,6 +457,7 @@ void SecurityCheckupView::renderHeader()
 
 void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
 {
+    const std::optional<QString> focusedApp = focusedAppPath();
     if (m_model.installedApps().isEmpty()) {
         m_content->setCurrentWidget(m_emptyPage);
         const bool scanning = m_model.isScanningApps();
@@ -458,12 +487,10 @@ void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
     m_unverifiable->setApps(found.unverifiable, withPermissions);
     m_unverifiable->setVisible(!found.unverifiable.isEmpty());
 
-    const std::array<const QList<InstalledApp> *, 3> lists{&found.unavailable, &found.recognized,
-                                                           &found.identified};
     bool sectionAbove = false;
     for (const Section section : sections) {
         SectionParts &shown = parts(section);
-        const QList<InstalledApp> &apps = *lists.at(static_cast<size_t>(section));
+        const QList<InstalledApp> &apps = sectionApps(found, section);
         const bool listed = !apps.isEmpty();
         shown.header->setVisible(listed);
         shown.header->setTitle(sectionTitle(section, apps.size()));
@@ -480,6 +507,45 @@ void SecurityCheckupView::renderContent(const std::optional<Section> &animated)
         if (!open && !isAnimating(section))
             shown.rows->setApps({}, withPermissions);
     }
+    if (focusedApp && focusedAppPath() != focusedApp)
+        followApp(*focusedApp, found);
+}
+
+std::optional<QString> SecurityCheckupView::focusedAppPath() const
+{
+    const QWidget *focus = window()->focusWidget();
+    for (const QWidget *around = focus; around && isAncestorOf(around); around = around->parentWidget()) {
+        if (const auto *row = qobject_cast<const SecurityAppRow *>(around))
+            return row->app().path;
+    }
+    return std::nullopt;
+}
+
+void SecurityCheckupView::followApp(const QString &path, const Groups &found)
+{
+    // The app's row in the group it went to (Recognize moved it to "Recognized by you"), else the header
+    // that opens the section it went to: the focus stays with the app, on a control that acts on it alone.
+    QWidget *target = nullptr;
+    QList<SecurityAppRowList *> lists{m_unidentified->rows(), m_unverifiable->rows()};
+    for (const Section section : sections)
+        lists.append(parts(section).rows);
+    for (const SecurityAppRowList *rows : std::as_const(lists)) {
+        if (SecurityAppRow *row = rows->row(path);
+            row && row->isVisible() && row->actionButton()->isVisible())
+            target = row->actionButton();
+    }
+    for (const Section section : sections) {
+        const QList<InstalledApp> &apps = sectionApps(found, section);
+        const bool listed = std::any_of(apps.cbegin(), apps.cend(),
+                                        [&path](const InstalledApp &app) { return app.path == path; });
+        if (!target && listed && parts(section).header->isVisible())
+            target = parts(section).header;
+    }
+    if (!target)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    // In view once the page is laid out again.
+    QTimer::singleShot(0, target, [this, target] { m_scroll->ensureWidgetVisible(target); });
 }
 
 void SecurityCheckupView::showSectionRows(SectionParts &section, bool open, bool animated)

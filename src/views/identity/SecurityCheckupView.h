@@ -128,6 +128,10 @@ private:
     void renderHeader();
     void renderContent(const std::optional<Section> &animated = std::nullopt);
     void showSectionRows(SectionParts &section, bool open, bool animated);
+    /// The path of the app whose row holds the keyboard's focus; none while no row does.
+    [[nodiscard]] std::optional<QString> focusedAppPath() const;
+    /// Gives the focus of the app at `path`, whose row went from where it was, to the app in its new group.
+    void followApp(const QString &path, const Groups &found);
     void onSearchEdited(const QString &text);
 
     AppModel &m_model;

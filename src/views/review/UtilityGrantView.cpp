@@ -7,6 +7,7 @@
 #include "views/components/Buttons.h"
 #include "views/components/Divider.h"
 #include "views/components/EmptySelection.h"
+#include "views/components/ListCursor.h"
 #include "views/components/ListDetailSplit.h"
 #include "views/components/ListRows.h"
 #include "views/components/PlainLabel.h"
@@ -19,12 +20,15 @@
 #include "views/review/UtilityGrantRow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -120,6 +124,9 @@ UtilityGrantView::UtilityGrantView(AppModel &model, GrantSource grants, const QS
     m_listColumn->addWidget(listFrame, 1);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &UtilityGrantView::onListSelectionChanged);
     m_list->viewport()->installEventFilter(this);
+    // Space on the selected row ticks or unticks it, as in a list of check boxes.
+    if (m_reviewAction)
+        m_list->installEventFilter(this);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &UtilityGrantView::buildRowsNearView);
 
@@ -241,6 +248,15 @@ bool UtilityGrantView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         buildRowsNearView();
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (const std::optional<QString> selected = ListCursor::selectedID(*m_list)) {
+                toggleTick(*selected);
+                return true;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -412,21 +428,10 @@ UtilityGrantView::RowParts UtilityGrantView::makeRow(const Grant &grant)
 
 void UtilityGrantView::showHighlight()
 {
-    const QSignalBlocker blocker(m_list);
-    const std::optional<QString> &selected = m_model.selectedGrantID();
-    QListWidgetItem *wanted = nullptr;
-    for (int index = 0; selected && index < m_list->count(); ++index) {
-        if (ListRows::idOf(m_list->item(index)) == *selected)
-            wanted = m_list->item(index);
-    }
-    if (wanted) {
-        if (!wanted->isSelected() || m_list->selectedItems().size() != 1)
-            m_list->setCurrentItem(wanted, QItemSelectionModel::ClearAndSelect);
-    } else {
-        m_list->clearSelection();
-    }
+    ListCursor::showSelection(*m_list, m_model.selectedGrantID());
+    const std::optional<QString> highlighted = ListCursor::selectedID(*m_list);
     for (auto parts = m_rows.cbegin(); parts != m_rows.cend(); ++parts)
-        showHighlight(*parts, wanted && ListRows::idOf(wanted) == parts.key());
+        showHighlight(*parts, highlighted == parts.key());
 }
 
 void UtilityGrantView::showHighlight(const RowParts &parts, bool highlighted)
@@ -475,15 +480,24 @@ void UtilityGrantView::showTick(const RowParts &parts)
     Accessibility::setElement(parts.button, UtilityGrantRow::accessibilityLabel(parts.row->grant()),
                               tr("%1, %2").arg(rowValue, ticked ? tr("Selected") : tr("Not selected")),
                               QAccessible::ListItem);
+    Accessibility::setChecked(parts.button, ticked);
 }
 
 void UtilityGrantView::onRowClicked(const QString &grantID)
 {
-    const RowParts parts = m_rows.value(grantID);
-    if (!parts.row)
+    if (!m_rows.value(grantID).row)
         return;
-    const QString key = parts.row->grant().journalKey();
     m_model.setSelectedGrantID(grantID);
+    toggleTick(grantID);
+}
+
+void UtilityGrantView::toggleTick(const QString &grantID)
+{
+    const auto grant = std::find_if(m_grants.cbegin(), m_grants.cend(),
+                                    [&grantID](const Grant &listed) { return listed.id() == grantID; });
+    if (grant == m_grants.cend())
+        return;
+    const QString key = grant->journalKey();
     if (m_reviewSelection.contains(key))
         m_reviewSelection.remove(key);
     else
@@ -493,9 +507,7 @@ void UtilityGrantView::onRowClicked(const QString &grantID)
 
 void UtilityGrantView::onListSelectionChanged()
 {
-    const QList<QListWidgetItem *> selected = m_list->selectedItems();
-    m_model.setSelectedGrantID(selected.isEmpty() ? std::nullopt
-                                                  : std::optional<QString>(ListRows::idOf(selected.first())));
+    m_model.setSelectedGrantID(ListCursor::selectedID(*m_list));
 }
 
 void UtilityGrantView::onSelectAll()

@@ -37,7 +37,8 @@ enum class UtilityReviewAction;
 /// Two selections live side by side: the highlighted row is `AppModel::selectedGrantID` (the window's
 /// selection, shown by the detail); the ticked rows are this view's own set of journal keys, so both rows
 /// of a permission that both databases hold tick together. With a review action the list has a search
-/// field (`AppModel::searchText`), a check box on every row and a selection bar whose "Mark Reviewed"
+/// field (`AppModel::searchText`), a check box on every row (a click on the row, or Space on the selected
+/// row, ticks it; assistive technology reads it as a checked row) and a selection bar whose "Mark Reviewed"
 /// marks the ticked grants expected and accepts their changes (`AppModel::markExpected`); the ticks are
 /// cleared when that succeeds and kept when it fails. A tick whose row leaves the list (a rescan, the
 /// search) is dropped for good. Without a review action rows only highlight.
@@ -136,6 +137,8 @@ private:
     void showTicks();
     void showTick(const RowParts &parts);
     void onRowClicked(const QString &grantID);
+    /// Ticks the listed row of `grantID`, or unticks it.
+    void toggleTick(const QString &grantID);
     void onListSelectionChanged();
     void onSelectAll();
     void onMarkReviewed();

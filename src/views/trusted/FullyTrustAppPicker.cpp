@@ -54,8 +54,10 @@ FullyTrustCandidateRow::FullyTrustCandidateRow(const FullyTrustCandidate &candid
                              appNameElideMode(candidate.name, candidate.key, candidate.path), this);
     m_name->setFont(Style::font(TextStyle::Body));
     layout->addWidget(m_name, 1);
-    auto *plus = new SymbolView(u"plus.circle.fill"_s, Style::color(StyleColor::Green, palette()),
-                                Style::pixelSize(TextStyle::Body) + 3, this);
+    auto *plus =
+        new SymbolView(u"plus.circle.fill"_s,
+                       Style::markColor(StyleColor::Green, palette().color(QPalette::Window), palette()),
+                       Style::pixelSize(TextStyle::Body) + 3, this);
     Accessibility::hide(plus);
     layout->addWidget(plus);
     // The whole rectangle takes the click, the spacer between the name and the plus included.
@@ -249,8 +251,13 @@ void FullyTrustAppPicker::onSearchReturn()
 {
     // Return adds the one app the search has narrowed the list to; with more, the user picks a row.
     const QList<FullyTrustCandidateRow *> listed = rows();
-    if (listed.size() == 1)
-        listed.first()->click();
+    if (listed.size() != 1)
+        return;
+    listed.first()->click();
+    // The search has found its app: it starts afresh for the next one, over the apps left, rather than
+    // finding nothing.
+    m_search->clear();
+    onSearchEdited(QString());
 }
 
 void FullyTrustAppPicker::onSearchEdited(const QString &text)

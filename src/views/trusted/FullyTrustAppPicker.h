@@ -47,8 +47,9 @@ private:
 /// The content of the "Add an app…" popover: a search field over the apps that can still be made fully
 /// trusted (`AppModel::fullyTrustableApps()`), narrowed by name. A click on an app makes it fully trusted;
 /// the picker stays as it is, and the app leaves the list with the model's next refresh. Tab goes from the
-/// search down the rows; Return in the search adds the app when exactly one is listed, Space or Return on
-/// a row adds its app, and the focus goes back to the search when the row leaves.
+/// search down the rows; Return in the search adds the app when exactly one is listed and empties the
+/// search, Space or Return on a row adds its app, and the focus goes back to the search when the row
+/// leaves.
 ///
 /// 320 by 360. The search text is the picker's own, empty when it is made; the host makes a new picker for
 /// each opening. Rows are kept by app key across refreshes. Main thread only.

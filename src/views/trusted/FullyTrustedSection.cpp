@@ -11,6 +11,7 @@
 #include "views/components/ElidedLabel.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/PopoverFrame.h"
+#include "views/components/ReadingOrder.h"
 #include "views/components/Style.h"
 #include "views/help/SheetParts.h"
 #include "views/trusted/FullyTrustAppPicker.h"
@@ -79,6 +80,9 @@ FullyTrustedSection::FullyTrustedSection(AppModel &model, QWidget *parent)
     m_addButton = SheetParts::button(tr("Add an app…"), nullptr);
     connect(m_addButton, &QPushButton::clicked, this, &FullyTrustedSection::openPicker);
     addRow(m_addButton);
+    // The row removed by its own Remove hands the focus to the section's button below the rows, not to
+    // another row's Remove, which the next Space would press.
+    ReadingOrder::setFocusHeir(this, m_addButton);
     refresh();
 }
 

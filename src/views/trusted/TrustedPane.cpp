@@ -29,6 +29,8 @@ TrustedPane::TrustedPane(AppModel &model, QWidget *parent) : QWidget(parent), m_
     // A plain text handed over as it is, its two sentences on two lines.
     m_empty = new EmptySelection(
         tr("No trusted apps yet.\nMark an app Trusted from the Apps view or its right-click menu."), this);
+    // Untrusting the last app from its detail leaves the focus on the page, on this text.
+    m_empty->holdPageFocus();
     m_pages->addWidget(m_empty);
 
     auto *listColumn = new QWidget;

@@ -25,6 +25,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void typingSavesEachKeystrokeWhereTheCursorIs();
     void reviewLaterShowsTheDateNinetyDaysAhead();
     void statusPickerIsReadAsStatus();
+    void statusKeysOpenTheMenuAndSaveNothing_data();
+    void statusKeysOpenTheMenuAndSaveNothing();
     void calendarOpensInsideTheWindow();
     void calendarHasTheApplicationsLook();
     void calendarHeaderReadsAsDrawn();
@@ -285,6 +288,72 @@ void tst_JournalEditor::statusPickerIsReadAsStatus()
     QAccessibleActionInterface *actions = interface->actionInterface();
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+}
+
+void tst_JournalEditor::statusKeysOpenTheMenuAndSaveNothing_data()
+{
+    QTest::addColumn<int>("key"); // 0: the wheel turned over the button
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("Down") << int(Qt::Key_Down) << true;
+    QTest::addRow("Up") << int(Qt::Key_Up) << true;
+    QTest::addRow("Space") << int(Qt::Key_Space) << true;
+    QTest::addRow("Page Down") << int(Qt::Key_PageDown) << false;
+    QTest::addRow("End") << int(Qt::Key_End) << false;
+    QTest::addRow("a letter") << int(Qt::Key_E) << false;
+    QTest::addRow("the wheel") << 0 << false;
+}
+
+void tst_JournalEditor::statusKeysOpenTheMenuAndSaveNothing()
+{
+    QFETCH(int, key);
+    QFETCH(bool, opens);
+    GrantDetailScene scene(std::nullopt, makeFramecast);
+    const Grant grant = framecastCamera();
+    QVERIFY(scene.show(scanOf({grant})));
+    QVERIFY(scene.select(grant));
+    QComboBox *picker = scene.detail->journalEditor()->statusPicker();
+    // A status in the middle of the list: every key that stepped through the statuses found one to go to.
+    QVERIFY(JournalInput::choose(picker, u"Review later"_s));
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"status"_s).toString(), u"reviewLater"_s);
+    const QByteArray saved = fileBytes(scene.journalFile());
+    QVERIFY(tabTo(scene.window.get(), picker));
+
+    if (key == 0) {
+        const QPointF centre = QRectF(picker->rect()).center();
+        QWheelEvent wheel(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &wheel);
+    } else {
+        press(scene.window.get(), key);
+    }
+    // The closed button steps through nothing: the status shown and saved stays.
+    QCOMPARE(picker->currentText(), u"Review later"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(fileBytes(scene.journalFile()), saved);
+    QAbstractItemView *menu = picker->view();
+    if (!opens) {
+        QVERIFY(!menu->isVisible());
+        QVERIFY(picker->hasFocus());
+        return;
+    }
+
+    // The menu opens on the saved status; moving in it saves nothing, Escape closes it as it was.
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->currentIndex().data().toString(), u"Review later"_s);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(picker->currentText(), u"Review later"_s);
+    QCOMPARE(fileBytes(scene.journalFile()), saved);
+
+    // A status chosen from the menu is saved.
+    press(scene.window.get(), key);
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(scene.journalEntryOnDisk(grant).value(u"status"_s).toString(), u"removeSoon"_s);
+    QCOMPARE(picker->currentText(), u"Remove soon"_s);
 }
 
 void tst_JournalEditor::calendarOpensInsideTheWindow()

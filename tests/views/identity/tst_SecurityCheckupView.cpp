@@ -176,8 +176,8 @@ private Q_SLOTS:
     void everyAppInExactlyOneGroup();
     void groupsKeepTheModelsOrder();
     void recognizingMovesAnAppBetweenGroups();
-    void recognizeLeavesTheFocusOnTheList_data();
-    void recognizeLeavesTheFocusOnTheList();
+    void recognizeTakesTheFocusWithTheApp_data();
+    void recognizeTakesTheFocusWithTheApp();
     void recognizedBrokenSignatureIsListedAsRecognized();
     void badge_data();
     void badge();
@@ -439,14 +439,14 @@ void tst_SecurityCheckupView::recognizingMovesAnAppBetweenGroups()
     QCOMPARE(page->badge()->spec().text, u"2 apps need review"_s);
 }
 
-void tst_SecurityCheckupView::recognizeLeavesTheFocusOnTheList_data()
+void tst_SecurityCheckupView::recognizeTakesTheFocusWithTheApp_data()
 {
     QTest::addColumn<bool>("keyboard");
     QTest::addRow("clicked") << false;
     QTest::addRow("reached with Tab, pressed with Space") << true;
 }
 
-void tst_SecurityCheckupView::recognizeLeavesTheFocusOnTheList()
+void tst_SecurityCheckupView::recognizeTakesTheFocusWithTheApp()
 {
     QFETCH(bool, keyboard);
     Accessibility::setReduceMotion(true);
@@ -468,12 +468,14 @@ void tst_SecurityCheckupView::recognizeLeavesTheFocusOnTheList()
     scene.refresh();
     QCOMPARE(page->sectionHeader(Section::recognized)->title(), u"Recognized by you (1)"_s);
 
-    // The row went to the closed section: the focus is on the list it stood in, never on the next row's
-    // button, and ringed only when the keyboard pressed the button.
-    QCOMPARE(QApplication::focusWidget(), page->scrollArea());
-    QCOMPARE(FocusRing::isShown(page->scrollArea()), keyboard);
-    QTest::keyClick(page->scrollArea(), Qt::Key_Space);
+    // The row went to the closed section: the focus goes with the app, to the header that opens that
+    // section, never to the next row's button, and is ringed only when the keyboard pressed the button.
+    IdentityDisclosureLabel *header = page->sectionHeader(Section::recognized);
+    QCOMPARE(QApplication::focusWidget(), header);
+    QCOMPARE(FocusRing::isShown(header), keyboard);
+    QTest::keyClick(header, Qt::Key_Space);
     scene.refresh();
+    QVERIFY(page->isSectionOpen(Section::recognized));
     QCOMPARE(scene.model->securityTrustedApps().size(), 1);
     QCOMPARE(cardNames(page->unidentifiedCard()),
              (QStringList{u"Riverly Backup"_s, u"Riverly Notes"_s, u"Shellbox"_s}));

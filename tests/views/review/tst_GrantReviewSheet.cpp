@@ -9,6 +9,7 @@
 
 #include "ReviewTestData.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -93,10 +94,14 @@ void tst_GrantReviewSheet::needsReviewTagFollowsTheStatus()
     QVERIFY(sheet);
     QVERIFY(showsNeedsReview(sheet));
 
-    // Expected, picked in the sheet's own editor: saved at once, and the tag goes.
+    // Expected, picked from the menu of the sheet's own editor: saved at once, and the tag goes.
     QComboBox *status = sheet->journalEditor()->statusPicker();
     status->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(status, Qt::Key_Home);
+    QTest::keyClick(status, Qt::Key_Space);
+    QTRY_VERIFY(status->view()->isVisible());
+    QTest::keyClick(status->view(), Qt::Key_Home);
+    QTest::keyClick(status->view(), Qt::Key_Return);
+    QTRY_VERIFY(!status->view()->isVisible());
     QCOMPARE(status->currentText(), u"Expected"_s);
     QCOMPARE(journalOnDisk(scene.fixture).value(alphaGrant.journalKey()), u"expected"_s);
     scene.refresh();

@@ -91,6 +91,7 @@ class tst_UtilityGrantView : public QObject
 
 private Q_SLOTS:
     void clickTicksAndHighlights();
+    void spaceTicksTheSelectedRow();
     void twoRowsOfOneKeyTickTogether();
     void selectionBarWithNothingTicked_data();
     void selectionBarWithNothingTicked();
@@ -156,6 +157,50 @@ void tst_UtilityGrantView::clickTicksAndHighlights()
     QCOMPARE(highlightedRow(scene), gammaGrant.id());
     QCOMPARE(list->reviewSelection(), (QSet<QString>{alphaGrant.journalKey(), gammaGrant.journalKey()}));
     QCOMPARE(list->checkBox(alphaGrant.id())->color(), Style::color(StyleColor::Accent));
+}
+
+void tst_UtilityGrantView::spaceTicksTheSelectedRow()
+{
+    ViewScene scene;
+    QVERIFY(showNeedsReview(scene, {alphaGrant, betaGrant, gammaGrant}));
+    UtilityGrantView *list = grantList(scene);
+    QListWidget *rows = list->list();
+    rows->setFocus();
+    QAccessibleInterface *listRead = QAccessible::queryAccessibleInterface(rows);
+    QVERIFY(listRead);
+    QCOMPARE(listRead->childCount(), 3);
+
+    // The first Down selects the first row; Space ticks it, and again unticks it, the row staying selected.
+    QTest::keyClick(rows, Qt::Key_Down);
+    QCOMPARE(scene.model->selectedGrantID(), gammaGrant.id());
+    QAbstractButton *row = list->rowButton(gammaGrant.id());
+    QVERIFY(listRead->child(0)->state().checkable);
+    QVERIFY(!listRead->child(0)->state().checked);
+    QTest::keyClick(rows, Qt::Key_Space);
+    QVERIFY(isTicked(scene, gammaGrant));
+    QCOMPARE(statusText(scene), u"1 selected"_s);
+    QVERIFY(Accessibility::isChecked(row));
+    QVERIFY(listRead->child(0)->state().checked);
+    QCOMPARE(Accessibility::value(row), u"High risk, Remove soon, Selected"_s);
+    QCOMPARE(scene.model->selectedGrantID(), gammaGrant.id());
+    QTest::keyClick(rows, Qt::Key_Space);
+    QVERIFY(!isTicked(scene, gammaGrant));
+    QVERIFY(!Accessibility::isChecked(row));
+    QVERIFY(listRead->child(0)->state().checkable);
+    QCOMPARE(scene.model->selectedGrantID(), gammaGrant.id());
+
+    // A chosen few: the second and the third row, not the first.
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Space);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Space);
+    scene.refresh();
+    QCOMPARE(list->reviewSelection(), (QSet<QString>{betaGrant.journalKey(), alphaGrant.journalKey()}));
+    QCOMPARE(statusText(scene), u"2 selected"_s);
+    QCOMPARE(highlightedRow(scene), alphaGrant.id());
+    QVERIFY(listRead->child(1)->state().checked);
+    QVERIFY(listRead->child(2)->state().checked);
+    QVERIFY(!listRead->child(0)->state().checked);
 }
 
 void tst_UtilityGrantView::twoRowsOfOneKeyTickTogether()

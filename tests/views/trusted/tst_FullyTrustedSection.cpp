@@ -415,11 +415,14 @@ void tst_FullyTrustedSection::keyboardAloneWalksThePickerAndAdds()
     QTRY_COMPARE(focusedName(picker), u"search"_s);
     QTRY_VERIFY(FocusRing::shownAround() && FocusRing::shownAround()->isAncestorOf(picker->searchField()));
 
-    // Return in the search adds the one app it lists.
+    // Return in the search adds the one app it lists, and empties the search for the next one: the apps
+    // left are listed, not "No matches.".
     typeKeys(u"zo"_s);
     QCOMPARE(rowNames(picker), QStringList{u"Zoom Meet"_s});
     press(Qt::Key_Return);
-    QTRY_COMPARE(rowNames(picker), QStringList());
+    QTRY_COMPARE(rowNames(picker), QStringList{u"Notion"_s});
+    QCOMPARE(picker->searchField()->text(), QString());
+    QVERIFY(!picker->emptyText());
     QCOMPARE(QSet<QString>(scene.storedFullyTrusted().cbegin(), scene.storedFullyTrusted().cend()),
              (QSet<QString>{app(u"Slack"_s).id, app(u"Zoom Meet"_s).id}));
     QVERIFY(picker->isVisible());
