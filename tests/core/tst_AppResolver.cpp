@@ -574,7 +574,8 @@ void tst_AppResolver::appReplacedWhileTheScanHeldItsInfoPlist_data()
     // An app installed since the scan before: the lookup reads the folders anew in that cycle.
     QTest::addColumn<bool>("installedBefore");
     for (const QString &replacement :
-         {u"whole bundle"_s, u"Info.plist moved over"_s, u"Info.plist rewritten"_s}) {
+         {u"whole bundle"_s, u"Info.plist moved over"_s, u"Info.plist rewritten"_s,
+          u"Info.plist rewritten to the same size"_s}) {
         QTest::addRow("%s, first scan", qPrintable(replacement)) << replacement << false;
         QTest::addRow("%s, after an install", qPrintable(replacement)) << replacement << true;
     }
@@ -620,8 +621,18 @@ void tst_AppResolver::appReplacedWhileTheScanHeldItsInfoPlist()
         fixture.writePlist(u"/Applications/Info.plist.new"_s, replaced);
         QVERIFY(::rename(QFile::encodeName(fixture.local(u"/Applications/Info.plist.new"_s)).constData(),
                          QFile::encodeName(fixture.local(infoPlist)).constData()) == 0);
-    } else {
+    } else if (replacement == u"Info.plist rewritten"_s) {
         fixture.writePlist(infoPlist, replaced);
+    } else {
+        // The same bytes but for one letter of the identifier, in the same file.
+        QFile file(fixture.local(infoPlist));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("com.newapp.x");
+        QVERIFY(at >= 0);
+        bytes[at + 11] = 'z';
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
     (void)scan(held);
 

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +28,18 @@ bool renamed(const FixtureRoot &fixture, const QString &from, const QString &to)
                     QFile::encodeName(fixture.local(to)).constData()) == 0;
 }
 
+// The inotify instances this process holds open, by descriptor.
+QList<int> inotifyDescriptors()
+{
+    QList<int> descriptors;
+    const QDir folder(u"/proc/self/fd"_s);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(folder.filePath(name)).endsWith(u"inotify"_s))
+            descriptors.append(name.toInt());
+    }
+    return descriptors;
+}
+
 } // namespace
 
 class tst_FileStamps : public QObject
@@ -34,6 +51,8 @@ private Q_SLOTS:
     void changesAreSeen();
     void stampTakenBeforeItsRecordingTellsWhatChangedMeanwhile_data();
     void stampTakenBeforeItsRecordingTellsWhatChangedMeanwhile();
+    void changeLostInAFullQueueIsSeen();
+    void watchesAreGivenBack();
 };
 
 void tst_FileStamps::changesAreSeen_data()
@@ -55,11 +74,15 @@ void tst_FileStamps::changesAreSeen_data()
     };
     for (const auto &[change, seen] : changes) {
         QTest::addRow("watched: %s", qPrintable(change)) << FileStamps::maxWatchedFolders << change << seen;
+        // Some paths watched, the others looked at once the watches allowed are taken.
+        QTest::addRow("few watches: %s", qPrintable(change)) << qsizetype(3) << change << seen;
         QTest::addRow("looked at: %s", qPrintable(change)) << qsizetype(0) << change << seen;
     }
     // Same size, and likely the same time to the clock's tick: only the system's word tells it.
     QTest::addRow("watched: rewritten in place to the same size")
         << FileStamps::maxWatchedFolders << u"rewritten in place to the same size"_s << true;
+    QTest::addRow("watched: rewritten in place to the same size and time")
+        << FileStamps::maxWatchedFolders << u"rewritten in place to the same size and time"_s << true;
 }
 
 void tst_FileStamps::changesAreSeen()
@@ -79,7 +102,12 @@ void tst_FileStamps::changesAreSeen()
         stamps.record(path);
     QVERIFY(!stamps.changed());
     // Only the path through a link is looked at again where watches can be had.
-    QCOMPARE(stamps.lookedAtEachTime(), maxWatched == 0 ? 5 : 1);
+    if (maxWatched == FileStamps::maxWatchedFolders)
+        QCOMPARE(stamps.lookedAtEachTime(), 1);
+    else if (maxWatched == 0)
+        QCOMPARE(stamps.lookedAtEachTime(), 5);
+    else
+        QVERIFY(stamps.lookedAtEachTime() > 1 && stamps.lookedAtEachTime() < 5);
 
     if (change == u"a file beside a recorded one written"_s) {
         fixture.writeFile(u"/Applications/Foo.app/Contents/PkgInfo"_s, "APPL????");
@@ -87,6 +115,13 @@ void tst_FileStamps::changesAreSeen()
         fixture.writeFile(infoPlist, "identifier second");
     } else if (change == u"rewritten in place to the same size"_s) {
         fixture.writeFile(infoPlist, "identifier two");
+    } else if (change == u"rewritten in place to the same size and time"_s) {
+        const QByteArray local = QFile::encodeName(fixture.local(infoPlist));
+        struct stat before = {};
+        QCOMPARE(::stat(local.constData(), &before), 0);
+        fixture.writeFile(infoPlist, "identifier two");
+        const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, local.constData(), times.data(), 0), 0);
     } else if (change == u"replaced by a file moved over it"_s) {
         fixture.writeFile(u"/Applications/Foo.app/Contents/Info.plist.new"_s, "identifier one");
         QVERIFY(renamed(fixture, infoPlist + u".new"_s, infoPlist));
@@ -137,6 +172,58 @@ void tst_FileStamps::stampTakenBeforeItsRecordingTellsWhatChangedMeanwhile()
     stamps.clear();
     stamps.record(infoPlist, FileStamps::take(fixture.root(), infoPlist));
     QVERIFY(!stamps.changed());
+}
+
+// More than the system keeps to tell is written beside a recorded file: what it then drops, the recorded
+// file rewritten among it, still counts.
+void tst_FileStamps::changeLostInAFullQueueIsSeen()
+{
+    QFile limit(u"/proc/sys/fs/inotify/max_queued_events"_s);
+    QVERIFY(limit.open(QIODevice::ReadOnly));
+    const int queued = limit.readAll().trimmed().toInt();
+    QVERIFY(queued > 0);
+    FixtureRoot fixture;
+    fixture.writeFile(infoPlist, "identifier one");
+    FileStamps stamps(fixture.root());
+    stamps.record(infoPlist);
+    QVERIFY(!stamps.changed());
+    QCOMPARE(stamps.lookedAtEachTime(), 0);
+
+    // Each write tells of a change and of the file closed.
+    const QByteArray beside = QFile::encodeName(fixture.local(u"/Applications/Foo.app/Contents/PkgInfo"_s));
+    for (int i = 0; i <= queued / 2; ++i) {
+        const int descriptor = ::open(beside.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(descriptor >= 0);
+        QCOMPARE(::write(descriptor, "x", 1), 1);
+        ::close(descriptor);
+    }
+    fixture.writeFile(infoPlist, "identifier second");
+    QVERIFY(stamps.changed());
+}
+
+// The system's watches are held by one descriptor, given back when the stamps are cleared or go, and not
+// handed to programs this one starts.
+void tst_FileStamps::watchesAreGivenBack()
+{
+    FixtureRoot fixture;
+    fixture.writeFile(infoPlist, "identifier one");
+    QCOMPARE(inotifyDescriptors(), QList<int>());
+    {
+        FileStamps stamps(fixture.root());
+        stamps.record(infoPlist);
+        QVERIFY(!stamps.changed());
+        const QList<int> opened = inotifyDescriptors();
+        QCOMPARE(opened.size(), 1);
+        const int flags = ::fcntl(opened.first(), F_GETFD);
+        QVERIFY(flags >= 0 && (flags & FD_CLOEXEC));
+
+        stamps.clear();
+        QCOMPARE(inotifyDescriptors(), QList<int>());
+        stamps.record(infoPlist);
+        QVERIFY(!stamps.changed());
+        QCOMPARE(inotifyDescriptors().size(), 1);
+    }
+    QCOMPARE(inotifyDescriptors(), QList<int>());
 }
 
 QTEST_GUILESS_MAIN(tst_FileStamps)
