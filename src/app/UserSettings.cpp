@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -78,14 +79,47 @@ std::optional<QString> unreadableSettingsFile(const QString &file)
     return std::nullopt;
 }
 
-// Why one of the local settings `files` is not to be read.
-std::optional<QString> unreadableSettingsFiles(const QStringList &files)
+// Why QSettings could not lock the local settings `file` at once, as it does before it writes a change. It
+// waits without end for a lock that seems held, reading the lock file whole each time it looks, and a lock
+// it cannot read (a FIFO, a link that leads nowhere) seems held for ever; so do the locks it takes to remove
+// a stale one ("Tessivo.ini.lock.rmlock", and so on).
+std::optional<QString> unlockableSettingsFile(const QString &file)
+{
+    const QString lock = file + u".lock"_s;
+    for (QString path = lock;; path += u".rmlock"_s) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            if (path == lock)
+                return std::nullopt;
+            break;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return u"the settings file %1 cannot be locked: %2 is not a regular file, so settings are kept "
+                   u"for this run only"_s.arg(file, path);
+        }
+        if (status.st_size > maxSettingsFileSize) {
+            return u"the settings file %1 cannot be locked: %2 holds %3, far more than a lock takes, so "
+                   u"settings are kept for this run only"_s.arg(
+                       file, path, QLocale::c().formattedDataSize(status.st_size, 0));
+        }
+    }
+    // A lock left by a program that ended is removed here, as QSettings would.
+    QLockFile probe(lock);
+    if (probe.tryLock(0) || probe.error() != QLockFile::LockFailedError)
+        return std::nullopt; // QSettings, failing to lock, says so at once
+    return u"the settings file %1 is locked by another program (%2), so settings are kept for this run only"_s
+        .arg(file, lock);
+}
+
+// Why the local settings `files` are not to be used: one is not to be read, or the first, which QSettings
+// writes, cannot be locked at once.
+std::optional<QString> unusableSettingsFiles(const QStringList &files)
 {
     for (const QString &file : files) {
         if (std::optional<QString> problem = unreadableSettingsFile(file))
             return problem;
     }
-    return std::nullopt;
+    return files.isEmpty() ? std::nullopt : unlockableSettingsFile(files.first());
 }
 
 } // namespace
@@ -99,22 +133,22 @@ std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
     if (root.isIdentity()) {
         return std::make_unique<SettingsUserDefaults>(
             std::make_unique<QSettings>(),
-            [files = desktopSettingsFiles()] { return unreadableSettingsFiles(files); });
+            [files = desktopSettingsFiles()] { return unusableSettingsFiles(files); });
     }
     const QString file = settingsFile(root);
     return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                                  [file] { return unreadableSettingsFile(file); });
+                                                  [file] { return unusableSettingsFiles({file}); });
 }
 
 std::optional<QString> settingsFileProblem(const SystemRoot &root)
 {
     if (root.isIdentity())
-        return unreadableSettingsFiles(desktopSettingsFiles());
+        return unusableSettingsFiles(desktopSettingsFiles());
     if (const std::optional<QString> problem = unresolvable(root, settingsFileLogicalPath(root))) {
         return u"the settings file %1 cannot be reached: %2, so settings are kept for this run only"_s.arg(
             settingsFileLogicalPath(root), *problem);
     }
-    return unreadableSettingsFile(settingsFile(root));
+    return unusableSettingsFiles({settingsFile(root)});
 }
 
 QString dataFolderFor(const SystemRoot &root)

@@ -17,7 +17,9 @@ class UserDefaults;
 /// is, and the settings stay in memory from then on (the store's refusal handler says why).
 [[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);
 /// For the user, when a settings file cannot be used: a FIFO, a device or a folder is at its path, a file far
-/// larger than settings take, or (on a copied Mac tree) a link on its path loops or cannot be read.
+/// larger than settings take, or (on a copied Mac tree) a link on its path loops or cannot be read; or the
+/// lock taken to write it cannot be taken at once: anything but a regular file of a lock's size is at the
+/// lock's path, or another program holds it.
 [[nodiscard]] std::optional<QString> settingsFileProblem(const SystemRoot &root);
 /// The local folder of Journal.json, LastScan.json and InstalledApps.json on `root`: "Tessivo Full" in the
 /// home's Application Support folder.

@@ -42,8 +42,9 @@ public:
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
-    /// Why the settings files must not be read now (something other than a regular file, or a file far
-    /// larger than settings take, at one's path); none when they may.
+    /// Why the settings files must not be read or written now (something other than a regular file, or a file
+    /// far larger than settings take, at one's path, or a lock that cannot be taken at once); none when they
+    /// may.
     using FileCheck = std::function<std::optional<QString>()>;
     /// Tells the user why settings are now kept in memory, with the reason the check gave.
     using RefusalHandler = std::function<void(const QString &problem)>;

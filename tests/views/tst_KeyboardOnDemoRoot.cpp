@@ -404,6 +404,21 @@ template <typename T> Control visiblePart(std::function<QWidget *(const T *)> pa
     };
 }
 
+/// Another window takes the activation and hands it back, as when the user goes to another program and
+/// comes back; false when either window did not become active.
+bool awayAndBack(const DemoApplication &app)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other))
+        return false;
+    other.close();
+    app.window->activateWindow();
+    return QTest::qWaitForWindowActive(app.window.get());
+}
+
 const Control refreshButton =
     visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->refreshButton(); });
 const Control checkAgainButton = visiblePart<SecurityCheckupView>(
@@ -836,18 +851,24 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
     QTest::addRow("Mark Reviewed in the action bar")
         << FocusWalk{SidebarItem::apps, true, [](DemoApplication &app) { return addTwoCameraGrants(app); },
                      pressOn(barMarkReviewed, {u"Mark Reviewed"_s, u"OK"_s}), barMarkReviewed};
+    const auto tickOneChange = [](DemoApplication &app) {
+        if (!addTwoCameraGrants(app))
+            return false;
+        refresh(app);
+        const UtilityGrantView *review = app.visible<UtilityGrantView>();
+        QAbstractButton *row = review->rowButton(grantList.rows(app).value(0));
+        return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
+    };
     // Marked, the ticked row leaves the list, and nothing ticked is left to mark.
-    QTest::addRow("Review: Mark Reviewed for the ticked rows")
-        << FocusWalk{SidebarItem::recentChanges, true,
-                     [](DemoApplication &app) {
-                         if (!addTwoCameraGrants(app))
-                             return false;
-                         refresh(app);
-                         const UtilityGrantView *review = app.visible<UtilityGrantView>();
-                         QAbstractButton *row = review->rowButton(grantList.rows(app).value(0));
-                         return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
-                     },
-                     pressOn(listMarkReviewed), listMarkReviewed};
+    QTest::addRow("Review: Mark Reviewed for the ticked rows") << FocusWalk{
+        SidebarItem::recentChanges, true, tickOneChange, pressOn(listMarkReviewed), listMarkReviewed};
+    // Active again, the window gives the focus back to the control that held it, disabled or not.
+    QTest::addRow("Review: Mark Reviewed, then another window and back") << FocusWalk{
+        SidebarItem::recentChanges, true, tickOneChange,
+        [listMarkReviewed](DemoApplication &app) {
+            return pressOn(listMarkReviewed)(app) && !listMarkReviewed(app)->isEnabled() && awayAndBack(app);
+        },
+        listMarkReviewed};
 
     // A page opened from the one before it takes the focus on its main control: its list, else its first
     // control.

@@ -132,6 +132,16 @@ private:
     QProcess m_process;
 };
 
+// What stands at the path of the lock that QSettings takes to write the settings file.
+enum class SettingsLock {
+    fifo,
+    linkToNowhere,
+    hugeFile,
+    heldByALiveCopy,
+    fifoBesideALockLeftByACopyThatEnded,
+    leftByACopyThatEnded
+};
+
 // What stands at the lock file's path.
 enum class Planted {
     nothing,
@@ -256,6 +266,8 @@ private Q_SLOTS:
     void oversizedDesktopSettingsFileIsNotRead();
     void settingsFileReplacedWhileRunningIsNotRead_data();
     void settingsFileReplacedWhileRunningIsNotRead();
+    void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data();
+    void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -990,6 +1002,91 @@ void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
         QVERIFY(QFileInfo(settingsFile).exists() && !QFileInfo(settingsFile).isFile());
     else
         QCOMPARE(QFileInfo(settingsFile).size(), qint64(256) << 20);
+}
+
+void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data()
+{
+    QTest::addColumn<SettingsLock>("lock");
+    QTest::addColumn<QString>("told"); // "%1" the settings file, "%2" its lock; empty: none
+    const QString notRegular =
+        u"the settings file %1 cannot be locked: %2 is not a regular file, so settings are kept for this "
+        u"run only"_s;
+    QTest::addRow("a FIFO") << SettingsLock::fifo << notRegular;
+    QTest::addRow("a link that leads nowhere") << SettingsLock::linkToNowhere << notRegular;
+    QTest::addRow("a file of 100 GiB") << SettingsLock::hugeFile
+                                       << u"the settings file %1 cannot be locked: %2 holds 100 GiB, far "
+                                          u"more than a lock takes, so settings are kept for this run only"_s;
+    QTest::addRow("a lock a live copy holds")
+        << SettingsLock::heldByALiveCopy
+        << u"the settings file %1 is locked by another program (%2), so settings are kept for this run only"_s;
+    // QSettings takes a lock of its own to remove a stale one.
+    QTest::addRow("a FIFO beside a stale lock")
+        << SettingsLock::fifoBesideALockLeftByACopyThatEnded
+        << u"the settings file %1 cannot be locked: %2.rmlock is not a regular file, so settings are kept "
+           u"for this run only"_s;
+    QTest::addRow("a stale lock") << SettingsLock::leftByACopyThatEnded << QString();
+}
+
+void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn()
+{
+    // QSettings locks the settings file before it writes a change, and waits as long as the lock seems held:
+    // without end where it cannot read the lock, reading it whole each time it looks.
+    QFETCH(SettingsLock, lock);
+    QFETCH(QString, told);
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    const QString lockFile = settingsFile + u".lock"_s;
+    const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(fixture.root());
+    auto *settings = dynamic_cast<SettingsUserDefaults *>(defaults.get());
+    QVERIFY(settings);
+    QStringList refusals;
+    settings->setRefusalHandler([&refusals](const QString &problem) { refusals.append(problem); });
+    defaults->setValue(u"hideDeletedApps"_s, true);
+    const QByteArray written = readLocalFile(settingsFile);
+    QVERIFY(!written.isEmpty());
+
+    QTemporaryDir processFolder;
+    std::optional<ProcessCalledTessivo> copy;
+    switch (lock) {
+    case SettingsLock::fifo:
+        QVERIFY(makeFifo(lockFile));
+        break;
+    case SettingsLock::linkToNowhere:
+        QVERIFY(QFile::link(lockFile + u".gone"_s, lockFile));
+        break;
+    case SettingsLock::hugeFile: {
+        QFile huge(lockFile);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(100) << 30));
+        break;
+    }
+    case SettingsLock::heldByALiveCopy:
+        copy.emplace(processFolder.path());
+        writeLocalFile(lockFile, lockContent(copy->processId()));
+        break;
+    case SettingsLock::fifoBesideALockLeftByACopyThatEnded:
+        writeLocalFile(lockFile, lockContent(deadProcessId()));
+        QVERIFY(makeFifo(lockFile + u".rmlock"_s));
+        break;
+    case SettingsLock::leftByACopyThatEnded:
+        writeLocalFile(lockFile, lockContent(deadProcessId()));
+        break;
+    }
+    const std::optional<QString> problem =
+        told.isEmpty() ? std::nullopt : std::optional(told.arg(settingsFile, lockFile));
+    // Found as a start looks at the settings, and before the next change is written while the program runs.
+    QCOMPARE(settingsFileProblem(fixture.root()), problem);
+    defaults->setValue(u"showAllPermissions"_s, true);
+    QVERIFY(defaults->boolValue(u"hideDeletedApps"_s) && defaults->boolValue(u"showAllPermissions"_s));
+    QCOMPARE(refusals, problem ? QStringList{*problem} : QStringList());
+    QCOMPARE(settings->keptInMemory(), problem.has_value());
+    if (problem) {
+        QCOMPARE(readLocalFile(settingsFile), written);
+        // What is at the lock's path is left as it is.
+        QVERIFY(QFileInfo(lockFile).exists() || QFileInfo(lockFile).isSymLink());
+    } else {
+        QVERIFY(readLocalFile(settingsFile) != written);
+    }
 }
 
 QTEST_MAIN(tst_SingleInstance)

@@ -17,6 +17,7 @@
 #include "views/review/GrantReviewSheet.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -228,6 +229,23 @@ void ContentView::showMode(Mode mode)
         if (QWidget *control = page ? ReadingOrder::mainControl(page) : nullptr)
             control->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool ContentView::event(QEvent *event)
+{
+    // Active again, the window gives the focus back to the control that held it, but Qt gives none to a
+    // disabled control: the focus would go nowhere, or to the window's first control. A control that
+    // disabled itself while holding it takes it back first, enabled for that moment only.
+    if (event->type() == QEvent::WindowActivate) {
+        QWidget *focus = window()->focusWidget();
+        if (focus && !focus->isEnabled() && isAncestorOf(focus) && focus->isVisible() &&
+            focus->testAttribute(Qt::WA_ForceDisabled) && focus->parentWidget()->isEnabled()) {
+            focus->setEnabled(true);
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+            focus->setEnabled(false);
+        }
+    }
+    return QWidget::event(event);
 }
 
 bool ContentView::focusNextPrevChild(bool next)
