@@ -480,11 +480,11 @@ ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, con
 }
 
 void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result,
-                                           const UnreadRows &unread)
+                                           const UnreadRows &unread, const AppPresence &appPresent)
 {
     if (keys.isEmpty())
         return;
-    const ScanSnapshot current = snapshot(result, {});
+    const ScanSnapshot current = snapshot(result, appPresent);
     const std::optional<ScanSnapshot> baseline = loadOrRestore();
     if (!isUsable(baseline)) {
         save(current);
@@ -508,9 +508,10 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
     save(updated);
 }
 
-void ScanSnapshotStore::saveBaseline(const ScanResult &result, const UnreadRows &unread)
+void ScanSnapshotStore::saveBaseline(const ScanResult &result, const UnreadRows &unread,
+                                     const AppPresence &appPresent)
 {
-    ScanSnapshot current = snapshot(result, {});
+    ScanSnapshot current = snapshot(result, appPresent);
     std::optional<ScanSnapshot> baseline;
     if (unread) {
         try {

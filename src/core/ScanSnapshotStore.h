@@ -76,11 +76,14 @@ public:
     /// Takes the rows of the given keys from `result` into the baseline (deleting those the scan no
     /// longer has, unless `unread` holds for them), keeping every other row and the baseline's date. An
     /// empty set touches nothing; without a usable baseline the whole scan becomes the baseline.
-    void acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result, const UnreadRows &unread = {});
+    void acknowledgeChanges(const QSet<QString> &keys, const ScanResult &result,
+                            const UnreadRows &unread = {}, const AppPresence &appPresent = {});
     /// Makes the whole scan the baseline, replacing whatever the file held, except the rows of a usable
     /// baseline that `unread` holds for and the scan has no row of: those stay. Without `unread` the old
-    /// file is not read, so this also replaces a file that cannot be read.
-    void saveBaseline(const ScanResult &result, const UnreadRows &unread = {});
+    /// file is not read, so this also replaces a file that cannot be read. `appPresent` as for
+    /// `compareWithBaseline`.
+    void saveBaseline(const ScanResult &result, const UnreadRows &unread = {},
+                      const AppPresence &appPresent = {});
 
 private:
     /// The baseline as `load()` reads it, kept when usable; when the file has gone, the one kept is written

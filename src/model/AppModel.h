@@ -621,6 +621,9 @@ private:
     /// of apps that could not be read.
     [[nodiscard]] bool isPathMissing(const QString &path) const;
     [[nodiscard]] bool isInUnreadAppFolder(const QString &path) const;
+    /// Whether an app is present as the window shows it, for what is compared with the baseline and what
+    /// is reviewed into it alike.
+    [[nodiscard]] std::function<bool(const AppIdentity &app)> presentApps() const;
     void loadTrustLists();
 
     UserDefaults &m_userDefaults;

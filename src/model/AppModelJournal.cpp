@@ -158,7 +158,7 @@ bool AppModel::acceptChanges(const QSet<QString> &keys)
         return true;
 
     try {
-        m_snapshotStore->acknowledgeChanges(accepted, grantedResult(), unreadSourceRows());
+        m_snapshotStore->acknowledgeChanges(accepted, grantedResult(), unreadSourceRows(), presentApps());
     } catch (const StoreError &error) {
         setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
         return false;
@@ -183,7 +183,7 @@ void AppModel::markReviewed()
         return;
     try {
         // The rows of a source that could not be read stay as they were reviewed.
-        m_snapshotStore->saveBaseline(grantedResult(), unreadSourceRows());
+        m_snapshotStore->saveBaseline(grantedResult(), unreadSourceRows(), presentApps());
     } catch (const StoreError &error) {
         setSnapshotError(u"Snapshot failed: "_s + error.localizedDescription());
         return;

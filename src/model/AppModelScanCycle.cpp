@@ -253,8 +253,7 @@ void AppModel::updateScanChanges(const ScanResult &scan)
         // Only granted grants are compared; narrowing in place spares a copy of the scan's grants.
         // The grants of a source that could not be read are not gone: their rows are left out.
         changes = m_snapshotStore->compareWithBaseline(
-            scan, [this](const AppIdentity &app) { return !isAppMissing(app); },
-            [](const Grant &grant) { return grant.isGranted(); }, unreadSourceRows());
+            scan, presentApps(), [](const Grant &grant) { return grant.isGranted(); }, unreadSourceRows());
     } catch (const StoreError &error) {
         m_comparisonFailure = u"Snapshot failed: "_s + error.localizedDescription();
         setChangeMarkers({});

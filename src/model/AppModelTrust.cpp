@@ -157,6 +157,11 @@ bool AppModel::isPathMissing(const QString &path) const
     return absent && !isInUnreadAppFolder(path);
 }
 
+std::function<bool(const AppIdentity &app)> AppModel::presentApps() const
+{
+    return [this](const AppIdentity &app) { return !isAppMissing(app); };
+}
+
 bool AppModel::isInUnreadAppFolder(const QString &path) const
 {
     return std::any_of(

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void appDeletedSinceTheBaselineIsMarkedRemoved();
     void appsInAFolderThatCannotBeReadAreNotRemoved_data();
     void appsInAFolderThatCannotBeReadAreNotRemoved();
+    void appsReviewedWhileTheirFolderCouldNotBeReadAreRemovedLater();
     void emptiedDataFolderGetsTheBaselineBack();
     void unreadableDatabaseNeedsFullDiskAccess();
     void unreadSourceKeepsItsBaselineRows_data();
@@ -261,6 +262,32 @@ void tst_ScanCycle::appsInAFolderThatCannotBeReadAreNotRemoved()
     QTRY_VERIFY(!model->isScanningApps());
     QCOMPARE(model->installedAppScanIssues(),
              (QList<InstalledAppsScanner::DiscoveryIssue>{{u"/Applications"_s, message}}));
+}
+
+// A review taken while Applications could not be read keeps its apps as present, as the window showed them:
+// one removed once the folder reads again is a removal.
+void tst_ScanCycle::appsReviewedWhileTheirFolderCouldNotBeReadAreRemovedLater()
+{
+    ScanFixture fixture;
+    fixture.userSql(tccInsert({microphone, cameraApp}));
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const QString cameraKey = journalKeyOf(*model, camera, cameraApp);
+
+    const QString applications = fixture.base.root.local(u"/Applications"_s);
+    QVERIFY(QDir().rename(applications, fixture.base.root.local(u"/Moved"_s)));
+    fixture.base.root.makeLink(u"/Applications"_s, u"Applications"_s);
+    rescan(*model);
+    QCOMPARE(model->changeMarkers(), ChangeMarkersOf());
+    model->markReviewed();
+
+    QVERIFY(QFile::remove(applications));
+    QVERIFY(QDir().rename(fixture.base.root.local(u"/Moved"_s), applications));
+    rescan(*model);
+    QCOMPARE(model->changeMarkers(), ChangeMarkersOf());
+    QVERIFY(QDir(fixture.base.root.local(u"/Applications/Camera.app"_s)).removeRecursively());
+    rescan(*model);
+    QCOMPARE(model->changeMarkers().value(cameraKey), GrantChangeKind::AppRemoved);
 }
 
 void tst_ScanCycle::emptiedDataFolderGetsTheBaselineBack()
