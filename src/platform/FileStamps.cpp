@@ -51,12 +51,26 @@ bool isLink(const QByteArray &localPath)
     return ::lstat(localPath.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// At most a sixteenth of the watches the system allows this user: the few sets a scan keeps leave most of
+// the share to the user's other programs, also where the system allows only some thousands.
+qsizetype withinTheUsersShare(qsizetype wanted)
+{
+    static const qsizetype share = [] {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+        bool read = false;
+        const qlonglong watches =
+            limit.open(QIODevice::ReadOnly) ? limit.readLine(32).trimmed().toLongLong(&read) : 0;
+        return read && watches > 0 ? qsizetype(watches / 16) : FileStamps::maxWatchedFolders;
+    }();
+    return std::min(wanted, share);
+}
+
 } // namespace
 
 FileStamps::FileStamps(SystemRoot root, qsizetype maxWatched)
     : m_root(std::move(root))
     , m_rootFolder(QFile::encodeName(m_root.rootDirectory()))
-    , m_maxWatched(maxWatched)
+    , m_maxWatched(withinTheUsersShare(maxWatched))
 {
     if (m_rootFolder.endsWith('/'))
         m_rootFolder.chop(1);

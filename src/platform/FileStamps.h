@@ -44,9 +44,11 @@ public:
         [[nodiscard]] bool found() const { return error == 0; }
     };
 
-    /// Folders watched at most by one set of stamps: some two per app bundle recorded, and a small share of
-    /// what the system allows a user (each watch also keeps its folder in the kernel's memory). Paths beyond
-    /// are looked at again on each `changed`.
+    /// Folders watched at most by one set of stamps: some two per app bundle recorded, and never more than
+    /// a sixteenth of what the system allows the user (each watch also keeps its folder in the kernel's
+    /// memory). Paths beyond are looked at again on each `changed`. Changes the system does not tell of
+    /// (a write through a hard link kept in another folder, a change made by another machine to a network
+    /// volume) are seen at the next fresh start.
     static constexpr qsizetype maxWatchedFolders = 8192;
 
     explicit FileStamps(SystemRoot root, qsizetype maxWatched = maxWatchedFolders);
