@@ -105,18 +105,31 @@ qreal inkContrast(const QImage &image, const QRect &area)
     return best;
 }
 
-/// Presses `key` as the keyboard gives it: to the popover while one is open, else to `window`.
-void press(QWidget *window, int key, Qt::KeyboardModifiers modifiers = {})
+/// Presses `key` in `window` as the keyboard gives it, once no popover or menu is open: a key sent while
+/// one is still closing would go to it. False when one stays open.
+[[nodiscard]] bool press(QWidget *window, int key, Qt::KeyboardModifiers modifiers = {})
 {
-    QWidget *popup = QApplication::activePopupWidget();
-    QTest::keyClick((popup ? popup : window)->windowHandle(), Qt::Key(key), modifiers);
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }))
+        return false;
+    QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+    return true;
+}
+
+/// Presses `key` in the open popover, once it holds the keys. False when none opens.
+[[nodiscard]] bool pressInPopover(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+        return false;
+    QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key(key), modifiers);
+    return true;
 }
 
 /// Presses Tab in `window`, at least once, until `control` has the focus; false when it never comes.
 bool tabTo(QWidget *window, const QWidget *control)
 {
     for (int presses = 0; presses < 60; ++presses) {
-        press(window, Qt::Key_Tab);
+        if (!press(window, Qt::Key_Tab))
+            return false;
         if (control->hasFocus())
             return true;
     }
@@ -324,7 +337,7 @@ void tst_JournalEditor::statusKeysOpenTheMenuAndSaveNothing()
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(picker, &wheel);
     } else {
-        press(scene.window.get(), key);
+        QVERIFY(press(scene.window.get(), key));
     }
     // The closed button steps through nothing: the status shown and saved stays.
     QCOMPARE(picker->currentText(), u"Review later"_s);
@@ -347,7 +360,7 @@ void tst_JournalEditor::statusKeysOpenTheMenuAndSaveNothing()
     QCOMPARE(fileBytes(scene.journalFile()), saved);
 
     // A status chosen from the menu is saved.
-    press(scene.window.get(), key);
+    QVERIFY(press(scene.window.get(), key));
     QTRY_VERIFY(menu->isVisible());
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
@@ -530,12 +543,12 @@ void tst_JournalEditor::calendarRingsTheChosenDayAndTabGoesRoundItsControls()
     QTRY_VERIFY(editor->isChoosingReviewDate());
     const QList<QColor> plain = acrossChosenDay(calendar);
     QVERIFY(!plain.contains(gap));
-    press(scene.window.get(), Qt::Key_Escape);
+    QVERIFY(pressInPopover(Qt::Key_Escape));
     QTRY_VERIFY(!editor->isChoosingReviewDate());
 
     // Opened from the keyboard, the day the keys act on is ringed, the ring and its gap inside its cell.
     QVERIFY(tabTo(scene.window.get(), editor->reviewDateButton()));
-    press(scene.window.get(), Qt::Key_Space);
+    QVERIFY(press(scene.window.get(), Qt::Key_Space));
     QTRY_VERIFY(editor->isChoosingReviewDate());
     QTRY_COMPARE(QApplication::focusWidget(), days);
     QVERIFY(FocusRing::isShown(days));
@@ -545,20 +558,20 @@ void tst_JournalEditor::calendarRingsTheChosenDayAndTabGoesRoundItsControls()
     QCOMPARE(ringed.at(FocusRing::width), gap);
     QCOMPARE(ringed.last(), plain.last());
     // The ring follows the day the arrows move to.
-    press(scene.window.get(), Qt::Key_Right);
+    QVERIFY(pressInPopover(Qt::Key_Right));
     QCOMPARE(calendar->selectedDate(), QDate(2030, 5, 11));
     QTRY_COMPARE(acrossChosenDay(calendar).at(FocusRing::width), gap);
 
     // Tab goes round the month arrows and the days, each ringed; Space on an arrow turns the month.
-    press(scene.window.get(), Qt::Key_Tab);
+    QVERIFY(pressInPopover(Qt::Key_Tab));
     QCOMPARE(QApplication::focusWidget(), previous);
     QTRY_COMPARE(FocusRing::shownAround(), previous);
-    press(scene.window.get(), Qt::Key_Tab);
+    QVERIFY(pressInPopover(Qt::Key_Tab));
     QCOMPARE(QApplication::focusWidget(), next);
     QTRY_COMPARE(FocusRing::shownAround(), next);
-    press(scene.window.get(), Qt::Key_Space);
+    QVERIFY(pressInPopover(Qt::Key_Space));
     QCOMPARE(calendar->monthShown(), 6);
-    press(scene.window.get(), Qt::Key_Tab);
+    QVERIFY(pressInPopover(Qt::Key_Tab));
     QCOMPARE(QApplication::focusWidget(), days);
     QVERIFY(FocusRing::isShown(days));
     // Back in the days the keys start from the same day of the month now shown, ringed, saved only when
@@ -566,12 +579,12 @@ void tst_JournalEditor::calendarRingsTheChosenDayAndTabGoesRoundItsControls()
     QCOMPARE(calendar->selectedDate(), QDate(2030, 6, 11));
     QTRY_COMPARE(acrossChosenDay(calendar).at(FocusRing::width), gap);
     QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-10T12:30:00Z"_s);
-    press(scene.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(pressInPopover(Qt::Key_Backtab, Qt::ShiftModifier));
     QCOMPARE(QApplication::focusWidget(), next);
     QVERIFY(!FocusRing::isShown(days));
 
     // Escape still closes it with the saved date as it was, and the button has the focus again.
-    press(scene.window.get(), Qt::Key_Escape);
+    QVERIFY(pressInPopover(Qt::Key_Escape));
     QTRY_VERIFY(!editor->isChoosingReviewDate());
     QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-10T12:30:00Z"_s);
     QTRY_VERIFY(editor->reviewDateButton()->hasFocus());
