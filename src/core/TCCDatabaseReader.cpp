@@ -798,8 +798,8 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
     if (std::optional<ScannerError> missing = missingNeededColumns(columns->stored))
         return tl::unexpected(*missing);
 
-    reading->columns = std::move(columns->stored);
     reading->rowid = rowidName(*columns);
+    reading->columns = std::move(columns->stored);
     tl::expected<Statement, ScannerError> statement =
         prepare(connection, accessQuery(reading->columns, reading->rowid));
     // A table without a rowid has none to select; a value too large to read ends its reading.

@@ -262,6 +262,8 @@ private Q_SLOTS:
     void valueTooLargeCostsOnlyItsRow_data();
     void valueTooLargeCostsOnlyItsRow();
     void manyValuesTooLargeAreNamed();
+    void valueTooLargeWhereTheRowidIsHidden_data();
+    void valueTooLargeWhereTheRowidIsHidden();
     void boundsCountEachRowOnce_data();
     void boundsCountEachRowOnce();
     void issueTexts_data();
@@ -1036,6 +1038,58 @@ void tst_TCCScanner::manyValuesTooLargeAreNamed()
     clients.sort();
     QCOMPARE(clients, (QStringList{u"com.example.app2"_s, u"com.example.app4"_s, u"com.example.app6"_s,
                                    u"com.example.app8"_s}));
+}
+
+void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("grants");
+    const QString columns = u"service TEXT, client TEXT, client_type INTEGER, auth_value INTEGER"_s;
+    // The rowid is read by another of its names.
+    QTest::addRow("a column named ROWID") << u"CREATE TABLE access (%1, ROWID TEXT);"_s.arg(columns) << 2;
+    QTest::addRow("a generated column named rowid")
+        << u"CREATE TABLE access (%1, rowid INTEGER GENERATED ALWAYS AS (1) VIRTUAL);"_s.arg(columns) << 2;
+    QTest::addRow("columns named rowid and _rowid_")
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT);"_s.arg(columns) << 2;
+    // No real database is so: the value ends the reading.
+    QTest::addRow("columns of each name of the rowid")
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT);"_s.arg(columns) << 0;
+    QTest::addRow("no rowid")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (service, client)) WITHOUT ROWID;"_s.arg(columns) << 0;
+}
+
+void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, grants);
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database,
+                          layout + u"INSERT INTO access (service, client, client_type, auth_value) VALUES "
+                                   "('kTCCServiceCamera', 'com.example.a', 0, 2), ('kTCCServiceCamera', "
+                                   "'com.example.b' || replace(hex(zeroblob(65536)), '0', 'b'), 0, 2), "
+                                   "('kTCCServiceCamera', 'com.example.c', 0, 2);"_s);
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, nullptr, bounds);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), grants);
+    QCOMPARE(result.issues.size(), 1);
+    // The issue names the database, and says what was lost.
+    const QString message = result.issues.first().message;
+    QVERIFY2(message.startsWith(
+                 u"TCC database “%1” holds a value far larger than any real one, too large to read"_s.arg(
+                     database)),
+             qPrintable(message));
+    if (grants == 0) {
+        QCOMPARE(
+            result.issues.first().recoverySuggestion,
+            u"None of its permissions are listed, and changes since your last review are not checked, while "
+            "it holds such a value."_s);
+    } else {
+        QVERIFY2(message.contains(u"Left out: the row with rowid 2 (Camera)."_s), qPrintable(message));
+    }
 }
 
 void tst_TCCScanner::boundsCountEachRowOnce_data()
