@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -217,6 +218,7 @@ tl::expected<DatabaseOpening, ScannerError> databaseOpening(const QString &local
 }
 
 using Column = TCCDatabaseReader::Column;
+using UnreadRow = TCCDatabaseReader::UnreadRow;
 using enum TCCDatabaseReader::Column;
 
 const QString columnNames[ColumnCount] = {
@@ -335,23 +337,51 @@ std::optional<ScannerError> accessIsNoTable(sqlite3 *connection)
     return ScannerError::missingAccessTable();
 }
 
-// The table's column names; empty when there is no table `access`.
-tl::expected<QSet<QString>, ScannerError> accessTableColumns(sqlite3 *connection)
+// The names of the table's columns, and of its generated ones, which a query reaches by name too.
+struct TableColumns
 {
-    tl::expected<Statement, ScannerError> statement = prepare(connection, u"PRAGMA table_info(access)"_s);
+    QSet<QString> stored; ///< empty when there is no table `access`
+    QSet<QString> generated;
+};
+
+tl::expected<TableColumns, ScannerError> accessTableColumns(sqlite3 *connection)
+{
+    tl::expected<Statement, ScannerError> statement = prepare(connection, u"PRAGMA table_xinfo(access)"_s);
     if (!statement)
         return tl::unexpected<ScannerError>(statement.error());
-    QSet<QString> columns;
+    TableColumns columns;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement->get())) == SQLITE_ROW) {
         if (sqlite3_column_type(statement->get(), 1) == SQLITE_NULL)
             continue;
         const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 1));
-        columns.insert(QString::fromUtf8(name, name ? sqlite3_column_bytes(statement->get(), 1) : 0));
+        const QString text = QString::fromUtf8(name, name ? sqlite3_column_bytes(statement->get(), 1) : 0);
+        (sqlite3_column_int(statement->get(), 6) == 0 ? columns.stored : columns.generated).insert(text);
     }
     if (step != SQLITE_DONE)
         return tl::unexpected<ScannerError>(sqliteError(connection));
     return columns;
+}
+
+// Whether SQLite takes `a` and `b` for one name: it ignores the case of ASCII letters only.
+bool sameSqlName(QStringView a, QStringView b)
+{
+    const auto folded = [](QChar c) { return c.unicode() < 128 ? c.toLower() : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](QChar x, QChar y) { return folded(x) == folded(y); });
+}
+
+// The name by which queries reach the table's rowid: the first of SQLite's names for it that no column
+// takes (a column of that name hides the rowid); empty where each is taken.
+QString rowidName(const TableColumns &columns)
+{
+    for (const QString &name : {u"rowid"_s, u"_rowid_"_s, u"oid"_s}) {
+        const auto named = [&name](const QString &column) { return sameSqlName(column, name); };
+        if (std::none_of(columns.stored.cbegin(), columns.stored.cend(), named) &&
+            std::none_of(columns.generated.cbegin(), columns.generated.cend(), named))
+            return name;
+    }
+    return QString();
 }
 
 // The columns without which no row can be read: the service, the client, the client's type (each grant's
@@ -376,9 +406,37 @@ bool isTextColumn(int column)
     return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
 }
 
-// Where a column holds a stray value (see `readAgainWithoutStrayValues`), the query without them selects
-// this in its place, a text that no column left to hold texts then holds.
+// Where a column holds a stray value (see `TCCDatabaseReader::next`), the query without them selects this
+// in its place, a text that no column left to hold texts then holds.
 const QString strayValue = u"''"_s;
+
+// The order in which the rows are given.
+const QString rowOrder = u"\nORDER BY service, client"_s;
+
+// The thirteen columns that the reader knows, selected as `TCCDatabaseReader::accessQuery` says.
+QString selectedColumns(const QSet<QString> &columns, bool withoutStrayValues)
+{
+    QStringList items;
+    items.reserve(ColumnCount);
+    for (int column = 0; column < ColumnCount; ++column) {
+        const QString &name = columnNames[column];
+        // typeof() and, of a blob, length() are answered without loading the value.
+        if (!columns.contains(name) || column == IndirectObjectCodeIdentityColumn) {
+            items.append(u"NULL AS "_s + name);
+        } else if (column == CsreqColumn) {
+            const QString stray =
+                withoutStrayValues ? u"WHEN typeof(%1) = 'text' THEN %2 "_s.arg(name, strayValue) : QString();
+            items.append(u"CASE %1WHEN length(%2) <= %3 THEN %2 END AS %2"_s.arg(stray, name)
+                             .arg(TCCDatabaseReader::maxRequirementBytes));
+        } else if (withoutStrayValues && !isTextColumn(column)) {
+            items.append(u"CASE WHEN typeof(%1) IN ('text', 'blob') THEN %2 ELSE %1 END AS %1"_s.arg(
+                name, strayValue));
+        } else {
+            items.append(name + u" AS "_s + name);
+        }
+    }
+    return u"SELECT "_s + items.join(u", "_s);
+}
 
 QByteArrayView columnText(sqlite3_stmt *statement, int column)
 {
@@ -516,14 +574,190 @@ struct TCCDatabaseReader::Reading
         endError = std::move(error);
     }
 
+    /// Where a value too large to read ended `statement`, reads the rows that it did not give one by one
+    /// from then on; the error where that cannot start.
+    std::optional<ScannerError> readRowByRow()
+    {
+        // The statement that failed goes first, and its sort and temporary files with it. Its rows came
+        // from a snapshot of the database that ended with it; the rows left come from the next one, as they
+        // would in a scan soon after.
+        statement.reset();
+        std::sort(rowidsGiven.begin(), rowidsGiven.end());
+        for (const bool withoutStrayValues : {false, true}) {
+            tl::expected<Statement, ScannerError> prepared =
+                prepare(connection.get(), TCCDatabaseReader::rowQuery(columns, rowid, withoutStrayValues));
+            if (!prepared)
+                return prepared.error();
+            (withoutStrayValues ? oneRowWithoutStrayValues : oneRow) = std::move(*prepared);
+        }
+        rowByRow = true;
+        return orderRowids({});
+    }
+
+    /// Prepares `rowids`: the rowids in the reading's order, but those of `leftOut`.
+    std::optional<ScannerError> orderRowids(const std::vector<qint64> &leftOut)
+    {
+        QStringList numbers;
+        for (const qint64 id : leftOut)
+            numbers.append(QString::number(id));
+        const QString where =
+            leftOut.empty() ? QString() : u"\nWHERE %1 NOT IN (%2)"_s.arg(rowid, numbers.join(u", "_s));
+        tl::expected<Statement, ScannerError> prepared =
+            prepare(connection.get(), u"SELECT %1 FROM access"_s.arg(rowid) + where + rowOrder);
+        if (!prepared)
+            return prepared.error();
+        rowids = std::move(*prepared);
+        return std::nullopt;
+    }
+
+    /// The rowid of the next row that the reading row by row has not given; none at the end.
+    tl::expected<std::optional<qint64>, ScannerError> nextRowid()
+    {
+        for (;;) {
+            const int step = sqlite3_step(rowids.get());
+            if (step == SQLITE_DONE)
+                return std::nullopt;
+            if (step == SQLITE_ROW) {
+                orderedAny = true;
+                const qint64 id = sqlite3_column_int64(rowids.get(), 0);
+                if (!std::binary_search(rowidsGiven.cbegin(), rowidsGiven.cend(), id))
+                    return id;
+                continue;
+            }
+            const ScannerError error = failure();
+            // Without an index that orders them, the rows are sorted by their service and client, which
+            // fails where these are too large to read; it is tried once more without such rows.
+            if (error.kind() != ScannerError::Kind::ValueTooLarge || orderedAny || sortedWithoutLargeKeys)
+                return tl::unexpected(error);
+            sortedWithoutLargeKeys = true;
+            tl::expected<std::vector<qint64>, ScannerError> unsortable = rowsWithLargeSortKeys();
+            if (!unsortable)
+                return tl::unexpected(unsortable.error());
+            for (const qint64 id : *unsortable) {
+                if (!std::binary_search(rowidsGiven.cbegin(), rowidsGiven.cend(), id))
+                    leaveOut(id);
+            }
+            if (std::optional<ScannerError> failed = orderRowids(*unsortable))
+                return tl::unexpected(*failed);
+        }
+    }
+
+    /// The rowids of the rows whose service or client is too large to read, or to sort: the two together
+    /// longer than the record that holds them in a sort may be.
+    tl::expected<std::vector<qint64>, ScannerError> rowsWithLargeSortKeys()
+    {
+        // A sort's record holds its header and the rowid beside the two values.
+        constexpr qint64 sortRecordOverhead = 64;
+        tl::expected<Statement, ScannerError> keys =
+            prepare(connection.get(),
+                    u"SELECT %1, service, client FROM access WHERE %1 >= ?1 ORDER BY %1"_s.arg(rowid));
+        if (!keys)
+            return tl::unexpected(keys.error());
+        tl::expected<Statement, ScannerError> following =
+            prepare(connection.get(), u"SELECT min(%1) FROM access WHERE %1 >= ?1"_s.arg(rowid));
+        if (!following)
+            return tl::unexpected(following.error());
+        std::vector<qint64> found;
+        qint64 from = std::numeric_limits<qint64>::min();
+        for (;;) {
+            sqlite3_reset(keys->get());
+            sqlite3_bind_int64(keys->get(), 1, from);
+            int step = SQLITE_ROW;
+            while ((step = sqlite3_step(keys->get())) == SQLITE_ROW) {
+                const qint64 id = sqlite3_column_int64(keys->get(), 0);
+                const qint64 bytes = qint64(sqlite3_column_bytes(keys->get(), 1)) +
+                                     qint64(sqlite3_column_bytes(keys->get(), 2)) + sortRecordOverhead;
+                if (bytes > bounds.valueBytes)
+                    found.push_back(id);
+                if (id == std::numeric_limits<qint64>::max())
+                    return found;
+                from = id + 1;
+            }
+            if (step == SQLITE_DONE)
+                return found;
+            const ScannerError error = failure();
+            if (error.kind() != ScannerError::Kind::ValueTooLarge)
+                return tl::unexpected(error);
+            // The row after the last one read is the one whose value is too large.
+            sqlite3_reset(following->get());
+            sqlite3_bind_int64(following->get(), 1, from);
+            if (sqlite3_step(following->get()) != SQLITE_ROW)
+                return tl::unexpected(failure());
+            if (sqlite3_column_type(following->get(), 0) == SQLITE_NULL)
+                return tl::unexpected(error);
+            const qint64 id = sqlite3_column_int64(following->get(), 0);
+            found.push_back(id);
+            if (id == std::numeric_limits<qint64>::max())
+                return found;
+            from = id + 1;
+        }
+    }
+
+    /// The statement that holds the row of `id`, and whether it left out the row's stray values; none where
+    /// a value too large to read left the row out.
+    struct OneRow
+    {
+        sqlite3_stmt *statement;
+        bool withoutStrayValues;
+    };
+    tl::expected<std::optional<OneRow>, ScannerError> readRowid(qint64 id)
+    {
+        sqlite3_reset(oneRow.get());
+        sqlite3_reset(oneRowWithoutStrayValues.get());
+        for (const OneRow read :
+             {OneRow{oneRow.get(), false}, OneRow{oneRowWithoutStrayValues.get(), true}}) {
+            sqlite3_bind_int64(read.statement, 1, id);
+            const int step = sqlite3_step(read.statement);
+            if (step == SQLITE_ROW)
+                return read;
+            if (step == SQLITE_DONE) // gone since it was ordered: neither read nor left out
+                return std::nullopt;
+            if (const ScannerError error = failure(); error.kind() != ScannerError::Kind::ValueTooLarge)
+                return tl::unexpected(error);
+        }
+        leaveOut(id);
+        return std::nullopt;
+    }
+
+    void leaveOut(qint64 id)
+    {
+        ++unreadCount;
+        if (unread.size() < TCCDatabaseReader::namedUnreadRows)
+            unread.append(UnreadRow{id, readableText(ServiceColumn, id), readableText(ClientColumn, id)});
+    }
+
+    /// The text of `column` in the row of `id`, cut as `BoundedText` cuts; none where it is too large to read
+    /// or NULL.
+    std::optional<QString> readableText(Column column, qint64 id)
+    {
+        tl::expected<Statement, ScannerError> value = prepare(
+            connection.get(), u"SELECT %1 FROM access WHERE %2 = ?1"_s.arg(columnNames[column], rowid));
+        if (!value)
+            return std::nullopt;
+        sqlite3_bind_int64(value->get(), 1, id);
+        if (sqlite3_step(value->get()) != SQLITE_ROW || sqlite3_column_type(value->get(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        return QString::fromUtf8(BoundedText::boundedUtf8(columnText(value->get(), 0)));
+    }
+
     DatabaseOpening opening;
     const TCCReadBounds bounds;
     WorkBound work;
     const SqliteFiles::WriteBound writes;
     Connection connection;
     QSet<QString> columns; ///< of the table
-    Statement statement;
-    bool withoutStrayValues = false; ///< the statement selects a text in place of each stray value
+    QString rowid;         ///< the name by which queries reach the table's rowid; empty where none does
+    Statement statement;   ///< the rows in order, each with its rowid where `rowid` names it
+    std::vector<qint64> rowidsGiven; ///< of the rows that `statement` gave, while `rowid` names it
+    // Reading row by row, from the first value too large to read on.
+    bool rowByRow = false;
+    Statement rowids;                    ///< of the rows in order
+    bool orderedAny = false;             ///< `rowids` gave one
+    bool sortedWithoutLargeKeys = false; ///< `rowids` leaves out the rows that cannot be sorted
+    Statement oneRow;
+    Statement oneRowWithoutStrayValues;
+    qint64 unreadCount = 0;
+    QList<UnreadRow> unread; ///< the first ones left out
     Row row;
     qint64 rowsRead = 0;
     qint64 bytesRead = 0;
@@ -556,16 +790,23 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
 
     if (std::optional<ScannerError> notTable = accessIsNoTable(connection))
         return tl::unexpected(*notTable);
-    tl::expected<QSet<QString>, ScannerError> columns = accessTableColumns(connection);
+    tl::expected<TableColumns, ScannerError> columns = accessTableColumns(connection);
     if (!columns)
         return tl::unexpected(columns.error());
-    if (columns->isEmpty())
+    if (columns->stored.isEmpty())
         return tl::unexpected(ScannerError::missingAccessTable());
-    if (std::optional<ScannerError> missing = missingNeededColumns(*columns))
+    if (std::optional<ScannerError> missing = missingNeededColumns(columns->stored))
         return tl::unexpected(*missing);
 
-    reading->columns = std::move(*columns);
-    tl::expected<Statement, ScannerError> statement = prepare(connection, accessQuery(reading->columns));
+    reading->rowid = rowidName(*columns);
+    reading->columns = std::move(columns->stored);
+    tl::expected<Statement, ScannerError> statement =
+        prepare(connection, accessQuery(reading->columns, reading->rowid));
+    // A table without a rowid has none to select; a value too large to read ends its reading.
+    if (!statement && !reading->rowid.isEmpty()) {
+        reading->rowid.clear();
+        statement = prepare(connection, accessQuery(reading->columns));
+    }
     if (!statement)
         return tl::unexpected(statement.error());
     reading->statement = std::move(*statement);
@@ -575,50 +816,73 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
 tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::next()
 {
     Reading &reading = *m_reading;
-    if (!reading.ended) {
-        const int step = sqlite3_step(reading.statement.get());
-        if (step == SQLITE_DONE) {
-            reading.end(std::nullopt);
-        } else if (step != SQLITE_ROW) {
-            reading.end(reading.failure());
-        } else if (reading.rowsRead >= reading.bounds.rows || reading.bytesRead >= reading.bounds.bytes) {
-            reading.end(ScannerError::partlyRead(reading.rowsRead));
-        } else {
-            const qint64 bytes = readRow(reading.statement.get(), reading.row, reading.withoutStrayValues);
-            // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
-            if (sqlite3_errcode(reading.connection.get()) == SQLITE_NOMEM) {
-                reading.end(reading.failure());
-            } else {
-                ++reading.rowsRead;
-                reading.bytesRead += bytes;
-                return &reading.row;
+    while (!reading.ended) {
+        std::optional<qint64> id;
+        if (!reading.rowByRow) {
+            const int step = sqlite3_step(reading.statement.get());
+            if (step == SQLITE_DONE) {
+                reading.end(std::nullopt);
+                break;
             }
+            if (step != SQLITE_ROW) {
+                ScannerError error = reading.failure();
+                if (error.kind() == ScannerError::Kind::ValueTooLarge && !reading.rowid.isEmpty()) {
+                    if (std::optional<ScannerError> failed = reading.readRowByRow())
+                        reading.end(std::move(*failed));
+                    continue;
+                }
+                reading.end(std::move(error));
+                break;
+            }
+        } else {
+            tl::expected<std::optional<qint64>, ScannerError> following = reading.nextRowid();
+            if (!following || !*following) {
+                reading.end(following ? std::nullopt : std::optional<ScannerError>(following.error()));
+                break;
+            }
+            id = **following;
         }
+        // Each row counts once: those read before the reading went row by row are never read again.
+        if (reading.rowsRead >= reading.bounds.rows || reading.bytesRead >= reading.bounds.bytes) {
+            reading.end(ScannerError::partlyRead(reading.rowsRead));
+            break;
+        }
+        Reading::OneRow read{reading.statement.get(), false};
+        if (id) {
+            tl::expected<std::optional<Reading::OneRow>, ScannerError> one = reading.readRowid(*id);
+            if (!one) {
+                reading.end(one.error());
+                break;
+            }
+            if (!*one)
+                continue;
+            read = **one;
+        }
+        const qint64 bytes = readRow(read.statement, reading.row, read.withoutStrayValues);
+        // A value that SQLite had no memory for reads as empty; the row is not what the table holds.
+        if (sqlite3_errcode(reading.connection.get()) == SQLITE_NOMEM) {
+            reading.end(reading.failure());
+            break;
+        }
+        ++reading.rowsRead;
+        reading.bytesRead += bytes;
+        if (!id && !reading.rowid.isEmpty())
+            reading.rowidsGiven.push_back(sqlite3_column_int64(read.statement, ColumnCount));
+        return &reading.row;
     }
     if (reading.endError)
         return tl::unexpected(*reading.endError);
     return nullptr;
 }
 
-bool TCCDatabaseReader::readAgainWithoutStrayValues()
+qint64 TCCDatabaseReader::unreadRowCount() const
 {
-    Reading &reading = *m_reading;
-    if (reading.withoutStrayValues || !reading.endError ||
-        reading.endError->kind() != ScannerError::Kind::ValueTooLarge)
-        return false;
-    // The statement that failed goes first, and its temporary files with it.
-    reading.statement.reset();
-    tl::expected<Statement, ScannerError> statement =
-        prepare(reading.connection.get(), accessQuery(reading.columns, true));
-    if (!statement)
-        return false;
-    reading.statement = std::move(*statement);
-    reading.withoutStrayValues = true;
-    reading.ended = false;
-    reading.endError.reset();
-    // The rows given so far are given again. Their bytes still count: the caller may hold both readings'.
-    reading.rowsRead = 0;
-    return true;
+    return m_reading->unreadCount;
+}
+
+const QList<TCCDatabaseReader::UnreadRow> &TCCDatabaseReader::unreadRows() const
+{
+    return m_reading->unread;
 }
 
 TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()
@@ -626,28 +890,16 @@ TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()
     return m_reading->work;
 }
 
-QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns, bool withoutStrayValues)
+QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns, const QString &rowid)
 {
-    QStringList items;
-    items.reserve(ColumnCount);
-    for (int column = 0; column < ColumnCount; ++column) {
-        const QString &name = columnNames[column];
-        // typeof() and, of a blob, length() are answered without loading the value.
-        if (!columns.contains(name) || column == IndirectObjectCodeIdentityColumn) {
-            items.append(u"NULL AS "_s + name);
-        } else if (column == CsreqColumn) {
-            const QString stray =
-                withoutStrayValues ? u"WHEN typeof(%1) = 'text' THEN %2 "_s.arg(name, strayValue) : QString();
-            items.append(u"CASE %1WHEN length(%2) <= %3 THEN %2 END AS %2"_s.arg(stray, name)
-                             .arg(maxRequirementBytes));
-        } else if (withoutStrayValues && !isTextColumn(column)) {
-            items.append(u"CASE WHEN typeof(%1) IN ('text', 'blob') THEN %2 ELSE %1 END AS %1"_s.arg(
-                name, strayValue));
-        } else {
-            items.append(name + u" AS "_s + name);
-        }
-    }
-    return u"SELECT "_s + items.join(u", "_s) + u"\nFROM access\nORDER BY service, client"_s;
+    const QString rowidItem = rowid.isEmpty() ? QString() : u", "_s + rowid;
+    return selectedColumns(columns, false) + rowidItem + u"\nFROM access"_s + rowOrder;
+}
+
+QString TCCDatabaseReader::rowQuery(const QSet<QString> &columns, const QString &rowid,
+                                    bool withoutStrayValues)
+{
+    return selectedColumns(columns, withoutStrayValues) + u"\nFROM access\nWHERE %1 = ?1"_s.arg(rowid);
 }
 
 void TCCDatabaseReader::removePrivateCopies()

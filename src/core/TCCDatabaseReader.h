@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -105,8 +106,8 @@ struct TCCReadBounds
     /// spent. Room to sort twice what `bytes` allows.
     qint64 temporaryBytes = qint64(1) << 30;
     /// The longest text or blob that SQLite makes while reading: real values hold at most a few kilobytes.
-    /// A longer one in a column that the query reads is too large to read (see
-    /// `TCCDatabaseReader::readAgainWithoutStrayValues`).
+    /// A longer one in a column that the query reads is too large to read, and costs its own row at most
+    /// (see `TCCDatabaseReader::next`).
     int valueBytes = 16 << 20;
 };
 
@@ -156,8 +157,8 @@ public:
     {
         std::optional<QByteArrayView> texts[ColumnCount];
         std::optional<qint64> integers[ColumnCount];
-        /// The columns whose stray value (see `readAgainWithoutStrayValues`) was left out: they have neither
-        /// a text nor an integer, and stand in the key apart from NULL.
+        /// The columns whose stray value was left out, in a row that held a value too large to read (see
+        /// `next`): they have neither a text nor an integer, and stand in the key apart from NULL.
         std::bitset<ColumnCount> leftOut;
         /// Every value that a grant depends on, so that two rows with equal keys give equal grants; the code
         /// requirement as `appendRequirementKey` writes it.
@@ -208,20 +209,38 @@ public:
     TCCDatabaseReader &operator=(TCCDatabaseReader &&) noexcept;
     ~TCCDatabaseReader();
 
-    /// The next row, in the order of service and client; none at the end of the table. An error ends the
-    /// reading: `partlyRead` where the bounds leave the rest of the rows unread (the rows given so far are
-    /// the table's), any other where the table failed part-way (the rows given so far may not be all it
-    /// holds). After the end or an error, gives that again.
+    /// A row left out because a value that its grant needs (its service, client or Automation target) is
+    /// too large to read.
+    struct UnreadRow
+    {
+        qint64 rowid = 0;
+        /// Each as far as it can be read, cut as `BoundedText` cuts texts; none where it is too large to
+        /// read itself.
+        std::optional<QString> service;
+        std::optional<QString> client;
+
+        friend bool operator==(const UnreadRow &, const UnreadRow &) = default;
+    };
+    /// How many of the rows left out `unreadRows` names: the first ones met.
+    static constexpr qsizetype namedUnreadRows = 3;
+
+    /// The next row, in the order of service and client; none at the end of the table. A value too large
+    /// to read (see `TCCReadBounds::valueBytes`) costs its own row at most: from the row that holds the
+    /// first one on, the rows not yet given are read one by one, each as it is and, where that fails, once
+    /// more without its stray values (values that no real database holds, of kinds that SQLite cannot
+    /// measure without reading them whole: a code requirement stored as text; a text or a blob in a column
+    /// of numbers), naming them in `leftOut`; a row that still fails is left out (`unreadRowCount`). Only a
+    /// table without a rowid (never a real one) cannot be read so: the value ends its reading with
+    /// `ValueTooLarge`. Each row counts once against the bounds. An error ends the reading: `partlyRead`
+    /// where the bounds leave the rest of the rows unread (the rows given so far are the table's), any other
+    /// where the table failed part-way (the rows given so far may not be all it holds). After the end or an
+    /// error, gives that again.
     [[nodiscard]] tl::expected<const Row *, ScannerError> next();
 
-    /// After `next()` failed with `ValueTooLarge`, starts the reading over from the first row, this time
-    /// leaving out the stray values: values that no real database holds, of the kinds that SQLite cannot
-    /// measure without reading them whole (a code requirement stored as text; a text or a blob in a column
-    /// of numbers). Each row then gives the columns whose value was left out in `leftOut`. False, and the
-    /// reading stays ended, where it already started over (the value is then one of a column that every
-    /// grant needs: a service, a client, an Automation target) or cannot. The row bound counts afresh; the
-    /// work, the bytes and the temporary files spent so far still count.
-    [[nodiscard]] bool readAgainWithoutStrayValues();
+    /// How many rows a value too large to read left out so far.
+    [[nodiscard]] qint64 unreadRowCount() const;
+    /// The first `namedUnreadRows` of them.
+    [[nodiscard]] const QList<UnreadRow> &unreadRows() const;
 
     /// The bound of the work spent on this database so far.
     [[nodiscard]] WorkBound &work();
@@ -229,9 +248,14 @@ public:
     /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
     /// name when `columns` (the table's column names) holds it and as NULL otherwise, and
     /// `indirect_object_code_identity`, which no grant uses, as NULL always; the code requirement as NULL
-    /// where it is longer than `maxRequirementBytes`. `withoutStrayValues` selects each stray value as an
-    /// empty text instead (see `readAgainWithoutStrayValues`). Only these fixed names enter the text.
-    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns, bool withoutStrayValues = false);
+    /// where it is longer than `maxRequirementBytes`; then, where `rowid` names it, the rowid. Only these
+    /// fixed names enter the text.
+    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns, const QString &rowid = QString());
+    /// The query of the row whose rowid (named `rowid`) is bound to its parameter: the columns as
+    /// `accessQuery` selects them, but `withoutStrayValues` selects each stray value (see `next`) as an
+    /// empty text instead.
+    [[nodiscard]] static QString rowQuery(const QSet<QString> &columns, const QString &rowid,
+                                          bool withoutStrayValues);
 
     /// Removes the private copies of databases that readers have made and still use, for a process that
     /// is about to end without unwinding while a reader is held up (its own clean-up would never run).

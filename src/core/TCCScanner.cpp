@@ -321,34 +321,65 @@ ScanIssue namingStoppedIssue(const QString &path, qint64 rowsRead)
         rowsLeftUnreadSuggestion(u"until its apps can be named in time"_s)};
 }
 
-// The listed grants of rows read without a stray value: how many, and the first few by name.
-struct RowsWithoutStrayValues
+// The rows of one database that held a value too large to read: those left out and those listed without
+// their stray values, how many of each and the first few by name.
+struct RowsWithLargeValues
 {
-    static constexpr qsizetype namedRows = 3;
-    qint64 count = 0;
-    QStringList names;
+    static constexpr qsizetype namedRows = TCCDatabaseReader::namedUnreadRows;
+    qint64 leftOut = 0;
+    QStringList leftOutNames;
+    qint64 listedWithout = 0;
+    QStringList listedWithoutNames;
 
-    void add(const Grant &grant)
+    void addListedWithout(const Grant &grant)
     {
-        if (names.size() < namedRows)
-            names.append(grant.client + u" ("_s + grant.permission + u')');
-        ++count;
+        if (listedWithoutNames.size() < namedRows)
+            listedWithoutNames.append(grant.client + u" ("_s + grant.permission + u')');
+        ++listedWithout;
     }
+    void addLeftOut(const TCCDatabaseReader &reader)
+    {
+        leftOut = reader.unreadRowCount();
+        for (const TCCDatabaseReader::UnreadRow &row : reader.unreadRows()) {
+            // The row's client where it can be read, else its place in the table.
+            QString name = row.client ? *row.client : u"the row with rowid %1"_s.arg(row.rowid);
+            if (row.service)
+                name += u" ("_s + tessivoServiceInfo(*row.service).displayName + u')';
+            leftOutNames.append(name);
+        }
+    }
+    [[nodiscard]] qint64 count() const { return leftOut + listedWithout; }
 };
 
-ScanIssue strayValuesIssue(const QString &path, const RowsWithoutStrayValues &rows)
+// "A, B, C and 2 more".
+QString namedAndMore(const QStringList &names, qint64 count)
 {
-    QString which = rows.names.join(u", "_s);
-    if (rows.count > rows.names.size())
-        which += u" and %1 more"_s.arg(rows.count - rows.names.size());
-    return ScanIssue{
-        path,
-        u"TCC database holds a value far larger than any real one, too large to read. It was read again "
-        "without the values that no real one holds (code requirements stored as text, texts and "
-        "blobs in columns of numbers); %1 lost one: %2."_s.arg(
-            rows.count == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows.count), which),
-        u"Their permissions are listed without those values, and changes since your last review are "
-        "not checked while the database holds such a value."_s};
+    QString which = names.join(u", "_s);
+    if (count > names.size())
+        which += u" and %1 more"_s.arg(count - names.size());
+    return which;
+}
+
+ScanIssue largeValuesIssue(const QString &path, const RowsWithLargeValues &rows)
+{
+    const qint64 count = rows.count();
+    QString message =
+        u"TCC database “%1” holds %2 far larger than any real one, too large to read, in %3."_s.arg(
+            path, count == 1 ? u"a value"_s : u"values"_s, count == 1 ? u"1 row"_s : u"%1 rows"_s.arg(count));
+    if (rows.leftOut > 0)
+        message += u" Left out: %1."_s.arg(namedAndMore(rows.leftOutNames, rows.leftOut));
+    if (rows.listedWithout > 0)
+        message += u" Listed without that value: %1."_s.arg(
+            namedAndMore(rows.listedWithoutNames, rows.listedWithout));
+    message += u" Its other rows were read."_s;
+    const QString which = rows.leftOut == 0 ? u"Those permissions are listed without that value"_s
+                          : rows.listedWithout == 0
+                              ? u"The permissions left out are missing from the lists"_s
+                              : u"The permissions left out are missing from the lists, the others "
+                                "are listed without that value"_s;
+    return ScanIssue{path, message,
+                     which + u", and changes since your last review are not checked while the database holds "
+                             "such a value."_s};
 }
 
 ScanIssue notificationIssue(const QString &path)
@@ -688,19 +719,11 @@ QList<ScanIssue> TCCScanner::scanDatabase(const QString &path, Collected &collec
     BytesMap<CachedRow> rows;
     rows.reserve(previousRows.size());
     qint64 rowsRead = 0;
-    RowsWithoutStrayValues withoutStrayValues;
+    RowsWithLargeValues largeValues;
     std::optional<ScanIssue> rowsLeftUnread;
     for (;;) {
         const tl::expected<const RowValues *, ScannerError> next = reader->next();
         if (!next) {
-            // The rows come again from the first; the grants of those given so far stay cached.
-            if (next.error().kind() == ScannerError::Kind::ValueTooLarge &&
-                reader->readAgainWithoutStrayValues()) {
-                collected.truncate(firstRow);
-                rowsRead = 0;
-                withoutStrayValues = {};
-                continue;
-            }
             if (next.error().kind() != ScannerError::Kind::PartlyRead) {
                 dropDatabase(path, collected, firstRow); // a database that fails part-way contributes nothing
                 return {scanIssue(path, next.error())};
@@ -725,7 +748,7 @@ QList<ScanIssue> TCCScanner::scanDatabase(const QString &path, Collected &collec
         if (row->grant && (m_options.includeDenied || row->grant->isGranted())) {
             collected.append(*row->grant, row->journalHash);
             if (values.leftOut.any())
-                withoutStrayValues.add(*row->grant);
+                largeValues.addListedWithout(*row->grant);
         }
         // The rows named so far stay, as where reading is cut; the rest of the scan goes on.
         if (reader->work().uncountedTime() > m_namingCpuTime) {
@@ -737,8 +760,9 @@ QList<ScanIssue> TCCScanner::scanDatabase(const QString &path, Collected &collec
     QList<ScanIssue> issues;
     if (rowsLeftUnread)
         issues.append(*rowsLeftUnread);
-    if (withoutStrayValues.count > 0)
-        issues.append(strayValuesIssue(path, withoutStrayValues));
+    largeValues.addLeftOut(*reader);
+    if (largeValues.count() > 0)
+        issues.append(largeValuesIssue(path, largeValues));
     return issues;
 }
 
@@ -792,5 +816,13 @@ ScanIssue TCCScanner::scanIssue(const QString &sourceDatabase, const ScannerErro
     }
     if (error.kind() == ScannerError::Kind::PartlyRead)
         return ScanIssue{sourceDatabase, description, rowsLeftUnreadSuggestion(u"while it is this large"_s)};
+    // Only a table without a rowid, never a real one, loses all its rows to one such value.
+    if (const QString database = u"TCC database"_s;
+        error.kind() == ScannerError::Kind::ValueTooLarge && description.startsWith(database)) {
+        return ScanIssue{sourceDatabase,
+                         u"%1 “%2”%3"_s.arg(database, sourceDatabase, description.mid(database.size())),
+                         u"None of its permissions are listed, and changes since your last review are not "
+                         "checked, while it holds such a value."_s};
+    }
     return ScanIssue{sourceDatabase, description, std::nullopt};
 }

@@ -81,7 +81,8 @@ private:
     ScanResult scanSources(InfoPlistCache *sharedInfoPlists);
     /// Appends the grants of one database to `collected`, and returns its issues; on failure appends nothing
     /// and returns the error's. A table larger than the bounds, or whose apps take too long to name, keeps
-    /// the grants of the rows read with an issue; so do rows read without their stray values.
+    /// the grants of the rows read with an issue; so does one whose rows hold values too large to read,
+    /// naming those rows.
     QList<ScanIssue> scanDatabase(const QString &path, Collected &collected, RowGrants &rowGrants);
     /// Takes back what a database that failed part-way added from `firstRow` on, and its cached rows.
     void dropDatabase(const QString &path, Collected &collected, size_t firstRow);

@@ -259,6 +259,13 @@ private Q_SLOTS:
     void oversizedRequirementsLoseNoGrant();
     void valueTooLargeToReadKeepsTheGrants_data();
     void valueTooLargeToReadKeepsTheGrants();
+    void valueTooLargeCostsOnlyItsRow_data();
+    void valueTooLargeCostsOnlyItsRow();
+    void manyValuesTooLargeAreNamed();
+    void valueTooLargeWhereTheRowidIsHidden_data();
+    void valueTooLargeWhereTheRowidIsHidden();
+    void boundsCountEachRowOnce_data();
+    void boundsCountEachRowOnce();
     void issueTexts_data();
     void issueTexts();
     void location_data();
@@ -724,7 +731,9 @@ void tst_TCCScanner::queryUsesOnlyFixedNames()
         "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "
         "NULL AS indirect_object_code_identity, NULL AS flags, "
         "CASE WHEN length(csreq) <= 65536 THEN csreq END AS csreq\nFROM access\nORDER BY service, client"_s);
-    QCOMPARE(TCCDatabaseReader::accessQuery(columns, true),
+    QCOMPARE(TCCDatabaseReader::accessQuery(columns, u"_rowid_"_s).section(u'\n', 0, 0),
+             TCCDatabaseReader::accessQuery(columns).section(u'\n', 0, 0) + u", _rowid_"_s);
+    QCOMPARE(TCCDatabaseReader::rowQuery(columns, u"_rowid_"_s, true),
              u"SELECT service AS service, client AS client, "
              "CASE WHEN typeof(client_type) IN ('text', 'blob') THEN '' ELSE client_type END AS client_type, "
              "NULL AS auth_value, CASE WHEN typeof(allowed) IN ('text', 'blob') THEN '' ELSE allowed END AS "
@@ -733,7 +742,7 @@ void tst_TCCScanner::queryUsesOnlyFixedNames()
              "NULL AS indirect_object_identifier_type, NULL AS indirect_object_identifier, "
              "NULL AS indirect_object_code_identity, NULL AS flags, "
              "CASE WHEN typeof(csreq) = 'text' THEN '' WHEN length(csreq) <= 65536 THEN csreq END AS csreq"
-             "\nFROM access\nORDER BY service, client"_s);
+             "\nFROM access\nWHERE _rowid_ = ?1"_s);
 }
 
 void tst_TCCScanner::badDatabases_data()
@@ -761,10 +770,6 @@ void tst_TCCScanner::badDatabases_data()
         << u"locked"_s
         << u"TCC database was being written by another program and could not be read this time (SQLite: "
            "“database is locked”)."_s;
-    QTest::addRow("a text longer than SQLite reads")
-        << u"long text"_s
-        << u"TCC database holds a value far larger than any real one, too large to read (SQLite: “string or "
-           "blob too big”)."_s;
 }
 
 void tst_TCCScanner::badDatabases()
@@ -800,11 +805,6 @@ void tst_TCCScanner::badDatabases()
         fixture.writeFile(bad, QByteArray(4096, '\x5a') + "not a database at all");
     else if (kind == u"locked"_s)
         fixture.writeDatabase(bad, TccLayouts::macOS14 + tccInsert({microphone, u"com.example.locked"_s}));
-    else if (kind == u"long text"_s)
-        fixture.writeDatabase(bad, TccLayouts::macOS14
-                                       + u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
-                                         "auth_version) VALUES ('kTCCServiceCamera', replace(hex(zeroblob(9000000)), "
-                                         "'0', 'a'), 0, 2, 4, 1);"_s);
 
     std::optional<DatabaseWriterLock> writer;
     if (kind == u"locked"_s) {
@@ -846,14 +846,12 @@ void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants_data()
     QTest::addColumn<QList<ScanIssue>>("issues");
     QTest::addColumn<QString>("state"); // of that row's grant
     const QString database = u"/Users/tester/Library/Application Support/com.apple.TCC/TCC.db"_s;
-    // The row of com.example.app20 holds a short requirement stored as text, which a read without the
-    // stray values leaves out too.
+    // The row of com.example.app20 holds a short requirement stored as text, which it keeps.
     const QList<ScanIssue> readAgain{
         {database,
-         u"TCC database holds a value far larger than any real one, too large to read. It was read again "
-         "without the values that no real one holds (code requirements stored as text, texts and blobs in "
-         "columns of numbers); 2 rows lost one: com.example.app15 (Camera), com.example.app20 (Camera)."_s,
-         u"Their permissions are listed without those values, and changes since your last review are not "
+         u"TCC database “%1” holds a value far larger than any real one, too large to read, in 1 row. Listed "
+         "without that value: com.example.app15 (Camera). Its other rows were read."_s.arg(database),
+         u"Those permissions are listed without that value, and changes since your last review are not "
          "checked while the database holds such a value."_s}};
     QTest::addRow("a 20 MiB blob in a column no grant uses")
         << u"indirect_object_code_identity"_s << u"zeroblob(20 << 20)"_s << QList<ScanIssue>()
@@ -906,6 +904,241 @@ void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants()
     const ScanResult again = scanner.scan();
     QCOMPARE(again.issues, issues);
     QCOMPARE(again.grants, result.grants);
+}
+
+namespace {
+
+// The services of the nine rows that `valueTooLargeCostsOnlyItsRow` writes, in their order, each with its
+// permission.
+const QList<std::pair<QString, QString>> nineServices{{u"kTCCServiceAccessibility"_s, u"Accessibility"_s},
+                                                      {u"kTCCServiceAddressBook"_s, u"Contacts"_s},
+                                                      {u"kTCCServiceCalendar"_s, u"Calendars"_s},
+                                                      {u"kTCCServiceCamera"_s, u"Camera"_s},
+                                                      {u"kTCCServiceListenEvent"_s, u"Input Monitoring"_s},
+                                                      {u"kTCCServiceMicrophone"_s, u"Microphone"_s},
+                                                      {u"kTCCServicePhotos"_s, u"Photos"_s},
+                                                      {u"kTCCServiceReminders"_s, u"Reminders"_s},
+                                                      {u"kTCCServiceScreenCapture"_s, u"Screen Recording"_s}};
+
+} // namespace
+
+void tst_TCCScanner::valueTooLargeCostsOnlyItsRow_data()
+{
+    QTest::addColumn<QString>("column"); // where one row holds a text too large to read
+    QTest::addColumn<int>("row");        // that row: its place in the order of the rows, from 1
+    QTest::addColumn<QString>("named");  // how the issue names it
+    QTest::addColumn<bool>("listed");    // whether its grant is listed, without the text
+    for (const auto &[placeName, row] :
+         {std::pair{"first", 1}, std::pair{"middle", 5}, std::pair{"last", 9}}) {
+        const QString client = u"com.example.app%1"_s.arg(row);
+        const QString permission = nineServices.at(row - 1).second;
+        const auto add = [&](const char *column, const QString &named, bool listed) {
+            QTest::addRow("%s, %s row", column, placeName)
+                << QString::fromLatin1(column) << row << named << listed;
+        };
+        // The row is named by its client, else by its rowid.
+        add("service", client, false);
+        add("client", u"the row with rowid %1 (%2)"_s.arg(row).arg(permission), false);
+        add("indirect_object_identifier", u"%1 (%2)"_s.arg(client, permission), false);
+        add("csreq", u"%1 (%2)"_s.arg(client, permission), true);
+        add("auth_reason", u"%1 (%2)"_s.arg(client, permission), true);
+    }
+}
+
+// A text too large to read, in any column of any row, costs that row at most: every other row's grant is
+// listed, and the issue names the database and the row.
+void tst_TCCScanner::valueTooLargeCostsOnlyItsRow()
+{
+    QFETCH(QString, column);
+    QFETCH(int, row);
+    QFETCH(QString, named);
+    QFETCH(bool, listed);
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    // Nine rows of nine services; the long text extends a text where the row holds one, so that the row keeps
+    // its place in the order.
+    QString sql = TccLayouts::macOS14;
+    QStringList expected;
+    for (int i = 1; i <= 9; ++i) {
+        sql += tccInsert({nineServices.at(i - 1).first, u"com.example.app%1"_s.arg(i)});
+        if (i != row || listed)
+            expected.append(u"com.example.app%1"_s.arg(i));
+    }
+    const QString longText = u"replace(hex(zeroblob(65536)), '0', 'a')"_s;
+    const bool extended =
+        column == u"service"_s || column == u"client"_s || column == u"indirect_object_identifier"_s;
+    sql += u"UPDATE access SET %1 = %2 WHERE rowid = %3;"_s.arg(
+        column, extended ? column + u" || "_s + longText : longText, QString::number(row));
+    fixture.writeDatabase(database, sql);
+    fixture.writeDatabase(FixtureRoot::systemDatabase(),
+                          TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
+    expected.append(u"com.example.system"_s);
+    expected.sort();
+
+    TCCReadBounds bounds;
+    // 64 KiB stand for the 16 MiB that SQLite reads on a Mac.
+    bounds.valueBytes = 64 << 10;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database, FixtureRoot::systemDatabase()}), fixture.root(), locator, nullptr,
+                       bounds);
+    const QList<ScanIssue> issues{
+        {database,
+         u"TCC database “%1” holds a value far larger than any real one, too large to read, in 1 row. %2: "
+         u"%3. "
+         "Its other rows were read."_s.arg(database, listed ? u"Listed without that value"_s : u"Left out"_s,
+                                           named),
+         (listed ? u"Those permissions are listed without that value"_s
+                 : u"The permissions left out are missing from the lists"_s) +
+             u", and changes since your last review are not checked while the database holds such a value."_s}};
+    // Twice: the rescan takes the rows it read from the last scan's.
+    for (int scan = 0; scan < 2; ++scan) {
+        const ScanResult result = scanner.scan();
+        QCOMPARE(result.issues, issues);
+        QStringList clients;
+        for (const Grant &grant : result.grants)
+            clients.append(grant.client);
+        clients.sort();
+        QCOMPARE(clients, expected);
+    }
+}
+
+void tst_TCCScanner::manyValuesTooLargeAreNamed()
+{
+    // Values too large to read in several rows: each costs its own row, and the issue names the first ones.
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    const QString longText = u"replace(hex(zeroblob(65536)), '0', 'a')"_s;
+    fixture.writeDatabase(
+        database, TccLayouts::macOS14 +
+                      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9) "
+                      "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                      "auth_version) SELECT 'kTCCServiceCamera', 'com.example.app' || i, 0, 2, 4, 1 FROM n;"
+                      "UPDATE access SET client = %1 WHERE rowid = 1;"
+                      "UPDATE access SET indirect_object_identifier = %1 WHERE rowid IN (3, 5, 7, 9);"
+                      "UPDATE access SET auth_reason = %1 WHERE rowid = 8;"_s.arg(longText));
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, nullptr, bounds);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(
+        result.issues,
+        (QList<ScanIssue>{
+            {database,
+             u"TCC database “%1” holds values far larger than any real one, too large to read, in 6 rows. "
+             "Left out: the row with rowid 1 (Camera), com.example.app3 (Camera), com.example.app5 "
+             "(Camera) and 2 more. Listed without that value: com.example.app8 (Camera). Its other rows "
+             "were read."_s.arg(database),
+             u"The permissions left out are missing from the lists, the others are listed without that "
+             "value, and changes since your last review are not checked while the database holds such a "
+             "value."_s}}));
+    QStringList clients;
+    for (const Grant &grant : result.grants)
+        clients.append(grant.client);
+    clients.sort();
+    QCOMPARE(clients, (QStringList{u"com.example.app2"_s, u"com.example.app4"_s, u"com.example.app6"_s,
+                                   u"com.example.app8"_s}));
+}
+
+void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("grants");
+    const QString columns = u"service TEXT, client TEXT, client_type INTEGER, auth_value INTEGER"_s;
+    // The rowid is read by another of its names.
+    QTest::addRow("a column named ROWID") << u"CREATE TABLE access (%1, ROWID TEXT);"_s.arg(columns) << 2;
+    QTest::addRow("a generated column named rowid")
+        << u"CREATE TABLE access (%1, rowid INTEGER GENERATED ALWAYS AS (1) VIRTUAL);"_s.arg(columns) << 2;
+    QTest::addRow("columns named rowid and _rowid_")
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT);"_s.arg(columns) << 2;
+    // No real database is so: the value ends the reading.
+    QTest::addRow("columns of each name of the rowid")
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT);"_s.arg(columns) << 0;
+    QTest::addRow("no rowid")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (service, client)) WITHOUT ROWID;"_s.arg(columns) << 0;
+}
+
+void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, grants);
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database,
+                          layout + u"INSERT INTO access (service, client, client_type, auth_value) VALUES "
+                                   "('kTCCServiceCamera', 'com.example.a', 0, 2), ('kTCCServiceCamera', "
+                                   "'com.example.b' || replace(hex(zeroblob(65536)), '0', 'b'), 0, 2), "
+                                   "('kTCCServiceCamera', 'com.example.c', 0, 2);"_s);
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, nullptr, bounds);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), grants);
+    QCOMPARE(result.issues.size(), 1);
+    // The issue names the database, and says what was lost.
+    const QString message = result.issues.first().message;
+    QVERIFY2(message.startsWith(
+                 u"TCC database “%1” holds a value far larger than any real one, too large to read"_s.arg(
+                     database)),
+             qPrintable(message));
+    if (grants == 0) {
+        QCOMPARE(
+            result.issues.first().recoverySuggestion,
+            u"None of its permissions are listed, and changes since your last review are not checked, while "
+            "it holds such a value."_s);
+    } else {
+        QVERIFY2(message.contains(u"Left out: the row with rowid 2 (Camera)."_s), qPrintable(message));
+    }
+}
+
+void tst_TCCScanner::boundsCountEachRowOnce_data()
+{
+    QTest::addColumn<QString>("column"); // where the last row holds a text too large to read
+    QTest::addColumn<int>("listed");     // grants
+    QTest::addColumn<QString>("named");  // how the issue names that row
+    QTest::addRow("left out") << u"indirect_object_identifier"_s << 20
+                              << u"Left out: com.example.zz (Camera)"_s;
+    QTest::addRow("listed without it")
+        << u"auth_reason"_s << 21 << u"Listed without that value: com.example.zz (Camera)"_s;
+}
+
+// A database near the byte bound, with one value too large to read in its last row: every other row is
+// read, each counted once against the bounds.
+void tst_TCCScanner::boundsCountEachRowOnce()
+{
+    QFETCH(QString, column);
+    QFETCH(int, listed);
+    QFETCH(QString, named);
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    // Twenty rows of about 3,100 bytes each, then the row of com.example.zz.
+    const QString longText = u"replace(hex(zeroblob(65536)), '0', 'a')"_s;
+    fixture.writeDatabase(
+        database,
+        TccLayouts::macOS14 +
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+            "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, csreq) "
+            "SELECT 'kTCCServiceCamera', 'com.example.' || (10 + i) || replace(hex(zeroblob(1500)), '0', "
+            "'x'), "
+            "0, 2, 4, 1, x'fade0c00' FROM n;"
+            "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) VALUES "
+            "('kTCCServiceCamera', 'com.example.zz', 0, 2, 4, 1);"
+            "UPDATE access SET %1 = %2 WHERE client = 'com.example.zz';"_s.arg(column, longText));
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    // Room for the rows once, not twice.
+    bounds.rows = 21;
+    bounds.bytes = 80'000;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, nullptr, bounds);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.issues.size(), 1);
+    QCOMPARE(
+        result.issues.first().message,
+        u"TCC database “%1” holds a value far larger than any real one, too large to read, in 1 row. %2. Its "
+        "other rows were read."_s.arg(database, named));
+    QCOMPARE(result.grants.size(), listed);
 }
 
 void tst_TCCScanner::issueTexts_data()
