@@ -157,10 +157,26 @@ SignatureChecker::ValidatedCode &AppResolver::validatedCode(const QString &path)
 {
     if (const auto found = m_validated.find(path); found != m_validated.end())
         return found->second;
+    // Recorded before the validation reads them, so that a change made meanwhile shows at the next scan.
+    recordSignedFiles(path);
     return m_validated
         .emplace(std::piecewise_construct, std::forward_as_tuple(path),
                  std::forward_as_tuple(*m_signing, path, m_infoPlists))
         .first->second;
+}
+
+void AppResolver::recordSignedFiles(const QString &bundlePath)
+{
+    // The Info.plist as the scan's cache holds it, which is what the validation reads.
+    (void)Bundle::identifier(m_root, bundlePath, m_infoPlists, &m_stamps);
+    const auto bundle = Bundle::load(m_root, bundlePath, m_infoPlists);
+    if (!bundle)
+        return;
+    if (const std::optional<QString> executable = bundle->executablePath())
+        m_stamps.record(*executable);
+    // The seal lies beside the Info.plist, in "Contents" or at the top of a flat bundle; a validation that
+    // checks the sealed resources reads it.
+    m_stamps.record(SystemRoot::join(parentPath(bundle->infoPlistPath()), u"_CodeSignature/CodeResources"_s));
 }
 
 AppIdentity AppResolver::resolvePath(const QString &path)

@@ -26,9 +26,10 @@ class InfoPlistCache;
 ///
 /// Answers are kept from scan to scan while the applications they were drawn from stay as they were: each
 /// scan's `beginScan` looks whether an app was installed, moved or removed since (in the system's lookup,
-/// below the search roots or at a client's path) and, where one was, drops every answer, so that the scan
-/// names each client as a fresh start would. An answer that a scan did not use is dropped at its end, so
-/// the cache holds no more than one scan's clients. The index of bundles below the search roots is built
+/// below the search roots or at a client's path), or a bundle validated to choose between bundles that share
+/// an identifier was changed, and, where one was, drops every answer, so that the scan names each client as
+/// a fresh start would. An answer that a scan did not use is dropped at its end, so the cache holds no more
+/// than one scan's clients. The index of bundles below the search roots is built
 /// at most once per such state, on the first identifier that the system's application lookup cannot place.
 /// Not thread-safe: its owning scanner uses it from one scan at a time.
 class AppResolver final
@@ -75,6 +76,9 @@ private:
     /// those in the list where several stand as high.
     QString strongestClaimant(const QStringList &paths, QByteArrayView requirement);
     SignatureChecker::ValidatedCode &validatedCode(const QString &path);
+    /// Records what validating the bundle reads, its Info.plist and main executable, and the seal of its
+    /// resources, which a validation that checks them reads too.
+    void recordSignedFiles(const QString &bundlePath);
     AppIdentity resolvePath(const QString &path);
     AppIdentity identity(const QString &bundlePath, const std::optional<QString> &fallbackBundleIdentifier) const;
     /// The bundles below the search roots that declare the identifier, the one found last first.
@@ -96,7 +100,8 @@ private:
     QHash<QString, AppIdentity> m_unusedCache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;
     QHash<QString, QStringList> m_sharedIdentifiers;
-    /// What the answers kept were drawn from, beyond the system's lookup and the index: the client paths.
+    /// What the answers kept were drawn from, beyond the system's lookup and the index: the client paths, and
+    /// the files of each bundle validated to choose between bundles that share an identifier.
     FileStamps m_stamps;
     /// What the index of bundles below the search roots was drawn from.
     FileStamps m_indexStamps;

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void everyBundleShapeIsWatched_data();
     void everyBundleShapeIsWatched();
     void lookupForgetsWhatTheResolverDrops();
+    void chosenTwinChangedBetweenScans_data();
+    void chosenTwinChangedBetweenScans();
     void unusedAnswersAreDropped();
 };
 
@@ -729,6 +732,89 @@ void tst_AppResolver::lookupForgetsWhatTheResolverDrops()
     QCOMPARE(locator.forgotten, 1);
     QCOMPARE(resolver.resolve(tool, 1).bundleIdentifier, u"com.example.tool.second"_s);
     resolver.endScan();
+}
+
+void tst_AppResolver::chosenTwinChangedBetweenScans_data()
+{
+    QTest::addColumn<QString>("change"); // what becomes of the chosen twin's main executable
+    QTest::addColumn<bool>("requirementStored");
+    for (const char *change : {"one byte flipped", "replaced by an unsigned copy", "removed"}) {
+        QTest::addRow("%s, no requirement stored", change) << QString::fromLatin1(change) << false;
+        QTest::addRow("%s, designated requirement stored", change) << QString::fromLatin1(change) << true;
+    }
+}
+
+// Two validly signed copies of one app, the one found first chosen; then its executable changes. The next
+// scan drops what it kept (so the scanner names its rows again) and names what a fresh start names.
+void tst_AppResolver::chosenTwinChangedBetweenScans()
+{
+    using MachOSigner::Architecture;
+    QFETCH(QString, change);
+    QFETCH(bool, requirementStored);
+    FixtureRoot fixture;
+    const TestSigningAuthority authority;
+    const QString team = u"F4CSTL8B2Q"_s;
+    const QString original = u"/Applications/Framecast.app"_s;
+    const QString copy = u"/Applications/Framecast Copy.app"_s;
+    MachOSigner::Options options;
+    options.identifier = framecast;
+    options.teamIdentifier = team;
+    options.identity = authority.developerId(u"Framecast Labs"_s, team);
+    // A copy made in the Finder keeps the executable's name.
+    for (const QString &bundle : {original, copy}) {
+        fixture.makeApp(bundle, framecast, {{u"CFBundleExecutable"_s, u"Framecast"_s}},
+                        MachOSigner::executable(Architecture::Arm64));
+        MachOSigner::signBundle(fixture.local(bundle), options);
+    }
+    const QByteArray requirement =
+        requirementStored ? StoredRequirement::blob(StoredRequirement::designated(framecast, team))
+                          : QByteArray();
+    const MachOCodeSigning signing(fixture.root(), {authority.rootFingerprint()});
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator, &signing);
+    // As the scan cycle runs a scan: a cache of Info.plists of its own, shared by the scan's readers.
+    // Whether the scan dropped what was kept, and what it named.
+    const auto scan = [&] {
+        InfoPlistCache infoPlists;
+        const bool dropped = resolver.beginScan(&infoPlists);
+        const AppIdentity named = resolver.resolve(framecast, 0, requirement);
+        resolver.endScan();
+        return std::pair(dropped, named);
+    };
+    for (int unchanged = 1; unchanged <= 2; ++unchanged) {
+        const auto [dropped, named] = scan();
+        QVERIFY(!dropped);
+        QCOMPARE(named.path, copy);
+    }
+
+    const QString executable = fixture.local(copy + u"/Contents/MacOS/Framecast"_s);
+    if (change == u"one byte flipped"_s) {
+        QFile file(executable);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 0x600);
+        bytes[0x600] = char(bytes.at(0x600) ^ 0x01);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+    } else if (change == u"replaced by an unsigned copy"_s) {
+        const QString unsignedCopy = copy + u"/Contents/MacOS/Framecast.new"_s;
+        fixture.writeFile(unsignedCopy, MachOSigner::executable(Architecture::Arm64));
+        QVERIFY(::rename(QFile::encodeName(fixture.local(unsignedCopy)).constData(),
+                         QFile::encodeName(executable).constData()) == 0);
+    } else {
+        QVERIFY(QFile::remove(executable));
+    }
+
+    const RegisteredApplications freshLocator(fixture.root());
+    AppResolver fresh(fixture.root(), freshLocator, &signing);
+    const AppIdentity started = fresh.resolve(framecast, 0, requirement);
+    QCOMPARE(started.path, original);
+    const auto [dropped, named] = scan();
+    QVERIFY(dropped);
+    QCOMPARE(named, started);
+    const auto [droppedAgain, namedAgain] = scan();
+    QVERIFY(!droppedAgain);
+    QCOMPARE(namedAgain, started);
 }
 
 void tst_AppResolver::unusedAnswersAreDropped()
