@@ -19,10 +19,30 @@
 #include <QHash>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every look at an entry itself that the program makes, which is what resolving a path inside the root costs
+// per folder on its way.
+std::atomic<qint64> lstatCalls{0};
+
+} // namespace
+
+extern "C" int lstat(const char *__restrict path, struct stat *__restrict status) noexcept
+{
+    using Lstat = int (*)(const char *, struct stat *);
+    static const auto system = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    lstatCalls.fetch_add(1, std::memory_order_relaxed);
+    return system(path, status);
+}
 
 namespace {
 
@@ -109,6 +129,9 @@ private Q_SLOTS:
     void lookupForgetsWhatTheResolverDrops();
     void chosenTwinChangedBetweenScans_data();
     void chosenTwinChangedBetweenScans();
+    void indexLooksSoDeepAtMost_data();
+    void indexLooksSoDeepAtMost();
+    void indexResolvesEachFolderOnce();
     void unusedAnswersAreDropped();
 };
 
@@ -815,6 +838,74 @@ void tst_AppResolver::chosenTwinChangedBetweenScans()
     const auto [droppedAgain, namedAgain] = scan();
     QVERIFY(!droppedAgain);
     QCOMPARE(namedAgain, started);
+}
+
+void tst_AppResolver::indexLooksSoDeepAtMost_data()
+{
+    QTest::addColumn<int>("folders");  // how many folders the chain below the home's Applications holds
+    QTest::addColumn<int>("appDepth"); // how deep in it an app lies: 1 in Applications itself
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("tooDeep");
+
+    const int bound = AppResolver::maxIndexDepth;
+    QTest::addRow("a suite's app") << 2 << 2 << true << false;
+    QTest::addRow("app as deep as is looked, nothing deeper") << bound - 1 << bound << true << false;
+    QTest::addRow("app as deep as is looked, an empty folder there") << bound << bound << true << false;
+    QTest::addRow("app as deep as is looked, a folder deeper") << bound + 1 << bound << true << true;
+    QTest::addRow("app one deeper") << bound << bound + 1 << false << true;
+    QTest::addRow("app at the end of a chain of 600") << 600 << 601 << false << true;
+}
+
+// The index looks for apps some folders deep, says where folders lie deeper, and finds what lies within.
+void tst_AppResolver::indexLooksSoDeepAtMost()
+{
+    QFETCH(int, folders);
+    QFETCH(int, appDepth);
+    QFETCH(bool, found);
+    QFETCH(bool, tooDeep);
+    FixtureRoot fixture;
+    const QString applications = fixture.home() + u"/Applications"_s;
+    QString chain = applications;
+    for (int i = 0; i < folders; ++i)
+        chain += u"/d"_s;
+    fixture.makeFolder(chain);
+    const QString app = applications + u"/d"_s.repeated(appDepth - 1) + u"/Deep.app"_s;
+    fixture.makeApp(app, u"com.example.deep"_s);
+
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    for (int scan = 1; scan <= 2; ++scan) {
+        QVERIFY(!resolver.beginScan(nullptr));
+        QCOMPARE(resolver.resolve(u"com.example.deep"_s, 0).path, found ? std::optional(app) : std::nullopt);
+        resolver.endScan();
+        QCOMPARE(resolver.searchRootsTooDeep(), tooDeep ? QStringList{applications} : QStringList());
+    }
+}
+
+// Building the index looks at each folder a constant number of times, however deep it lies: the chain's
+// second half costs what its first half costs.
+void tst_AppResolver::indexResolvesEachFolderOnce()
+{
+    const auto looksToIndex = [](int folders) {
+        FixtureRoot fixture;
+        const QString applications = fixture.home() + u"/Applications"_s;
+        fixture.makeApp(applications + u"/Listed.app"_s, u"com.example.listed"_s);
+        fixture.makeFolder(applications + u"/d"_s.repeated(folders));
+        const RegisteredApplications locator(fixture.root());
+        AppResolver resolver(fixture.root(), locator);
+        (void)resolver.beginScan(nullptr);
+        const qint64 before = lstatCalls.load();
+        (void)resolver.resolve(u"com.example.unplaced"_s, 0);
+        const qint64 looks = lstatCalls.load() - before;
+        resolver.endScan();
+        return looks;
+    };
+    const int half = AppResolver::maxIndexDepth / 2;
+    const qint64 none = looksToIndex(0);
+    const qint64 firstHalf = looksToIndex(half) - none;
+    const qint64 secondHalf = looksToIndex(2 * half) - none - firstHalf;
+    QVERIFY(firstHalf > 0);
+    QVERIFY2(secondHalf <= firstHalf, qPrintable(u"%1 looks, then %2"_s.arg(firstHalf).arg(secondHalf)));
 }
 
 void tst_AppResolver::unusedAnswersAreDropped()
