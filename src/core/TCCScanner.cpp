@@ -354,11 +354,12 @@ ScanIssue strayValuesIssue(const QString &path, const RowsWithoutStrayValues &ro
 // The issue of a folder of apps below which folders nest deeper than the index of bundles looks.
 ScanIssue appsTooDeepIssue(const QString &searchRoot)
 {
-    return ScanIssue{searchRoot,
-                     u"Folders of apps nest deeper than in any real install: apps more than %1 folders deep "
-                     "were not looked for."_s.arg(AppResolver::maxIndexDepth),
-                     u"A permission of an app kept that deep shows its bundle identifier without the app's "
-                     "name, unless the app is also found where apps are installed."_s};
+    return ScanIssue{
+        searchRoot,
+        u"Folders in “%1” nest deeper than in any real install: apps more than %2 folders deep "
+        "there were not looked for."_s.arg(searchRoot, QString::number(AppResolver::maxIndexDepth)),
+        u"A permission of an app kept that deep shows its bundle identifier without the app's "
+        "name, unless the app is also found where apps are installed."_s};
 }
 
 ScanIssue notificationIssue(const QString &path)

@@ -1984,8 +1984,8 @@ void tst_TCCScanner::appsNestedTooDeepAreSaid()
     TCCScanner scanner(options({database}), fixture.root(), locator);
     const ScanIssue tooDeep{
         applications,
-        u"Folders of apps nest deeper than in any real install: apps more than %1 folders "
-        "deep were not looked for."_s.arg(AppResolver::maxIndexDepth),
+        u"Folders in “%1” nest deeper than in any real install: apps more than %2 folders deep "
+        "there were not looked for."_s.arg(applications, QString::number(AppResolver::maxIndexDepth)),
         u"A permission of an app kept that deep shows its bundle identifier without the "
         "app's name, unless the app is also found where apps are installed."_s};
     for (int scan = 1; scan <= 2; ++scan) {
