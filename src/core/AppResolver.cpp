@@ -7,6 +7,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +105,7 @@ bool AppResolver::beginScan(InfoPlistCache *infoPlists)
     m_cache.clear();
     m_unusedCache.clear();
     m_bundleIndex.reset();
+    m_searchRootsTooDeep.clear();
     m_sharedIdentifiers.clear();
     m_stamps.clear();
     m_indexStamps.clear();
@@ -157,10 +160,26 @@ SignatureChecker::ValidatedCode &AppResolver::validatedCode(const QString &path)
 {
     if (const auto found = m_validated.find(path); found != m_validated.end())
         return found->second;
+    // Recorded before the validation reads them, so that a change made meanwhile shows at the next scan.
+    recordSignedFiles(path);
     return m_validated
         .emplace(std::piecewise_construct, std::forward_as_tuple(path),
                  std::forward_as_tuple(*m_signing, path, m_infoPlists))
         .first->second;
+}
+
+void AppResolver::recordSignedFiles(const QString &bundlePath)
+{
+    // The Info.plist as the scan's cache holds it, which is what the validation reads.
+    (void)Bundle::identifier(m_root, bundlePath, m_infoPlists, &m_stamps);
+    const auto bundle = Bundle::load(m_root, bundlePath, m_infoPlists);
+    if (!bundle)
+        return;
+    if (const std::optional<QString> executable = bundle->executablePath())
+        m_stamps.record(*executable);
+    // The seal lies beside the Info.plist, in "Contents" or at the top of a flat bundle; a validation that
+    // checks the sealed resources reads it.
+    m_stamps.record(SystemRoot::join(parentPath(bundle->infoPlistPath()), u"_CodeSignature/CodeResources"_s));
 }
 
 AppIdentity AppResolver::resolvePath(const QString &path)
@@ -220,19 +239,40 @@ QHash<QString, QStringList> AppResolver::buildBundleIndex()
 {
     QHash<QString, QStringList> index;
     for (const QString &searchRoot : m_searchRoots) {
-        m_indexStamps.record(searchRoot, FileStamps::Kind::Listing);
-        if (m_root.exists(searchRoot))
-            collectAppBundles(searchRoot, index);
+        const FileStamps::Stamp stamp = FileStamps::take(m_root, searchRoot, FileStamps::Kind::Listing);
+        m_indexStamps.record(searchRoot, stamp);
+        if (stamp.found() && collectAppBundles(searchRoot, stamp, index))
+            m_searchRootsTooDeep.append(searchRoot);
     }
     return index;
 }
 
-void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QStringList> &index)
+bool AppResolver::collectAppBundles(const QString &searchRoot, const FileStamps::Stamp &rootStamp,
+                                    QHash<QString, QStringList> &index)
 {
+    // The folders from the root down to the entry visited, with their stamps: each folder is resolved from
+    // its parent's resolution, once, where resolving each from the root would cost as many looks as the
+    // folders above it.
+    std::vector<std::pair<QString, FileStamps::Stamp>> folders;
+    folders.emplace_back(QDir::cleanPath(searchRoot), rootStamp);
+    bool tooDeep = false;
     m_root.walk(searchRoot, [&](const SystemRoot::WalkEntry &entry) {
+        const QString folder = parentPath(entry.path);
+        while (folders.size() > 1 && folders.back().first != folder)
+            folders.pop_back();
+        if (qsizetype(folders.size()) > maxIndexDepth) {
+            // Something lies deeper than the index looks: said once for the root, and passed over.
+            tooDeep = true;
+            return SystemRoot::WalkStep::SkipDescendants;
+        }
         if (!hasAppExtension(entry.path)) {
-            if (entry.isFolder && !entry.isSymbolicLink)
-                m_indexStamps.record(entry.path, FileStamps::Kind::Listing);
+            if (entry.isFolder && !entry.isSymbolicLink) {
+                FileStamps::Stamp stamp = FileStamps::takeChild(
+                    m_root, folder, folders.back().second, entry.path.mid(entry.path.lastIndexOf(u'/') + 1),
+                    FileStamps::Kind::Listing);
+                m_indexStamps.record(entry.path, stamp);
+                folders.emplace_back(entry.path, std::move(stamp));
+            }
             return SystemRoot::WalkStep::Continue;
         }
         if (const std::optional<QString> identifier =
@@ -245,6 +285,7 @@ void AppResolver::collectAppBundles(const QString &searchRoot, QHash<QString, QS
         }
         return SystemRoot::WalkStep::SkipDescendants;
     });
+    return tooDeep;
 }
 
 bool AppResolver::exists(const QString &path)

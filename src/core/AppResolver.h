@@ -23,12 +23,14 @@ class InfoPlistCache;
 /// roots, the one found last): a certificate that chains to no trusted anchor counts for no more than an
 /// ad-hoc signature, since anyone can make one. One bundle alone is named without any check; each bundle
 /// that shares an identifier is validated once per scan, whatever the number of requirements tested on it.
+/// The index of bundles below the search roots looks `maxIndexDepth` folders deep at most.
 ///
 /// Answers are kept from scan to scan while the applications they were drawn from stay as they were: each
 /// scan's `beginScan` looks whether an app was installed, moved or removed since (in the system's lookup,
-/// below the search roots or at a client's path) and, where one was, drops every answer, so that the scan
-/// names each client as a fresh start would. An answer that a scan did not use is dropped at its end, so
-/// the cache holds no more than one scan's clients. The index of bundles below the search roots is built
+/// below the search roots or at a client's path), or a bundle validated to choose between bundles that share
+/// an identifier was changed, and, where one was, drops every answer, so that the scan names each client as
+/// a fresh start would. An answer that a scan did not use is dropped at its end, so the cache holds no more
+/// than one scan's clients. The index of bundles below the search roots is built
 /// at most once per such state, on the first identifier that the system's application lookup cannot place.
 /// Not thread-safe: its owning scanner uses it from one scan at a time.
 class AppResolver final
@@ -51,6 +53,12 @@ public:
     /// "com.apple.private.tcc.allow".
     [[nodiscard]] std::optional<AppIdentity> resolveAutomationTarget(const std::optional<QString> &target);
 
+    /// How many folders deep the index looks for app bundles below a search root: an app in the root lies one
+    /// deep, one in "Suite" inside it two. Installers put apps some five deep at most (Unity's editors lie in
+    /// "/Applications/Unity/Hub/Editor/VERSION"), so this leaves room three times over, while a planted chain
+    /// of thousands of folders costs no more than these few levels.
+    static constexpr int maxIndexDepth = 16;
+
     /// "/Applications", "/System/Applications", "/System/Applications/Utilities",
     /// "/Applications/Utilities" and the home folder's "Applications".
     [[nodiscard]] static QStringList defaultSearchRoots(const SystemRoot &root);
@@ -69,12 +77,19 @@ public:
     /// with their paths in location order.
     [[nodiscard]] const QHash<QString, QStringList> &sharedIdentifiers() const { return m_sharedIdentifiers; }
 
+    /// The search roots below which the index, as it stands, met folders nested deeper than
+    /// `maxIndexDepth` and did not look into them; in the order of the roots.
+    [[nodiscard]] const QStringList &searchRootsTooDeep() const { return m_searchRootsTooDeep; }
+
 private:
     AppIdentity resolveBundleIdentifier(const QString &bundleIdentifier, QByteArrayView requirement);
     /// Of bundles that declare one identifier, the one whose signature stands highest; the first of
     /// those in the list where several stand as high.
     QString strongestClaimant(const QStringList &paths, QByteArrayView requirement);
     SignatureChecker::ValidatedCode &validatedCode(const QString &path);
+    /// Records what validating the bundle reads, its Info.plist and main executable, and the seal of its
+    /// resources, which a validation that checks them reads too.
+    void recordSignedFiles(const QString &bundlePath);
     AppIdentity resolvePath(const QString &path);
     AppIdentity identity(const QString &bundlePath, const std::optional<QString> &fallbackBundleIdentifier) const;
     /// The bundles below the search roots that declare the identifier, the one found last first.
@@ -82,7 +97,10 @@ private:
     std::optional<QString> enclosingAppBundlePath(const QString &path);
     /// Identifier to bundle paths in the order the walk found them (a path found again moves to the end).
     QHash<QString, QStringList> buildBundleIndex();
-    void collectAppBundles(const QString &searchRoot, QHash<QString, QStringList> &index);
+    /// Indexes the bundles below the search root whose listing `rootStamp` is; whether folders lay deeper
+    /// than `maxIndexDepth` there.
+    bool collectAppBundles(const QString &searchRoot, const FileStamps::Stamp &rootStamp,
+                           QHash<QString, QStringList> &index);
     /// Whether something exists at `path`, recorded.
     bool exists(const QString &path);
 
@@ -96,7 +114,9 @@ private:
     QHash<QString, AppIdentity> m_unusedCache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;
     QHash<QString, QStringList> m_sharedIdentifiers;
-    /// What the answers kept were drawn from, beyond the system's lookup and the index: the client paths.
+    QStringList m_searchRootsTooDeep;
+    /// What the answers kept were drawn from, beyond the system's lookup and the index: the client paths, and
+    /// the files of each bundle validated to choose between bundles that share an identifier.
     FileStamps m_stamps;
     /// What the index of bundles below the search roots was drawn from.
     FileStamps m_indexStamps;

@@ -88,6 +88,26 @@ FileStamps::Stamp FileStamps::take(const SystemRoot &root, const QString &logica
     return stamp;
 }
 
+FileStamps::Stamp FileStamps::takeChild(const SystemRoot &root, const QString &folderPath,
+                                        const Stamp &folder, const QString &name, Kind kind)
+{
+    const QString logicalPath = SystemRoot::join(folderPath, name);
+    // On "/" resolving costs no look at all; a name that is no plain one has the whole path resolved.
+    if (root.isIdentity() || !folder.found() || name.isEmpty() || name == u'.' ||
+        name == QLatin1String("..") || name.contains(u'/'))
+        return take(root, logicalPath, kind);
+    Stamp stamp;
+    stamp.localPath = folder.localPath + '/' + QFile::encodeName(name);
+    // A link leads wherever its target says, which only a resolution inside the root may follow.
+    if (isLink(stamp.localPath))
+        return take(root, logicalPath, kind);
+    stamp.kind = kind;
+    // The entry is reached through a link exactly where its folder was.
+    stamp.throughLink = folder.throughLink;
+    look(stamp);
+    return stamp;
+}
+
 void FileStamps::record(const QString &logicalPath, Kind kind)
 {
     if (!m_stamps.contains(logicalPath))

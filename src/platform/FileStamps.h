@@ -60,6 +60,12 @@ public:
     /// made while that is read shows later.
     [[nodiscard]] static Stamp take(const SystemRoot &root, const QString &logicalPath,
                                     Kind kind = Kind::Entry);
+    /// As `take` for the entry `name` of the folder at `folderPath`, whose stamp `folder` was taken a moment
+    /// ago: where the folder was found and the entry is no link, the folder's resolution serves again, so
+    /// that a walk down a tree resolves each folder once rather than each path again from the root. A link
+    /// there is resolved afresh, as `take` resolves it.
+    [[nodiscard]] static Stamp takeChild(const SystemRoot &root, const QString &folderPath,
+                                         const Stamp &folder, const QString &name, Kind kind = Kind::Entry);
 
     /// Records the logical path as it is now; a path recorded before keeps its first stamp. Record before
     /// reading what the stamp stands for, so that a change made while it is read shows later.

@@ -19,9 +19,30 @@
 #include <QHash>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
+#include <utility>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every look at an entry itself that the program makes, which is what resolving a path inside the root costs
+// per folder on its way.
+std::atomic<qint64> lstatCalls{0};
+
+} // namespace
+
+extern "C" int lstat(const char *__restrict path, struct stat *__restrict status) noexcept
+{
+    using Lstat = int (*)(const char *, struct stat *);
+    static const auto system = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    lstatCalls.fetch_add(1, std::memory_order_relaxed);
+    return system(path, status);
+}
 
 namespace {
 
@@ -106,6 +127,11 @@ private Q_SLOTS:
     void everyBundleShapeIsWatched_data();
     void everyBundleShapeIsWatched();
     void lookupForgetsWhatTheResolverDrops();
+    void chosenTwinChangedBetweenScans_data();
+    void chosenTwinChangedBetweenScans();
+    void indexLooksSoDeepAtMost_data();
+    void indexLooksSoDeepAtMost();
+    void indexResolvesEachFolderOnce();
     void unusedAnswersAreDropped();
 };
 
@@ -729,6 +755,157 @@ void tst_AppResolver::lookupForgetsWhatTheResolverDrops()
     QCOMPARE(locator.forgotten, 1);
     QCOMPARE(resolver.resolve(tool, 1).bundleIdentifier, u"com.example.tool.second"_s);
     resolver.endScan();
+}
+
+void tst_AppResolver::chosenTwinChangedBetweenScans_data()
+{
+    QTest::addColumn<QString>("change"); // what becomes of the chosen twin's main executable
+    QTest::addColumn<bool>("requirementStored");
+    for (const char *change : {"one byte flipped", "replaced by an unsigned copy", "removed"}) {
+        QTest::addRow("%s, no requirement stored", change) << QString::fromLatin1(change) << false;
+        QTest::addRow("%s, designated requirement stored", change) << QString::fromLatin1(change) << true;
+    }
+}
+
+// Two validly signed copies of one app, the one found first chosen; then its executable changes. The next
+// scan drops what it kept (so the scanner names its rows again) and names what a fresh start names.
+void tst_AppResolver::chosenTwinChangedBetweenScans()
+{
+    using MachOSigner::Architecture;
+    QFETCH(QString, change);
+    QFETCH(bool, requirementStored);
+    FixtureRoot fixture;
+    const TestSigningAuthority authority;
+    const QString team = u"F4CSTL8B2Q"_s;
+    const QString original = u"/Applications/Framecast.app"_s;
+    const QString copy = u"/Applications/Framecast Copy.app"_s;
+    MachOSigner::Options options;
+    options.identifier = framecast;
+    options.teamIdentifier = team;
+    options.identity = authority.developerId(u"Framecast Labs"_s, team);
+    // A copy made in the Finder keeps the executable's name.
+    for (const QString &bundle : {original, copy}) {
+        fixture.makeApp(bundle, framecast, {{u"CFBundleExecutable"_s, u"Framecast"_s}},
+                        MachOSigner::executable(Architecture::Arm64));
+        MachOSigner::signBundle(fixture.local(bundle), options);
+    }
+    const QByteArray requirement =
+        requirementStored ? StoredRequirement::blob(StoredRequirement::designated(framecast, team))
+                          : QByteArray();
+    const MachOCodeSigning signing(fixture.root(), {authority.rootFingerprint()});
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator, &signing);
+    // As the scan cycle runs a scan: a cache of Info.plists of its own, shared by the scan's readers.
+    // Whether the scan dropped what was kept, and what it named.
+    const auto scan = [&] {
+        InfoPlistCache infoPlists;
+        const bool dropped = resolver.beginScan(&infoPlists);
+        const AppIdentity named = resolver.resolve(framecast, 0, requirement);
+        resolver.endScan();
+        return std::pair(dropped, named);
+    };
+    for (int unchanged = 1; unchanged <= 2; ++unchanged) {
+        const auto [dropped, named] = scan();
+        QVERIFY(!dropped);
+        QCOMPARE(named.path, copy);
+    }
+
+    const QString executable = fixture.local(copy + u"/Contents/MacOS/Framecast"_s);
+    if (change == u"one byte flipped"_s) {
+        QFile file(executable);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 0x600);
+        bytes[0x600] = char(bytes.at(0x600) ^ 0x01);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+    } else if (change == u"replaced by an unsigned copy"_s) {
+        const QString unsignedCopy = copy + u"/Contents/MacOS/Framecast.new"_s;
+        fixture.writeFile(unsignedCopy, MachOSigner::executable(Architecture::Arm64));
+        QVERIFY(::rename(QFile::encodeName(fixture.local(unsignedCopy)).constData(),
+                         QFile::encodeName(executable).constData()) == 0);
+    } else {
+        QVERIFY(QFile::remove(executable));
+    }
+
+    const RegisteredApplications freshLocator(fixture.root());
+    AppResolver fresh(fixture.root(), freshLocator, &signing);
+    const AppIdentity started = fresh.resolve(framecast, 0, requirement);
+    QCOMPARE(started.path, original);
+    const auto [dropped, named] = scan();
+    QVERIFY(dropped);
+    QCOMPARE(named, started);
+    const auto [droppedAgain, namedAgain] = scan();
+    QVERIFY(!droppedAgain);
+    QCOMPARE(namedAgain, started);
+}
+
+void tst_AppResolver::indexLooksSoDeepAtMost_data()
+{
+    QTest::addColumn<int>("folders");  // how many folders the chain below the home's Applications holds
+    QTest::addColumn<int>("appDepth"); // how deep in it an app lies: 1 in Applications itself
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<bool>("tooDeep");
+
+    const int bound = AppResolver::maxIndexDepth;
+    QTest::addRow("a suite's app") << 2 << 2 << true << false;
+    QTest::addRow("app as deep as is looked, nothing deeper") << bound - 1 << bound << true << false;
+    QTest::addRow("app as deep as is looked, an empty folder there") << bound << bound << true << false;
+    QTest::addRow("app as deep as is looked, a folder deeper") << bound + 1 << bound << true << true;
+    QTest::addRow("app one deeper") << bound << bound + 1 << false << true;
+    QTest::addRow("app at the end of a chain of 600") << 600 << 601 << false << true;
+}
+
+// The index looks for apps some folders deep, says where folders lie deeper, and finds what lies within.
+void tst_AppResolver::indexLooksSoDeepAtMost()
+{
+    QFETCH(int, folders);
+    QFETCH(int, appDepth);
+    QFETCH(bool, found);
+    QFETCH(bool, tooDeep);
+    FixtureRoot fixture;
+    const QString applications = fixture.home() + u"/Applications"_s;
+    QString chain = applications;
+    for (int i = 0; i < folders; ++i)
+        chain += u"/d"_s;
+    fixture.makeFolder(chain);
+    const QString app = applications + u"/d"_s.repeated(appDepth - 1) + u"/Deep.app"_s;
+    fixture.makeApp(app, u"com.example.deep"_s);
+
+    const RegisteredApplications locator(fixture.root());
+    AppResolver resolver(fixture.root(), locator);
+    for (int scan = 1; scan <= 2; ++scan) {
+        QVERIFY(!resolver.beginScan(nullptr));
+        QCOMPARE(resolver.resolve(u"com.example.deep"_s, 0).path, found ? std::optional(app) : std::nullopt);
+        resolver.endScan();
+        QCOMPARE(resolver.searchRootsTooDeep(), tooDeep ? QStringList{applications} : QStringList());
+    }
+}
+
+// Building the index looks at each folder a constant number of times, however deep it lies: the chain's
+// second half costs what its first half costs.
+void tst_AppResolver::indexResolvesEachFolderOnce()
+{
+    const auto looksToIndex = [](int folders) {
+        FixtureRoot fixture;
+        const QString applications = fixture.home() + u"/Applications"_s;
+        fixture.makeApp(applications + u"/Listed.app"_s, u"com.example.listed"_s);
+        fixture.makeFolder(applications + u"/d"_s.repeated(folders));
+        const RegisteredApplications locator(fixture.root());
+        AppResolver resolver(fixture.root(), locator);
+        (void)resolver.beginScan(nullptr);
+        const qint64 before = lstatCalls.load();
+        (void)resolver.resolve(u"com.example.unplaced"_s, 0);
+        const qint64 looks = lstatCalls.load() - before;
+        resolver.endScan();
+        return looks;
+    };
+    const int half = AppResolver::maxIndexDepth / 2;
+    const qint64 none = looksToIndex(0);
+    const qint64 firstHalf = looksToIndex(half) - none;
+    const qint64 secondHalf = looksToIndex(2 * half) - none - firstHalf;
+    QVERIFY(firstHalf > 0);
+    QVERIFY2(secondHalf <= firstHalf, qPrintable(u"%1 looks, then %2"_s.arg(firstHalf).arg(secondHalf)));
 }
 
 void tst_AppResolver::unusedAnswersAreDropped()

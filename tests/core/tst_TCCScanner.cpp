@@ -301,6 +301,7 @@ private Q_SLOTS:
     void storedRequirementNamesTheBundle();
     void scanReadsEachInfoPlistOnce();
     void appInstalledWhileRunningIsNamed();
+    void appsNestedTooDeepAreSaid();
     void longRequirementsAreNotKept();
 };
 
@@ -2200,6 +2201,37 @@ void tst_TCCScanner::appInstalledWhileRunningIsNamed()
                                    u"target /Applications/Suite/New App.app"_s}));
     QVERIFY(QDir(fixture.local(u"/Applications/Suite"_s)).removeRecursively());
     QCOMPARE(named(), (QStringList{u"-"_s, u"target -"_s}));
+}
+
+// Folders of apps nested deeper than any real install are not searched, and every scan says so while that
+// stands; an app moved up to where apps are looked for is named, and the issue goes.
+void tst_TCCScanner::appsNestedTooDeepAreSaid()
+{
+    FixtureRoot fixture;
+    const QString applications = fixture.home() + u"/Applications"_s;
+    const QString deep = applications + u"/d"_s.repeated(AppResolver::maxIndexDepth) + u"/Deep.app"_s;
+    fixture.makeApp(deep, u"com.example.deep"_s);
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14 + inserts({{camera, u"com.example.deep"_s}}));
+    const RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const ScanIssue tooDeep{
+        applications,
+        u"Folders in “%1” nest deeper than in any real install: apps more than %2 folders deep "
+        "there were not looked for."_s.arg(applications, QString::number(AppResolver::maxIndexDepth)),
+        u"A permission of an app kept that deep shows its bundle identifier without the "
+        "app's name, unless the app is also found where apps are installed."_s};
+    for (int scan = 1; scan <= 2; ++scan) {
+        const ScanResult result = scanner.scan();
+        QCOMPARE(result.issues, QList<ScanIssue>{tooDeep});
+        QCOMPARE(result.grants.size(), 1);
+        QCOMPARE(result.grants.first().app.path, std::nullopt);
+    }
+
+    QVERIFY(QDir().rename(fixture.local(deep), fixture.local(applications + u"/d/Deep.app"_s)));
+    const ScanResult moved = scanner.scan();
+    QCOMPARE(moved.issues, QList<ScanIssue>{});
+    QCOMPARE(moved.grants.first().app.path, applications + u"/d/Deep.app"_s);
 }
 
 // A stored requirement far longer than a real one is neither kept as the row's key nor as the client's: its

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void stampTakenBeforeItsRecordingTellsWhatChangedMeanwhile();
     void changeLostInAFullQueueIsSeen();
     void watchesAreGivenBack();
+    void childStampIsTheStampOfItsPath_data();
+    void childStampIsTheStampOfItsPath();
 };
 
 void tst_FileStamps::changesAreSeen_data()
@@ -224,6 +226,52 @@ void tst_FileStamps::watchesAreGivenBack()
         QCOMPARE(inotifyDescriptors().size(), 1);
     }
     QCOMPARE(inotifyDescriptors(), QList<int>());
+}
+
+void tst_FileStamps::childStampIsTheStampOfItsPath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FileStamps::Kind>("kind");
+    QTest::addRow("a folder's listing") << u"/Applications"_s << u"Suite"_s << FileStamps::Kind::Listing;
+    QTest::addRow("a file") << u"/Applications/Suite"_s << u"notes.txt"_s << FileStamps::Kind::Entry;
+    QTest::addRow("nothing there") << u"/Applications"_s << u"Missing"_s << FileStamps::Kind::Listing;
+    QTest::addRow("below a file") << u"/Applications/Suite/notes.txt"_s << u"x"_s << FileStamps::Kind::Entry;
+    QTest::addRow("a link with an absolute target")
+        << u"/Applications"_s << u"Absolute"_s << FileStamps::Kind::Listing;
+    QTest::addRow("a link that climbs above the root")
+        << u"/Applications"_s << u"Climbing"_s << FileStamps::Kind::Listing;
+    QTest::addRow("below a folder reached through a link")
+        << u"/Linked"_s << u"Suite"_s << FileStamps::Kind::Listing;
+    QTest::addRow("below a link loop") << u"/Loop"_s << u"Suite"_s << FileStamps::Kind::Listing;
+    QTest::addRow("a name that climbs") << u"/Applications/Suite"_s << u".."_s << FileStamps::Kind::Listing;
+}
+
+// The stamp of an entry taken from its folder's stamp is the one its whole path gives: links on the way or at
+// the entry lead where resolving the path leads, inside the root.
+void tst_FileStamps::childStampIsTheStampOfItsPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(FileStamps::Kind, kind);
+    FixtureRoot fixture;
+    fixture.writeFile(u"/Applications/Suite/notes.txt"_s, "notes");
+    fixture.writeFile(u"/etc/hosts"_s, "inside the root");
+    fixture.makeLink(u"/Applications/Absolute"_s, u"/etc"_s);
+    fixture.makeLink(u"/Applications/Climbing"_s, u"../../../../../../../../etc"_s);
+    fixture.makeLink(u"/Linked"_s, u"Applications"_s);
+    fixture.makeLink(u"/Loop"_s, u"/Loop"_s);
+
+    const FileStamps::Stamp parent = FileStamps::take(fixture.root(), folder, FileStamps::Kind::Listing);
+    const FileStamps::Stamp child = FileStamps::takeChild(fixture.root(), folder, parent, name, kind);
+    const FileStamps::Stamp whole = FileStamps::take(fixture.root(), SystemRoot::join(folder, name), kind);
+    QCOMPARE(child.localPath, whole.localPath);
+    QVERIFY(child.localPath.startsWith(QFile::encodeName(fixture.root().rootDirectory() + u'/')));
+    QCOMPARE(child.kind, whole.kind);
+    QCOMPARE(child.throughLink, whole.throughLink);
+    QCOMPARE(child.error, whole.error);
+    QCOMPARE(child.status, whole.status);
+    QCOMPARE(child.names, whole.names);
 }
 
 QTEST_GUILESS_MAIN(tst_FileStamps)
