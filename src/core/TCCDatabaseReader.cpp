@@ -376,6 +376,16 @@ bool isTextColumn(int column)
     return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
 }
 
+// Whether the row's service, client or Automation target is longer than any real one.
+bool hasOverlongIdentifier(const TCCDatabaseReader::Row &row)
+{
+    for (const Column column : {ServiceColumn, ClientColumn, IndirectObjectIdentifierColumn}) {
+        if (row.texts[column] && row.texts[column]->size() > TCCDatabaseReader::maxIdentifierBytes)
+            return true;
+    }
+    return false;
+}
+
 // Where a column holds a stray value (see `readAgainWithoutStrayValues`), the query without them selects
 // this in its place, a text that no column left to hold texts then holds.
 const QString strayValue = u"''"_s;
@@ -527,6 +537,7 @@ struct TCCDatabaseReader::Reading
     Row row;
     qint64 rowsRead = 0;
     qint64 bytesRead = 0;
+    qint64 rowsWithOverlongIdentifiers = 0;
     bool ended = false;
     std::optional<ScannerError> endError; ///< what ended the reading, when it did not reach the end
 };
@@ -575,7 +586,7 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
 tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::next()
 {
     Reading &reading = *m_reading;
-    if (!reading.ended) {
+    while (!reading.ended) {
         const int step = sqlite3_step(reading.statement.get());
         if (step == SQLITE_DONE) {
             reading.end(std::nullopt);
@@ -591,7 +602,9 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
             } else {
                 ++reading.rowsRead;
                 reading.bytesRead += bytes;
-                return &reading.row;
+                if (!hasOverlongIdentifier(reading.row))
+                    return &reading.row;
+                ++reading.rowsWithOverlongIdentifiers;
             }
         }
     }
@@ -618,7 +631,13 @@ bool TCCDatabaseReader::readAgainWithoutStrayValues()
     reading.endError.reset();
     // The rows given so far are given again. Their bytes still count: the caller may hold both readings'.
     reading.rowsRead = 0;
+    reading.rowsWithOverlongIdentifiers = 0;
     return true;
+}
+
+qint64 TCCDatabaseReader::rowsWithOverlongIdentifiers() const
+{
+    return m_reading->rowsWithOverlongIdentifiers;
 }
 
 TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()

@@ -351,6 +351,18 @@ ScanIssue strayValuesIssue(const QString &path, const RowsWithoutStrayValues &ro
         "not checked while the database holds such a value."_s};
 }
 
+ScanIssue overlongIdentifiersIssue(const QString &path, qint64 rows)
+{
+    return ScanIssue{
+        path,
+        u"TCC database holds %1 whose service, client or Automation target is longer than any real one "
+        "(more than %2 bytes); %3 left out."_s.arg(rows == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows))
+            .arg(TCCDatabaseReader::maxIdentifierBytes)
+            .arg(rows == 1 ? u"it was"_s : u"they were"_s),
+        u"Their permissions are not listed, and changes since your last review are not checked while the "
+        "database holds such rows."_s};
+}
+
 ScanIssue notificationIssue(const QString &path)
 {
     return ScanIssue{path, u"Notification settings couldn't be read."_s,
@@ -739,6 +751,8 @@ QList<ScanIssue> TCCScanner::scanDatabase(const QString &path, Collected &collec
         issues.append(*rowsLeftUnread);
     if (withoutStrayValues.count > 0)
         issues.append(strayValuesIssue(path, withoutStrayValues));
+    if (const qint64 overlong = reader->rowsWithOverlongIdentifiers(); overlong > 0)
+        issues.append(overlongIdentifiersIssue(path, overlong));
     return issues;
 }
 

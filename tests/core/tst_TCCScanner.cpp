@@ -257,6 +257,8 @@ private Q_SLOTS:
     void badDatabases_data();
     void badDatabases();
     void oversizedRequirementsLoseNoGrant();
+    void identifiersLongerThanRealOnes_data();
+    void identifiersLongerThanRealOnes();
     void valueTooLargeToReadKeepsTheGrants_data();
     void valueTooLargeToReadKeepsTheGrants();
     void issueTexts_data();
@@ -837,6 +839,78 @@ void tst_TCCScanner::oversizedRequirementsLoseNoGrant()
     const ScanResult result = scanner.scan();
     QCOMPARE(result.issues, QList<ScanIssue>());
     QCOMPARE(result.grants.size(), 29);
+}
+
+void tst_TCCScanner::identifiersLongerThanRealOnes_data()
+{
+    QTest::addColumn<QString>("column");  // of the rows of com.example.b and .c
+    QTest::addColumn<int>("bytes");       // of the column's value there, as `padded` makes it
+    QTest::addColumn<QString>("padding"); // the character appended until the value holds `bytes`
+    QTest::addColumn<bool>("kept");
+    const QString ascii = u"x"_s;
+    QTest::addRow("a service at the bound") << u"service"_s << 1024 << ascii << true;
+    QTest::addRow("a service past it") << u"service"_s << 1025 << ascii << false;
+    QTest::addRow("a client at the bound") << u"client"_s << 1024 << ascii << true;
+    QTest::addRow("a client past it") << u"client"_s << 1025 << ascii << false;
+    QTest::addRow("a client of 3,000 bytes") << u"client"_s << 3000 << ascii << false;
+    // 519 characters: the bound is in bytes, as a path's is.
+    QTest::addRow("a client past it in bytes") << u"client"_s << 1025 << u"é"_s << false;
+    QTest::addRow("an Automation target at the bound")
+        << u"indirect_object_identifier"_s << 1024 << ascii << true;
+    QTest::addRow("an Automation target past it")
+        << u"indirect_object_identifier"_s << 1025 << ascii << false;
+}
+
+// A row whose service, client or Automation target is longer than a path on a Mac can be is left out, and the
+// issue says how many were.
+void tst_TCCScanner::identifiersLongerThanRealOnes()
+{
+    QFETCH(QString, column);
+    QFETCH(int, bytes);
+    QFETCH(QString, padding);
+    QFETCH(bool, kept);
+    // The text padded until it holds `bytes` bytes of UTF-8.
+    const auto padded = [&](QString text) {
+        while (text.toUtf8().size() < bytes)
+            text += padding;
+        return text;
+    };
+    QList<TccRow> rows;
+    for (const QString &client : {u"com.example.a"_s, u"com.example.b"_s, u"com.example.c"_s}) {
+        TccRow row{appleEvents, client, 0, 2, 2, u"com.apple.finder"_s};
+        if (client != u"com.example.a"_s) {
+            QString &planted = column == u"service"_s  ? row.service
+                               : column == u"client"_s ? row.client
+                                                       : row.target;
+            planted = padded(planted);
+            QCOMPARE(planted.toUtf8().size(), bytes);
+        }
+        rows.append(row);
+    }
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14 + inserts(rows));
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QStringList clients;
+    for (const Grant &grant : result.grants)
+        clients.append(grant.client.left(13));
+    clients.sort();
+    if (kept) {
+        QCOMPARE(result.issues, QList<ScanIssue>());
+        QCOMPARE(clients, (QStringList{u"com.example.a"_s, u"com.example.b"_s, u"com.example.c"_s}));
+    } else {
+        const ScanIssue issue{
+            database,
+            u"TCC database holds 2 rows whose service, client or Automation target is longer "
+            "than any real one (more than 1024 bytes); they were left out."_s,
+            u"Their permissions are not listed, and changes since your last review are not "
+            "checked while the database holds such rows."_s};
+        QCOMPARE(result.issues, QList<ScanIssue>{issue});
+        QCOMPARE(clients, QStringList{u"com.example.a"_s});
+    }
 }
 
 void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants_data()
