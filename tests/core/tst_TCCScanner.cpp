@@ -586,43 +586,31 @@ void tst_TCCScanner::automationTargets()
 
 void tst_TCCScanner::longTextsAreBounded()
 {
-    // Clients and targets of a megabyte: two that differ only at their end, the same one for two services.
+    // Clients and targets of a megabyte are longer than any real one: their rows are left out, and counted. A
+    // megabyte of text in a column of numbers, which only the raw fields show, is cut there.
     FixtureRoot fixture;
     const QString longText = u"'com.long.' || hex(zeroblob(500000)) || '%1'"_s;
     const QString row =
         u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
-        "indirect_object_identifier, flags, last_modified) VALUES ('%1', %2, 0, 2, 3, 1, %3, 0, 1);"_s;
+        "indirect_object_identifier, flags, last_modified) VALUES ('%1', %2, 0, 2, 3, 1, %3, %4, 1);"_s;
     fixture.writeDatabase(fixture.userDatabase(),
-                          TccLayouts::macOS14 + row.arg(camera, longText.arg(u"a"_s), u"'UNUSED'"_s) +
-                              row.arg(camera, longText.arg(u"b"_s), u"'UNUSED'"_s) +
-                              row.arg(microphone, longText.arg(u"a"_s), u"'UNUSED'"_s) +
-                              row.arg(appleEvents, u"'com.example.script'"_s, longText.arg(u"c"_s)));
+                          TccLayouts::macOS14 + row.arg(camera, longText.arg(u"a"_s), u"'UNUSED'"_s, u"0"_s) +
+                              row.arg(camera, longText.arg(u"b"_s), u"'UNUSED'"_s, u"0"_s) +
+                              row.arg(microphone, longText.arg(u"a"_s), u"'UNUSED'"_s, u"0"_s) +
+                              row.arg(appleEvents, u"'com.example.script'"_s, longText.arg(u"c"_s), u"0"_s) +
+                              row.arg(camera, u"'com.example.flags'"_s, u"'UNUSED'"_s, longText.arg(u"d"_s)));
     RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
     const ScanResult result = scanner.scan();
-    QCOMPARE(result.grants.size(), 4);
-
-    const QString whole = u"com.long."_s + QString(1'000'000, u'0');
-    QHash<QString, QString> clientOf; // service and the last character of the whole text to the client
-    for (const Grant &grant : result.grants) {
-        if (grant.service == appleEvents) {
-            const QString target = BoundedText::bounded(QString(whole + u'c'));
-            QCOMPARE(grant.raw.value(u"indirect_object_identifier"_s), target);
-            QCOMPARE(grant.automationTarget->bundleIdentifier, target);
-            continue;
-        }
-        QCOMPARE(grant.client.size(), BoundedText::maximumLength);
-        QCOMPARE(grant.raw.value(u"client"_s), grant.client);
-        QCOMPARE(grant.app.bundleIdentifier, grant.client);
-        QVERIFY(grant.client.startsWith(u"com.long.0000"_s));
-        const QChar last = grant.client == BoundedText::bounded(QString(whole + u'a')) ? u'a' : u'b';
-        QCOMPARE(grant.client, BoundedText::bounded(QString(whole + last)));
-        clientOf.insert(grant.service + last, grant.client);
-    }
-    // Distinct texts stay distinct, equal ones equal: two camera grants, one client for a's two services.
-    QCOMPARE(clientOf.size(), 3);
-    QVERIFY(clientOf.value(camera + u'a') != clientOf.value(camera + u'b'));
-    QCOMPARE(clientOf.value(microphone + u'a'), clientOf.value(camera + u'a'));
+    QCOMPARE(result.issues.size(), 1);
+    QVERIFY(
+        result.issues.first().message.startsWith(u"TCC database holds 4 rows whose service, client or "_s));
+    QCOMPARE(result.grants.size(), 1);
+    const Grant &grant = result.grants.first();
+    QCOMPARE(grant.client, u"com.example.flags"_s);
+    const QString whole = u"com.long."_s + QString(1'000'000, u'0') + u'd';
+    QCOMPARE(grant.raw.value(u"flags"_s).size(), BoundedText::maximumLength);
+    QCOMPARE(grant.raw.value(u"flags"_s), BoundedText::bounded(whole));
 }
 
 void tst_TCCScanner::includeDeniedFalseKeepsGrantedOnly()
