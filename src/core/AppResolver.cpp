@@ -58,7 +58,7 @@ AppIdentity AppResolver::resolve(const QString &client, std::optional<qint64> cl
         if (const auto shared = m_sharedIdentifiers.constFind(client); shared != m_sharedIdentifiers.cend())
             return identity(strongestClaimant(*shared, requirement), client);
     }
-    const QString key = (clientType ? QString::number(*clientType) : u"nil"_s) + u':' + client;
+    const ClientKey key{clientType, client};
     if (const auto cached = m_cache.constFind(key); cached != m_cache.cend())
         return *cached;
     if (const auto unused = m_unusedCache.find(key); unused != m_unusedCache.end()) {

@@ -109,9 +109,21 @@ private:
     const CodeSigning *m_signing;
     InfoPlistCache *m_infoPlists = nullptr;
     QStringList m_searchRoots;
+    /// A client as the answers are kept by: its type (or its absence) and its text, shared with the caller's
+    /// rather than copied into a key of both, which would hold each client's text once more.
+    struct ClientKey
+    {
+        std::optional<qint64> clientType;
+        QString client;
+        friend bool operator==(const ClientKey &, const ClientKey &) = default;
+        friend size_t qHash(const ClientKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.clientType.has_value(), key.clientType.value_or(0), key.client);
+        }
+    };
     /// Answers this scan used, and answers of the last scan that this one has not (yet) used.
-    QHash<QString, AppIdentity> m_cache;
-    QHash<QString, AppIdentity> m_unusedCache;
+    QHash<ClientKey, AppIdentity> m_cache;
+    QHash<ClientKey, AppIdentity> m_unusedCache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;
     QHash<QString, QStringList> m_sharedIdentifiers;
     QStringList m_searchRootsTooDeep;

@@ -7,9 +7,11 @@
 #include "platform/TextOrder.h"
 
 #include <QCoreApplication>
+#include <QFileDevice>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -77,6 +79,25 @@ void appendMember(QByteArray &out, std::string_view indentedKey, const QString &
     out.append(last ? "\n" : ",\n");
 }
 
+/// Appends one row of "grants" as `encode` writes it; `last` without the comma that separates it from the
+/// next.
+void appendRow(QByteArray &out, const GrantSnapshotEntry &row, bool last)
+{
+    out.append("        {\n");
+    appendMember(out, "            \"appName\": ", row.appName);
+    if (row.appPresent)
+        out.append(*row.appPresent ? "            \"appPresent\": true,\n"
+                                   : "            \"appPresent\": false,\n");
+    appendMember(out, "            \"fingerprint\": ", row.fingerprint);
+    appendMember(out, "            \"identifier\": ", row.identifier);
+    appendMember(out, "            \"key\": ", row.key);
+    if (row.lastModified)
+        appendMember(out, "            \"lastModified\": ", *row.lastModified);
+    appendMember(out, "            \"permission\": ", row.permission);
+    appendMember(out, "            \"state\": ", row.state, true);
+    out.append(last ? "        }\n" : "        },\n");
+}
+
 /// The text of LastScan.json: what QJsonDocument writes for `toJson(snapshot)`, indented, made without
 /// building the document, which takes seconds and several times the file's size for a large baseline.
 QByteArray encode(const ScanSnapshot &snapshot)
@@ -87,21 +108,8 @@ QByteArray encode(const ScanSnapshot &snapshot)
     QByteArray out;
     out.reserve(snapshot.grants.size() * 400 + 100);
     out.append("{\n    \"grants\": [\n");
-    for (qsizetype i = 0; i < snapshot.grants.size(); ++i) {
-        const GrantSnapshotEntry &row = snapshot.grants.at(i);
-        out.append("        {\n");
-        appendMember(out, "            \"appName\": ", row.appName);
-        if (row.appPresent)
-            out.append(*row.appPresent ? "            \"appPresent\": true,\n" : "            \"appPresent\": false,\n");
-        appendMember(out, "            \"fingerprint\": ", row.fingerprint);
-        appendMember(out, "            \"identifier\": ", row.identifier);
-        appendMember(out, "            \"key\": ", row.key);
-        if (row.lastModified)
-            appendMember(out, "            \"lastModified\": ", *row.lastModified);
-        appendMember(out, "            \"permission\": ", row.permission);
-        appendMember(out, "            \"state\": ", row.state, true);
-        out.append(i + 1 < snapshot.grants.size() ? "        },\n" : "        }\n");
-    }
+    for (qsizetype i = 0; i < snapshot.grants.size(); ++i)
+        appendRow(out, snapshot.grants.at(i), i + 1 == snapshot.grants.size());
     out.append("    ],\n");
     appendMember(out, "    \"scannedAt\": ", Iso8601::format(snapshot.scannedAt), !snapshot.version);
     if (snapshot.version)
@@ -351,6 +359,28 @@ std::optional<GrantChangeKind> changeOf(const GrantSnapshotEntry &current, const
     return GrantChangeKind::Changed;
 }
 
+/// The fewest bytes that the rows of `result`'s grants (those that `include` holds for) take in
+/// LastScan.json: each row's texts at one byte a UTF-16 unit, which their UTF-8 and JSON's escapes take at
+/// least, and what every row holds besides. Measured from the grants, so that no row is made for a scan whose
+/// baseline could never be written.
+qint64 leastFileSize(const ScanResult &result, const ScanSnapshotStore::GrantFilter &include)
+{
+    static const qint64 rowWithoutTexts = [] {
+        QByteArray out;
+        appendRow(out, GrantSnapshotEntry{}, false);
+        return out.size();
+    }();
+    qint64 size = 0;
+    for (const Grant &grant : result.grants) {
+        if (include && !include(grant))
+            continue;
+        size += rowWithoutTexts + grant.journalKey().size() + 2 * grant.state.size() +
+                grant.app.bestDisplayName().size() + grant.app.bestIdentifier().size() +
+                grant.permission.size();
+    }
+    return size;
+}
+
 } // namespace
 
 ScanSnapshotStore::ScanSnapshotStore(const QString &folderPath, const SystemRoot &root, Clock now)
@@ -419,6 +449,20 @@ GrantSnapshotEntry ScanSnapshotStore::snapshotEntry(const Grant &grant, const Ap
     };
 }
 
+void ScanSnapshotStore::refuseBaselineTooLargeToKeep(const ScanResult &result, const GrantFilter &include)
+{
+    const qint64 least = leastFileSize(result, include);
+    if (least <= maximumFileSize)
+        return;
+    const QLocale c = QLocale::c();
+    throw StoreError(
+        StoreError::fileDomain.toString(), int(QFileDevice::WriteError),
+        tr("The scan can't be kept as the reviewed baseline: its permissions would take at least %1 "
+           "in \"%2\", and this file never holds more than %3.")
+            .arg(c.formattedDataSize(least, 0), fileName.toString(),
+                 c.formattedDataSize(maximumFileSize, 0)));
+}
+
 ScanSnapshot ScanSnapshotStore::snapshot(const ScanResult &result, const AppPresence &appPresent,
                                          const GrantFilter &include) const
 {
@@ -448,6 +492,8 @@ ScanChanges ScanSnapshotStore::compareWithBaseline(const ScanResult &result, con
                                                    const GrantFilter &include, const UnreadRows &unread)
 {
     std::optional<ScanSnapshot> baseline = loadOrRestore();
+    if (!isUsable(baseline))
+        refuseBaselineTooLargeToKeep(result, include);
     ScanSnapshot current = snapshot(result, appPresent, include);
     if (!isUsable(baseline)) {
         save(current);
@@ -484,8 +530,10 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
 {
     if (keys.isEmpty())
         return;
-    const ScanSnapshot current = snapshot(result, appPresent);
     const std::optional<ScanSnapshot> baseline = loadOrRestore();
+    if (!isUsable(baseline))
+        refuseBaselineTooLargeToKeep(result, {});
+    const ScanSnapshot current = snapshot(result, appPresent);
     if (!isUsable(baseline)) {
         save(current);
         return;
@@ -511,6 +559,7 @@ void ScanSnapshotStore::acknowledgeChanges(const QSet<QString> &keys, const Scan
 void ScanSnapshotStore::saveBaseline(const ScanResult &result, const UnreadRows &unread,
                                      const AppPresence &appPresent)
 {
+    refuseBaselineTooLargeToKeep(result, {});
     ScanSnapshot current = snapshot(result, appPresent);
     std::optional<ScanSnapshot> baseline;
     if (unread) {

@@ -89,6 +89,10 @@ private:
     /// The baseline as `load()` reads it, kept when usable; when the file has gone, the one kept is written
     /// back and read.
     [[nodiscard]] std::optional<ScanSnapshot> loadOrRestore();
+    /// Throws, before any row is made, where the rows of `result`'s grants that `include` holds for would
+    /// take more than `maximumFileSize` bytes, so that a scan far larger than any real one costs the
+    /// comparison neither the rows nor their text, and its message says that it cannot be the baseline.
+    static void refuseBaselineTooLargeToKeep(const ScanResult &result, const GrantFilter &include);
     /// `appPresent` empty: looks under the root, once per distinct path.
     [[nodiscard]] ScanSnapshot snapshot(const ScanResult &result, const AppPresence &appPresent,
                                         const GrantFilter &include = {}) const;

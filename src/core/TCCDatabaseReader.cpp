@@ -406,6 +406,16 @@ bool isTextColumn(int column)
     return column == ServiceColumn || column == ClientColumn || column == IndirectObjectIdentifierColumn;
 }
 
+// Whether the row's service, client or Automation target is longer than any real one.
+bool hasOverlongIdentifier(const TCCDatabaseReader::Row &row)
+{
+    for (const Column column : {ServiceColumn, ClientColumn, IndirectObjectIdentifierColumn}) {
+        if (row.texts[column] && row.texts[column]->size() > TCCDatabaseReader::maxIdentifierBytes)
+            return true;
+    }
+    return false;
+}
+
 // Where a column holds a stray value (see `TCCDatabaseReader::next`), the query without them selects this
 // in its place, a text that no column left to hold texts then holds.
 const QString strayValue = u"''"_s;
@@ -761,6 +771,7 @@ struct TCCDatabaseReader::Reading
     Row row;
     qint64 rowsRead = 0;
     qint64 bytesRead = 0;
+    qint64 rowsWithOverlongIdentifiers = 0;
     bool ended = false;
     std::optional<ScannerError> endError; ///< what ended the reading, when it did not reach the end
 };
@@ -868,6 +879,10 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
         reading.bytesRead += bytes;
         if (!id && !reading.rowid.isEmpty())
             reading.rowidsGiven.push_back(sqlite3_column_int64(read.statement, ColumnCount));
+        if (hasOverlongIdentifier(reading.row)) {
+            ++reading.rowsWithOverlongIdentifiers;
+            continue;
+        }
         return &reading.row;
     }
     if (reading.endError)
@@ -883,6 +898,11 @@ qint64 TCCDatabaseReader::unreadRowCount() const
 const QList<TCCDatabaseReader::UnreadRow> &TCCDatabaseReader::unreadRows() const
 {
     return m_reading->unread;
+}
+
+qint64 TCCDatabaseReader::rowsWithOverlongIdentifiers() const
+{
+    return m_reading->rowsWithOverlongIdentifiers;
 }
 
 TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()

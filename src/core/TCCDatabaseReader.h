@@ -141,6 +141,12 @@ public:
     /// been planted, and is left unread (not even loaded), so that neither the row nor the naming of its
     /// app holds it.
     static constexpr qsizetype maxRequirementBytes = 64 << 10;
+    /// The longest service, client or Automation target (`indirect_object_identifier`) read, in bytes of
+    /// UTF-8. A client or a target is a bundle identifier or a path, and a path on macOS holds less than
+    /// PATH_MAX (1,024) bytes; bundle identifiers and services are far shorter. A row with a longer one can
+    /// only have been planted, and is left out (see `rowsWithOverlongIdentifiers`), so that no grant, key or
+    /// list holds its text.
+    static constexpr qsizetype maxIdentifierBytes = 1024;
     /// Appends to `key` what stands for a code requirement in keys: the bytes themselves where they are as
     /// short as real ones, else their SHA-256 digest, so that no key holds a planted long one.
     static void appendRequirementKey(std::string &key, QByteArrayView requirement);
@@ -241,6 +247,10 @@ public:
     [[nodiscard]] qint64 unreadRowCount() const;
     /// The first `namedUnreadRows` of them.
     [[nodiscard]] const QList<UnreadRow> &unreadRows() const;
+
+    /// The rows that `next()` left out so far because their service, client or Automation target is longer
+    /// than `maxIdentifierBytes`; they count against the bounds as the rows given do.
+    [[nodiscard]] qint64 rowsWithOverlongIdentifiers() const;
 
     /// The bound of the work spent on this database so far.
     [[nodiscard]] WorkBound &work();

@@ -393,6 +393,18 @@ ScanIssue appsTooDeepIssue(const QString &searchRoot)
         "name, unless the app is also found where apps are installed."_s};
 }
 
+ScanIssue overlongIdentifiersIssue(const QString &path, qint64 rows)
+{
+    return ScanIssue{
+        path,
+        u"TCC database “%1” holds %2 whose service, client or Automation target is longer than any real "
+        "one (more than %3 bytes); %4 left out."_s.arg(path, rows == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows))
+            .arg(TCCDatabaseReader::maxIdentifierBytes)
+            .arg(rows == 1 ? u"it was"_s : u"they were"_s),
+        u"Their permissions are not listed, and changes since your last review are not checked while the "
+        "database holds such rows."_s};
+}
+
 ScanIssue notificationIssue(const QString &path)
 {
     return ScanIssue{path, u"Notification settings couldn't be read."_s,
@@ -778,6 +790,8 @@ QList<ScanIssue> TCCScanner::scanDatabase(const QString &path, Collected &collec
     largeValues.addLeftOut(*reader);
     if (largeValues.count() > 0)
         issues.append(largeValuesIssue(path, largeValues));
+    if (const qint64 overlong = reader->rowsWithOverlongIdentifiers(); overlong > 0)
+        issues.append(overlongIdentifiersIssue(path, overlong));
     return issues;
 }
 

@@ -684,7 +684,7 @@ private:
     std::unique_ptr<InstalledAppScanStore> m_installedAppScanStore;
     NotificationManager *m_notifications = nullptr;
     QSet<QString> m_pendingSignatures;      ///< app paths whose on-demand check runs
-    QSet<QString> m_knownGrantKeys;         ///< granted journal keys of the last applied scan
+    QSet<QString> m_knownGrantKeys;         ///< digests of the granted journal keys of the last applied scan
     bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
     bool m_scanInFlight = false;            ///< a permission-scan task runs
     bool m_inventoryInFlight = false;       ///< an extension-inventory task of this generation runs
@@ -734,8 +734,8 @@ private:
     /// `infoPlists` is the cycle's, shared with its permission scan.
     void startExtensionInventory(bool userInitiated, std::shared_ptr<InfoPlistCache> infoPlists);
     void openNotifiedGrant(const QString &journalKey);
-    /// `keys` are the journal keys of the granted ones of `grants`, position by position (empty for the
-    /// others); `grantedKeys` the same as a set.
+    /// `keys` are the digests of the journal keys of the granted ones of `grants` (as the known keys hold
+    /// them), position by position (empty for the others); `grantedKeys` the same as a set.
     void notifyNewGrants(const QList<Grant> &grants, const QStringList &keys, const QSet<QString> &grantedKeys);
     void acceptScannedApps(const QList<InstalledApp> &batch);
     void finishInstalledAppScan(const QList<InstalledApp> &apps);

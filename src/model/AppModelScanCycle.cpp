@@ -16,6 +16,7 @@
 #include "platform/SystemRoot.h"
 #include "platform/UserNotifications.h"
 
+#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QTimer>
@@ -41,6 +42,16 @@ const QStringList fullDiskAccessPhrases = {u"authorization denied"_s, u"unable t
 bool isBlocking(const ScanIssue &issue)
 {
     return issue.sourceDatabase.endsWith(blockingSourceSuffix);
+}
+
+// A granted grant's journal key as the known grants hold it: its SHA-256, so that remembering the grants of
+// a scan costs a few bytes each rather than each client's text once more.
+QString knownGrantKey(const Grant &grant)
+{
+    const QString key = grant.journalKey();
+    const QByteArrayView utf16(reinterpret_cast<const char *>(key.constData()),
+                               key.size() * qsizetype(sizeof(QChar)));
+    return QString::fromLatin1(QCryptographicHash::hash(utf16, QCryptographicHash::Sha256).toHex());
 }
 
 bool mentionsFullDiskAccess(const ScanIssue &issue)
@@ -203,7 +214,7 @@ void AppModel::applyScan(const ScanResult &scan)
     QSet<QString> grantedKeys;
     grantedKeys.reserve(m_result.grants.size());
     for (const Grant &grant : std::as_const(m_result.grants)) {
-        keys.append(grant.isGranted() ? grant.journalKey() : QString());
+        keys.append(grant.isGranted() ? knownGrantKey(grant) : QString());
         if (grant.isGranted())
             grantedKeys.insert(keys.constLast());
     }
@@ -233,7 +244,7 @@ void AppModel::notifyNewGrants(const QList<Grant> &grants, const QStringList &ke
         if (!newKeys.contains(key) || m_fullyTrustedAppKeys.contains(grant.app.bestIdentifier()))
             continue;
         newKeys.remove(key); // one notification per key, also when both databases hold it
-        m_notifications->notifyNewGrant(grant.app.bestDisplayName(), grant.permission, key);
+        m_notifications->notifyNewGrant(grant.app.bestDisplayName(), grant.permission, grant.journalKey());
     }
 }
 

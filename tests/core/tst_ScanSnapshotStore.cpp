@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void vanishedBaselineIsWrittenBack();
     void failedFirstSaveIsReported();
     void baselineLargerThanAFileHoldsIsNotWritten();
+    void scanTooLargeToKeepIsRefusedAsTheBaseline_data();
+    void scanTooLargeToKeepIsRefusedAsTheBaseline();
     void linkAtTheFile_data();
     void linkAtTheFile();
 };
@@ -705,10 +708,50 @@ void tst_ScanSnapshotStore::baselineLargerThanAFileHoldsIsNotWritten()
         QCOMPARE(error.domain(), StoreError::fileDomain.toString());
         QCOMPARE(
             error.localizedDescription(),
-            u"The file \"LastScan.json\" was not written: it would hold 32 MiB, and this file never holds "
-            u"more than 32 MiB."_s);
+            u"The scan can't be kept as the reviewed baseline: its permissions would take at least 32 MiB in "
+            "\"LastScan.json\", and this file never holds more than 32 MiB."_s);
     }
     QCOMPARE(setup.file(), before);
+}
+
+void tst_ScanSnapshotStore::scanTooLargeToKeepIsRefusedAsTheBaseline_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addRow("the first comparison") << u"compare"_s;
+    QTest::addRow("acknowledging without a usable baseline") << u"acknowledge"_s;
+    QTest::addRow("taking the scan as the baseline") << u"save"_s;
+}
+
+// A scan whose baseline the file could never hold (12,000 grants of 1,000-character clients, each in its
+// row's key, name and identifier) is refused as the baseline, with a message that says so, whatever takes
+// it; the file stays as it was.
+void tst_ScanSnapshotStore::scanTooLargeToKeepIsRefusedAsTheBaseline()
+{
+    QFETCH(QString, operation);
+    Setup setup;
+    const QByteArray oldVersion = R"({"grants": [], "scannedAt": "2024-02-01T09:00:00Z", "version": 2})";
+    writeLocalFile(setup.store.fileURL(), oldVersion);
+    QList<Grant> grants;
+    const QString padding(1000, u'x');
+    for (int i = 0; i < 12'000; ++i)
+        grants.append(setup.grant(u"com.example.%1."_s.arg(i) + padding, u"allowed"_s, AppPath::None));
+    const ScanResult scan = scanOf(grants);
+    try {
+        if (operation == u"compare"_s)
+            (void)setup.store.compareWithBaseline(scan);
+        else if (operation == u"acknowledge"_s)
+            setup.store.acknowledgeChanges({grants.first().journalKey()}, scan);
+        else
+            setup.store.saveBaseline(scan);
+        QFAIL("the scan should be refused");
+    } catch (const StoreError &error) {
+        static const QRegularExpression refusal(
+            u"^The scan can't be kept as the reviewed baseline: its permissions would take at least \\d+ MiB "
+            "in \"LastScan.json\", and this file never holds more than 32 MiB\\.$"_s);
+        QVERIFY2(refusal.match(error.localizedDescription()).hasMatch(),
+                 qPrintable(error.localizedDescription()));
+    }
+    QCOMPARE(setup.file(), oldVersion);
 }
 
 QTEST_GUILESS_MAIN(tst_ScanSnapshotStore)

@@ -257,6 +257,8 @@ private Q_SLOTS:
     void badDatabases_data();
     void badDatabases();
     void oversizedRequirementsLoseNoGrant();
+    void identifiersLongerThanRealOnes_data();
+    void identifiersLongerThanRealOnes();
     void valueTooLargeToReadKeepsTheGrants_data();
     void valueTooLargeToReadKeepsTheGrants();
     void valueTooLargeCostsOnlyItsRow_data();
@@ -592,43 +594,32 @@ void tst_TCCScanner::automationTargets()
 
 void tst_TCCScanner::longTextsAreBounded()
 {
-    // Clients and targets of a megabyte: two that differ only at their end, the same one for two services.
+    // Clients and targets of a megabyte are longer than any real one: their rows are left out, and counted. A
+    // megabyte of text in a column of numbers, which only the raw fields show, is cut there.
     FixtureRoot fixture;
     const QString longText = u"'com.long.' || hex(zeroblob(500000)) || '%1'"_s;
     const QString row =
         u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
-        "indirect_object_identifier, flags, last_modified) VALUES ('%1', %2, 0, 2, 3, 1, %3, 0, 1);"_s;
+        "indirect_object_identifier, flags, last_modified) VALUES ('%1', %2, 0, 2, 3, 1, %3, %4, 1);"_s;
     fixture.writeDatabase(fixture.userDatabase(),
-                          TccLayouts::macOS14 + row.arg(camera, longText.arg(u"a"_s), u"'UNUSED'"_s) +
-                              row.arg(camera, longText.arg(u"b"_s), u"'UNUSED'"_s) +
-                              row.arg(microphone, longText.arg(u"a"_s), u"'UNUSED'"_s) +
-                              row.arg(appleEvents, u"'com.example.script'"_s, longText.arg(u"c"_s)));
+                          TccLayouts::macOS14 + row.arg(camera, longText.arg(u"a"_s), u"'UNUSED'"_s, u"0"_s) +
+                              row.arg(camera, longText.arg(u"b"_s), u"'UNUSED'"_s, u"0"_s) +
+                              row.arg(microphone, longText.arg(u"a"_s), u"'UNUSED'"_s, u"0"_s) +
+                              row.arg(appleEvents, u"'com.example.script'"_s, longText.arg(u"c"_s), u"0"_s) +
+                              row.arg(camera, u"'com.example.flags'"_s, u"'UNUSED'"_s, longText.arg(u"d"_s)));
     RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({fixture.userDatabase()}), fixture.root(), locator);
     const ScanResult result = scanner.scan();
-    QCOMPARE(result.grants.size(), 4);
-
-    const QString whole = u"com.long."_s + QString(1'000'000, u'0');
-    QHash<QString, QString> clientOf; // service and the last character of the whole text to the client
-    for (const Grant &grant : result.grants) {
-        if (grant.service == appleEvents) {
-            const QString target = BoundedText::bounded(QString(whole + u'c'));
-            QCOMPARE(grant.raw.value(u"indirect_object_identifier"_s), target);
-            QCOMPARE(grant.automationTarget->bundleIdentifier, target);
-            continue;
-        }
-        QCOMPARE(grant.client.size(), BoundedText::maximumLength);
-        QCOMPARE(grant.raw.value(u"client"_s), grant.client);
-        QCOMPARE(grant.app.bundleIdentifier, grant.client);
-        QVERIFY(grant.client.startsWith(u"com.long.0000"_s));
-        const QChar last = grant.client == BoundedText::bounded(QString(whole + u'a')) ? u'a' : u'b';
-        QCOMPARE(grant.client, BoundedText::bounded(QString(whole + last)));
-        clientOf.insert(grant.service + last, grant.client);
-    }
-    // Distinct texts stay distinct, equal ones equal: two camera grants, one client for a's two services.
-    QCOMPARE(clientOf.size(), 3);
-    QVERIFY(clientOf.value(camera + u'a') != clientOf.value(camera + u'b'));
-    QCOMPARE(clientOf.value(microphone + u'a'), clientOf.value(camera + u'a'));
+    QCOMPARE(result.issues.size(), 1);
+    QVERIFY(
+        result.issues.first().message.startsWith(u"TCC database “%1” holds 4 rows whose service, client or "_s.arg(
+            fixture.userDatabase())));
+    QCOMPARE(result.grants.size(), 1);
+    const Grant &grant = result.grants.first();
+    QCOMPARE(grant.client, u"com.example.flags"_s);
+    const QString whole = u"com.long."_s + QString(1'000'000, u'0') + u'd';
+    QCOMPARE(grant.raw.value(u"flags"_s).size(), BoundedText::maximumLength);
+    QCOMPARE(grant.raw.value(u"flags"_s), BoundedText::bounded(whole));
 }
 
 void tst_TCCScanner::includeDeniedFalseKeepsGrantedOnly()
@@ -838,6 +829,78 @@ void tst_TCCScanner::oversizedRequirementsLoseNoGrant()
     const ScanResult result = scanner.scan();
     QCOMPARE(result.issues, QList<ScanIssue>());
     QCOMPARE(result.grants.size(), 29);
+}
+
+void tst_TCCScanner::identifiersLongerThanRealOnes_data()
+{
+    QTest::addColumn<QString>("column");  // of the rows of com.example.b and .c
+    QTest::addColumn<int>("bytes");       // of the column's value there, as `padded` makes it
+    QTest::addColumn<QString>("padding"); // the character appended until the value holds `bytes`
+    QTest::addColumn<bool>("kept");
+    const QString ascii = u"x"_s;
+    QTest::addRow("a service at the bound") << u"service"_s << 1024 << ascii << true;
+    QTest::addRow("a service past it") << u"service"_s << 1025 << ascii << false;
+    QTest::addRow("a client at the bound") << u"client"_s << 1024 << ascii << true;
+    QTest::addRow("a client past it") << u"client"_s << 1025 << ascii << false;
+    QTest::addRow("a client of 3,000 bytes") << u"client"_s << 3000 << ascii << false;
+    // 519 characters: the bound is in bytes, as a path's is.
+    QTest::addRow("a client past it in bytes") << u"client"_s << 1025 << u"é"_s << false;
+    QTest::addRow("an Automation target at the bound")
+        << u"indirect_object_identifier"_s << 1024 << ascii << true;
+    QTest::addRow("an Automation target past it")
+        << u"indirect_object_identifier"_s << 1025 << ascii << false;
+}
+
+// A row whose service, client or Automation target is longer than a path on a Mac can be is left out, and the
+// issue says how many were.
+void tst_TCCScanner::identifiersLongerThanRealOnes()
+{
+    QFETCH(QString, column);
+    QFETCH(int, bytes);
+    QFETCH(QString, padding);
+    QFETCH(bool, kept);
+    // The text padded until it holds `bytes` bytes of UTF-8.
+    const auto padded = [&](QString text) {
+        while (text.toUtf8().size() < bytes)
+            text += padding;
+        return text;
+    };
+    QList<TccRow> rows;
+    for (const QString &client : {u"com.example.a"_s, u"com.example.b"_s, u"com.example.c"_s}) {
+        TccRow row{appleEvents, client, 0, 2, 2, u"com.apple.finder"_s};
+        if (client != u"com.example.a"_s) {
+            QString &planted = column == u"service"_s  ? row.service
+                               : column == u"client"_s ? row.client
+                                                       : row.target;
+            planted = padded(planted);
+            QCOMPARE(planted.toUtf8().size(), bytes);
+        }
+        rows.append(row);
+    }
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14 + inserts(rows));
+
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const ScanResult result = scanner.scan();
+    QStringList clients;
+    for (const Grant &grant : result.grants)
+        clients.append(grant.client.left(13));
+    clients.sort();
+    if (kept) {
+        QCOMPARE(result.issues, QList<ScanIssue>());
+        QCOMPARE(clients, (QStringList{u"com.example.a"_s, u"com.example.b"_s, u"com.example.c"_s}));
+    } else {
+        const ScanIssue issue{
+            database,
+            u"TCC database “%1” holds 2 rows whose service, client or Automation target is longer "
+            "than any real one (more than 1024 bytes); they were left out."_s.arg(database),
+            u"Their permissions are not listed, and changes since your last review are not "
+            "checked while the database holds such rows."_s};
+        QCOMPARE(result.issues, QList<ScanIssue>{issue});
+        QCOMPARE(clients, QStringList{u"com.example.a"_s});
+    }
 }
 
 void tst_TCCScanner::valueTooLargeToReadKeepsTheGrants_data()
@@ -1113,14 +1176,15 @@ void tst_TCCScanner::boundsCountEachRowOnce()
     QFETCH(QString, named);
     FixtureRoot fixture;
     const QString database = fixture.userDatabase();
-    // Twenty rows of about 3,100 bytes each, then the row of com.example.zz.
+    // Twenty rows of about 1,100 bytes each (their clients just within the longest read), then the row of
+    // com.example.zz.
     const QString longText = u"replace(hex(zeroblob(65536)), '0', 'a')"_s;
     fixture.writeDatabase(
         database,
         TccLayouts::macOS14 +
             u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
             "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, csreq) "
-            "SELECT 'kTCCServiceCamera', 'com.example.' || (10 + i) || replace(hex(zeroblob(1500)), '0', "
+            "SELECT 'kTCCServiceCamera', 'com.example.' || (10 + i) || replace(hex(zeroblob(500)), '0', "
             "'x'), "
             "0, 2, 4, 1, x'fade0c00' FROM n;"
             "INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) VALUES "
@@ -1130,7 +1194,7 @@ void tst_TCCScanner::boundsCountEachRowOnce()
     bounds.valueBytes = 64 << 10;
     // Room for the rows once, not twice.
     bounds.rows = 21;
-    bounds.bytes = 80'000;
+    bounds.bytes = 28'000;
     RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({database}), fixture.root(), locator, nullptr, bounds);
     const ScanResult result = scanner.scan();
