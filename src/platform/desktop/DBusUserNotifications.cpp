@@ -14,6 +14,7 @@ const auto serviceName = u"org.freedesktop.Notifications"_s;
 const auto servicePath = u"/org/freedesktop/Notifications"_s;
 const auto serviceInterface = u"org.freedesktop.Notifications"_s;
 const auto defaultAction = u"default"_s;
+
 /// Why a notification was not taken, as the end of a sentence.
 QString failureReason(const QDBusError &error)
 {
