@@ -23,7 +23,9 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     m_content = new ContentView(model, this);
     setCentralWidget(m_content);
 
-    QMenu *menu = menuBar()->addMenu(title);
+    // The title's first letter is its mnemonic (Alt and that letter), an "&" in the name shown as one.
+    QString menuTitle = title;
+    QMenu *menu = menuBar()->addMenu(u'&' + menuTitle.replace(u'&', u"&&"_s));
     m_settings = menu->addAction(tr("Settings…"));
     m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_settings->setMenuRole(QAction::NoRole);
@@ -47,6 +49,16 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     // the focus gets the Quit shortcut too.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::offerQuitIn);
 
+    // F10 opens the menu as on other desktops, its first item highlighted for the arrow keys.
+    auto *openMenu = new QAction(this);
+    openMenu->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(openMenu);
+    connect(openMenu, &QAction::triggered, this, [this, menu] {
+        menuBar()->setActiveAction(menu->menuAction());
+        if (!menu->actions().isEmpty())
+            menu->setActiveAction(menu->actions().constFirst());
+    });
+
     // Never larger than the screen's usable area, the minimum included: on a small screen, or at a large
     // scale factor, the whole window stays reachable.
     const QSize menuHeight(0, menuBar()->sizeHint().height());
@@ -62,10 +74,17 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
 
 void MainWindow::bringToFront()
 {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
-    activateWindow();
+    // A sheet or dialog over the window blocks it: the one in front takes the keys, as the window behind
+    // it would hold them in vain. A popover open in it keeps them while it is shown.
+    QWidget *front = QApplication::activeModalWidget();
+    if (front)
+        front->raise();
+    else
+        front = this;
+    front->activateWindow();
 }
 
 QString MainWindow::titleFromInfo(const QVariantMap &info)

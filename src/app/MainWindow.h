@@ -10,10 +10,10 @@ class QWindow;
 
 /// The application's one window: `ContentView` at a minimum of 1040 by 640 and 1280 by 820 at first (each
 /// bounded by the usable area of the screen it opens on), and the menu with "Settings…" (Ctrl+,), "Check
-/// for Updates…" and "Quit" (Ctrl+Q). Closing it quits the
-/// application; Quit's shortcut works also while a sheet or dialog over the window has the focus. A click
-/// on one of the model's notifications brings the window to the front. Main thread only; `model` must
-/// outlive the window.
+/// for Updates…" and "Quit" (Ctrl+Q), opened from the keyboard by F10 or Alt and its title's first letter.
+/// Closing it quits the application; Quit's shortcut works also while a sheet or dialog over the window has
+/// the focus. A click on one of the model's notifications brings the window to the front. Main thread only;
+/// `model` must outlive the window.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -33,8 +33,8 @@ public:
     [[nodiscard]] QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
     [[nodiscard]] QAction *quitAction() const { return m_quit; }
 
-    /// Shows the window (restored when it is minimised), raises it above the others and makes it the
-    /// active window.
+    /// Shows the window (restored when it is minimised) and raises it above the others; the sheet or dialog
+    /// open over it, if any, comes to the front and takes the keys, else the window does.
     void bringToFront();
 
 protected:

@@ -2,7 +2,9 @@
 
 #include "platform/InvisibleCharacters.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +38,8 @@ void NotificationManager::requestAuthorizationIfNeeded()
 }
 
 void NotificationManager::notifyNewGrant(const QString &appName, const QString &permission,
-                                         const QString &grantKey)
+                                         const QString &grantKey,
+                                         std::function<void(const QString &reason)> notShown)
 {
     UserNotifications::Request request;
     // A fresh identifier for every request, so that no notification replaces another.
@@ -47,7 +50,23 @@ void NotificationManager::notifyNewGrant(const QString &appName, const QString &
                        .arg(InvisibleCharacters::escaped(appName), InvisibleCharacters::escaped(permission));
     request.defaultSound = true;
     request.userInfo.insert(grantKeyInfo, grantKey);
-    m_center.add(request);
+    std::function<void(const std::optional<QString> &)> completion;
+    if (notShown) {
+        // The centre may answer on any thread, and after this manager is gone.
+        completion = [manager = QPointer<NotificationManager>(this),
+                      notShown = std::move(notShown)](const std::optional<QString> &error) {
+            if (!error)
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [manager, notShown, reason = *error] {
+                    if (manager)
+                        notShown(reason);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    m_center.add(request, std::move(completion));
 }
 
 void NotificationManager::willPresent(const QVariantMap &, std::function<void(PresentationOptions)> completion)

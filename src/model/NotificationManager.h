@@ -25,8 +25,10 @@ public:
 
     /// Asks for alert and sound permission, but only while the user has not decided yet.
     void requestAuthorizationIfNeeded();
-    /// Posts one notification at once, without checking authorization or settings.
-    void notifyNewGrant(const QString &appName, const QString &permission, const QString &grantKey);
+    /// Posts one notification at once, without checking authorization or settings. `notShown`, when set,
+    /// gets why the notification could not be shown, later, on the main thread, while the manager lives.
+    void notifyNewGrant(const QString &appName, const QString &permission, const QString &grantKey,
+                        std::function<void(const QString &reason)> notShown = {});
 
     void willPresent(const QVariantMap &userInfo, std::function<void(PresentationOptions)> completion) override;
     void didReceive(const QVariantMap &userInfo, std::function<void()> completion) override;

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 /// Receives what happens to the application's notifications. Callbacks may arrive on any thread.
 class UserNotificationsDelegate
@@ -62,8 +63,11 @@ public:
     virtual void getAuthorizationStatus(std::function<void(AuthorizationStatus)> completion) = 0;
     /// Asks the user; `completion` gets whether it was granted and may run later, on any thread.
     virtual void requestAuthorization(AuthorizationOptions options, std::function<void(bool granted)> completion) = 0;
-    /// Posts a notification; dropped silently when notifications are not allowed or not available.
-    virtual void add(const Request &request) = 0;
+    /// Posts a notification; dropped when notifications are not allowed or not available. `completion`,
+    /// when set, gets why it could not be handed to the system's notification service (absent once it was)
+    /// and may run later, on any thread.
+    virtual void add(const Request &request,
+                     std::function<void(const std::optional<QString> &error)> completion) = 0;
     /// The delegate is held weakly: its owner sets it back to null before the delegate dies.
     virtual void setDelegate(UserNotificationsDelegate *delegate) = 0;
     [[nodiscard]] virtual UserNotificationsDelegate *delegate() const = 0;

@@ -23,6 +23,8 @@ public:
     AuthorizationStatus status = AuthorizationStatus::notDetermined;
     QList<AuthorizationOptions> authorizationRequests;
     QList<Request> posted;
+    /// The completion of each posted request, as given (empty where none was); the test calls them.
+    QList<std::function<void(const std::optional<QString> &)>> postCompletions;
     QList<std::function<void()>> pending;
 
     void getAuthorizationStatus(std::function<void(AuthorizationStatus)> completion) override
@@ -34,7 +36,11 @@ public:
         authorizationRequests.append(options);
         pending.append([completion] { completion(true); });
     }
-    void add(const Request &request) override { posted.append(request); }
+    void add(const Request &request, std::function<void(const std::optional<QString> &)> completion) override
+    {
+        posted.append(request);
+        postCompletions.append(std::move(completion));
+    }
     void setDelegate(UserNotificationsDelegate *delegate) override { m_delegate = delegate; }
     [[nodiscard]] UserNotificationsDelegate *delegate() const override { return m_delegate; }
 

@@ -49,7 +49,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void postsAndReportsAClick();
     void ignoresClicksNotIssuedOrNotFromTheService();
-    void withoutABusItIsQuietlyUnavailable();
+    void withoutABusItIsUnavailable();
+    void withoutAServiceTheSenderIsToldWhy();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -82,8 +83,13 @@ void tst_DBusUserNotifications::postsAndReportsAClick()
     center.getAuthorizationStatus([&](UserNotifications::AuthorizationStatus s) { status = s; });
     QTRY_COMPARE(status, UserNotifications::AuthorizationStatus::authorized);
 
-    center.add({u"ID-1"_s, u"New permission"_s, u"Zoom was granted Camera."_s, true, {{u"grantKey"_s, u"k1"_s}}});
+    std::optional<std::optional<QString>> answer;
+    center.add(
+        {u"ID-1"_s, u"New permission"_s, u"Zoom was granted Camera."_s, true, {{u"grantKey"_s, u"k1"_s}}},
+        [&answer](const std::optional<QString> &error) { answer = error; });
     QTRY_COMPARE(service.calls.size(), 1);
+    QTRY_VERIFY(answer);
+    QCOMPARE(*answer, std::nullopt);
     QCOMPARE(service.calls[0].summary, u"New permission"_s);
     QCOMPARE(service.calls[0].body, u"Zoom was granted Camera."_s);
     QCOMPARE(service.calls[0].actions.value(0), u"default"_s);
@@ -109,9 +115,9 @@ void tst_DBusUserNotifications::ignoresClicksNotIssuedOrNotFromTheService()
     DBusUserNotifications center(client, u"Tessivo"_s);
     RecordingDelegate delegate;
     center.setDelegate(&delegate);
-    center.add({u"ID-1"_s, u"T"_s, u"first"_s, false, {{u"grantKey"_s, u"first"_s}}});
-    center.add({u"ID-2"_s, u"T"_s, u"second"_s, false, {{u"grantKey"_s, u"second"_s}}});
-    center.add({u"ID-3"_s, u"T"_s, u"third"_s, false, {{u"grantKey"_s, u"third"_s}}});
+    center.add({u"ID-1"_s, u"T"_s, u"first"_s, false, {{u"grantKey"_s, u"first"_s}}}, {});
+    center.add({u"ID-2"_s, u"T"_s, u"second"_s, false, {{u"grantKey"_s, u"second"_s}}}, {});
+    center.add({u"ID-3"_s, u"T"_s, u"third"_s, false, {{u"grantKey"_s, u"third"_s}}}, {});
     QTRY_COMPARE(service.calls.size(), 3);
 
     sendSignal(impostor, u"ActionInvoked"_s, {101u, u"default"_s}); // not the service
@@ -128,7 +134,7 @@ void tst_DBusUserNotifications::ignoresClicksNotIssuedOrNotFromTheService()
     QDBusConnection::disconnectFromBus(u"server2"_s);
 }
 
-void tst_DBusUserNotifications::withoutABusItIsQuietlyUnavailable()
+void tst_DBusUserNotifications::withoutABusItIsUnavailable()
 {
     QDBusConnection none = QDBusConnection::connectToBus(u"unix:path=/nonexistent/bus"_s, u"none"_s);
     QVERIFY(!none.isConnected());
@@ -136,8 +142,26 @@ void tst_DBusUserNotifications::withoutABusItIsQuietlyUnavailable()
     std::optional<UserNotifications::AuthorizationStatus> status;
     center.getAuthorizationStatus([&](UserNotifications::AuthorizationStatus s) { status = s; });
     QTRY_COMPARE(status, UserNotifications::AuthorizationStatus::denied);
-    center.add({u"ID"_s, u"T"_s, u"B"_s, true, {}}); // dropped without complaint
+    center.add({u"ID"_s, u"T"_s, u"B"_s, true, {}}, {}); // dropped without complaint
+    std::optional<std::optional<QString>> answer;
+    center.add({u"ID"_s, u"T"_s, u"B"_s, true, {}},
+               [&answer](const std::optional<QString> &error) { answer = error; });
+    QTRY_VERIFY(answer);
+    QCOMPARE(*answer, std::optional<QString>(u"there is no session bus"_s));
     QDBusConnection::disconnectFromBus(u"none"_s);
+}
+
+void tst_DBusUserNotifications::withoutAServiceTheSenderIsToldWhy()
+{
+    QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client3"_s);
+    QVERIFY(!client.interface()->isServiceRegistered(serviceName).value());
+    DBusUserNotifications center(client, u"Tessivo"_s);
+    std::optional<std::optional<QString>> answer;
+    center.add({u"ID"_s, u"T"_s, u"B"_s, true, {}},
+               [&answer](const std::optional<QString> &error) { answer = error; });
+    QTRY_VERIFY(answer);
+    QCOMPARE(*answer, std::optional<QString>(u"no notification service is running"_s));
+    QDBusConnection::disconnectFromBus(u"client3"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_DBusUserNotifications)

@@ -1,20 +1,42 @@
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "model/ModelFixture.h"
 #include "model/NotificationManager.h"
+#include "views/browse/DetailView.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FileSavePanel.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
+#include "SessionBusStandIns.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Makes `other` the active window, `window` minimised too when asked; false when that did not happen.
+[[nodiscard]] bool putBehind(QWidget &window, QWidget &other, bool minimized)
+{
+    other.show();
+    QApplication::setActiveWindow(&other);
+    if (!QTest::qWaitForWindowActive(&other))
+        return false;
+    if (minimized)
+        window.showMinimized();
+    return !minimized || QTest::qWaitFor([&window] { return window.isMinimized(); });
+}
+
+} // namespace
 
 class tst_MainWindow : public QObject
 {
@@ -35,6 +57,10 @@ private Q_SLOTS:
     void quitWorksOverEverySheet();
     void notificationClickBringsTheWindowForward_data();
     void notificationClickBringsTheWindowForward();
+    void comingForwardGivesTheKeysToTheSheetInFront_data();
+    void comingForwardGivesTheKeysToTheSheetInFront();
+    void keysOpenTheMenu_data();
+    void keysOpenTheMenu();
 };
 
 void tst_MainWindow::titleFromInfo_data()
@@ -248,13 +274,7 @@ void tst_MainWindow::notificationClickBringsTheWindowForward()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWidget other;
-    other.show();
-    QApplication::setActiveWindow(&other);
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    if (minimized) {
-        window.showMinimized();
-        QTRY_VERIFY(window.isMinimized());
-    }
+    QVERIFY(putBehind(window, other, minimized));
     QVERIFY(!window.isActiveWindow());
 
     UserNotificationsDelegate *delegate = fixture.notifications.delegate();
@@ -263,6 +283,155 @@ void tst_MainWindow::notificationClickBringsTheWindowForward()
     QTRY_VERIFY(window.isActiveWindow());
     QVERIFY(!window.isMinimized());
     QVERIFY(window.isVisible());
+}
+
+void tst_MainWindow::comingForwardGivesTheKeysToTheSheetInFront_data()
+{
+    QTest::addColumn<QString>("over");      // the sheet or dialog open over the window
+    QTest::addColumn<SidebarItem>("page");  // the page under it
+    QTest::addColumn<bool>("secondLaunch"); // brought forward by a second start of the program, else a click
+    QTest::addColumn<bool>("minimized");
+    QTest::addRow("advanced settings, notification clicked")
+        << u"advanced"_s << SidebarItem::settings << false << false;
+    QTest::addRow("advanced settings, minimized, notification clicked")
+        << u"advanced"_s << SidebarItem::settings << false << true;
+    QTest::addRow("advanced settings, second launch")
+        << u"advanced"_s << SidebarItem::settings << true << false;
+    QTest::addRow("coverage sheet over High risk, notification clicked")
+        << u"coverage"_s << SidebarItem::highRisk << false << false;
+    QTest::addRow("coverage sheet over High risk, second launch")
+        << u"coverage"_s << SidebarItem::highRisk << true << false;
+    QTest::addRow("alert over High risk, notification clicked")
+        << u"alert"_s << SidebarItem::highRisk << false << false;
+}
+
+void tst_MainWindow::comingForwardGivesTheKeysToTheSheetInFront()
+{
+    QFETCH(QString, over);
+    QFETCH(SidebarItem, page);
+    QFETCH(bool, secondLaunch);
+    QFETCH(bool, minimized);
+    std::unique_ptr<PrivateSessionBus> bus;
+    if (secondLaunch) {
+        bus = std::make_unique<PrivateSessionBus>();
+        if (bus->address().isEmpty())
+            QSKIP("dbus-daemon is not available");
+    }
+    ModelFixture fixture;
+    fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const Grant grant = makeGrant(u"com.example.chat"_s, std::nullopt, u"kTCCServiceCamera"_s);
+    model->applyScan(scanOf({grant}));
+    model->setIsFullView(true);
+    model->setViewMode(page);
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // As the program wires a later copy's hand-over.
+    QTemporaryDir dataFolder;
+    const auto leaveBus = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"first"_s); });
+    std::optional<SingleInstance> instance;
+    if (secondLaunch) {
+        instance.emplace(dataFolder.path(), QDBusConnection::connectToBus(bus->address(), u"first"_s));
+        QCOMPARE(instance->start().outcome, SingleInstance::Outcome::first);
+        instance->setActivationHandler([&window] { window.bringToFront(); });
+    }
+
+    if (over == u"advanced"_s)
+        model->setIsShowingAdvanced(true);
+    else if (over == u"coverage"_s)
+        model->setIsShowingCoverage(true);
+    else
+        model->setActionMessage(u"Report exported."_s);
+    QPointer<QWidget> sheet = ViewDriver::waitForModal();
+    QVERIFY(sheet);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), sheet->windowHandle());
+    QPointer<QWidget> sheetFocus = QApplication::focusWidget();
+    QVERIFY(sheetFocus && sheet->isAncestorOf(sheetFocus));
+
+    QWidget other;
+    QVERIFY(putBehind(window, other, minimized));
+
+    if (secondLaunch) {
+        QFuture<SingleInstance::Start> later = QtConcurrent::run([address = bus->address(), &dataFolder] {
+            SingleInstance::Start start;
+            {
+                SingleInstance copy(dataFolder.path(), QDBusConnection::connectToBus(address, u"later"_s));
+                start = copy.start();
+            }
+            QDBusConnection::disconnectFromBus(u"later"_s);
+            return start;
+        });
+        QTRY_VERIFY(later.isFinished());
+        QCOMPARE(later.result().outcome, SingleInstance::Outcome::handedOver);
+    } else {
+        fixture.notifications.delegate()->didReceive({{u"grantKey"_s, grant.journalKey()}}, [] {});
+    }
+
+    // The sheet in front takes the keys, on the control that had them; the window comes forward behind it.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), sheet->windowHandle());
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+    QCOMPARE(QApplication::focusWidget(), sheetFocus.data());
+    QCOMPARE(ViewDriver::activeModal(), sheet.data());
+
+    // Escape goes to the sheet and closes it.
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!ViewDriver::activeModal());
+
+    // A click's selection is kept, and the detail of the page under the sheet shows it.
+    if (secondLaunch)
+        return;
+    QTRY_COMPARE(model->selectedGrantID(), std::optional<QString>(grant.id()));
+    if (page == SidebarItem::highRisk) {
+        auto *detail = window.findChild<DetailView *>();
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->shownGrant() && detail->shownGrant()->id() == grant.id());
+    }
+}
+
+void tst_MainWindow::keysOpenTheMenu_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addRow("F10") << QKeyCombination(Qt::Key_F10);
+    QTest::addRow("Alt and the title's first letter") << QKeyCombination(Qt::AltModifier, Qt::Key_T);
+}
+
+void tst_MainWindow::keysOpenTheMenu()
+{
+    QFETCH(QKeyCombination, key);
+    ModelFixture fixture;
+    fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    MainWindow window(*model, u"Tessivo"_s);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QMenu *menu = window.menuBar()->actions().constFirst()->menu();
+    QVERIFY(menu);
+    // The title is shown as it was; only the mnemonic is added.
+    QCOMPARE(window.menuBar()->actions().constFirst()->text(), u"&Tessivo"_s);
+
+    QTest::keyClick(window.windowHandle(), key.key(), key.keyboardModifiers());
+    QTRY_VERIFY(menu->isVisible());
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    // The arrows walk it from its first item; Return chooses one.
+    if (!menu->activeAction())
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), window.settingsAction());
+    QVERIFY(!window.checkForUpdatesAction()->isEnabled()); // passed over
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), window.quitAction());
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Up);
+    QCOMPARE(menu->activeAction(), window.settingsAction());
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(model->viewMode(), SidebarItem::settings);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)

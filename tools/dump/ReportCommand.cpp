@@ -46,7 +46,7 @@ public:
     {
         completion(false);
     }
-    void add(const Request &) override {}
+    void add(const Request &, std::function<void(const std::optional<QString> &)>) override {}
     void setDelegate(UserNotificationsDelegate *) override {}
     [[nodiscard]] UserNotificationsDelegate *delegate() const override { return nullptr; }
 };

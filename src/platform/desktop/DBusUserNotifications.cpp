@@ -1,5 +1,6 @@
 #include "DBusUserNotifications.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -13,6 +14,20 @@ const auto serviceName = u"org.freedesktop.Notifications"_s;
 const auto servicePath = u"/org/freedesktop/Notifications"_s;
 const auto serviceInterface = u"org.freedesktop.Notifications"_s;
 const auto defaultAction = u"default"_s;
+
+/// Why a notification was not taken, as the end of a sentence.
+QString failureReason(const QDBusError &error)
+{
+    // Nothing owns the name: the desktop runs no notification service (and none can be started for it).
+    if (error.type() == QDBusError::ServiceUnknown)
+        return DBusUserNotifications::tr("no notification service is running");
+    QString message = error.message().trimmed();
+    while (message.endsWith(u'.'))
+        message.chop(1);
+    return message.isEmpty() ? DBusUserNotifications::tr("the notification service did not take it")
+                             : message;
+}
+
 } // namespace
 
 DBusUserNotifications::DBusUserNotifications(const QDBusConnection &connection, const QString &applicationName,
@@ -51,10 +66,17 @@ void DBusUserNotifications::requestAuthorization(AuthorizationOptions, std::func
         this, [completion = std::move(completion), granted] { completion(granted); }, Qt::QueuedConnection);
 }
 
-void DBusUserNotifications::add(const Request &request)
+void DBusUserNotifications::add(const Request &request,
+                                std::function<void(const std::optional<QString> &error)> completion)
 {
-    if (!available())
+    if (!available()) {
+        if (completion) {
+            QMetaObject::invokeMethod(
+                this, [completion = std::move(completion)] { completion(tr("there is no session bus")); },
+                Qt::QueuedConnection);
+        }
         return;
+    }
     QVariantMap hints;
     if (request.defaultSound)
         hints.insert(u"sound-name"_s, u"message-new-instant"_s);
@@ -65,15 +87,21 @@ void DBusUserNotifications::add(const Request &request)
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     const QVariantMap userInfo = request.userInfo;
     const QString identifier = request.identifier;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, userInfo, identifier] {
-        watcher->deleteLater();
-        const QDBusPendingReply<uint> reply = *watcher;
-        if (reply.isError())
-            return;
-        const uint id = reply.value();
-        m_issued.insert(id, Issued{reply.reply().service(), userInfo});
-        m_idsByRequest.insert(identifier, id);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, userInfo, identifier, completion = std::move(completion)] {
+                watcher->deleteLater();
+                const QDBusPendingReply<uint> reply = *watcher;
+                if (reply.isError()) {
+                    if (completion)
+                        completion(failureReason(reply.error()));
+                    return;
+                }
+                const uint id = reply.value();
+                m_issued.insert(id, Issued{reply.reply().service(), userInfo});
+                m_idsByRequest.insert(identifier, id);
+                if (completion)
+                    completion(std::nullopt);
+            });
 }
 
 bool DBusUserNotifications::fromIssuer(uint id) const

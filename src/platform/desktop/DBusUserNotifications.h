@@ -12,7 +12,7 @@
 ///
 /// Lives on the main thread; completions and delegate calls run there. A click counts only when it
 /// comes from the service that issued the notification and names an id it issued to us. Without a
-/// bus connection the centre is quietly unavailable: status denied, nothing posted.
+/// bus connection the centre is unavailable: status denied, nothing posted, and a completion told why.
 class DBusUserNotifications final : public QObject, public UserNotifications, protected QDBusContext
 {
     Q_OBJECT
@@ -25,7 +25,8 @@ public:
 
     void getAuthorizationStatus(std::function<void(AuthorizationStatus)> completion) override;
     void requestAuthorization(AuthorizationOptions options, std::function<void(bool granted)> completion) override;
-    void add(const Request &request) override;
+    void add(const Request &request,
+             std::function<void(const std::optional<QString> &error)> completion) override;
     void setDelegate(UserNotificationsDelegate *delegate) override { m_delegate = delegate; }
     [[nodiscard]] UserNotificationsDelegate *delegate() const override { return m_delegate; }
 

@@ -23,6 +23,39 @@ constexpr qreal cornerRadius = 8;
 constexpr qreal fillOpacity = 0.6;
 constexpr int symbolSize = 14;
 
+/// Empties its field on Escape while the field holds text.
+class EscapeClearsText final : public QObject
+{
+public:
+    EscapeClearsText(QLineEdit *edit, std::function<void()> cleared)
+        : QObject(edit), m_edit(edit), m_cleared(std::move(cleared))
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool keys = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+        if (watched != m_edit || !keys || m_edit->text().isEmpty())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        // Taken at the shortcut stage too, so that no shortcut, popover or sheet closes on it first.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            m_edit->clear();
+            m_cleared();
+        }
+        return true;
+    }
+
+private:
+    QLineEdit *m_edit;
+    std::function<void()> m_cleared;
+};
+
 } // namespace
 
 SearchField::SearchField(const QString &placeholder, QWidget *parent)
@@ -72,7 +105,7 @@ SearchField::SearchField(const QString &placeholder, QWidget *parent)
         Q_EMIT textEdited(text);
     });
     connect(m_clear, &QToolButton::clicked, this, &SearchField::onClear);
-    m_edit->installEventFilter(this);
+    clearTextOnEscape(m_edit, [this] { onClear(); });
     updateClearButton();
 }
 
@@ -103,20 +136,9 @@ void SearchField::paintEvent(QPaintEvent *)
     painter.drawPath(path);
 }
 
-bool SearchField::eventFilter(QObject *watched, QEvent *event)
+void SearchField::clearTextOnEscape(QLineEdit *edit, std::function<void()> cleared)
 {
-    const bool keys = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
-    if (watched != m_edit || !keys || m_edit->text().isEmpty())
-        return QFrame::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier))
-        return QFrame::eventFilter(watched, event);
-    // Escape clears the text first, before any shortcut or window (a sheet) takes it; once the field is
-    // empty it goes on as before.
-    event->accept();
-    if (event->type() == QEvent::KeyPress)
-        onClear();
-    return true;
+    new EscapeClearsText(edit, std::move(cleared));
 }
 
 void SearchField::onClear()

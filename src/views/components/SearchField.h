@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLineEdit;
 class QToolButton;
 
@@ -28,12 +30,16 @@ public:
     [[nodiscard]] QLineEdit *lineEdit() const { return m_edit; }
     [[nodiscard]] QToolButton *clearButton() const { return m_clear; }
 
+    /// Gives `edit`, a plain field that searches, this field's Escape: with text in it, Escape empties it,
+    /// before any shortcut, popover or sheet takes the key, then calls `cleared`; in an empty field Escape
+    /// goes on as before.
+    static void clearTextOnEscape(QLineEdit *edit, std::function<void()> cleared);
+
 Q_SIGNALS:
     /// The user changed the text: typed, or pressed the clear button or Escape (then with the empty text).
     void textEdited(const QString &text);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

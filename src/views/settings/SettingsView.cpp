@@ -192,7 +192,11 @@ void SettingsView::sendTestNotification()
     // Sent whatever the notification switch says; the authorization answer is not waited for.
     NotificationManager *notifications = m_model.notifications();
     notifications->requestAuthorizationIfNeeded();
-    notifications->notifyNewGrant(u"Test App"_s, u"Camera"_s, u"test"_s);
+    // A test that shows nothing says why, in the window's alert: else the press looks ignored.
+    notifications->notifyNewGrant(
+        u"Test App"_s, u"Camera"_s, u"test"_s, [&model = m_model](const QString &reason) {
+            model.setActionMessage(tr("No notification could be shown: %1.").arg(reason));
+        });
 }
 
 QString SettingsView::versionText(const QVariantMap &info)

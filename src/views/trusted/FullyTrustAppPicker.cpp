@@ -5,12 +5,13 @@
 #include "platform/InvisibleCharacters.h"
 #include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
-#include "views/components/Divider.h"
 #include "views/components/AppNameElision.h"
+#include "views/components/Divider.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/FocusRing.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/ReadingOrder.h"
+#include "views/components/SearchField.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 
@@ -142,6 +143,8 @@ FullyTrustAppPicker::FullyTrustAppPicker(AppModel &model, QWidget *parent) : QWi
     column->addLayout(searchPadded);
     connect(m_search, &QLineEdit::textEdited, this, &FullyTrustAppPicker::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, &FullyTrustAppPicker::onSearchReturn);
+    // Escape empties the search first, as in every search of the window; the next one closes the popover.
+    SearchField::clearTextOnEscape(m_search, [this] { onSearchEdited(QString()); });
 
     column->addWidget(divider(Qt::Horizontal, this));
 

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void notificationSwitchAsksOnlyWhileUndecided_data();
     void notificationSwitchAsksOnlyWhileUndecided();
     void testNotificationIsSentWithTheSwitchOff();
+    void testNotificationNotShownSaysWhy_data();
+    void testNotificationNotShownSaysWhy();
     void refreshWritesNothing();
     void switchLabelAsDrawn();
     void updatesSectionFollowsTheMirrors();
@@ -268,6 +270,44 @@ void tst_SettingsView::testNotificationIsSentWithTheSwitchOff()
     QVERIFY(completed);
     QCoreApplication::processEvents();
     QCOMPARE(scene.model->selectedGrantID(), std::optional(grant.id()));
+}
+
+void tst_SettingsView::testNotificationNotShownSaysWhy_data()
+{
+    QTest::addColumn<std::optional<QString>>("error"); // what the notification service answers
+    QTest::addColumn<QString>("message");              // the window's alert; empty: none
+    QTest::addRow("shown") << std::optional<QString>() << QString();
+    QTest::addRow("no notification service")
+        << std::optional<QString>(u"no notification service is running"_s)
+        << u"No notification could be shown: no notification service is running."_s;
+}
+
+void tst_SettingsView::testNotificationNotShownSaysWhy()
+{
+    QFETCH(std::optional<QString>, error);
+    QFETCH(QString, message);
+    SettingsScene scene;
+    QVERIFY(scene.openSettings());
+    QAbstractButton *send = ViewDriver::button(scene.page(), u"Send test notification"_s);
+    QVERIFY(ViewDriver::clickInView(send));
+    FakeUserNotifications &center = scene.fixture.notifications;
+    QCOMPARE(center.postCompletions.size(), 1);
+    QVERIFY(center.postCompletions[0]);
+    center.postCompletions[0](error);
+
+    if (message.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(scene.model->actionMessage(), std::nullopt);
+        QVERIFY(!ViewDriver::activeModal());
+        return;
+    }
+    QTRY_COMPARE(scene.model->actionMessage(), std::optional<QString>(message));
+    auto *alert = qobject_cast<MessageDialog *>(ViewDriver::waitForModal());
+    QVERIFY(alert);
+    QCOMPARE(alert->message(), message);
+    QVERIFY(ViewDriver::press(alert, u"OK"_s));
+    QTRY_VERIFY(!ViewDriver::activeModal());
+    QCOMPARE(scene.model->actionMessage(), std::nullopt);
 }
 
 void tst_SettingsView::refreshWritesNothing()

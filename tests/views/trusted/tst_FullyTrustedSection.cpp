@@ -149,6 +149,23 @@ QString focusedName(const FullyTrustAppPicker *picker)
     return row ? row->name() : u"elsewhere"_s;
 }
 
+/// Opens the picker by keys alone: Tab to "Add an app…", then Space. The picker with its search focused, or
+/// null.
+FullyTrustAppPicker *openPickerByKeys(const Scene &scene)
+{
+    QPushButton *add = scene.section()->addButton();
+    for (int presses = 0; presses < 10 && !add->hasFocus(); ++presses)
+        press(Qt::Key_Tab);
+    if (!add->hasFocus())
+        return nullptr;
+    press(Qt::Key_Space);
+    if (!QTest::qWaitFor(
+            [&scene] { return scene.section()->picker() && scene.section()->picker()->isVisible(); }))
+        return nullptr;
+    FullyTrustAppPicker *picker = scene.section()->picker();
+    return QTest::qWaitFor([picker] { return focusedName(picker) == u"search"; }) ? picker : nullptr;
+}
+
 } // namespace
 
 class tst_FullyTrustedSection : public QObject
@@ -166,6 +183,7 @@ private Q_SLOTS:
     void removeTakesTheAppOutAndStoresTheShorterList();
     void reopenedPickerStartsWithAnEmptySearch();
     void keyboardAloneWalksThePickerAndAdds();
+    void escapeEmptiesTheSearchThenClosesThePicker();
     void appUnknownToTheScanShowsItsKey();
     void iconComesFromAGrantedGrantWhenTheGroupHasNoPath();
     void rowsAreSortedByNameIgnoringCase();
@@ -349,35 +367,26 @@ void tst_FullyTrustedSection::reopenedPickerStartsWithAnEmptySearch()
     QVERIFY(picker);
     ViewDriver::type(picker->searchField(), u"zo"_s);
     QCOMPARE(rowNames(picker), QStringList{u"Zoom Meet"_s});
-    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    // A click elsewhere in the sheet closes it with its search; the sheet stays.
+    QWidget *elsewhere = scene.sheet->findChild<FormSection *>();
+    QTest::mouseClick(scene.sheet->windowHandle(), Qt::LeftButton, {},
+                      elsewhere->mapTo(scene.sheet, QPoint(2, 2)));
     QTRY_VERIFY(!scene.section()->picker());
     QVERIFY(!scene.section()->showPicker());
+    QVERIFY(scene.sheet && scene.sheet->isVisible());
 
     picker = scene.openPicker();
     QVERIFY(picker);
     QCOMPARE(picker->searchField()->text(), QString());
     QCOMPARE(rowNames(picker), (QStringList{u"Notion"_s, u"Slack"_s, u"Zoom Meet"_s}));
-
-    // A click elsewhere in the sheet closes it too; the sheet stays.
-    QWidget *elsewhere = scene.sheet->findChild<FormSection *>();
-    QTest::mouseClick(scene.sheet->windowHandle(), Qt::LeftButton, {},
-                      elsewhere->mapTo(scene.sheet, QPoint(2, 2)));
-    QTRY_VERIFY(!scene.section()->showPicker());
-    QVERIFY(scene.sheet && scene.sheet->isVisible());
 }
 
 void tst_FullyTrustedSection::keyboardAloneWalksThePickerAndAdds()
 {
     Scene scene;
     QVERIFY(scene.openSheet());
-    QPushButton *add = scene.section()->addButton();
-    for (int presses = 0; presses < 10 && !add->hasFocus(); ++presses)
-        press(Qt::Key_Tab);
-    QVERIFY(add->hasFocus());
-    press(Qt::Key_Space);
-    QTRY_VERIFY(scene.section()->picker() && scene.section()->picker()->isVisible());
-    FullyTrustAppPicker *picker = scene.section()->picker();
-    QTRY_COMPARE(focusedName(picker), u"search"_s);
+    FullyTrustAppPicker *picker = openPickerByKeys(scene);
+    QVERIFY(picker);
 
     // Return with more than one app listed adds none of them.
     typeKeys(u"o"_s);
@@ -427,6 +436,37 @@ void tst_FullyTrustedSection::keyboardAloneWalksThePickerAndAdds()
              (QSet<QString>{app(u"Slack"_s).id, app(u"Zoom Meet"_s).id}));
     QVERIFY(picker->isVisible());
     QCOMPARE(focusedName(picker), u"search"_s);
+}
+
+void tst_FullyTrustedSection::escapeEmptiesTheSearchThenClosesThePicker()
+{
+    Scene scene;
+    QVERIFY(scene.openSheet());
+    FullyTrustAppPicker *picker = openPickerByKeys(scene);
+    QVERIFY(picker);
+    typeKeys(u"zo"_s);
+    QCOMPARE(rowNames(picker), QStringList{u"Zoom Meet"_s});
+
+    // The first Escape empties the search, as in every search of the window: every app is listed again,
+    // and the picker, its sheet and the focus stay.
+    press(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(scene.section()->showPicker());
+    QCOMPARE(scene.section()->picker(), picker);
+    QCOMPARE(picker->searchField()->text(), QString());
+    QCOMPARE(rowNames(picker), (QStringList{u"Notion"_s, u"Slack"_s, u"Zoom Meet"_s}));
+    QCOMPARE(focusedName(picker), u"search"_s);
+    QCOMPARE(ViewDriver::activeModal(), scene.sheet.data());
+
+    // The next closes the picker and leaves the sheet, its focus back on "Add an app…"; the one after
+    // closes the sheet.
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!scene.section()->showPicker());
+    QCOMPARE(ViewDriver::activeModal(), scene.sheet.data());
+    QTRY_VERIFY(scene.section()->addButton()->hasFocus());
+    QCOMPARE(scene.storedFullyTrusted(), QStringList());
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!scene.sheet || !scene.sheet->isVisible());
 }
 
 void tst_FullyTrustedSection::appUnknownToTheScanShowsItsKey()
