@@ -91,12 +91,12 @@ QStringList AppResolver::defaultSearchRoots(const SystemRoot &root)
             u"/Applications/Utilities"_s, SystemRoot::join(root.homeDirectory(), u"Applications"_s)};
 }
 
-bool AppResolver::beginScan(InfoPlistCache *infoPlists)
+bool AppResolver::beginScan(InfoPlistCache *infoPlists, FileStamps::Look extent)
 {
     m_infoPlists = infoPlists;
     // The lookup is asked first and always, so that it takes its record afresh wherever that changed.
-    if (!m_locator.refresh()) {
-        if (m_stamps.size() <= maxStamps && !m_indexStamps.changed() && !m_stamps.changed())
+    if (!m_locator.refresh(extent)) {
+        if (m_stamps.size() <= maxStamps && !m_indexStamps.changed(extent) && !m_stamps.changed(extent))
             return false;
         // Answers drawn from the lookup go with the rest, and the lookup too reads the disk afresh, so that
         // nothing it kept outlives what this scan found changed.

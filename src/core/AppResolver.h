@@ -64,9 +64,11 @@ public:
     [[nodiscard]] static QStringList defaultSearchRoots(const SystemRoot &root);
 
     /// Begins a scan, whose Info.plists are read through `infoPlists` (null reads each afresh). Whether an
-    /// app was installed, moved or removed since the answers kept were given: then they are all dropped,
-    /// with the index and the shared identifiers, and an answer may now be another than before.
-    [[nodiscard]] bool beginScan(InfoPlistCache *infoPlists);
+    /// app was installed, moved or removed since the answers kept were given, looking as far as `extent`
+    /// says: then they are all dropped, with the index and the shared identifiers, and an answer may now be
+    /// another than before.
+    [[nodiscard]] bool beginScan(InfoPlistCache *infoPlists,
+                                 FileStamps::Look extent = FileStamps::Look::Watched);
     /// Ends the scan: drops the answers it did not use, the bundles it validated and its Info.plists.
     void endScan();
 

@@ -593,11 +593,16 @@ TCCScanner::TCCScanner(TCCScannerOptions options, SystemRoot root, const Applica
 
 TCCScanner::~TCCScanner() = default;
 
-ScanResult TCCScanner::scan(InfoPlistCache *infoPlists)
+ScanResult TCCScanner::scan(InfoPlistCache *infoPlists, FileStamps::Look extent)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
+    if (extent == FileStamps::Look::Everything ||
+        ++m_scansSinceLookAtEverything >= scansPerLookAtEverything) {
+        extent = FileStamps::Look::Everything;
+        m_scansSinceLookAtEverything = 0;
+    }
     try {
-        return scanSources(infoPlists);
+        return scanSources(infoPlists, extent);
     } catch (const std::bad_alloc &) {
         // Past the reading of the sources, where each source's own failure is caught; what the scan held
         // is given back by now.
@@ -606,7 +611,7 @@ ScanResult TCCScanner::scan(InfoPlistCache *infoPlists)
     }
 }
 
-ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
+ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists, FileStamps::Look extent)
 {
     Collected collected;
     // Rescans mostly find what the last scan found; room for that saves moving every grant as the list grows.
@@ -618,7 +623,7 @@ ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists)
     InfoPlistCache ownInfoPlists;
     // The grants of the rows cached name apps as they were: where one was installed, moved or removed since,
     // every row is named again.
-    if (m_resolver.beginScan(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists))
+    if (m_resolver.beginScan(sharedInfoPlists ? sharedInfoPlists : &ownInfoPlists, extent))
         m_rowCaches->byDatabase.clear();
     const auto endScan = qScopeGuard([this] { m_resolver.endScan(); });
 

@@ -34,6 +34,10 @@ public:
     /// rows after the one that spends it are left unread. Real databases name their apps in well under a
     /// second, a few seconds where several copies of a large app declare one identifier.
     static constexpr std::chrono::nanoseconds defaultNamingCpuTime = std::chrono::seconds(20);
+    /// Of the scans that take the system's word for what changed among the apps, every this many looks at
+    /// every file and folder their names were drawn from, so that no change the system does not tell of
+    /// stays unseen for long.
+    static constexpr int scansPerLookAtEverything = 10;
 
     /// `locator` and `signing` must outlive the scanner. `signing` tells apart bundles that declare one
     /// identifier by their signatures (see `AppResolver`); without it, by location only. `bounds` bound the
@@ -48,11 +52,14 @@ public:
     [[nodiscard]] const TCCScannerOptions &options() const { return m_options; }
 
     /// Reads every configured source. Each failing source becomes an issue (a missing notification file
-    /// none: it holds no grants) and the others are still read; grants of one journal key are merged, the granted state
-    /// winning, and sorted by risk (highest first), permission and app name in plain text order.
-    /// Each Info.plist is read once, through `infoPlists` when given (the current scan's, which other
-    /// readers of that scan share), else through a cache of this scan's own.
-    [[nodiscard]] ScanResult scan(InfoPlistCache *infoPlists = nullptr);
+    /// none: it holds no grants) and the others are still read; grants of one journal key are merged, the
+    /// granted state winning, and sorted by risk (highest first), permission and app name in plain text
+    /// order. Each Info.plist is read once, through `infoPlists` when given (the current scan's, which other
+    /// readers of that scan share), else through a cache of this scan's own. The apps named by the last
+    /// scan are named again where what they were drawn from looks changed, as far as `extent` says: a scan
+    /// that looks at everything names them as a fresh start would.
+    [[nodiscard]] ScanResult scan(InfoPlistCache *infoPlists = nullptr,
+                                  FileStamps::Look extent = FileStamps::Look::Watched);
 
     /// The services whose grants `result`, a scan of this scanner, lacks because their source could not be
     /// read: "kTCCServiceLocation" when no location path could be, "Notifications" when a notification
@@ -78,7 +85,7 @@ private:
     struct RowCaches;
     class RowGrants;
 
-    ScanResult scanSources(InfoPlistCache *sharedInfoPlists);
+    ScanResult scanSources(InfoPlistCache *sharedInfoPlists, FileStamps::Look extent);
     /// Appends the grants of one database to `collected`, and returns its issues; on failure appends nothing
     /// and returns the error's. A table larger than the bounds, or whose apps take too long to name, keeps
     /// the grants of the rows read with an issue; so does one whose rows hold values too large to read,
@@ -99,5 +106,6 @@ private:
     std::mutex m_lock;
     // Guarded by m_lock.
     qsizetype m_collectedLastScan = 0;
+    int m_scansSinceLookAtEverything = 0;
     std::unique_ptr<RowCaches> m_rowCaches;
 };

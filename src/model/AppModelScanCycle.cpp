@@ -148,9 +148,12 @@ void AppModel::startPermissionScan(bool userInitiated)
     // once between them. The cache goes with the later of the two, so the next cycle reads the files afresh.
     const auto infoPlists = std::make_shared<InfoPlistCache>();
     TCCScanner *scanner = m_scanner.get();
-    watcher->setFuture(BackgroundTask::run(*m_backgroundPool,
-                                           userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
-                                           [scanner, infoPlists] { return scanner->scan(infoPlists.get()); }));
+    // A scan the user asked for shows what a fresh start would, also where the system told of no change
+    // (a file written through a hard link elsewhere); the watch timer's takes the system's word.
+    const FileStamps::Look extent = userInitiated ? FileStamps::Look::Everything : FileStamps::Look::Watched;
+    watcher->setFuture(BackgroundTask::run(
+        *m_backgroundPool, userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
+        [scanner, infoPlists, extent] { return scanner->scan(infoPlists.get(), extent); }));
     if (m_edition.extensionsEnabled)
         startExtensionInventory(userInitiated, infoPlists);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileStamps.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,12 @@ public:
     }
     /// Brings a lookup that reads the applications once and keeps them up to date with the disk, so that
     /// an app installed, moved or removed since is looked up as it is now; whether an answer given before
-    /// may now be another. A live lookup has nothing to do.
-    [[nodiscard]] virtual bool refresh() const { return false; }
+    /// may now be another. `extent` says how far it looks at what it read. A live lookup has nothing to do.
+    [[nodiscard]] virtual bool refresh(FileStamps::Look extent) const
+    {
+        Q_UNUSED(extent)
+        return false;
+    }
     /// Drops what a lookup that reads the applications once holds, so that the next lookup reads them
     /// afresh: for a caller whose own looks found the applications changed. A live lookup holds nothing.
     virtual void forget() const {}

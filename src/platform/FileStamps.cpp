@@ -5,8 +5,12 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +30,26 @@ constexpr uint32_t watchedEvents = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_C
 constexpr uint32_t namesChanged = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // The watched folder itself is gone from its place, or the system dropped what it had to tell.
 constexpr uint32_t watchLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT | IN_Q_OVERFLOW;
+
+// File systems changed also where this system's watches never hear of it: by other machines (network and
+// cluster file systems), by a server in user space (FUSE, which sshfs and virtiofs are), or in a layer
+// beneath (stacked ones). Values of statfs's f_type.
+constexpr std::array<quint32, 20> changedElsewhere{
+    NFS_SUPER_MAGIC,   SMB_SUPER_MAGIC,  CIFS_SUPER_MAGIC,      SMB2_SUPER_MAGIC,     NCP_SUPER_MAGIC,
+    AFS_SUPER_MAGIC,   AFS_FS_MAGIC,     CEPH_SUPER_MAGIC,      CODA_SUPER_MAGIC,     V9FS_MAGIC,
+    OCFS2_SUPER_MAGIC, FUSE_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC, ECRYPTFS_SUPER_MAGIC,
+    0x01161970, // GFS2
+    0x0BD00BD0, // Lustre
+    0x47504653, // GPFS
+    0x20030528, // OrangeFS
+    0x786F4256, // VirtualBox shared folders
+    0x61756673, // aufs
+};
+
+// At most this part of the watches the system allows the user, for all the stamps a scan keeps together.
+constexpr qsizetype shareOfUserWatches = 16;
+// The sets of stamps a scan keeps: the application lookup's, the resolver's and its index of bundles'.
+constexpr qsizetype setsOfStamps = 3;
 
 bool looksAlike(const FileStamps::Stamp &a, const FileStamps::Stamp &b)
 {
@@ -51,8 +75,9 @@ bool isLink(const QByteArray &localPath)
     return ::lstat(localPath.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// At most a sixteenth of the watches the system allows this user: the few sets a scan keeps leave most of
-// the share to the user's other programs, also where the system allows only some thousands.
+// The sets a scan keeps take at most a sixteenth of the watches the system allows this user together,
+// which leaves most of the share to the user's other programs, also where the system allows only some
+// thousands.
 qsizetype withinTheUsersShare(qsizetype wanted)
 {
     static const qsizetype share = [] {
@@ -60,7 +85,8 @@ qsizetype withinTheUsersShare(qsizetype wanted)
         bool read = false;
         const qlonglong watches =
             limit.open(QIODevice::ReadOnly) ? limit.readLine(32).trimmed().toLongLong(&read) : 0;
-        return read && watches > 0 ? qsizetype(watches / 16) : FileStamps::maxWatchedFolders;
+        return read && watches > 0 ? qsizetype(watches / (shareOfUserWatches * setsOfStamps))
+                                   : FileStamps::maxWatchedFolders;
     }();
     return std::min(wanted, share);
 }
@@ -123,15 +149,28 @@ void FileStamps::record(const QString &logicalPath, const Stamp &stamp)
     m_unwatched.append(logicalPath);
 }
 
-bool FileStamps::changed()
+bool FileStamps::toldOfEveryChange(quint32 fileSystemType)
+{
+    return std::find(changedElsewhere.cbegin(), changedElsewhere.cend(), fileSystemType) ==
+           changedElsewhere.cend();
+}
+
+bool FileStamps::changed(Look extent)
 {
     if (!m_seenChanged)
-        m_seenChanged = drainWatchEvents() || lookedOtherwise();
+        m_seenChanged = drainWatchEvents() || lookedOtherwise(extent);
     return m_seenChanged;
 }
 
-bool FileStamps::lookedOtherwise()
+bool FileStamps::lookedOtherwise(Look extent)
 {
+    if (mountsChanged()) {
+        // A folder mounted over one on a recorded path hides it and its watch: each path is watched afresh,
+        // and looked at once more.
+        closeWatches();
+        m_looked.clear();
+        m_unwatched = m_stamps.keys();
+    }
     const auto otherwise = [this](const QString &path) {
         const Stamp &stamp = m_stamps[path];
         if (stamp.throughLink && QFile::encodeName(m_root.localPath(path)) != stamp.localPath)
@@ -149,6 +188,8 @@ bool FileStamps::lookedOtherwise()
         else if (otherwise(path))
             return true;
     }
+    if (extent == Look::Everything)
+        return std::any_of(m_stamps.keyBegin(), m_stamps.keyEnd(), otherwise);
     return std::any_of(m_looked.cbegin(), m_looked.cend(), otherwise);
 }
 
@@ -251,8 +292,14 @@ FileStamps::FolderWatch FileStamps::watchFolder(const QByteArray &folder, Watch 
             m_inotifyFailed = true;
             return FolderWatch::Unwatchable;
         }
+        // Without the mount table (no /proc), a mount over a watched folder is seen at the next look at
+        // everything.
+        m_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     }
     if (m_watches.size() >= m_maxWatched)
+        return FolderWatch::Unwatchable;
+    struct statfs fileSystem = {};
+    if (::statfs(folder.constData(), &fileSystem) == 0 && !toldOfEveryChange(quint32(fileSystem.f_type)))
         return FolderWatch::Unwatchable;
     const int descriptor = ::inotify_add_watch(m_inotify, folder.constData(), watchedEvents);
     if (descriptor < 0) {
@@ -295,12 +342,24 @@ bool FileStamps::drainWatchEvents()
     }
 }
 
+bool FileStamps::mountsChanged()
+{
+    if (m_mounts < 0)
+        return false;
+    // The mount table tells of a change once, to the next poll after it.
+    pollfd mounts = {m_mounts, POLLPRI, 0};
+    return ::poll(&mounts, 1, 0) > 0 && (mounts.revents & (POLLPRI | POLLERR));
+}
+
 void FileStamps::closeWatches()
 {
     // Closing the instance removes its watches.
     if (m_inotify >= 0)
         ::close(m_inotify);
     m_inotify = -1;
+    if (m_mounts >= 0)
+        ::close(m_mounts);
+    m_mounts = -1;
     m_watches.clear();
     m_watchedFolders.clear();
 }

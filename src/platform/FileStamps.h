@@ -17,14 +17,25 @@
 ///
 /// From the first `changed` after a path was recorded on, it asks the system to tell of changes to the
 /// folders on that path (inotify) where it can, so that looking again costs nothing while nothing changed; a
-/// path it cannot have watched (through a link, or beyond the watches it allows itself) is looked at again on
-/// each `changed`. Not thread-safe.
+/// path it cannot have watched (through a link, on a file system changed also where this system does not see
+/// it, or beyond the watches it allows itself) is looked at again on each `changed`. Where something is
+/// mounted or unmounted, every path is looked at and watched afresh. Changes the system does not tell of even
+/// so (a write through a hard link kept in another folder, or through a shared mapping) are seen by a
+/// `changed` that looks at everything. Not thread-safe.
 class FileStamps final
 {
 public:
     enum class Kind {
-        Entry,  ///< the entry itself: added, removed, replaced or written to
+        /// The entry itself: added, removed or replaced, and a file written to or given other attributes;
+        /// not what a folder holds (a listing of it tells that)
+        Entry,
         Listing ///< the names in a folder: an entry added, removed or renamed there
+    };
+
+    /// How far a `changed` looks.
+    enum class Look {
+        Watched,   ///< takes the system's word for the paths it watches; looks at the others again
+        Everything ///< looks at every recorded path again, as a fresh start would read it
     };
 
     /// How one path looked at one moment.
@@ -45,11 +56,14 @@ public:
     };
 
     /// Folders watched at most by one set of stamps: some two per app bundle recorded, and never more than
-    /// a sixteenth of what the system allows the user (each watch also keeps its folder in the kernel's
-    /// memory). Paths beyond are looked at again on each `changed`. Changes the system does not tell of
-    /// (a write through a hard link kept in another folder, a change made by another machine to a network
-    /// volume) are seen at the next fresh start.
+    /// a 48th of what the system allows the user, so that the three sets a scan keeps (the application
+    /// lookup's, the resolver's and its index's) take at most a sixteenth together (each watch also keeps its
+    /// folder in the kernel's memory). Paths beyond are looked at again on each `changed`.
     static constexpr qsizetype maxWatchedFolders = 8192;
+
+    /// Whether the system tells of every change to a folder on a file system of this type (statfs's
+    /// f_type): not on one that another machine, a server in user space or a layer beneath also changes.
+    [[nodiscard]] static bool toldOfEveryChange(quint32 fileSystemType);
 
     explicit FileStamps(SystemRoot root, qsizetype maxWatched = maxWatchedFolders);
     ~FileStamps();
@@ -73,8 +87,9 @@ public:
     /// Records a stamp taken before the bytes drawn from the path were read (by whoever read them first);
     /// a path recorded before keeps its first stamp.
     void record(const QString &logicalPath, const Stamp &stamp);
-    /// Whether any recorded path now looks otherwise than when it was recorded.
-    [[nodiscard]] bool changed();
+    /// Whether any recorded path now looks otherwise than when it was recorded, looking as far as
+    /// `extent` says.
+    [[nodiscard]] bool changed(Look extent = Look::Watched);
     void clear();
     [[nodiscard]] qsizetype size() const { return m_stamps.size(); }
     /// How many recorded paths the last `changed` left to be looked at again on each (for tests and
@@ -92,9 +107,9 @@ private:
 
     /// Looks at `stamp`'s local path again, as its kind says, and fills in what is seen there.
     static void look(Stamp &stamp);
-    /// Watches the paths recorded since the last call, and looks at those that no watch covers: whether
-    /// any of them looks otherwise than recorded.
-    bool lookedOtherwise();
+    /// Watches the paths recorded since the last call, and looks at those that no watch covers (at every
+    /// path where `extent` says so): whether any of them looks otherwise than recorded.
+    bool lookedOtherwise(Look extent);
     /// Has the system tell of every change that could make `stamp`'s path look otherwise; false where that
     /// cannot be had, and the path must be looked at again instead.
     bool watch(const Stamp &stamp);
@@ -107,6 +122,9 @@ private:
     FolderWatch watchFolder(const QByteArray &folder, Watch *&watched);
     /// Reads what the system told since the last call; whether any of it bears on a recorded path.
     bool drainWatchEvents();
+    /// Whether something was mounted or unmounted since the watches were set or this was last asked; the
+    /// watches may then be on folders that no longer stand at their paths.
+    bool mountsChanged();
     void closeWatches();
 
     SystemRoot m_root;
@@ -119,6 +137,7 @@ private:
     QSet<QString> m_looked;
     int m_inotify = -1;
     bool m_inotifyFailed = false;
+    int m_mounts = -1; ///< the mount table, open while there are watches, which tells when it changes
     QHash<int, Watch> m_watches;             ///< by watch descriptor
     QHash<QByteArray, int> m_watchedFolders; ///< watch descriptors by local folder
     bool m_seenChanged = false;              ///< a change was seen since the stamps were recorded

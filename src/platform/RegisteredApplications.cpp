@@ -51,11 +51,11 @@ QStringList RegisteredApplications::applicationPaths(const QString &bundleIdenti
     return m_paths.value(bundleIdentifier);
 }
 
-bool RegisteredApplications::refresh() const
+bool RegisteredApplications::refresh(FileStamps::Look extent) const
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     // Nothing answered yet: the first lookup reads the folders as they are then.
-    if (!m_loaded || !m_stamps.changed())
+    if (!m_loaded || !m_stamps.changed(extent))
         return false;
     unload();
     return true;

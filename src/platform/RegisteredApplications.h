@@ -20,9 +20,9 @@ public:
     [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override;
     [[nodiscard]] QStringList applicationPaths(const QString &bundleIdentifier,
                                                InfoPlistCache *infoPlists = nullptr) const override;
-    /// Lists the folders again and looks at each bundle's Info.plist (without reading it): where anything
-    /// changed, the registrations are read afresh on the next lookup.
-    [[nodiscard]] bool refresh() const override;
+    /// Lists the folders again and looks at each bundle's Info.plist (without reading it), as far as
+    /// `extent` says: where anything changed, the registrations are read afresh on the next lookup.
+    [[nodiscard]] bool refresh(FileStamps::Look extent) const override;
     void forget() const override;
 
 private:

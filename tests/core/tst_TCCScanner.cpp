@@ -304,6 +304,8 @@ private Q_SLOTS:
     void scanReadsEachInfoPlistOnce();
     void appInstalledWhileRunningIsNamed();
     void appsNestedTooDeepAreSaid();
+    void appRewrittenUntoldIsNamedAtALookAtEverything_data();
+    void appRewrittenUntoldIsNamedAtALookAtEverything();
     void longRequirementsAreNotKept();
 };
 
@@ -2296,6 +2298,69 @@ void tst_TCCScanner::appsNestedTooDeepAreSaid()
     const ScanResult moved = scanner.scan();
     QCOMPARE(moved.issues, QList<ScanIssue>{});
     QCOMPARE(moved.grants.first().app.path, applications + u"/d/Deep.app"_s);
+void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything_data()
+{
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<int>("clientType");
+    QTest::addColumn<QString>("renamed"); // the grant's app as a fresh start names it then
+    QTest::addColumn<bool>("asked");      // else by the scans that take the system's word alone
+    const QString registered = u"/Applications/Camera.app"_s;
+    const QString indexed = u"/Applications/Suite/Camera.app"_s;
+    const QString executable = registered + u"/Contents/MacOS/Camera"_s;
+    for (const bool asked : {true, false}) {
+        const char *how = asked ? "a scan asked to look at everything" : "every tenth scan";
+        QTest::addRow("registered app, %s", how)
+            << registered << u"com.example.camera"_s << 0 << u"com.example.camera|-"_s << asked;
+        QTest::addRow("client by path, %s", how)
+            << registered << executable << 1 << u"com.example.renamed|"_s + registered << asked;
+        QTest::addRow("app found below a search root, %s", how)
+            << indexed << u"com.example.camera"_s << 0 << u"com.example.camera|-"_s << asked;
+    }
+}
+
+// An app's Info.plist written through a hard link in another folder, of which the system tells no watch: the
+// scan that looks at everything names the grant's app as a fresh start would, and one of every ten scans
+// that take the system's word does; so for each file the naming was drawn from.
+void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything()
+{
+    QFETCH(QString, app);
+    QFETCH(QString, client);
+    QFETCH(int, clientType);
+    QFETCH(QString, renamed);
+    QFETCH(bool, asked);
+    FixtureRoot fixture;
+    fixture.makeApp(app, u"com.example.camera"_s);
+    const QString elsewhere = u"/Elsewhere/Camera.app"_s;
+    fixture.makeFolder(elsewhere + u"/Contents"_s);
+    QCOMPARE(::link(QFile::encodeName(fixture.local(app + u"/Contents/Info.plist"_s)).constData(),
+                    QFile::encodeName(fixture.local(elsewhere + u"/Contents/Info.plist"_s)).constData()),
+             0);
+    const QString database = fixture.userDatabase();
+    fixture.writeDatabase(database, TccLayouts::macOS14 + inserts({{camera, client, clientType}}));
+    const RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator);
+    const auto named = [&scanner](FileStamps::Look extent) -> QString {
+        const ScanResult result = scanner.scan(nullptr, extent);
+        if (result.grants.size() != 1)
+            return QString();
+        const AppIdentity &identity = result.grants.first().app;
+        return identity.bundleIdentifier.value_or(u"-"_s) + u'|' + identity.path.value_or(u"-"_s);
+    };
+    const QString before = u"com.example.camera|"_s + app;
+    QCOMPARE(named(FileStamps::Look::Everything), before);
+    QCOMPARE(named(FileStamps::Look::Watched), before);
+
+    fixture.makeApp(elsewhere, u"com.example.renamed"_s);
+    QCOMPARE(named(FileStamps::Look::Watched), before);
+    if (asked) {
+        QCOMPARE(named(FileStamps::Look::Everything), renamed);
+        return;
+    }
+    // Two scans so far since the last look at everything.
+    for (int scan = 3; scan < TCCScanner::scansPerLookAtEverything; ++scan)
+        QCOMPARE(named(FileStamps::Look::Watched), before);
+    QCOMPARE(named(FileStamps::Look::Watched), renamed);
 }
 
 // A stored requirement far longer than a real one is neither kept as the row's key nor as the client's: its

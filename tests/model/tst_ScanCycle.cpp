@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void fifoInPlaceOfADatabaseIsAnIssue();
     void quittingNeedNotWaitForAStuckScan();
     void refreshDuringTheWatchScanDoesNothing();
+    void appRewrittenUntoldIsShownAsAFreshStartShowsIt_data();
+    void appRewrittenUntoldIsShownAsAFreshStartShowsIt();
     void slowExtensionInventoryHoldsBackNoScan();
     void scanAndInventoryReadEachInfoPlistOnce();
     void selectionFollowsTheGrantId();
@@ -559,6 +563,58 @@ void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()
     // Only the watch scan's own "not scanning" at its end.
     QCOMPARE(scanning.size(), 1);
     QVERIFY(!model->isScanning());
+}
+
+void tst_ScanCycle::appRewrittenUntoldIsShownAsAFreshStartShowsIt_data()
+{
+    QTest::addColumn<bool>("refresh"); // else the watch timer's scans alone
+    QTest::addRow("Refresh") << true;
+    QTest::addRow("the watch timer") << false;
+}
+
+// An app's Info.plist written through a hard link in another folder, of which the system tells no watch: the
+// user's Refresh shows what a fresh start shows, and so does one of every ten scans of the watch timer.
+void tst_ScanCycle::appRewrittenUntoldIsShownAsAFreshStartShowsIt()
+{
+    QFETCH(bool, refresh);
+    ScanFixture fixture;
+    const FixtureRoot &root = fixture.base.root;
+    const QString elsewhere = u"/Elsewhere/Camera.app"_s;
+    root.makeFolder(elsewhere + u"/Contents"_s);
+    QCOMPARE(
+        ::link(QFile::encodeName(root.local(u"/Applications/Camera.app/Contents/Info.plist"_s)).constData(),
+               QFile::encodeName(root.local(elsewhere + u"/Contents/Info.plist"_s)).constData()),
+        0);
+    const auto model = fixture.makeModel();
+    QTRY_VERIFY(model->hasScanned());
+    const auto cameraApp = [&model] { return model->result().grants.value(0).app; };
+    const AppIdentity before = cameraApp();
+    QCOMPARE(before.path, u"/Applications/Camera.app"_s);
+    const auto watchScan = [&model] {
+        QSignalSpy applied(model.get(), &AppModel::scanApplied);
+        model->backgroundRefresh();
+        QVERIFY(applied.wait());
+    };
+    // The files the start's scan read are watched from the next scan on.
+    watchScan();
+
+    root.makeApp(elsewhere, u"com.example.renamed"_s);
+    const ScanResult freshStart = fixture.base.scan();
+    QCOMPARE(freshStart.grants.size(), 1);
+    QCOMPARE(freshStart.grants.first().app.path, std::nullopt);
+    watchScan();
+    QCOMPARE(cameraApp(), before);
+    if (refresh) {
+        rescan(*model);
+    } else {
+        // The start's scan was the user's; two watch scans since.
+        for (int scan = 3; scan < TCCScanner::scansPerLookAtEverything; ++scan) {
+            watchScan();
+            QCOMPARE(cameraApp(), before);
+        }
+        watchScan();
+    }
+    QCOMPARE(cameraApp(), freshStart.grants.first().app);
 }
 
 void tst_ScanCycle::slowExtensionInventoryHoldsBackNoScan()

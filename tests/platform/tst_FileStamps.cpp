@@ -4,14 +4,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +48,36 @@ QList<int> inotifyDescriptors()
     return descriptors;
 }
 
+// The watches that the inotify instances of this process hold.
+qsizetype watchesHeld()
+{
+    qsizetype held = 0;
+    for (const int descriptor : inotifyDescriptors()) {
+        QFile info(u"/proc/self/fdinfo/%1"_s.arg(descriptor));
+        if (!info.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            held += line.startsWith("inotify wd:") ? 1 : 0;
+    }
+    return held;
+}
+
+// The watches the system allows this user, read as the stamps read them.
+qsizetype userWatches()
+{
+    QFile limit(u"/proc/sys/fs/inotify/max_user_watches"_s);
+    return limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong() : 0;
+}
+
+// Gives this process a mount namespace of its own, in which what it mounts stays its own; false where the
+// system does not let it (a run without the privilege).
+bool privateMounts()
+{
+    static const bool made =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return made;
+}
+
 } // namespace
 
 class tst_FileStamps : public QObject
@@ -55,6 +93,13 @@ private Q_SLOTS:
     void watchesAreGivenBack();
     void childStampIsTheStampOfItsPath_data();
     void childStampIsTheStampOfItsPath();
+    void changesNoWatchIsToldOfAreSeenByALookAtEverything_data();
+    void changesNoWatchIsToldOfAreSeenByALookAtEverything();
+    void fileSystemsChangedElsewhereAreNotWatched_data();
+    void fileSystemsChangedElsewhereAreNotWatched();
+    void changesMountsBringAreSeen_data();
+    void changesMountsBringAreSeen();
+    void theSetsAScanKeepsHoldASixteenthOfTheUsersWatches();
 };
 
 void tst_FileStamps::changesAreSeen_data()
@@ -272,6 +317,163 @@ void tst_FileStamps::childStampIsTheStampOfItsPath()
     QCOMPARE(child.error, whole.error);
     QCOMPARE(child.status, whole.status);
     QCOMPARE(child.names, whole.names);
+void tst_FileStamps::changesNoWatchIsToldOfAreSeenByALookAtEverything_data()
+{
+    QTest::addColumn<QString>("otherName"); // none: written through a shared mapping
+    QTest::addRow("written through a hard link in another folder") << u"/Elsewhere/Info.plist"_s;
+    QTest::addRow("written through a hard link beside it") << infoPlist + u"~"_s;
+    QTest::addRow("written through a shared mapping still held") << QString();
+}
+
+void tst_FileStamps::changesNoWatchIsToldOfAreSeenByALookAtEverything()
+{
+    QFETCH(QString, otherName);
+    FixtureRoot fixture;
+    fixture.writeFile(infoPlist, "identifier one");
+    const QByteArray local = QFile::encodeName(fixture.local(infoPlist));
+    // Dated long ago, so that a write shows in the file's times at whatever moment it is made.
+    const std::array<timespec, 2> longAgo{timespec{1000000000, 0}, timespec{1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, local.constData(), longAgo.data(), 0), 0);
+    if (!otherName.isNull()) {
+        fixture.makeFolder(otherName.left(otherName.lastIndexOf(u'/')));
+        QCOMPARE(::link(local.constData(), QFile::encodeName(fixture.local(otherName)).constData()), 0);
+    }
+    FileStamps stamps(fixture.root());
+    stamps.record(u"/Applications"_s, FileStamps::Kind::Listing);
+    stamps.record(infoPlist);
+    QVERIFY(!stamps.changed());
+    QCOMPARE(stamps.lookedAtEachTime(), 0);
+    QVERIFY(!stamps.changed(FileStamps::Look::Everything));
+
+    QFile mapped(fixture.local(infoPlist));
+    if (otherName.isNull()) {
+        QVERIFY(mapped.open(QIODevice::ReadWrite));
+        uchar *bytes = mapped.map(0, mapped.size());
+        QVERIFY(bytes);
+        bytes[0] = 'I';
+    } else {
+        fixture.writeFile(otherName, "identifier second");
+    }
+    // The system tells no watch of these writes; a look at the file sees them.
+    QVERIFY(!stamps.changed());
+    QVERIFY(stamps.changed(FileStamps::Look::Everything));
+    QVERIFY(stamps.changed());
+}
+
+void tst_FileStamps::fileSystemsChangedElsewhereAreNotWatched_data()
+{
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<bool>("told");
+    QTest::addRow("ext4") << quint32(EXT4_SUPER_MAGIC) << true;
+    QTest::addRow("tmpfs") << quint32(TMPFS_MAGIC) << true;
+    QTest::addRow("btrfs") << quint32(BTRFS_SUPER_MAGIC) << true;
+    QTest::addRow("xfs") << quint32(XFS_SUPER_MAGIC) << true;
+    QTest::addRow("NFS") << quint32(0x6969) << false;
+    QTest::addRow("SMB") << quint32(0x517B) << false;
+    QTest::addRow("CIFS") << quint32(0xFF534D42) << false;
+    QTest::addRow("SMB2") << quint32(0xFE534D42) << false;
+    QTest::addRow("FUSE (sshfs, virtiofs)") << quint32(0x65735546) << false;
+    QTest::addRow("overlay") << quint32(0x794C7630) << false;
+    QTest::addRow("aufs") << quint32(0x61756673) << false;
+    QTest::addRow("eCryptfs") << quint32(0xF15F) << false;
+    QTest::addRow("9p") << quint32(0x01021997) << false;
+    QTest::addRow("Ceph") << quint32(0x00C36400) << false;
+    QTest::addRow("AFS") << quint32(0x5346414F) << false;
+    QTest::addRow("kAFS") << quint32(0x6B414653) << false;
+    QTest::addRow("Coda") << quint32(0x73757245) << false;
+    QTest::addRow("NCP") << quint32(0x564C) << false;
+    QTest::addRow("GFS2") << quint32(0x01161970) << false;
+    QTest::addRow("OCFS2") << quint32(0x7461636F) << false;
+    QTest::addRow("Lustre") << quint32(0x0BD00BD0) << false;
+    QTest::addRow("GPFS") << quint32(0x47504653) << false;
+    QTest::addRow("OrangeFS") << quint32(0x20030528) << false;
+    QTest::addRow("VirtualBox shared folder") << quint32(0x786F4256) << false;
+}
+
+void tst_FileStamps::fileSystemsChangedElsewhereAreNotWatched()
+{
+    QFETCH(quint32, type);
+    QFETCH(bool, told);
+    QCOMPARE(FileStamps::toldOfEveryChange(type), told);
+}
+
+void tst_FileStamps::changesMountsBringAreSeen_data()
+{
+    QTest::addColumn<bool>("overlay");
+    QTest::addRow("a folder mounted over the apps' folder") << false;
+    QTest::addRow("the layer beneath an overlay written to") << true;
+}
+
+void tst_FileStamps::changesMountsBringAreSeen()
+{
+    QFETCH(bool, overlay);
+    if (!privateMounts())
+        QSKIP("this run may not mount file systems");
+    FixtureRoot fixture;
+    QTemporaryDir layers;
+    QVERIFY(layers.isValid());
+    const QString lower = layers.filePath(u"lower"_s);
+    // The same names and bytes as the apps' folder, in other files.
+    for (const QString &folder : {fixture.local(u"/Applications"_s), lower}) {
+        QVERIFY(QDir().mkpath(folder + u"/Foo.app/Contents"_s));
+        QFile file(folder + u"/Foo.app/Contents/Info.plist"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("identifier one") == 14);
+    }
+    const QByteArray applications = QFile::encodeName(fixture.local(u"/Applications"_s));
+    const auto unmount = qScopeGuard([&applications] { ::umount2(applications.constData(), MNT_DETACH); });
+    if (overlay) {
+        QVERIFY(QDir().mkpath(layers.filePath(u"upper"_s)) && QDir().mkpath(layers.filePath(u"work"_s)));
+        const QByteArray options =
+            QFile::encodeName(u"lowerdir=%1,upperdir=%2/upper,workdir=%2/work"_s.arg(lower, layers.path()));
+        QVERIFY(::mount("overlay", applications.constData(), "overlay", 0, options.constData()) == 0);
+    }
+
+    FileStamps stamps(fixture.root());
+    stamps.record(u"/Applications"_s, FileStamps::Kind::Listing);
+    stamps.record(infoPlist);
+    QVERIFY(!stamps.changed());
+    // The folder on the overlay is looked at each time; only the root's folder is watched.
+    QCOMPARE(stamps.lookedAtEachTime(), overlay ? 2 : 0);
+
+    if (overlay) {
+        QFile file(lower + u"/Foo.app/Contents/Info.plist"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("identifier second") == 17);
+    } else {
+        QVERIFY(::mount(QFile::encodeName(lower).constData(), applications.constData(), nullptr, MS_BIND,
+                        nullptr) == 0);
+    }
+    QVERIFY(stamps.changed());
+}
+
+// Each set of stamps past its bound: together the three sets a scan keeps watch no more folders than a
+// sixteenth of what the system allows the user.
+void tst_FileStamps::theSetsAScanKeepsHoldASixteenthOfTheUsersWatches()
+{
+    const qsizetype share = userWatches() / 16;
+    QVERIFY(share > 0);
+    // In memory where the system has a place for it: some thousands of folders are made and removed at once.
+    const QString memory = u"/dev/shm"_s;
+    QTemporaryDir folder(QFileInfo(memory).isWritable() ? memory + u"/tst_FileStamps-XXXXXX"_s : QString());
+    QVERIFY(folder.isValid());
+    const SystemRoot root(folder.path(), u"/Users/tester"_s);
+    QStringList paths;
+    // Enough for each set to reach its bound, or a third of the share and some more.
+    const qsizetype folders = std::min(FileStamps::maxWatchedFolders + 1, share / 3 + 64);
+    for (qsizetype i = 0; i < folders; ++i) {
+        const QString app = u"/Applications/App %1.app"_s.arg(i);
+        QVERIFY(QDir().mkpath(root.localPath(app)));
+        paths.append(app + u"/Contents"_s); // nothing there: the app's folder is watched for it
+    }
+    std::array<std::unique_ptr<FileStamps>, 3> sets;
+    for (std::unique_ptr<FileStamps> &set : sets) {
+        set = std::make_unique<FileStamps>(root);
+        for (const QString &path : std::as_const(paths))
+            set->record(path);
+        QVERIFY(!set->changed());
+        QVERIFY(set->lookedAtEachTime() > 0);
+    }
+    const qsizetype held = watchesHeld();
+    QVERIFY2(held > 0 && held <= share, qPrintable(u"%1 watches held of %2"_s.arg(held).arg(share)));
 }
 
 QTEST_GUILESS_MAIN(tst_FileStamps)

@@ -24,7 +24,7 @@ public:
         passGate();
         return m_inner.applicationPaths(bundleIdentifier, infoPlists);
     }
-    [[nodiscard]] bool refresh() const override { return m_inner.refresh(); }
+    [[nodiscard]] bool refresh(FileStamps::Look extent) const override { return m_inner.refresh(extent); }
     void forget() const override { m_inner.forget(); }
     void hold()
     {
