@@ -71,7 +71,8 @@ QRect ringAround(const QRect &bounds, const QRect &area)
 /// Whether the key pressed is one that acts or moves the focus, not a modifier pressed on its own.
 bool isActingKey(const QEvent *event)
 {
-    switch (static_cast<const QKeyEvent *>(event)->key()) {
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    switch (key->key()) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Alt:
@@ -84,8 +85,10 @@ bool isActingKey(const QEvent *event)
     case Qt::Key_CapsLock:
     case Qt::Key_NumLock:
     case Qt::Key_ScrollLock:
-    case Qt::Key_unknown:
         return false;
+    case Qt::Key_unknown:
+        // A character the keyboard has no key name for still types it.
+        return !key->text().isEmpty();
     default:
         return true;
     }
