@@ -424,6 +424,41 @@ const Control refreshButton =
 const Control checkAgainButton = visiblePart<SecurityCheckupView>(
     [](const SecurityCheckupView *page) -> QWidget * { return page->checkAgainButton(); });
 
+const Control barMarkReviewed =
+    visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->markReviewedButton(); });
+const Control listMarkReviewed = visiblePart<UtilityGrantView>(
+    [](const UtilityGrantView *view) -> QWidget * { return view->markReviewedButton(); });
+
+/// Two changes to review, one of them ticked on the Review page.
+bool tickOneChange(DemoApplication &app)
+{
+    if (!addTwoCameraGrants(app))
+        return false;
+    refresh(app);
+    const UtilityGrantView *review = app.visible<UtilityGrantView>();
+    QAbstractButton *row = review->rowButton(grantList.rows(app).value(0));
+    return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
+}
+
+/// Counts the times a widget is told it was enabled or disabled.
+class EnabledChanges final : public QObject
+{
+public:
+    explicit EnabledChanges(QWidget &watched) { watched.installEventFilter(this); }
+    [[nodiscard]] int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 } // namespace
 
 class tst_KeyboardOnDemoRoot : public QObject
@@ -438,6 +473,7 @@ private Q_SLOTS:
     void chevronLeavesTheFocusOnThePageItOpens();
     void focusStaysWhereTheUserSentIt_data();
     void focusStaysWhereTheUserSentIt();
+    void disabledControlHasTheFocusBackAsItIs();
     void arrowKeysChooseInTwoWaySwitches_data();
     void arrowKeysChooseInTwoWaySwitches();
 };
@@ -789,10 +825,6 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
     const auto scansDone = [](DemoApplication &app) { return waitForScans(app); };
     const Control exportButton =
         visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->exportButton(); });
-    const Control barMarkReviewed =
-        visiblePart<ActionBar>([](const ActionBar *bar) -> QWidget * { return bar->markReviewedButton(); });
-    const Control listMarkReviewed = visiblePart<UtilityGrantView>(
-        [](const UtilityGrantView *view) -> QWidget * { return view->markReviewedButton(); });
 
     // A button disabled, or hidden, while it works keeps the focus, or has it back when the work is done:
     // a second Space never lands on the next button.
@@ -851,21 +883,13 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()
     QTest::addRow("Mark Reviewed in the action bar")
         << FocusWalk{SidebarItem::apps, true, [](DemoApplication &app) { return addTwoCameraGrants(app); },
                      pressOn(barMarkReviewed, {u"Mark Reviewed"_s, u"OK"_s}), barMarkReviewed};
-    const auto tickOneChange = [](DemoApplication &app) {
-        if (!addTwoCameraGrants(app))
-            return false;
-        refresh(app);
-        const UtilityGrantView *review = app.visible<UtilityGrantView>();
-        QAbstractButton *row = review->rowButton(grantList.rows(app).value(0));
-        return row && ViewDriver::click(row) && review->reviewSelection().size() == 1;
-    };
     // Marked, the ticked row leaves the list, and nothing ticked is left to mark.
     QTest::addRow("Review: Mark Reviewed for the ticked rows") << FocusWalk{
         SidebarItem::recentChanges, true, tickOneChange, pressOn(listMarkReviewed), listMarkReviewed};
     // Active again, the window gives the focus back to the control that held it, disabled or not.
     QTest::addRow("Review: Mark Reviewed, then another window and back") << FocusWalk{
         SidebarItem::recentChanges, true, tickOneChange,
-        [listMarkReviewed](DemoApplication &app) {
+        [](DemoApplication &app) {
             return pressOn(listMarkReviewed)(app) && !listMarkReviewed(app)->isEnabled() && awayAndBack(app);
         },
         listMarkReviewed};
@@ -1049,6 +1073,39 @@ void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt()
     QVERIFY(focus);
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     QTRY_VERIFY(FocusRing::isShown(focus));
+}
+
+void tst_KeyboardOnDemoRoot::disabledControlHasTheFocusBackAsItIs()
+{
+    DemoRoot demo;
+    std::unique_ptr<DemoApplication> app = showPage(demo, SidebarItem::recentChanges);
+    QVERIFY(app);
+    QVERIFY(tickOneChange(*app));
+    refresh(*app);
+    // Marked, the ticked row leaves the list, and nothing ticked is left to mark.
+    QVERIFY(pressOn(listMarkReviewed)(*app));
+    refresh(*app);
+    QWidget *control = listMarkReviewed(*app);
+    QVERIFY(control);
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QVERIFY(!control->isEnabled());
+
+    // Another window and back: the focus and its ring are back on the control, which is told of no change,
+    // as nothing about it changed.
+    const EnabledChanges changes(*control);
+    QVERIFY(awayAndBack(*app));
+    QCOMPARE(QApplication::focusWidget(), control);
+    QTRY_VERIFY(FocusRing::isShown(control));
+    QCOMPARE(FocusRing::shownAround(), control);
+    QVERIFY(!control->isEnabled());
+    QCOMPARE(changes.count(), 0);
+
+    // Tab goes on from its place, to the next control in reading order.
+    const QList<QWidget *> chain = ReadingOrder::chain(app->window.get());
+    press(*app, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    QVERIFY(next && next != control && chain.contains(next));
+    QTRY_VERIFY(FocusRing::isShown(next));
 }
 
 void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches_data()

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +68,30 @@ QRect ringAround(const QRect &bounds, const QRect &area)
     return ring;
 }
 
-bool isTabKey(const QEvent *event)
+/// Whether the key pressed is one that acts or moves the focus, not a modifier pressed on its own.
+bool isActingKey(const QEvent *event)
 {
-    const int key = static_cast<const QKeyEvent *>(event)->key();
-    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return false;
+    case Qt::Key_unknown:
+        // A character the keyboard has no key name for still types it.
+        return !key->text().isEmpty();
+    default:
+        return true;
+    }
 }
 
 /// The ring itself: a see-through child of the control's window, above the window's content, that the
@@ -102,7 +121,8 @@ public:
     void place()
     {
         QWidget *control = m_control;
-        if (!control || !control->isVisible()) {
+        // Shown only in the active window, as the desktop shows its own rings.
+        if (!control || !control->isVisible() || !control->isActiveWindow()) {
             hide();
             return;
         }
@@ -201,13 +221,12 @@ protected:
         switch (event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
-            // Seen before the key moves the focus (a shortcut override comes first, whatever filters
-            // handle the key press itself).
-            if (isTabKey(event))
-                onTabKey();
-            break;
-        case QEvent::KeyRelease:
-            m_tabKey = false;
+            // Seen before the key acts or moves the focus (a shortcut override comes first, whatever filters
+            // handle the key press itself), so the control it leads to is ringed.
+            if (!m_keyboard && isActingKey(event)) {
+                m_keyboard = true;
+                setTarget(m_target);
+            }
             break;
         case QEvent::FocusIn:
             if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget != m_ring)
@@ -224,6 +243,11 @@ protected:
                 m_keyboard = false;
                 setTarget(m_target);
             }
+            break;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
+                onActivationChange(window);
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -249,32 +273,26 @@ private:
         return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
     }
 
-    /// Tab and Shift-Tab are being pressed: the focus they move is the keyboard's until the key is let go
-    /// or this turn of the event loop ends.
-    void onTabKey()
-    {
-        m_tabKey = true;
-        if (m_tabKeyEnding)
-            return;
-        m_tabKeyEnding = true;
-        QTimer::singleShot(0, this, [this] {
-            m_tabKey = false;
-            m_tabKeyEnding = false;
-        });
-    }
-
     void onFocusIn(QWidget *widget, Qt::FocusReason reason)
     {
-        // Qt moves the focus with the Tab reason on its own as well: away from a control that was hidden
-        // or disabled, to a dialog's first control. Only a Tab key makes it the keyboard's.
-        if (((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_tabKey) ||
-            reason == Qt::ShortcutFocusReason)
+        if (reason == Qt::ShortcutFocusReason)
             m_keyboard = true;
         else if (reason == Qt::MouseFocusReason)
             m_keyboard = false;
-        // Other reasons (a page giving the focus to its first control, arrow keys in a group) keep the
-        // way the focus was moving: ringed while the keyboard is in use, not after the mouse.
+        // Other reasons (Tab, whose key press came first; Qt moving the focus on its own, away from a control
+        // hidden or disabled; a page giving the focus to its main control) keep the way the focus was moving:
+        // ringed while the keyboard is in use, not after the mouse.
         setTarget(widget);
+    }
+
+    /// The window of the ring went to the background or came back: the ring goes with it, and comes back
+    /// round the same control.
+    void onActivationChange(const QWidget *window)
+    {
+        if (m_ring && m_ring->control() && m_ring->control()->window() == window)
+            m_ring->place();
+        if (m_ownRing && m_ownRing->window() == window)
+            repaint(m_ownRing);
     }
 
     void setTarget(QWidget *widget)
@@ -314,9 +332,8 @@ private:
     QPointer<QWidget> m_ownRing;
     /// Lives in the window of the control it rings, so it goes with that window.
     QPointer<RingOverlay> m_ring;
-    bool m_keyboard = false;
-    bool m_tabKey = false;
-    bool m_tabKeyEnding = false;
+    /// Whether the keyboard is in use: from the start, as after any key that acts or moves, until a click.
+    bool m_keyboard = true;
 };
 
 // Main thread only, like the widgets it follows.

@@ -8,12 +8,13 @@ class QPalette;
 class QRectF;
 class QWidget;
 
-/// Keyboard focus rings, drawn as a Mac draws them: a clearly visible ring around the control that the
-/// keyboard brought the focus to (Tab, Shift-Tab, a shortcut), and around the controls the focus goes to
-/// while the keyboard is in use; none once the mouse is used, and none where the program alone moved the
-/// focus. One ring serves every control, standard or custom: it is drawn above the window's content, just
-/// outside the control (inside it on a side where the window or the scroll area around the control ends),
-/// so no parent clips it. The application style installs it, so the program and the widget tests share it.
+/// Keyboard focus rings, drawn as a Mac draws them: a clearly visible ring around the focused control while
+/// the keyboard is in use, that is from the start and after any key that acts or moves (Tab, Space, Return,
+/// an arrow, a shortcut), wherever the focus then goes; none once the mouse is clicked, until such a key,
+/// and none in a window in the background. One ring serves every control, standard or custom: it is drawn
+/// above the window's content, just outside the control (inside it on a side where the window or the scroll
+/// area around the control ends), so no parent clips it. The application style installs it, so the program
+/// and the widget tests share it.
 namespace FocusRing {
 
 /// Width of the ring in device-independent pixels.
@@ -39,7 +40,7 @@ constexpr const char *drawnByControlProperty = "focusRingDrawnByControl";
 
 /// Starts following focus changes for the whole application. Calling it again changes nothing.
 void install(QApplication &application);
-/// Whether `widget` shows the ring now: it has the focus and the keyboard brought it there.
+/// Whether `widget` shows the ring now: it has the focus while the keyboard is in use.
 [[nodiscard]] bool isShown(const QWidget *widget);
 /// The control the ring is drawn round now (a field, for its inner editor); null while none shows.
 [[nodiscard]] QWidget *shownAround();

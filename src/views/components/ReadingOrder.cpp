@@ -141,6 +141,20 @@ void bringIntoView(QWidget *widget)
     }
 }
 
+/// Active again, a window gives the focus back to the control that held it, but Qt gives none to a disabled
+/// control: the focus would go to no control. One that keeps the focus while disabled takes it back, its
+/// disabled state lifted for that call alone. Enabling it for that moment would tell the control, its style
+/// and assistive technology that it changed, twice.
+void giveFocusBack(QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    if (!ReadingOrder::keepsFocus(focus) || !focus->isVisible() || focus->hasFocus())
+        return;
+    focus->setAttribute(Qt::WA_Disabled, false);
+    focus->setFocus(Qt::ActiveWindowFocusReason);
+    focus->setAttribute(Qt::WA_Disabled, true);
+}
+
 class Navigator final : public QObject
 {
 public:
@@ -149,6 +163,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::WindowActivate) {
+            // Before Qt gives the window's focus back, which it would not give this control.
+            if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
+                giveFocusBack(window);
+            return false;
+        }
         if (event->type() == QEvent::Hide && !event->spontaneous()) {
             // A control hidden while it holds the focus: its row left the list after its action. The
             // same while a dialog (the action's confirmation) is in front: the window's focus, which
@@ -254,6 +274,31 @@ QWidget *mainControl(QWidget *area)
     QList<QWidget *> stops;
     collect(area, stops);
     return stops.value(0);
+}
+
+PageFocus::PageFocus(const QWidget &area) : m_focus(area.window()->focusWidget())
+{
+    m_inside = m_focus && area.isAncestorOf(m_focus);
+}
+
+void PageFocus::handTo(QWidget *page, bool always) const
+{
+    if (!page)
+        return;
+    const QWidget *now = page->window()->focusWidget();
+    // With no control of the window holding the focus before or after (the reading screen the first page
+    // replaces), the new page takes it: the keys act where the ring shows from the start.
+    const bool taken = m_focus ? m_inside && !(m_focus == now && m_focus->isVisible()) : !now;
+    if (!always && !taken)
+        return;
+    if (QWidget *control = mainControl(page))
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+bool keepsFocus(const QWidget *focus)
+{
+    return focus && !focus->isEnabled() && focus->testAttribute(Qt::WA_ForceDisabled) &&
+           (focus->isWindow() || focus->parentWidget()->isEnabled());
 }
 
 void handFocusOn(QWidget *leaving)

@@ -138,8 +138,7 @@ std::optional<AppGroup> ContentArea::detailAppGroup(const std::optional<QString>
 void ContentArea::refresh()
 {
     // Where the keyboard is before the rows and the page change under it.
-    const QPointer<QWidget> focus = window()->focusWidget();
-    const bool areaHadFocus = focus && isAncestorOf(focus);
+    const ReadingOrder::PageFocus focus(*this);
     const bool focusPage = std::exchange(m_focusNextPage, false);
     refreshRows();
     const PageKey key = pageKey();
@@ -161,11 +160,7 @@ void ContentArea::refresh()
     // banner's "Open Review") or by Back keeps the keyboard on the page, on its main control, rather than
     // on the control before the page. A control of the area that stays on screen (the switch between the
     // Apps and Permissions pages) keeps the focus.
-    const bool focusStayed = focus && focus == window()->focusWidget() && focus->isVisible();
-    if ((areaHadFocus && !focusStayed) || focusPage) {
-        if (QWidget *control = ReadingOrder::mainControl(m_page))
-            control->setFocus(Qt::OtherFocusReason);
-    }
+    focus.handTo(m_page, focusPage);
 }
 
 ContentArea::PageKey ContentArea::pageKey() const

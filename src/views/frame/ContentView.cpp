@@ -17,7 +17,6 @@
 #include "views/review/GrantReviewSheet.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -164,8 +163,7 @@ void ContentView::refresh()
 
 void ContentView::showMode(Mode mode)
 {
-    const QWidget *focus = window()->focusWidget();
-    const bool rootHadFocus = m_root && focus && m_root->isAncestorOf(focus);
+    const ReadingOrder::PageFocus focus(*this);
     m_mode = mode;
     if (m_root) {
         // Deleted later: the change may come from a click on a button inside the old content.
@@ -223,37 +221,18 @@ void ContentView::showMode(Mode mode)
         m_root->show();
     // A mode left from inside it (a card, Open Full View, Back) leaves the keyboard on the new page, on its
     // main control, rather than on no control at all.
-    if (rootHadFocus && isVisible()) {
+    if (isVisible()) {
         const auto *area = m_root->findChild<ContentArea *>();
-        QWidget *page = area ? area->page() : m_root->findChild<GlobalView *>();
-        if (QWidget *control = page ? ReadingOrder::mainControl(page) : nullptr)
-            control->setFocus(Qt::OtherFocusReason);
+        focus.handTo(area ? area->page() : m_root->findChild<GlobalView *>());
     }
-}
-
-bool ContentView::event(QEvent *event)
-{
-    // Active again, the window gives the focus back to the control that held it, but Qt gives none to a
-    // disabled control: the focus would go nowhere, or to the window's first control. A control that
-    // disabled itself while holding it takes it back first, enabled for that moment only.
-    if (event->type() == QEvent::WindowActivate) {
-        QWidget *focus = window()->focusWidget();
-        if (focus && !focus->isEnabled() && isAncestorOf(focus) && focus->isVisible() &&
-            focus->testAttribute(Qt::WA_ForceDisabled) && focus->parentWidget()->isEnabled()) {
-            focus->setEnabled(true);
-            focus->setFocus(Qt::ActiveWindowFocusReason);
-            focus->setEnabled(false);
-        }
-    }
-    return QWidget::event(event);
 }
 
 bool ContentView::focusNextPrevChild(bool next)
 {
-    // A control disabled while it holds the focus (Refresh while its scan runs, Mark Reviewed once nothing
-    // is left to mark) keeps it, where no key acts, and Tab goes on from its place. Qt would hand it to the
-    // next control, which the next key press, meant for the disabled one, would then act on.
-    if (const QWidget *focus = window()->focusWidget(); focus && !focus->isEnabled() && isAncestorOf(focus))
+    // Qt would hand the focus of a control it disables to the next control, which the next key press, meant
+    // for the disabled one, would then act on.
+    if (const QWidget *focus = window()->focusWidget();
+        isAncestorOf(focus) && ReadingOrder::keepsFocus(focus))
         return true;
     return QWidget::focusNextPrevChild(next);
 }

@@ -21,8 +21,8 @@ class QVBoxLayout;
 /// model only when the user closes a sheet or answers an action dialog. Main thread only.
 ///
 /// The keyboard's focus stays where the user sent it: a mode left from inside it gives the focus to the new
-/// page's main control, and a control disabled while it holds the focus keeps it, the window gone to the
-/// background and back (another program, a dialog) included.
+/// page's main control, and a control disabled while it holds the focus keeps it
+/// (`ReadingOrder::keepsFocus`).
 class ContentView final : public QWidget
 {
     Q_OBJECT
@@ -58,7 +58,6 @@ public:
     void refresh();
 
 protected:
-    bool event(QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

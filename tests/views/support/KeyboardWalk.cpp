@@ -35,6 +35,9 @@ namespace KeyboardWalk {
 QList<QWidget *> tabStops(QWidget *window, int limit)
 {
     QList<QWidget *> stops;
+    // From no control, whatever a page gave the focus to: the first Tab goes to the window's first stop.
+    if (QWidget *start = QApplication::focusWidget(); start && window->isAncestorOf(start))
+        start->clearFocus();
     for (int press = 0; press < limit; ++press) {
         QWidget *from = QApplication::focusWidget();
         QTest::keyClick(from && window->isAncestorOf(from) ? from : window, Qt::Key_Tab);

@@ -1,0 +1,233 @@
+// When the keyboard's focus ring shows: on the focused control from the start, as long as no click has
+// been made, and again after any key that acts or moves; never after a click; only in the active window.
+//
+// The keyboard's state is the application's: the launches come first, before any click of a later test.
+
+#include "views/components/FocusRing.h"
+#include "views/frame/ContentView.h"
+#include "views/frame/GlobalView.h"
+#include "views/help/OnboardingView.h"
+#include "views/identity/SecurityCheckupView.h"
+#include "views/support/DemoApplication.h"
+#include "views/support/ViewsTestMain.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// The control the ring goes round when `focus` holds the focus: a search field for its editor, else itself.
+QWidget *ringedFor(QWidget *focus)
+{
+    QWidget *parent = focus ? focus->parentWidget() : nullptr;
+    return parent && parent->focusProxy() == focus &&
+                   parent->property(FocusRing::aroundProxyProperty).toBool()
+               ? parent
+               : focus;
+}
+
+/// Whether the focused control shows the ring, drawn round it.
+bool focusRinged()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && FocusRing::isShown(focus) && FocusRing::shownAround() == ringedFor(focus);
+}
+
+void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+/// Another window takes the activation, as when the user goes to another program; false when it did not.
+bool activateOther(QWidget &other)
+{
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    return QTest::qWaitForWindowActive(&other);
+}
+
+/// A window of three controls, the middle one a list, shown and active; null when it did not become active.
+struct ThreeControls
+{
+    QWidget window;
+    QPushButton *before = new QPushButton(u"Before"_s);
+    QListWidget *list = new QListWidget;
+    QPushButton *after = new QPushButton(u"After"_s);
+
+    [[nodiscard]] bool show()
+    {
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(20, 20, 20, 20);
+        for (QWidget *control :
+             {static_cast<QWidget *>(before), static_cast<QWidget *>(list), static_cast<QWidget *>(after)})
+            row->addWidget(control);
+        list->addItems({u"Camera"_s, u"Microphone"_s, u"Screen Recording"_s});
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
+} // namespace
+
+class tst_FocusRing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ringFromTheStart();
+    void ringFromTheWelcome();
+    void ringAfterAKeyFollowingAClick_data();
+    void ringAfterAKeyFollowingAClick();
+    void ringOnlyInTheActiveWindow_data();
+    void ringOnlyInTheActiveWindow();
+};
+
+void tst_FocusRing::ringFromTheStart()
+{
+    DemoRoot demo;
+    QVERIFY(demo.make());
+    const std::unique_ptr<DemoApplication> app = DemoApplication::launch(demo);
+    QVERIFY(app);
+    QVERIFY(QTest::qWaitForWindowActive(app->window.get()));
+    app->window->contentView()->refresh();
+    QCOMPARE(app->window->contentView()->mode(), ContentView::Mode::overview);
+
+    // Before any key: the ring shows where the first key acts, on the App Identity card.
+    GlobalView *overview = app->visible<GlobalView>();
+    QVERIFY(overview);
+    QTRY_COMPARE(QApplication::focusWidget(), overview->trustCardButton());
+    QVERIFY(focusRinged());
+
+    // Space opens the page, whose main control takes the focus, ringed.
+    press(app->window.get(), Qt::Key_Space);
+    app->window->contentView()->refresh();
+    SecurityCheckupView *page = app->visible<SecurityCheckupView>();
+    QVERIFY(page);
+    QTRY_COMPARE(QApplication::focusWidget(), page->checkAgainButton());
+    QVERIFY(focusRinged());
+}
+
+void tst_FocusRing::ringFromTheWelcome()
+{
+    DemoRoot demo;
+    QVERIFY(demo.make());
+    DemoApplication app(demo.path, demo.anchor);
+    app.start();
+    ContentView *content = app.window->contentView();
+    QTRY_VERIFY(content->presentedSheet(ContentView::Sheet::onboarding));
+    const QPointer<OnboardingView> welcome =
+        qobject_cast<OnboardingView *>(content->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(welcome);
+    QVERIFY(QTest::qWaitForWindowActive(welcome));
+    QTRY_COMPARE(QApplication::focusWidget(), welcome->getStartedButton());
+    QVERIFY(focusRinged());
+
+    // Return presses Get Started; the window behind has the focus back, ringed, once the scan is shown.
+    press(welcome, Qt::Key_Return);
+    QTRY_VERIFY(!welcome);
+    QTRY_VERIFY(app.model->hasScanned());
+    content->refresh();
+    // The window manager's part: the window behind the sheet is active again.
+    app.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
+    QTRY_VERIFY(QApplication::focusWidget() && content->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(focusRinged());
+}
+
+void tst_FocusRing::ringAfterAKeyFollowingAClick_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("ring");
+    const Qt::KeyboardModifiers none;
+    QTest::addRow("Space") << Qt::Key_Space << none << true;
+    QTest::addRow("Return") << Qt::Key_Return << none << true;
+    QTest::addRow("Enter") << Qt::Key_Enter << none << true;
+    QTest::addRow("Down") << Qt::Key_Down << none << true;
+    QTest::addRow("Up") << Qt::Key_Up << none << true;
+    QTest::addRow("Right") << Qt::Key_Right << none << true;
+    QTest::addRow("Left") << Qt::Key_Left << none << true;
+    QTest::addRow("Page Down") << Qt::Key_PageDown << none << true;
+    QTest::addRow("Home") << Qt::Key_Home << none << true;
+    QTest::addRow("Escape") << Qt::Key_Escape << none << true;
+    QTest::addRow("a letter") << Qt::Key_M << none << true;
+    QTest::addRow("Tab") << Qt::Key_Tab << none << true;
+    QTest::addRow("a shortcut") << Qt::Key_BracketLeft << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    // A modifier pressed alone neither acts nor moves.
+    QTest::addRow("Shift alone") << Qt::Key_Shift << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::addRow("Control alone") << Qt::Key_Control << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::addRow("Alt alone") << Qt::Key_Alt << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+}
+
+void tst_FocusRing::ringAfterAKeyFollowingAClick()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, ring);
+    ThreeControls controls;
+    QVERIFY(controls.show());
+
+    // Clicked: the list has the focus, with no ring.
+    QTest::mouseClick(controls.list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_COMPARE(QApplication::focusWidget(), controls.list);
+    QVERIFY(!FocusRing::shownAround());
+
+    // A key that acts or moves: the ring shows on the focused control, wherever the key left the focus.
+    press(&controls.window, key, modifiers);
+    QTRY_VERIFY(QApplication::focusWidget());
+    if (ring)
+        QTRY_VERIFY(focusRinged());
+    else
+        QVERIFY(!FocusRing::shownAround());
+
+    // A click ends it again.
+    QTest::mouseClick(controls.before, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), controls.before);
+    QVERIFY(!FocusRing::isShown(controls.before));
+    QVERIFY(!FocusRing::shownAround());
+}
+
+void tst_FocusRing::ringOnlyInTheActiveWindow_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::addRow("reached by Tab") << true;
+    QTest::addRow("clicked") << false;
+}
+
+void tst_FocusRing::ringOnlyInTheActiveWindow()
+{
+    QFETCH(bool, keyboard);
+    ThreeControls controls;
+    QVERIFY(controls.show());
+    if (keyboard) {
+        controls.before->setFocus(Qt::OtherFocusReason);
+        press(&controls.window, Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(controls.list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), controls.list);
+    QTRY_COMPARE(FocusRing::shownAround(), keyboard ? controls.list : nullptr);
+
+    // Another window active: no ring in this one, as the desktop draws none in a window in the background.
+    QWidget other;
+    QVERIFY(activateOther(other));
+    QTRY_VERIFY(!FocusRing::shownAround());
+    QVERIFY(!FocusRing::isShown(controls.list));
+
+    // Active again, the ring is back round the same control where it was shown, and only there.
+    other.close();
+    controls.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&controls.window));
+    QTRY_COMPARE(QApplication::focusWidget(), controls.list);
+    QTRY_COMPARE(FocusRing::shownAround(), keyboard ? controls.list : nullptr);
+    QCOMPARE(FocusRing::isShown(controls.list), keyboard);
+}
+
+TESSIVO_VIEWS_TEST_MAIN(tst_FocusRing)
+#include "tst_FocusRing.moc"
