@@ -200,7 +200,8 @@ void ExtensionDetailPane::showRows(const ExtensionGroup &group, ExtensionGroupin
 
 void ExtensionDetailPane::removeRows(const QHash<QString, ExtensionRow *> &rows)
 {
-    // Hidden first: a row that had the focus hands it to the list beside the detail, as any detail row does.
+    // Hidden first: a row that had the focus hands it to the control around the rows, the detail, rather
+    // than Qt to whatever control comes next.
     for (ExtensionRow *row : rows) {
         m_rowsLayout->removeWidget(row);
         row->hide();

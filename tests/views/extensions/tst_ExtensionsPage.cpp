@@ -1107,6 +1107,13 @@ void tst_ExtensionsPage::rowsByKeyboard()
     menuAction(menu, u"Copy Extension Identifier"_s)->trigger();
     menu->close();
     QCOMPARE(scene.fixture.workspace.clipboard, row->extension().extensionBundleID);
+
+    // Another group shown takes the focused row away: the focus stays in the detail, around the rows.
+    QTRY_VERIFY(ringedOn(row));
+    scene.model->setSelectedExtensionGroupID(scene.listPane()->row(0)->group().id);
+    scene.refresh();
+    QVERIFY(scene.detailTitles() != titles);
+    QTRY_COMPARE(QApplication::focusWidget(), scene.detailPane()->scrollArea());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ExtensionsPage)
