@@ -631,6 +631,10 @@ void tst_KeyboardOnDemoRoot::listSelectsTheRowItsDetailShows_data()
     };
     const auto photon = u"com.photonlabs.studio"_s;
 
+    // Apps opened fresh: the list's current row is the app the detail shows, the first.
+    QTest::addRow("Apps: opened fresh, the first Down")
+        << ListWalk{SidebarItem::apps, appsPage,          [](DemoApplication &) { return true; }, {}, {},
+                    listOf(appsPage),  firstRow(appsPage)};
     // Apps: the detail shows the first listed app once the chosen one has left the list, and the list
     // selects that row.
     QTest::addRow("Apps: Disable, a middle row leaves") << ListWalk{
@@ -816,6 +820,11 @@ void tst_KeyboardOnDemoRoot::chevronLeavesTheFocusOnThePageItOpens()
     QVERIFY(FocusRing::isShown(apps->list()));
     QCOMPARE(apps->list()->selectedKey(), u"org.shellbox.terminal"_s);
     QCOMPARE(app->visible<AppDetailPane>()->shownKey(), u"org.shellbox.terminal"_s);
+    // Down moves on from the app shown.
+    const QStringList keys = apps->list()->keys();
+    press(*app, Qt::Key_Down);
+    refresh(*app);
+    QTRY_COMPARE(apps->list()->selectedKey(), keys.value(keys.indexOf(u"org.shellbox.terminal"_s) + 1));
 }
 
 void tst_KeyboardOnDemoRoot::focusStaysWhereTheUserSentIt_data()

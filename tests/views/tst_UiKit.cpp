@@ -327,7 +327,7 @@ void tst_UiKit::textColourOnItsBackground()
 void tst_UiKit::elidedLabelOnTwoLines_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("width"); // 0 or less: that much more than the label's size hint
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("shortened");
     const QString sentence = u"Tessivo couldn't inspect this app's identity. It may be outside the readable "
@@ -337,6 +337,9 @@ void tst_UiKit::elidedLabelOnTwoLines_data()
     QTest::addRow("shortened in the middle") << sentence << 180 << 2 << true;
     QTest::addRow("one long word") << QString(u"x"_s).repeated(200) << 120 << 2 << true;
     QTest::addRow("line feeds break lines") << u"first\nsecond"_s << 300 << 2 << false;
+    // Its last letter overhangs its width: at the width its hint asks for, it still stays on one line.
+    QTest::addRow("at its size hint") << u"Desktop Folder"_s << 0 << 1 << false;
+    QTest::addRow("a pixel short of it") << u"Desktop Folder"_s << -1 << 2 << false;
 }
 
 void tst_UiKit::elidedLabelOnTwoLines()
@@ -348,6 +351,8 @@ void tst_UiKit::elidedLabelOnTwoLines()
     ElidedLabel label(text, Qt::ElideMiddle);
     label.setMaximumLineCount(2);
     QVERIFY(label.hasHeightForWidth());
+    if (width <= 0)
+        width += label.sizeHint().width();
     label.resize(width, label.heightForWidth(width));
     const QStringList shown = label.displayedLines();
     QCOMPARE(shown.size(), lines);

@@ -100,6 +100,10 @@ QStringList ElidedLabel::linesAt(int width) const
         return {fontMetrics().elidedText(oneLine(m_text), m_mode, width)};
     if (width <= 0 || m_text.isEmpty())
         return {};
+    // Text that fits on one line by its width stays there, as `sizeHint` promises: the text layout would
+    // also want room for the last letter's overhang (the "r" of "Folder") and break before its last word.
+    if (!m_text.contains(u'\n') && QFontMetricsF(font()).horizontalAdvance(m_text) <= width)
+        return {m_text};
     QStringList lines = wrapped(m_text, font(), width);
     if (lines.size() <= m_maximumLineCount)
         return lines;

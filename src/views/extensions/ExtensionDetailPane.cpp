@@ -12,6 +12,7 @@
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
 #include "views/extensions/ExtensionRow.h"
+#include "views/extensions/ExtensionRowCursor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,7 @@ ExtensionDetailPane::ExtensionDetailPane(AppModel &model, QWidget *parent) : QWi
     column->addStretch(1);
     m_scroll->setWidget(content);
     m_stack->addWidget(m_scroll);
+    m_cursor = new ExtensionRowCursor(*m_scroll, this);
 
     connect(m_manage, &QPushButton::clicked, this, [this] { m_model.openLoginItemsExtensions(); });
     refresh();
@@ -107,6 +109,11 @@ QList<ExtensionRow *> ExtensionDetailPane::rows() const
             result << row;
     }
     return result;
+}
+
+ExtensionRow *ExtensionDetailPane::rowsTabStop() const
+{
+    return m_cursor->tabStop();
 }
 
 void ExtensionDetailPane::showGroup(const ExtensionGroup &group)
@@ -157,7 +164,7 @@ void ExtensionDetailPane::showRows(const ExtensionGroup &group, ExtensionGroupin
 {
     // Rows carry the grouping they were built under: another grouping builds every row anew.
     if (m_rowsGrouping != grouping) {
-        qDeleteAll(m_rows);
+        removeRows(m_rows);
         m_rows.clear();
         m_rowsGrouping = grouping;
     }
@@ -177,7 +184,7 @@ void ExtensionDetailPane::showRows(const ExtensionGroup &group, ExtensionGroupin
         kept.insert(ext.id, row);
         ordered << row;
     }
-    qDeleteAll(m_rows);
+    removeRows(m_rows);
     m_rows = kept;
 
     // Put the rows in the group's order, moving only the ones out of place.
@@ -187,5 +194,17 @@ void ExtensionDetailPane::showRows(const ExtensionGroup &group, ExtensionGroupin
             continue;
         m_rowsLayout->removeWidget(ordered.at(index));
         m_rowsLayout->insertWidget(index, ordered.at(index));
+    }
+    m_cursor->setRows(ordered);
+}
+
+void ExtensionDetailPane::removeRows(const QHash<QString, ExtensionRow *> &rows)
+{
+    // Hidden first: a row that had the focus hands it to the control around the rows, the detail, rather
+    // than Qt to whatever control comes next.
+    for (ExtensionRow *row : rows) {
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        delete row;
     }
 }

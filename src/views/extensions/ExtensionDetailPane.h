@@ -11,6 +11,7 @@
 class AppModel;
 class EmptySelection;
 class ExtensionRow;
+class ExtensionRowCursor;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -25,7 +26,8 @@ struct ExtensionGroup;
 /// "1 extension") and one `ExtensionRow` per entry. "Select an extension" when there is no group.
 ///
 /// Read-only: it calls only `AppModel::openLoginItemsExtensions()`. Rows are kept by entry id while the
-/// grouping stays; a grouping change builds them anew. Main thread only.
+/// grouping stays; a grouping change builds them anew. The rows make one Tab stop, with the arrow keys
+/// between them (`ExtensionRowCursor`). Main thread only.
 class ExtensionDetailPane final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -47,11 +49,14 @@ public:
     [[nodiscard]] SectionLabel *caption() const { return m_caption; }
     /// The rows in their order on screen.
     [[nodiscard]] QList<ExtensionRow *> rows() const;
+    /// The row Tab stops at; null while there is no row.
+    [[nodiscard]] ExtensionRow *rowsTabStop() const;
 
 private:
     void showGroup(const ExtensionGroup &group);
     void showHeaderIcon(const ExtensionGroup &group);
     void showRows(const ExtensionGroup &group, ExtensionGrouping grouping);
+    void removeRows(const QHash<QString, ExtensionRow *> &rows);
 
     AppModel &m_model;
     QStackedWidget *m_stack = nullptr;
@@ -67,6 +72,7 @@ private:
     SectionLabel *m_caption = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QHash<QString, ExtensionRow *> m_rows;
+    ExtensionRowCursor *m_cursor = nullptr;
     std::optional<ExtensionGrouping> m_rowsGrouping;
     std::optional<QString> m_shownGroupID;
 };

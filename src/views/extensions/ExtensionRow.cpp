@@ -3,11 +3,13 @@
 #include "model/GrantGroups.h"
 #include "platform/InvisibleCharacters.h"
 #include "platform/Workspace.h"
+#include "views/components/Accessibility.h"
 #include "views/components/AppIcon.h"
 #include "views/components/Buttons.h"
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EnabledStatePill.h"
+#include "views/components/KeyboardContextMenu.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/Style.h"
 #include "views/components/Symbols.h"
@@ -60,6 +62,7 @@ ExtensionRow::ExtensionRow(const InstalledExtension &ext, ExtensionGrouping mode
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(mapToGlobal(position));
     });
+    KeyboardContextMenu::forRow(*this);
 }
 
 ExtensionRow::Texts ExtensionRow::texts(const InstalledExtension &ext, ExtensionGrouping mode)
@@ -112,8 +115,11 @@ void ExtensionRow::showIcon()
 void ExtensionRow::showTexts()
 {
     const Texts shown = texts(m_ext, m_mode);
-    if (m_title->text() != shown.title)
+    if (m_title->text() != shown.title) {
         m_title->setText(shown.title);
+        // Named by its title where the keyboard's focus lands on it; its parts are read as before.
+        Accessibility::setContainer(this, shown.title);
+    }
     m_subtitle->setText(shown.subtitle);
 }
 

@@ -16,8 +16,10 @@ class Workspace;
 
 /// One entry of the shown extension group: the kind's symbol (grouped by app) or the owning app's icon
 /// (grouped by extension), a title over a subtitle, and an "Enabled" or "Disabled" pill. Its context menu,
-/// anywhere on the row, opens Login Items & Extensions, shows the owning app in the file manager (never opens
-/// it) and copies the extension's identifier. Reads only the values it is given. Main thread only.
+/// anywhere on the row, and with the menu key or Shift+F10 while the row has the focus, opens Login Items &
+/// Extensions, shows the owning app in the file manager (never opens it) and copies the extension's
+/// identifier. Assistive technology reads it as a group named by its title, its parts one by one. Reads
+/// only the values it is given; the host decides whether it takes the focus. Main thread only.
 class ExtensionRow final : public QWidget
 {
     Q_OBJECT

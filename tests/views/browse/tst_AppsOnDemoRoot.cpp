@@ -145,6 +145,17 @@ void tst_AppsOnDemoRoot::detailOfEveryApp()
     QVERIFY(!pane->rows(AppDetailPane::Section::granted).isEmpty());
     for (PermissionLinkRow *row : pane->rows(AppDetailPane::Section::granted))
         QVERIFY(!row->grant().permission.isEmpty());
+    // The column has room for every permission's name on one line ("Desktop Folder" included).
+    for (const AppDetailPane::Section section :
+         {AppDetailPane::Section::granted, AppDetailPane::Section::previouslyEnabled,
+          AppDetailPane::Section::requested}) {
+        for (PermissionLinkRow *row : pane->rows(section)) {
+            const ElidedLabel *label = row->summary()->findChild<ElidedLabel *>();
+            QVERIFY(label);
+            QCOMPARE(label->displayedLines(), QStringList{row->grant().permission});
+            QCOMPARE(label->height(), label->fontMetrics().height());
+        }
+    }
     QCOMPARE(pane->extensionsBox()->isVisible(), extensions > 0);
     if (extensions > 0)
         QCOMPARE(pane->extensionsDisclosure()->text(), u"Extensions (%1)"_s.arg(extensions));

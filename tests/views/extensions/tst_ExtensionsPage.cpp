@@ -4,6 +4,7 @@
 #include "views/components/Capsule.h"
 #include "views/components/ElidedLabel.h"
 #include "views/components/EmptySelection.h"
+#include "views/components/FocusRing.h"
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/SectionLabel.h"
 #include "views/components/SegmentedControl.h"
@@ -221,6 +222,8 @@ private Q_SLOTS:
     void contextMenu_data();
     void contextMenu();
     void contextMenuAnywhereOnRow();
+    void rowsByKeyboard_data();
+    void rowsByKeyboard();
 };
 
 void tst_ExtensionsPage::beforeFirstScan()
@@ -1010,6 +1013,107 @@ void tst_ExtensionsPage::contextMenuAnywhereOnRow()
     menuAction(menu, u"Show App in Finder"_s)->trigger();
     menu->close();
     QCOMPARE(scene.fixture.workspace.revealed, QStringList{photonPath});
+}
+
+void tst_ExtensionsPage::rowsByKeyboard_data()
+{
+    QTest::addColumn<ExtensionGrouping>("grouping");
+    QTest::addColumn<QString>("groupTitle");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<Qt::KeyboardModifiers>("menuModifiers");
+    const QList<std::tuple<const char *, ExtensionGrouping, QString, QStringList>> groups{
+        {"by extension", ExtensionGrouping::byExtension, u"Quick Look"_s,
+         QStringList{u"Notewise"_s, u"Photon Studio"_s}},
+        {"by app", ExtensionGrouping::byApp, u"Photon Studio"_s,
+         QStringList{u"Quick Look"_s, u"Sharing"_s, u"Spotlight"_s}},
+    };
+    const QList<std::tuple<const char *, int, Qt::KeyboardModifiers>> keys{
+        {"menu key", Qt::Key_Menu, Qt::NoModifier},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+    };
+    for (const auto &[groupName, grouping, groupTitle, titles] : groups) {
+        for (const auto &[keyName, key, modifiers] : keys)
+            QTest::addRow("%s, %s", groupName, keyName)
+                << grouping << groupTitle << titles << key << modifiers;
+    }
+}
+
+void tst_ExtensionsPage::rowsByKeyboard()
+{
+    QFETCH(ExtensionGrouping, grouping);
+    QFETCH(QString, groupTitle);
+    QFETCH(QStringList, titles);
+    QFETCH(int, menuKey);
+    QFETCH(Qt::KeyboardModifiers, menuModifiers);
+    ExtensionsScene scene(inventory(), grouping);
+    QVERIFY(scene.ready);
+    QVERIFY(scene.clickRow(static_cast<int>(scene.rowTitles().indexOf(groupTitle))));
+    QCOMPARE(scene.detailTitles(), titles);
+    const QList<ExtensionRow *> rows = scene.detailPane()->rows();
+    QWindow *window = scene.view->windowHandle();
+    const auto press = [window](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    };
+    const auto ringedOn = [](QWidget *control) {
+        return QApplication::focusWidget() == control && FocusRing::shownAround() == control;
+    };
+
+    // One Tab from the button above reaches the first row, ringed; the next leaves the rows.
+    QPushButton *manage = scene.detailPane()->manageButton();
+    manage->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(manage->hasFocus());
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(ringedOn(rows.first()));
+    QCOMPARE(Accessibility::label(rows.first()), titles.first());
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(QApplication::focusWidget() != rows.first());
+    QVERIFY(!rows.contains(QApplication::focusWidget()));
+
+    // The arrows move between the rows, and stop at either end; Shift+Tab comes back to the row left.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(ringedOn(rows.first()));
+    press(Qt::Key_Up);
+    QVERIFY(ringedOn(rows.first()));
+    for (ExtensionRow *row : rows.mid(1)) {
+        press(Qt::Key_Down);
+        QTRY_VERIFY(ringedOn(row));
+        QCOMPARE(Accessibility::label(row), row->title()->text());
+    }
+    press(Qt::Key_Down);
+    QVERIFY(ringedOn(rows.last()));
+    press(Qt::Key_Up);
+    QTRY_VERIFY(ringedOn(rows.at(rows.size() - 2)));
+    ExtensionRow *row = rows.at(rows.size() - 2);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), manage);
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(ringedOn(row));
+    QCOMPARE(scene.detailPane()->rowsTabStop(), row);
+
+    // The keys open the row's menu at the row; Escape gives the focus back to it.
+    press(menuKey, menuModifiers);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menuTexts(menu), (QStringList{u"Open in Login Items & Extensions"_s, u"Show App in Finder"_s,
+                                           u"—"_s, u"Copy Extension Identifier"_s}));
+    QVERIFY(menu->geometry().intersects(QRect(row->mapToGlobal(QPoint(0, 0)), row->size())));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(ringedOn(row));
+    press(menuKey, menuModifiers);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    menuAction(menu, u"Copy Extension Identifier"_s)->trigger();
+    menu->close();
+    QCOMPARE(scene.fixture.workspace.clipboard, row->extension().extensionBundleID);
+
+    // Another group shown takes the focused row away: the focus stays in the detail, around the rows.
+    QTRY_VERIFY(ringedOn(row));
+    scene.model->setSelectedExtensionGroupID(scene.listPane()->row(0)->group().id);
+    scene.refresh();
+    QVERIFY(scene.detailTitles() != titles);
+    QTRY_COMPARE(QApplication::focusWidget(), scene.detailPane()->scrollArea());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_ExtensionsPage)
