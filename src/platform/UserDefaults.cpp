@@ -130,11 +130,13 @@ void SettingsUserDefaults::change(const QString &key, const std::optional<QVaria
         }
         hold();
     }
-    if (value)
+    if (value) {
         m_held->values.insert(key, *value);
-    else
+        m_held->removed.remove(key);
+    } else {
         m_held->values.remove(key);
-    m_held->changed.insert(key, value);
+        m_held->removed.insert(key);
+    }
     // Held before this change: the files may be usable again.
     if (!problem)
         problem = writeHeld();
@@ -146,16 +148,15 @@ std::optional<QString> SettingsUserDefaults::writeHeld()
 {
     if (std::optional<QString> problem = m_files.check ? m_files.check() : std::nullopt)
         return problem;
-    // Read afresh: what another writer put there meanwhile stays, but for the keys changed here.
+    // Read afresh: keys put there meanwhile stay, but for those the run holds or removed; what the window
+    // showed for the run is what a later start reads, even where the file was replaced meanwhile.
     std::unique_ptr<QSettings> settings = m_files.open();
     if (std::optional<QString> failed = failureOf(*settings))
         return failed;
-    for (auto change = m_held->changed.cbegin(); change != m_held->changed.cend(); ++change) {
-        if (change.value())
-            settings->setValue(change.key(), *change.value());
-        else
-            settings->remove(change.key());
-    }
+    for (auto held = m_held->values.cbegin(); held != m_held->values.cend(); ++held)
+        settings->setValue(held.key(), held.value());
+    for (const QString &key : std::as_const(m_held->removed))
+        settings->remove(key);
     if (std::optional<QString> failed = sync(*settings))
         return failed;
     m_settings = std::move(settings);

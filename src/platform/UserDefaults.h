@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -38,9 +39,9 @@ public:
 /// before it writes. So the files are checked before each change: while a check refuses them, or a read or
 /// write of them fails, they are neither read nor written, and the settings are held in memory, each
 /// change among them. Every later change checks the files again; once they may be used and the write
-/// succeeds, the settings changed meanwhile (all of them) are written over what the files hold, and the
-/// store goes back to them. The store never writes on its own, later (as `QSettings` would when control
-/// returns to the event loop).
+/// succeeds, every setting held (those changed meanwhile among them) is written over what the files hold
+/// then, keys removed meanwhile are removed, and the store goes back to the files. The store never writes on
+/// its own, later (as `QSettings` would when control returns to the event loop).
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
@@ -88,16 +89,16 @@ public:
     [[nodiscard]] bool keptInMemory() const { return m_held.has_value(); }
 
 private:
-    /// What the settings hold while the files are not used, and what changed since (absent: removed).
+    /// What the settings hold while the files are not used, and the keys removed since.
     struct Held
     {
         QHash<QString, QVariant> values;
-        QHash<QString, std::optional<QVariant>> changed;
+        QSet<QString> removed;
     };
 
     /// Sets (or, with none, removes) `key`, in the files when they may be used, else in memory.
     void change(const QString &key, const std::optional<QVariant> &value);
-    /// Writes the settings changed while held when the files may be used now; says why not, else.
+    /// Writes the settings held when the files may be used now; says why not, else.
     [[nodiscard]] std::optional<QString> writeHeld();
     /// Moves the settings to memory, with what QSettings holds (read before, already checked).
     void hold();

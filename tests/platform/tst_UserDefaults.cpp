@@ -185,8 +185,9 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
         break;
     }
     QCOMPARE(readLocalFile(file), written);
-    // Another writer's key, put in meanwhile, stays.
-    writeLocalFile(file, written + "other=true\n");
+    // The file was replaced meanwhile, by one with a key of its own: that key stays, and every setting the
+    // run holds is written again.
+    writeLocalFile(file, "[General]\nother=true\n");
     defaults.setValue(u"last"_s, true);
     QVERIFY(!defaults.keptInMemory());
     QCOMPARE(notices.size(), 4);
