@@ -72,10 +72,10 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
     m_model = std::make_unique<AppModel>(
         AppModel::Services{*m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner,
                            m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
-    // A settings file that cannot be read any more is told as at start, and in the window, where the
+    // A settings file that cannot be used, or can again, is told as at start, and in the window, where the
     // change that found it was made.
     if (auto *settings = dynamic_cast<SettingsUserDefaults *>(m_session.userDefaults.get())) {
-        settings->setRefusalHandler([this](const QString &problem) {
+        settings->setNoticeHandler([this](const QString &problem) {
             std::fprintf(stderr, "tessivo: %s\n", qPrintable(problem));
             if (m_model)
                 m_model->setActionMessage(problem.left(1).toUpper() + problem.mid(1) + u'.');

@@ -5,12 +5,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,14 +25,31 @@ namespace {
 // of terabytes costs no disk) would take every start down.
 constexpr qint64 maxSettingsFileSize = qint64(16) << 20;
 
-QString settingsFileLogicalPath(const SystemRoot &root)
+// What each message that holds the settings in memory ends with.
+constexpr QStringView keptInMemory = u"settings are kept in memory until a later change can write them";
+
+// A settings file: where this machine has it, and the path the user is told, the Mac's.
+struct SettingsFile
 {
-    return SystemRoot::join(root.homeDirectory(), u"Library/Preferences/Tessivo.ini"_s);
+    QString local;
+    QString shown;
+};
+
+QString settingsFolderLogicalPath(const SystemRoot &root)
+{
+    return SystemRoot::join(root.homeDirectory(), u"Library/Preferences"_s);
 }
 
-QString settingsFile(const SystemRoot &root)
+QString settingsFileLogicalPath(const SystemRoot &root)
 {
-    return root.localPath(settingsFileLogicalPath(root));
+    return SystemRoot::join(settingsFolderLogicalPath(root), u"Tessivo.ini"_s);
+}
+
+// The folder's links are resolved inside the tree, the file's own name never: a link there is refused, not
+// followed, for QSettings would follow it out of the tree.
+SettingsFile settingsFile(const SystemRoot &root, const QString &localFolder)
+{
+    return {localFolder + u"/Tessivo.ini"_s, settingsFileLogicalPath(root)};
 }
 
 QString dataFolderLogicalPath(const SystemRoot &root)
@@ -49,32 +71,39 @@ std::optional<QString> unresolvable(const SystemRoot &root, const QString &logic
 
 // The files QSettings reads whole on this machine's own root: the application's and the organisation's, in
 // each of the desktop's configuration folders, the user's first.
-QStringList desktopSettingsFiles()
+QList<SettingsFile> desktopSettingsFiles()
 {
     const QString organization = QCoreApplication::organizationName().isEmpty()
                                      ? u"Unknown Organization"_s
                                      : QCoreApplication::organizationName();
-    QStringList files;
+    QList<SettingsFile> files;
     for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
-        files.append(folder + u'/' + organization + u'/' + QCoreApplication::applicationName() + u".conf"_s);
-        files.append(folder + u'/' + organization + u".conf"_s);
+        const QString application =
+            folder + u'/' + organization + u'/' + QCoreApplication::applicationName() + u".conf"_s;
+        const QString organizations = folder + u'/' + organization + u".conf"_s;
+        files.append({application, application});
+        files.append({organizations, organizations});
     }
     return files;
 }
 
 // Why the local settings `file` is not to be read; nothing there is no problem. QSettings reads its file as
-// it is made, by path: a FIFO there would hold the start until someone writes to it.
-std::optional<QString> unreadableSettingsFile(const QString &file)
+// it is made, by path: a FIFO there would hold the start until someone writes to it; and it reads and writes
+// through a link, wherever that leads.
+std::optional<QString> unreadableSettingsFile(const SettingsFile &file)
 {
     struct stat status = {};
-    if (::stat(QFile::encodeName(file).constData(), &status) != 0)
+    if (::lstat(QFile::encodeName(file.local).constData(), &status) != 0)
         return std::nullopt;
+    if (S_ISLNK(status.st_mode)) {
+        return u"the settings file %1 is a symbolic link, and settings are never read or written "
+               u"through one, so %2"_s.arg(file.shown, keptInMemory);
+    }
     if (!S_ISREG(status.st_mode))
-        return u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(
-            file);
+        return u"the settings file %1 is not a regular file, so %2"_s.arg(file.shown, keptInMemory);
     if (status.st_size > maxSettingsFileSize) {
-        return u"the settings file %1 holds %2, far more than settings take, so it is not read and settings "
-               u"are kept for this run only"_s.arg(file, QLocale::c().formattedDataSize(status.st_size, 0));
+        return u"the settings file %1 holds %2, far more than settings take, so it is not read and %3"_s.arg(
+            file.shown, QLocale::c().formattedDataSize(status.st_size, 0), keptInMemory);
     }
     return std::nullopt;
 }
@@ -83,9 +112,9 @@ std::optional<QString> unreadableSettingsFile(const QString &file)
 // waits without end for a lock that seems held, reading the lock file whole each time it looks, and a lock
 // it cannot read (a FIFO, a link that leads nowhere) seems held for ever; so do the locks it takes to remove
 // a stale one ("Tessivo.ini.lock.rmlock", and so on).
-std::optional<QString> unlockableSettingsFile(const QString &file)
+std::optional<QString> unlockableSettingsFile(const SettingsFile &file)
 {
-    const QString lock = file + u".lock"_s;
+    const QString lock = file.local + u".lock"_s;
     for (QString path = lock;; path += u".rmlock"_s) {
         struct stat status = {};
         if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
@@ -93,62 +122,111 @@ std::optional<QString> unlockableSettingsFile(const QString &file)
                 return std::nullopt;
             break;
         }
+        const QString shownPath = file.shown + path.sliced(file.local.size());
         if (!S_ISREG(status.st_mode)) {
-            return u"the settings file %1 cannot be locked: %2 is not a regular file, so settings are kept "
-                   u"for this run only"_s.arg(file, path);
+            return u"the settings file %1 cannot be locked: %2 is not a regular file, so %3"_s.arg(
+                file.shown, shownPath, keptInMemory);
         }
         if (status.st_size > maxSettingsFileSize) {
-            return u"the settings file %1 cannot be locked: %2 holds %3, far more than a lock takes, so "
-                   u"settings are kept for this run only"_s.arg(
-                       file, path, QLocale::c().formattedDataSize(status.st_size, 0));
+            return u"the settings file %1 cannot be locked: %2 holds %3, far more than a lock takes, so %4"_s
+                .arg(file.shown, shownPath, QLocale::c().formattedDataSize(status.st_size, 0), keptInMemory);
         }
     }
     // A lock left by a program that ended is removed here, as QSettings would.
     QLockFile probe(lock);
     if (probe.tryLock(0) || probe.error() != QLockFile::LockFailedError)
         return std::nullopt; // QSettings, failing to lock, says so at once
-    return u"the settings file %1 is locked by another program (%2), so settings are kept for this run only"_s
-        .arg(file, lock);
+    return u"the settings file %1 is locked by another program (%2.lock), so %3"_s.arg(file.shown, file.shown,
+                                                                                       keptInMemory);
 }
 
 // Why the local settings `files` are not to be used: one is not to be read, or the first, which QSettings
 // writes, cannot be locked at once.
-std::optional<QString> unusableSettingsFiles(const QStringList &files)
+std::optional<QString> unusableSettingsFiles(const QList<SettingsFile> &files)
 {
-    for (const QString &file : files) {
+    for (const SettingsFile &file : files) {
         if (std::optional<QString> problem = unreadableSettingsFile(file))
             return problem;
     }
     return files.isEmpty() ? std::nullopt : unlockableSettingsFile(files.first());
 }
 
+// Why the settings file of the tree is not to be used: besides what `unusableSettingsFiles` finds, its
+// folder cannot be reached, or leads elsewhere than to `localFolder`, where it was when the program
+// started (a link put on the way would lead QSettings out of the tree).
+std::optional<QString> unusableTreeSettingsFile(const SystemRoot &root, const QString &localFolder)
+{
+    const QString folder = settingsFolderLogicalPath(root);
+    if (const std::optional<QString> problem = unresolvable(root, folder)) {
+        return u"the settings file %1 cannot be reached: %2, so %3"_s.arg(settingsFileLogicalPath(root),
+                                                                          *problem, keptInMemory);
+    }
+    if (root.localPath(folder) != localFolder) {
+        return u"the settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
+               u"elsewhere, so %2"_s.arg(settingsFileLogicalPath(root), keptInMemory);
+    }
+    return unusableSettingsFiles({settingsFile(root, localFolder)});
+}
+
+// The system's reason why the local `file` cannot be read and written, or made in its folder; none where it
+// sees none (a full disk, say).
+std::optional<QString> accessProblem(const QString &file)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), R_OK | W_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    if (errno != ENOENT)
+        return qt_error_string(errno);
+    const QString folder = QFileInfo(file).path();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    return qt_error_string(errno);
+}
+
+SettingsUserDefaults::Files settingsFiles(const SettingsFile &written,
+                                          std::function<std::unique_ptr<QSettings>()> open,
+                                          SettingsUserDefaults::FileCheck check)
+{
+    auto failureText = [written](SettingsUserDefaults::Failure failure) {
+        if (failure == SettingsUserDefaults::Failure::malformed) {
+            return u"the settings file %1 is not in the form settings are written in, so it is not written "
+                   u"over and %2"_s.arg(written.shown, keptInMemory);
+        }
+        const std::optional<QString> reason = accessProblem(written.local);
+        const QString because = reason ? u" (%1)"_s.arg(*reason) : QString();
+        return u"the settings file %1 could not be written%2, so %3"_s.arg(written.shown, because,
+                                                                           keptInMemory);
+    };
+    return {std::move(open), std::move(check), std::move(failureText),
+            u"the settings file %1 can be written again, and the settings changed while it could not were "
+            u"written to it"_s.arg(written.shown)};
+}
+
 } // namespace
 
 std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
 {
-    if (settingsFileProblem(root))
-        return std::make_unique<MemoryUserDefaults>();
     // QSettings reads a file that changed again, whole, before it writes a change: the same check
     // comes first each time. The files are those it was made with, by the paths it keeps.
     if (root.isIdentity()) {
-        return std::make_unique<SettingsUserDefaults>(
-            std::make_unique<QSettings>(),
-            [files = desktopSettingsFiles()] { return unusableSettingsFiles(files); });
+        const QList<SettingsFile> files = desktopSettingsFiles();
+        return std::make_unique<SettingsUserDefaults>(settingsFiles(
+            files.first(), [] { return std::make_unique<QSettings>(); },
+            [files] { return unusableSettingsFiles(files); }));
     }
-    const QString file = settingsFile(root);
-    return std::make_unique<SettingsUserDefaults>(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                                  [file] { return unusableSettingsFiles({file}); });
+    const std::optional<QString> localFolder = root.resolvedLocalPath(settingsFolderLogicalPath(root));
+    if (!localFolder)
+        return std::make_unique<MemoryUserDefaults>();
+    const SettingsFile file = settingsFile(root, *localFolder);
+    return std::make_unique<SettingsUserDefaults>(settingsFiles(
+        file, [local = file.local] { return std::make_unique<QSettings>(local, QSettings::IniFormat); },
+        [root, folder = *localFolder] { return unusableTreeSettingsFile(root, folder); }));
 }
 
 std::optional<QString> settingsFileProblem(const SystemRoot &root)
 {
     if (root.isIdentity())
         return unusableSettingsFiles(desktopSettingsFiles());
-    if (const std::optional<QString> problem = unresolvable(root, settingsFileLogicalPath(root))) {
-        return u"the settings file %1 cannot be reached: %2, so settings are kept for this run only"_s.arg(
-            settingsFileLogicalPath(root), *problem);
-    }
-    return unusableSettingsFiles({settingsFile(root)});
+    return unusableTreeSettingsFile(root, root.localPath(settingsFolderLogicalPath(root)));
 }
 
 QString dataFolderFor(const SystemRoot &root)

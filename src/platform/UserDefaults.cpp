@@ -44,76 +44,174 @@ QByteArray UserDefaults::data(const QString &key) const
     return stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
 }
 
-SettingsUserDefaults::SettingsUserDefaults(std::unique_ptr<QSettings> settings, FileCheck check)
-    : m_settings(std::move(settings)), m_check(std::move(check))
+namespace {
+
+// Why the settings are held in memory, for a store made in tests, where no one words it for the user.
+QString plainFailureText(const QString &file, SettingsUserDefaults::Failure failure)
 {
+    if (failure == SettingsUserDefaults::Failure::malformed)
+        return QStringLiteral("the settings file %1 is not in the form of a settings file").arg(file);
+    return QStringLiteral("the settings file %1 could not be written").arg(file);
+}
+
+} // namespace
+
+SettingsUserDefaults::SettingsUserDefaults(Files files) : m_files(std::move(files))
+{
+    // Refused or failed, the start has nothing to tell the user beyond what the start's own check says: the
+    // first change, held in memory, says why.
+    if (m_files.check && m_files.check()) {
+        m_held.emplace();
+        return;
+    }
+    m_settings = m_files.open();
+    // What could not be read is never written over.
+    if (failureOf(*m_settings))
+        hold();
+}
+
+SettingsUserDefaults::SettingsUserDefaults(std::unique_ptr<QSettings> settings, FileCheck check)
+    : m_files{[file = settings->fileName(), format = settings->format()] {
+                  return std::make_unique<QSettings>(file, format);
+              },
+              std::move(check),
+              [file = settings->fileName()](Failure failure) { return plainFailureText(file, failure); },
+              QStringLiteral("the settings file %1 was written again").arg(settings->fileName())},
+      m_settings(std::move(settings))
+{
+    if (failureOf(*m_settings))
+        hold();
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() = default;
 
 bool SettingsUserDefaults::contains(const QString &key) const
 {
-    return m_memory ? m_memory->contains(key) : m_settings->contains(key);
+    return m_held ? m_held->values.contains(key) : m_settings->contains(key);
 }
 
 QVariant SettingsUserDefaults::value(const QString &key) const
 {
-    return m_memory ? m_memory->value(key) : m_settings->value(key);
+    return m_held ? m_held->values.value(key) : m_settings->value(key);
 }
 
 void SettingsUserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    if (!filesUsable()) {
-        m_memory->insert(key, value);
-        return;
-    }
-    m_settings->setValue(key, value);
-    sync();
+    change(key, value);
 }
 
 void SettingsUserDefaults::remove(const QString &key)
 {
-    if (!filesUsable()) {
-        m_memory->remove(key);
-        return;
-    }
-    m_settings->remove(key);
-    sync();
-    // A store left without keys leaves no file behind, as before the program first ran.
-    if (m_settings->status() == QSettings::NoError && m_settings->allKeys().isEmpty())
-        QFile::remove(m_settings->fileName());
+    change(key, std::nullopt);
 }
 
-void SettingsUserDefaults::setRefusalHandler(RefusalHandler handler)
+void SettingsUserDefaults::setNoticeHandler(NoticeHandler handler)
 {
     m_tell = std::move(handler);
     if (m_tell && m_untold)
         m_tell(*std::exchange(m_untold, std::nullopt));
 }
 
-bool SettingsUserDefaults::filesUsable()
+void SettingsUserDefaults::change(const QString &key, const std::optional<QVariant> &value)
 {
-    if (m_memory)
-        return false;
-    const std::optional<QString> problem = m_check ? m_check() : std::nullopt;
+    std::optional<QString> problem;
+    if (!m_held) {
+        problem = m_files.check ? m_files.check() : std::nullopt;
+        if (!problem) {
+            if (value)
+                m_settings->setValue(key, *value);
+            else
+                m_settings->remove(key);
+            problem = sync(*m_settings);
+        }
+        if (!problem) {
+            removeFileWithoutKeys();
+            return;
+        }
+        hold();
+    }
+    if (value) {
+        m_held->values.insert(key, *value);
+        m_held->removed.remove(key);
+    } else {
+        m_held->values.remove(key);
+        m_held->removed.insert(key);
+    }
+    // Held before this change: the files may be usable again.
     if (!problem)
-        return true;
-    // What QSettings holds comes from its last read, already checked; taking it reads no file.
-    QHash<QString, QVariant> values;
-    for (const QString &key : m_settings->allKeys())
-        values.insert(key, m_settings->value(key));
-    m_memory = std::move(values);
-    if (m_tell)
-        m_tell(*problem);
-    else
-        m_untold = problem;
-    return false;
+        problem = writeHeld();
+    if (problem)
+        tell(*problem);
 }
 
-void SettingsUserDefaults::sync()
+std::optional<QString> SettingsUserDefaults::writeHeld()
 {
-    m_settings->sync();
+    if (std::optional<QString> problem = m_files.check ? m_files.check() : std::nullopt)
+        return problem;
+    // Read afresh: keys put there meanwhile stay, but for those the run holds or removed; what the window
+    // showed for the run is what a later start reads, even where the file was replaced meanwhile.
+    std::unique_ptr<QSettings> settings = m_files.open();
+    if (std::optional<QString> failed = failureOf(*settings))
+        return failed;
+    for (auto held = m_held->values.cbegin(); held != m_held->values.cend(); ++held)
+        settings->setValue(held.key(), held.value());
+    for (const QString &key : std::as_const(m_held->removed))
+        settings->remove(key);
+    if (std::optional<QString> failed = sync(*settings))
+        return failed;
+    m_settings = std::move(settings);
+    m_held.reset();
+    removeFileWithoutKeys();
+    tell(m_files.writtenAgain);
+    return std::nullopt;
+}
+
+void SettingsUserDefaults::hold()
+{
+    // What QSettings holds comes from its last read, already checked, and any change that failed to be
+    // written; taking it reads no file.
+    Held held;
+    if (m_settings) {
+        for (const QString &key : m_settings->allKeys())
+            held.values.insert(key, m_settings->value(key));
+    }
+    m_held = std::move(held);
+}
+
+std::optional<QString> SettingsUserDefaults::sync(QSettings &settings)
+{
+    settings.sync();
     // QSettings syncs again once the event loop delivers the update it asked for with the change; that
     // read would follow no check.
-    QCoreApplication::removePostedEvents(m_settings.get(), QEvent::UpdateRequest);
+    QCoreApplication::removePostedEvents(&settings, QEvent::UpdateRequest);
+    return failureOf(settings);
+}
+
+std::optional<QString> SettingsUserDefaults::failureOf(const QSettings &settings) const
+{
+    // QSettings keeps the first failure it met for as long as it lives, hence a fresh one after each.
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return std::nullopt;
+    case QSettings::FormatError:
+        return m_files.failureText(Failure::malformed);
+    case QSettings::AccessError:
+        break;
+    }
+    return m_files.failureText(Failure::unwritable);
+}
+
+void SettingsUserDefaults::removeFileWithoutKeys()
+{
+    // A store left without keys leaves no file behind, as before the program first ran.
+    if (m_settings->allKeys().isEmpty())
+        QFile::remove(m_settings->fileName());
+}
+
+void SettingsUserDefaults::tell(const QString &notice)
+{
+    if (m_tell)
+        m_tell(notice);
+    else
+        m_untold = notice;
 }

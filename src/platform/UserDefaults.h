@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,10 +36,12 @@ public:
 /// removes the settings file.
 ///
 /// Each change is written at once, and `QSettings` reads a file that changed since it last looked whole
-/// before it writes. So the files are checked before each change: once a check refuses them, they are
-/// neither read nor written again, and every setting, the change among them, is kept in memory for the
-/// rest of the run. The store never writes on its own, later (as `QSettings` would when control returns to
-/// the event loop).
+/// before it writes. So the files are checked before each change: while a check refuses them, or a read or
+/// write of them fails, they are neither read nor written, and the settings are held in memory, each
+/// change among them. Every later change checks the files again; once they may be used and the write
+/// succeeds, every setting held (those changed meanwhile among them) is written over what the files hold
+/// then, keys removed meanwhile are removed, and the store goes back to the files. The store never writes on
+/// its own, later (as `QSettings` would when control returns to the event loop).
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
@@ -46,11 +49,32 @@ public:
     /// far larger than settings take, at one's path, or a lock that cannot be taken at once); none when they
     /// may.
     using FileCheck = std::function<std::optional<QString>()>;
-    /// Tells the user why settings are now kept in memory, with the reason the check gave.
-    using RefusalHandler = std::function<void(const QString &problem)>;
+    /// What went wrong with files the check let be used.
+    enum class Failure {
+        unwritable, ///< reading or writing them failed (QSettings reads them again as it writes a change)
+        malformed, ///< they are not in the form settings are written in, so writing would lose what they hold
+    };
+    /// What the store needs of its files.
+    struct Files
+    {
+        /// Makes the settings, which reads the files; called only once `check` lets them be read.
+        std::function<std::unique_ptr<QSettings>()> open;
+        /// Without one the files are always read and written.
+        FileCheck check;
+        /// For the user: that settings are held in memory because of `failure`.
+        std::function<QString(Failure failure)> failureText;
+        /// For the user: that the settings held in memory were written to the files again.
+        QString writtenAgain;
+    };
+    /// Tells the user what became of the settings: why they are now held in memory (at each change while
+    /// they are), or that they were written again.
+    using NoticeHandler = std::function<void(const QString &notice)>;
 
-    /// `settings` is owned; pass one made for a file in tests that need real persistence. Without a
-    /// `check` the files are always read and written.
+    /// The files are checked before they are first read; refused, or failing to be read, the settings are
+    /// held in memory from the start, and the first change says why.
+    explicit SettingsUserDefaults(Files files);
+    /// `settings`, made for one file, is owned; the store opens that file again by its name and format
+    /// where it has to. Without a `check` the file is always read and written.
     explicit SettingsUserDefaults(std::unique_ptr<QSettings> settings, FileCheck check = {});
     ~SettingsUserDefaults() override;
 
@@ -59,22 +83,36 @@ public:
     void setValue(const QString &key, const QVariant &value) override;
     void remove(const QString &key) override;
 
-    /// Who is told of a refusal; one that came before there was anyone is told at once.
-    void setRefusalHandler(RefusalHandler handler);
-    /// Whether the settings are kept in memory since a check refused the files.
-    [[nodiscard]] bool keptInMemory() const { return m_memory.has_value(); }
+    /// Who is told; what came before there was anyone is told at once.
+    void setNoticeHandler(NoticeHandler handler);
+    /// Whether the settings are held in memory, not written to the files.
+    [[nodiscard]] bool keptInMemory() const { return m_held.has_value(); }
 
 private:
-    /// Whether a change may go to the files now; when not, the settings move to memory.
-    [[nodiscard]] bool filesUsable();
-    /// Writes the pending change, reading what another writer changed first.
-    void sync();
+    /// What the settings hold while the files are not used, and the keys removed since.
+    struct Held
+    {
+        QHash<QString, QVariant> values;
+        QSet<QString> removed;
+    };
 
-    std::unique_ptr<QSettings> m_settings;
-    FileCheck m_check;
-    RefusalHandler m_tell;
+    /// Sets (or, with none, removes) `key`, in the files when they may be used, else in memory.
+    void change(const QString &key, const std::optional<QVariant> &value);
+    /// Writes the settings held when the files may be used now; says why not, else.
+    [[nodiscard]] std::optional<QString> writeHeld();
+    /// Moves the settings to memory, with what QSettings holds (read before, already checked).
+    void hold();
+    /// Writes the pending changes, reading what another writer changed first; why it failed, if it did.
+    [[nodiscard]] std::optional<QString> sync(QSettings &settings);
+    [[nodiscard]] std::optional<QString> failureOf(const QSettings &settings) const;
+    void removeFileWithoutKeys();
+    void tell(const QString &notice);
+
+    Files m_files;
+    std::unique_ptr<QSettings> m_settings; // none until the files could first be read
+    NoticeHandler m_tell;
     std::optional<QString> m_untold;
-    std::optional<QHash<QString, QVariant>> m_memory;
+    std::optional<Held> m_held;
 };
 
 /// Settings in memory, for tests.

@@ -1,15 +1,29 @@
 #include "Fifos.h"
 #include "LocalFiles.h"
+#include "StoredSettings.h"
 
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What keeps the settings file from being written for a while.
+enum class Obstacle {
+    refusedByTheCheck,
+    folderThatIsAFile, // a write fails whatever rights the process has
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
 
 class tst_UserDefaults : public QObject
 {
@@ -20,6 +34,8 @@ private Q_SLOTS:
     void typedReadsSurviveARestart();
     void removingTheLastKeyRemovesTheFile();
     void refusedFilesLeaveTheSettingsInMemory();
+    void heldSettingsAreWrittenOnceTheFileCanBe_data();
+    void heldSettingsAreWrittenOnceTheFileCanBe();
     void nothingIsReadAfterAChange();
 };
 
@@ -99,7 +115,7 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     problem = u"the settings file is not to be read"_s;
     defaults.setValue(u"changed"_s, QStringList{u"a"_s, u"b"_s});
     QStringList told;
-    defaults.setRefusalHandler([&told](const QString &reason) { told.append(reason); });
+    defaults.setNoticeHandler([&told](const QString &reason) { told.append(reason); });
     QCOMPARE(told, QStringList{*problem});
     defaults.remove(u"removed"_s);
     QVERIFY(defaults.keptInMemory());
@@ -107,13 +123,82 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     QCOMPARE(defaults.stringList(u"changed"_s), (QStringList{u"a"_s, u"b"_s}));
     QVERIFY(!defaults.contains(u"removed"_s));
     QCOMPARE(readLocalFile(file), written);
+    // Each change kept from the file says so.
+    QCOMPARE(told, (QStringList{*problem, *problem}));
+}
 
-    // For the rest of the run: the file is not written again, and the refusal is not told again.
-    problem.reset();
-    defaults.setValue(u"later"_s, true);
-    QVERIFY(defaults.boolValue(u"later"_s));
+void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("told"); // "%1": the settings file
+    QTest::addRow("refused by the check") << Obstacle::refusedByTheCheck << u"the check refuses %1"_s;
+    QTest::addRow("folder that is a file")
+        << Obstacle::folderThatIsAFile << u"the settings file %1 could not be written"_s;
+}
+
+void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
+{
+    // Neither a refusal nor a failed write lasts the run: each change tries the file again, and the first
+    // that may write it writes every setting changed meanwhile over what the file holds then.
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Preferences"_s);
+    const QString file = folder + u"/defaults.ini"_s;
+    std::optional<QString> problem;
+    SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
+                                  [&problem] { return problem; });
+    QStringList notices;
+    defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
+    defaults.setValue(u"kept"_s, true);
+    defaults.setValue(u"removed"_s, true);
+    defaults.setValue(u"changed"_s, 1);
+    const QByteArray written = readLocalFile(file);
+
+    switch (obstacle) {
+    case Obstacle::refusedByTheCheck:
+        problem = told.arg(file);
+        break;
+    case Obstacle::folderThatIsAFile:
+        QVERIFY(QDir().rename(folder, folder + u".aside"_s));
+        writeLocalFile(folder, "not a folder\n");
+        break;
+    }
+    defaults.setValue(u"changed"_s, 2);
+    defaults.remove(u"removed"_s);
+    defaults.setValue(u"added"_s, QStringList{u"a"_s, u"b"_s});
+    QVERIFY(defaults.keptInMemory());
+    QCOMPARE(notices, QStringList(3, told.arg(file)));
+    // Nothing is lost for the run.
+    QVERIFY(defaults.boolValue(u"kept"_s));
+    QCOMPARE(defaults.value(u"changed"_s).toInt(), 2);
+    QVERIFY(!defaults.contains(u"removed"_s));
+    QCOMPARE(defaults.stringList(u"added"_s), (QStringList{u"a"_s, u"b"_s}));
+
+    switch (obstacle) {
+    case Obstacle::refusedByTheCheck:
+        problem.reset();
+        break;
+    case Obstacle::folderThatIsAFile:
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + u".aside"_s, folder));
+        break;
+    }
     QCOMPARE(readLocalFile(file), written);
-    QCOMPARE(told.size(), 1);
+    // The file was replaced meanwhile, by one with a key of its own: that key stays, and every setting the
+    // run holds is written again.
+    writeLocalFile(file, "[General]\nother=true\n");
+    defaults.setValue(u"last"_s, true);
+    QVERIFY(!defaults.keptInMemory());
+    QCOMPARE(notices.size(), 4);
+    QCOMPARE(notices.last(), u"the settings file %1 was written again"_s.arg(file));
+    const QVariantHash stored = storedSettings(file);
+    QCOMPARE(stored.value(u"kept"_s), QVariant(u"true"_s));
+    QCOMPARE(stored.value(u"changed"_s), QVariant(u"2"_s));
+    QVERIFY(!stored.contains(u"removed"_s));
+    QCOMPARE(stored.value(u"added"_s), QVariant(QStringList{u"a"_s, u"b"_s}));
+    QCOMPARE(stored.value(u"last"_s), QVariant(u"true"_s));
+    QCOMPARE(stored.value(u"other"_s), QVariant(u"true"_s));
 }
 
 void tst_UserDefaults::nothingIsReadAfterAChange()

@@ -10,14 +10,16 @@
 #include "FixtureRoot.h"
 #include "LocalFiles.h"
 #include "SessionBusStandIns.h"
+#include "StoredSettings.h"
 #include "UnprivilegedRights.h"
 
 #include <QDBusConnectionInterface>
-#include <QSysInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
@@ -214,6 +216,44 @@ struct PlantedFolder final
     std::tuple<bool, bool, bool, bool> planted; ///< the kind of what plant() put there
 };
 
+// The settings file of a fixture tree, by its path on the Mac.
+QString settingsLogicalPath(const FixtureRoot &fixture)
+{
+    return fixture.home() + u"/Library/Preferences/Tessivo.ini"_s;
+}
+
+// The program's services on the fixture tree, as the program makes them there, with its data in
+// `dataFolder` and no session bus.
+std::unique_ptr<ApplicationServices> programOn(const FixtureRoot &fixture, const QString &dataFolder)
+{
+    const Result<StartOptions> options = StartOptions::fromArguments(
+        {u"tessivo"_s, u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home()});
+    if (!options)
+        qFatal("the options of the fixture tree are refused");
+    return std::make_unique<ApplicationServices>(
+        *options, ApplicationSession{userDefaultsFor(fixture.root()), dataFolder,
+                                     QDBusConnection(u"tessivo-no-bus"_s), QUrl()});
+}
+
+// What is put in place of the settings file, or of its folder, in a tree.
+enum class SettingsReplacement {
+    hugeFile,
+    fifo,
+    linkOutOfTheTree,
+    linkWithinTheTree,
+    linkToDevZero,
+    linkToNowhere,
+    folderLinkOutOfTheTree,
+};
+
+// What keeps the settings file from being written for a while, in a tree.
+enum class SettingsObstacle {
+    lockNamingThisProcess, // a crashed copy's, its process id now this one's
+    unwritableToTheUser,
+    folderThatIsAFile,
+    fullDisk,
+};
+
 // What a data folder is like where a copy may write nothing.
 enum class Unwritable { onAFullDisk, readOnly, unreadable, missing };
 
@@ -231,6 +271,8 @@ const QString journal = uR"([
 } // namespace
 
 Q_DECLARE_METATYPE(Planted)
+Q_DECLARE_METATYPE(SettingsReplacement)
+Q_DECLARE_METATYPE(SettingsObstacle)
 Q_DECLARE_METATYPE(Unwritable)
 
 class tst_SingleInstance : public QObject
@@ -268,6 +310,8 @@ private Q_SLOTS:
     void settingsFileReplacedWhileRunningIsNotRead();
     void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data();
     void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn();
+    void settingsHeldInMemoryAreWrittenOnceTheFileCanBe_data();
+    void settingsHeldInMemoryAreWrittenOnceTheFileCanBe();
 
 private:
     std::unique_ptr<PrivateSessionBus> m_bus;
@@ -863,10 +907,10 @@ void tst_SingleInstance::settingsFileThatIsAFifoHoldsNoStart()
     QFuture<std::unique_ptr<UserDefaults>> made =
         QtConcurrent::run([&fixture] { return userDefaultsFor(fixture.root()); });
     QVERIFY(finishesWithoutAWriter(settingsFile, [&made] { return made.isFinished(); }));
-    QCOMPARE(settingsFileProblem(fixture.root()),
-             std::optional(
-                 u"the settings file %1 is not a regular file, so settings are kept for this run only"_s.arg(
-                     settingsFile)));
+    QCOMPARE(
+        settingsFileProblem(fixture.root()),
+        std::optional(u"the settings file %1 is not a regular file, so settings are kept in memory until a "
+                      u"later change can write them"_s.arg(settingsLogicalPath(fixture))));
     // They work for the run, and leave the FIFO be.
     const std::unique_ptr<UserDefaults> defaults = made.takeResult();
     defaults->setValue(u"hasCompletedOnboarding"_s, true);
@@ -892,7 +936,8 @@ void tst_SingleInstance::oversizedSettingsFileIsNotRead()
     QCOMPARE(
         settingsFileProblem(fixture.root()),
         std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
-                      u"and settings are kept for this run only"_s.arg(settingsFile)));
+                      u"and settings are kept in memory until a later change can write them"_s.arg(
+                          settingsLogicalPath(fixture))));
     const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(fixture.root());
     defaults->setValue(u"hasCompletedOnboarding"_s, true);
     QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
@@ -936,10 +981,10 @@ void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead()
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(qint64(100) << 30));
     }
-    QCOMPARE(
-        settingsFileProblem(SystemRoot()),
-        std::optional(u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
-                      u"and settings are kept for this run only"_s.arg(settingsFile)));
+    QCOMPARE(settingsFileProblem(SystemRoot()),
+             std::optional(
+                 u"the settings file %1 holds 100 GiB, far more than settings take, so it is not read "
+                 u"and settings are kept in memory until a later change can write them"_s.arg(settingsFile)));
     const std::unique_ptr<UserDefaults> defaults = userDefaultsFor(SystemRoot());
     defaults->setValue(u"hasCompletedOnboarding"_s, true);
     QVERIFY(defaults->boolValue(u"hasCompletedOnboarding"_s));
@@ -948,60 +993,147 @@ void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead()
 
 void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead_data()
 {
-    QTest::addColumn<bool>("fifo"); // else a file of 256 MiB
-    QTest::addColumn<QString>("told");
+    QTest::addColumn<SettingsReplacement>("replacement");
+    QTest::addColumn<bool>("atStart"); // else after the first change was written
+    QTest::addColumn<QString>("told"); // "%1": the settings file on the Mac
+    const QString ending = u", so settings are kept in memory until a later change can write them."_s;
+    const QString notRegular = u"The settings file %1 is not a regular file"_s + ending;
+    const QString link =
+        u"The settings file %1 is a symbolic link, and settings are never read or written through one"_s +
+        ending;
     QTest::addRow("a file of 256 MiB")
-        << false
+        << SettingsReplacement::hugeFile << false
         << u"The settings file %1 holds 256 MiB, far more than settings take, so it is not read and settings "
-           u"are kept for this run only."_s;
-    QTest::addRow("a FIFO")
-        << true << u"The settings file %1 is not a regular file, so settings are kept for this run only."_s;
+           u"are kept in memory until a later change can write them."_s;
+    QTest::addRow("a FIFO") << SettingsReplacement::fifo << false << notRegular;
+    QTest::addRow("a link out of the tree") << SettingsReplacement::linkOutOfTheTree << false << link;
+    QTest::addRow("a link out of the tree, at the start")
+        << SettingsReplacement::linkOutOfTheTree << true << link;
+    QTest::addRow("a link within the tree") << SettingsReplacement::linkWithinTheTree << false << link;
+    QTest::addRow("a link to /dev/zero") << SettingsReplacement::linkToDevZero << false << link;
+    QTest::addRow("a link to /dev/zero, at the start") << SettingsReplacement::linkToDevZero << true << link;
+    QTest::addRow("a link that leads nowhere") << SettingsReplacement::linkToNowhere << false << link;
+    QTest::addRow("its folder, a link out of the tree")
+        << SettingsReplacement::folderLinkOutOfTheTree << false
+        << u"The settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
+           u"elsewhere"_s +
+               ending;
 }
 
 void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
 {
     // The file is read again, whole, before each change is written: a file put in its place after the start
-    // is checked first, as at the start.
-    QFETCH(bool, fifo);
+    // is checked first, as at the start. QSettings would read and write through a link, wherever it leads.
+    QFETCH(SettingsReplacement, replacement);
+    QFETCH(bool, atStart);
     QFETCH(QString, told);
     FixtureRoot fixture;
-    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
-    QTemporaryDir dataFolder;
-    const Result<StartOptions> options = StartOptions::fromArguments(
-        {u"tessivo"_s, u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home()});
-    QVERIFY(options);
-    const ApplicationServices services(*options,
-                                       ApplicationSession{userDefaultsFor(fixture.root()), dataFolder.path(),
-                                                          QDBusConnection(u"tessivo-no-bus"_s), QUrl()});
-    AppModel &model = services.model();
-    model.setHideDeletedApps(true);
-    QVERIFY(QFileInfo(settingsFile).isFile());
-
-    if (fifo) {
-        QVERIFY(makeFifo(settingsFile));
-    } else {
-        QVERIFY(QFile::remove(settingsFile));
-        QFile huge(settingsFile);
-        QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(qint64(256) << 20));
+    const QString settingsFile = fixture.local(settingsLogicalPath(fixture));
+    const QString preferences = QFileInfo(settingsFile).path();
+    QVERIFY(QDir().mkpath(preferences));
+    // The files a link may lead to, each a user's own: out of the tree, and in it.
+    QTemporaryDir outside;
+    const QString outsideFolder = outside.filePath(u"Preferences"_s);
+    const QString outsideFile = outsideFolder + u"/Tessivo.ini"_s;
+    const QString insideFile = fixture.local(fixture.home() + u"/Documents/Tessivo.ini"_s);
+    const QByteArray usersOwn = "; kept by hand\n[General]\nhideDeletedApps=true\nmine=1\n";
+    writeLocalFile(outsideFile, usersOwn);
+    writeLocalFile(insideFile, usersOwn);
+    QString ledTo; // where the replacement leads, when somewhere
+    const auto replace = [&] {
+        if (replacement == SettingsReplacement::folderLinkOutOfTheTree) {
+            QVERIFY(QDir(preferences).removeRecursively());
+            QVERIFY(QFile::link(outsideFolder, preferences));
+            ledTo = outsideFile;
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(settingsFile) || QFile::remove(settingsFile));
+        switch (replacement) {
+        case SettingsReplacement::hugeFile: {
+            QFile huge(settingsFile);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(256) << 20));
+            break;
+        }
+        case SettingsReplacement::fifo:
+            QVERIFY(makeFifo(settingsFile));
+            break;
+        case SettingsReplacement::linkOutOfTheTree:
+            QVERIFY(QFile::link(outsideFile, settingsFile));
+            ledTo = outsideFile;
+            break;
+        case SettingsReplacement::linkWithinTheTree:
+            QVERIFY(QFile::link(fixture.home() + u"/Documents/Tessivo.ini"_s, settingsFile));
+            ledTo = insideFile;
+            break;
+        case SettingsReplacement::linkToDevZero:
+            QVERIFY(QFile::link(u"/dev/zero"_s, settingsFile));
+            ledTo = u"/dev/zero"_s;
+            break;
+        case SettingsReplacement::linkToNowhere:
+            QVERIFY(QFile::link(u"/Users/tester/gone.ini"_s, settingsFile));
+            break;
+        case SettingsReplacement::folderLinkOutOfTheTree:
+            break;
+        }
+    };
+    if (atStart) {
+        replace();
+        if (QTest::currentTestFailed())
+            return;
     }
+    QTemporaryDir dataFolder;
+    const std::unique_ptr<ApplicationServices> program = programOn(fixture, dataFolder.path());
+    const ApplicationServices &services = *program;
+    AppModel &model = services.model();
+    if (!atStart) {
+        model.setHideDeletedApps(true);
+        QVERIFY(QFileInfo(settingsFile).isFile());
+        replace();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // A link that leads nowhere leads to no file to count the opens of; what it names must not be made.
+    const QString openedPath = ledTo.isEmpty() ? settingsFile : ledTo;
     {
-        FileOpenCounter opens({settingsFile});
+        std::optional<FileOpenCounter> opens;
+        if (replacement != SettingsReplacement::linkToNowhere)
+            opens.emplace(QStringList{openedPath});
         FifoGuard guard(settingsFile);
         model.setHideDeletedApps(false);
         model.setShowAllPermissions(true);
         QVERIFY2(!guard.end(), "the change waited on the FIFO");
-        QCOMPARE(opens.take().value(settingsFile), 0);
+        if (opens)
+            QCOMPARE(opens->take().value(openedPath), 0);
     }
-    QCOMPARE(model.actionMessage(), std::optional(told.arg(settingsFile)));
-    // Kept for the run.
+    QCOMPARE(model.actionMessage(), std::optional(told.arg(settingsLogicalPath(fixture))));
+    // Kept for the run; nothing was read through a link.
     QVERIFY(!services.userDefaults().boolValue(AppModel::hideDeletedAppsKey()));
     QVERIFY(services.userDefaults().boolValue(AppModel::showAllPermissionsKey()));
-    // What is in the file's place stays as it was.
-    if (fifo)
-        QVERIFY(QFileInfo(settingsFile).exists() && !QFileInfo(settingsFile).isFile());
-    else
+    QVERIFY(!services.userDefaults().contains(u"mine"_s));
+    // What is in the file's place, and what it leads to, stays as it was; nothing is made elsewhere in the
+    // tree.
+    QCOMPARE(readLocalFile(outsideFile), usersOwn);
+    QCOMPARE(QDir(outsideFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"Tessivo.ini"_s});
+    QCOMPARE(readLocalFile(insideFile), usersOwn);
+    QVERIFY(!QFileInfo(fixture.local(u"/dev"_s)).exists());
+    QVERIFY(!QFileInfo(fixture.local(u"/Users/tester/gone.ini"_s)).exists());
+    QVERIFY(!QFileInfo(u"/Users/tester/gone.ini"_s).exists());
+    switch (replacement) {
+    case SettingsReplacement::hugeFile:
         QCOMPARE(QFileInfo(settingsFile).size(), qint64(256) << 20);
+        break;
+    case SettingsReplacement::fifo:
+        QVERIFY(QFileInfo(settingsFile).exists() && !QFileInfo(settingsFile).isFile());
+        break;
+    case SettingsReplacement::folderLinkOutOfTheTree:
+        QVERIFY(QFileInfo(preferences).isSymLink());
+        break;
+    default:
+        QVERIFY(QFileInfo(settingsFile).isSymLink());
+        break;
+    }
 }
 
 void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data()
@@ -1009,21 +1141,23 @@ void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data()
     QTest::addColumn<SettingsLock>("lock");
     QTest::addColumn<QString>("told"); // "%1" the settings file, "%2" its lock; empty: none
     const QString notRegular =
-        u"the settings file %1 cannot be locked: %2 is not a regular file, so settings are kept for this "
-        u"run only"_s;
+        u"the settings file %1 cannot be locked: %2 is not a regular file, so settings are kept in memory "
+        u"until a later change can write them"_s;
     QTest::addRow("a FIFO") << SettingsLock::fifo << notRegular;
     QTest::addRow("a link that leads nowhere") << SettingsLock::linkToNowhere << notRegular;
     QTest::addRow("a file of 100 GiB") << SettingsLock::hugeFile
                                        << u"the settings file %1 cannot be locked: %2 holds 100 GiB, far "
-                                          u"more than a lock takes, so settings are kept for this run only"_s;
+                                          u"more than a lock takes, so settings are kept in memory until a "
+                                          u"later change can write them"_s;
     QTest::addRow("a lock a live copy holds")
         << SettingsLock::heldByALiveCopy
-        << u"the settings file %1 is locked by another program (%2), so settings are kept for this run only"_s;
+        << u"the settings file %1 is locked by another program (%2), so settings are kept in memory until a "
+           u"later change can write them"_s;
     // QSettings takes a lock of its own to remove a stale one.
     QTest::addRow("a FIFO beside a stale lock")
         << SettingsLock::fifoBesideALockLeftByACopyThatEnded
-        << u"the settings file %1 cannot be locked: %2.rmlock is not a regular file, so settings are kept "
-           u"for this run only"_s;
+        << u"the settings file %1 cannot be locked: %2.rmlock is not a regular file, so settings are kept in "
+           u"memory until a later change can write them"_s;
     QTest::addRow("a stale lock") << SettingsLock::leftByACopyThatEnded << QString();
 }
 
@@ -1040,7 +1174,7 @@ void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn()
     auto *settings = dynamic_cast<SettingsUserDefaults *>(defaults.get());
     QVERIFY(settings);
     QStringList refusals;
-    settings->setRefusalHandler([&refusals](const QString &problem) { refusals.append(problem); });
+    settings->setNoticeHandler([&refusals](const QString &problem) { refusals.append(problem); });
     defaults->setValue(u"hideDeletedApps"_s, true);
     const QByteArray written = readLocalFile(settingsFile);
     QVERIFY(!written.isEmpty());
@@ -1073,7 +1207,9 @@ void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn()
         break;
     }
     const std::optional<QString> problem =
-        told.isEmpty() ? std::nullopt : std::optional(told.arg(settingsFile, lockFile));
+        told.isEmpty() ? std::nullopt
+                       : std::optional(told.arg(settingsLogicalPath(fixture),
+                                                settingsLogicalPath(fixture) + u".lock"_s));
     // Found as a start looks at the settings, and before the next change is written while the program runs.
     QCOMPARE(settingsFileProblem(fixture.root()), problem);
     defaults->setValue(u"showAllPermissions"_s, true);
@@ -1087,6 +1223,109 @@ void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn()
     } else {
         QVERIFY(readLocalFile(settingsFile) != written);
     }
+}
+
+void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe_data()
+{
+    QTest::addColumn<SettingsObstacle>("obstacle");
+    QTest::addColumn<QString>("told"); // "%1": the settings file on the Mac
+    const QString ending = u", so settings are kept in memory until a later change can write them."_s;
+    QTest::addRow("a lock naming this process")
+        << SettingsObstacle::lockNamingThisProcess
+        << u"The settings file %1 is locked by another program (%1.lock)"_s + ending;
+    QTest::addRow("a file the user may not write")
+        << SettingsObstacle::unwritableToTheUser
+        << u"The settings file %1 could not be written (Permission denied)"_s + ending;
+    QTest::addRow("a folder that is a file")
+        << SettingsObstacle::folderThatIsAFile
+        << u"The settings file %1 could not be written (Not a directory)"_s + ending;
+    QTest::addRow("a full disk") << SettingsObstacle::fullDisk
+                                 << u"The settings file %1 could not be written"_s + ending;
+}
+
+void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe()
+{
+    // A change that cannot be written is told and kept; and no refusal lasts the run: the first change that
+    // finds the file usable writes every setting changed meanwhile.
+    QFETCH(SettingsObstacle, obstacle);
+    QFETCH(QString, told);
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(settingsLogicalPath(fixture));
+    const QString preferences = QFileInfo(settingsFile).path();
+    QTemporaryDir dataFolder;
+    const std::unique_ptr<ApplicationServices> program = programOn(fixture, dataFolder.path());
+    const ApplicationServices &services = *program;
+    AppModel &model = services.model();
+    model.setHideDeletedApps(true);
+    const QByteArray written = readLocalFile(settingsFile);
+    QVERIFY(!written.isEmpty());
+
+    std::optional<UnprivilegedRights> rights;
+    std::optional<FileSizeLimit> full;
+    switch (obstacle) {
+    case SettingsObstacle::lockNamingThisProcess:
+        // Named as this program, as a lock a crashed copy left reads once its process id is this copy's.
+        writeLocalFile(settingsFile + u".lock"_s,
+                       QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+                           QSysInfo::machineHostName().toUtf8() + '\n');
+        break;
+    case SettingsObstacle::unwritableToTheUser:
+        // The user may reach the file, but neither read nor write it.
+        for (QString folder = preferences; folder.startsWith(fixture.root().rootDirectory());
+             folder = QFileInfo(folder).path())
+            QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(settingsFile, {}));
+        rights.emplace();
+        if (!rights->holds())
+            QSKIP("cannot give up root rights here");
+        break;
+    case SettingsObstacle::folderThatIsAFile:
+        QVERIFY(QDir().rename(preferences, preferences + u".aside"_s));
+        writeLocalFile(preferences, "not a folder\n");
+        break;
+    case SettingsObstacle::fullDisk:
+        full.emplace(0);
+        QVERIFY(full->holds());
+        break;
+    }
+    model.setShowAllPermissions(true);
+    const std::optional<QString> toldOnce = model.actionMessage();
+    model.setHideDeletedApps(false);
+    rights.reset();
+    full.reset();
+    QCOMPARE(toldOnce, std::optional(told.arg(settingsLogicalPath(fixture))));
+    QCOMPARE(model.actionMessage(), toldOnce);
+    // The switches show what the user chose, and the store holds it.
+    QVERIFY(model.showAllPermissions() && !model.hideDeletedApps());
+    QVERIFY(services.userDefaults().boolValue(AppModel::showAllPermissionsKey()));
+    QVERIFY(!services.userDefaults().boolValue(AppModel::hideDeletedAppsKey()));
+
+    switch (obstacle) {
+    case SettingsObstacle::lockNamingThisProcess:
+        QVERIFY(QFile::remove(settingsFile + u".lock"_s));
+        break;
+    case SettingsObstacle::unwritableToTheUser:
+        QVERIFY(QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::WriteOwner));
+        break;
+    case SettingsObstacle::folderThatIsAFile:
+        QVERIFY(QFile::remove(preferences));
+        QVERIFY(QDir().rename(preferences + u".aside"_s, preferences));
+        break;
+    case SettingsObstacle::fullDisk:
+        break;
+    }
+    QCOMPARE(readLocalFile(settingsFile), written);
+    model.setHideTrustedApps(true);
+    QCOMPARE(model.actionMessage(),
+             std::optional(u"The settings file %1 can be written again, and the settings changed while it "
+                           u"could not were written to it."_s.arg(settingsLogicalPath(fixture))));
+    // What a later start reads: every change, the ones held in memory among them.
+    const QVariantHash stored = storedSettings(settingsFile);
+    QCOMPARE(stored.value(AppModel::showAllPermissionsKey()), QVariant(u"true"_s));
+    QCOMPARE(stored.value(AppModel::hideDeletedAppsKey()), QVariant(u"false"_s));
+    QCOMPARE(stored.value(AppModel::hideTrustedAppsKey()), QVariant(u"true"_s));
+    QVERIFY(!QFileInfo::exists(settingsFile + u".lock"_s));
 }
 
 QTEST_MAIN(tst_SingleInstance)
