@@ -2298,6 +2298,8 @@ void tst_TCCScanner::appsNestedTooDeepAreSaid()
     const ScanResult moved = scanner.scan();
     QCOMPARE(moved.issues, QList<ScanIssue>{});
     QCOMPARE(moved.grants.first().app.path, applications + u"/d/Deep.app"_s);
+}
+
 void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything_data()
 {
     QTest::addColumn<QString>("app");

@@ -317,6 +317,8 @@ void tst_FileStamps::childStampIsTheStampOfItsPath()
     QCOMPARE(child.error, whole.error);
     QCOMPARE(child.status, whole.status);
     QCOMPARE(child.names, whole.names);
+}
+
 void tst_FileStamps::changesNoWatchIsToldOfAreSeenByALookAtEverything_data()
 {
     QTest::addColumn<QString>("otherName"); // none: written through a shared mapping
