@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -80,13 +81,25 @@ class tst_FocusRing : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void ringFromTheStart();
     void ringFromTheWelcome();
     void ringAfterAKeyFollowingAClick_data();
     void ringAfterAKeyFollowingAClick();
     void ringOnlyInTheActiveWindow_data();
     void ringOnlyInTheActiveWindow();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void tst_FocusRing::initTestCase()
+{
+    // Qt's own settings that other programs leave in the user's folder (a file dialog's last folder) must
+    // not decide where the focus starts.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+}
 
 void tst_FocusRing::ringFromTheStart()
 {
