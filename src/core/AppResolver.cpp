@@ -105,7 +105,6 @@ bool AppResolver::beginScan(InfoPlistCache *infoPlists, FileStamps::Look extent)
     m_cache.clear();
     m_unusedCache.clear();
     m_bundleIndex.reset();
-    m_searchRootsTooDeep.clear();
     m_sharedIdentifiers.clear();
     m_stamps.clear();
     m_indexStamps.clear();
@@ -241,13 +240,13 @@ QHash<QString, QStringList> AppResolver::buildBundleIndex()
     for (const QString &searchRoot : m_searchRoots) {
         const FileStamps::Stamp stamp = FileStamps::take(m_root, searchRoot, FileStamps::Kind::Listing);
         m_indexStamps.record(searchRoot, stamp);
-        if (stamp.found() && collectAppBundles(searchRoot, stamp, index))
-            m_searchRootsTooDeep.append(searchRoot);
+        if (stamp.found())
+            collectAppBundles(searchRoot, stamp, index);
     }
     return index;
 }
 
-bool AppResolver::collectAppBundles(const QString &searchRoot, const FileStamps::Stamp &rootStamp,
+void AppResolver::collectAppBundles(const QString &searchRoot, const FileStamps::Stamp &rootStamp,
                                     QHash<QString, QStringList> &index)
 {
     // The folders from the root down to the entry visited, with their stamps: each folder is resolved from
@@ -255,16 +254,10 @@ bool AppResolver::collectAppBundles(const QString &searchRoot, const FileStamps:
     // folders above it.
     std::vector<std::pair<QString, FileStamps::Stamp>> folders;
     folders.emplace_back(QDir::cleanPath(searchRoot), rootStamp);
-    bool tooDeep = false;
     m_root.walk(searchRoot, [&](const SystemRoot::WalkEntry &entry) {
         const QString folder = parentPath(entry.path);
         while (folders.size() > 1 && folders.back().first != folder)
             folders.pop_back();
-        if (qsizetype(folders.size()) > maxIndexDepth) {
-            // Something lies deeper than the index looks: said once for the root, and passed over.
-            tooDeep = true;
-            return SystemRoot::WalkStep::SkipDescendants;
-        }
         if (!hasAppExtension(entry.path)) {
             if (entry.isFolder && !entry.isSymbolicLink) {
                 FileStamps::Stamp stamp = FileStamps::takeChild(
@@ -285,7 +278,6 @@ bool AppResolver::collectAppBundles(const QString &searchRoot, const FileStamps:
         }
         return SystemRoot::WalkStep::SkipDescendants;
     });
-    return tooDeep;
 }
 
 bool AppResolver::exists(const QString &path)

@@ -23,7 +23,8 @@ class InfoPlistCache;
 /// roots, the one found last): a certificate that chains to no trusted anchor counts for no more than an
 /// ad-hoc signature, since anyone can make one. One bundle alone is named without any check; each bundle
 /// that shares an identifier is validated once per scan, whatever the number of requirements tested on it.
-/// The index of bundles below the search roots looks `maxIndexDepth` folders deep at most.
+/// The index of bundles below the search roots looks at any depth, as the installed-app scan does, so that
+/// every app listed among the installed ones names its permissions.
 ///
 /// Answers are kept from scan to scan while the applications they were drawn from stay as they were: each
 /// scan's `beginScan` looks whether an app was installed, moved or removed since (in the system's lookup,
@@ -53,12 +54,6 @@ public:
     /// "com.apple.private.tcc.allow".
     [[nodiscard]] std::optional<AppIdentity> resolveAutomationTarget(const std::optional<QString> &target);
 
-    /// How many folders deep the index looks for app bundles below a search root: an app in the root lies one
-    /// deep, one in "Suite" inside it two. Installers put apps some five deep at most (Unity's editors lie in
-    /// "/Applications/Unity/Hub/Editor/VERSION"), so this leaves room three times over, while a planted chain
-    /// of thousands of folders costs no more than these few levels.
-    static constexpr int maxIndexDepth = 16;
-
     /// "/Applications", "/System/Applications", "/System/Applications/Utilities",
     /// "/Applications/Utilities" and the home folder's "Applications".
     [[nodiscard]] static QStringList defaultSearchRoots(const SystemRoot &root);
@@ -79,10 +74,6 @@ public:
     /// with their paths in location order.
     [[nodiscard]] const QHash<QString, QStringList> &sharedIdentifiers() const { return m_sharedIdentifiers; }
 
-    /// The search roots below which the index, as it stands, met folders nested deeper than
-    /// `maxIndexDepth` and did not look into them; in the order of the roots.
-    [[nodiscard]] const QStringList &searchRootsTooDeep() const { return m_searchRootsTooDeep; }
-
 private:
     AppIdentity resolveBundleIdentifier(const QString &bundleIdentifier, QByteArrayView requirement);
     /// Of bundles that declare one identifier, the one whose signature stands highest; the first of
@@ -99,9 +90,8 @@ private:
     std::optional<QString> enclosingAppBundlePath(const QString &path);
     /// Identifier to bundle paths in the order the walk found them (a path found again moves to the end).
     QHash<QString, QStringList> buildBundleIndex();
-    /// Indexes the bundles below the search root whose listing `rootStamp` is; whether folders lay deeper
-    /// than `maxIndexDepth` there.
-    bool collectAppBundles(const QString &searchRoot, const FileStamps::Stamp &rootStamp,
+    /// Indexes the bundles below the search root whose listing `rootStamp` is.
+    void collectAppBundles(const QString &searchRoot, const FileStamps::Stamp &rootStamp,
                            QHash<QString, QStringList> &index);
     /// Whether something exists at `path`, recorded.
     bool exists(const QString &path);
@@ -128,7 +118,6 @@ private:
     QHash<ClientKey, AppIdentity> m_unusedCache;
     std::optional<QHash<QString, QStringList>> m_bundleIndex;
     QHash<QString, QStringList> m_sharedIdentifiers;
-    QStringList m_searchRootsTooDeep;
     /// What the answers kept were drawn from, beyond the system's lookup and the index: the client paths, and
     /// the files of each bundle validated to choose between bundles that share an identifier.
     FileStamps m_stamps;

@@ -382,17 +382,6 @@ ScanIssue largeValuesIssue(const QString &path, const RowsWithLargeValues &rows)
                              "such a value."_s};
 }
 
-// The issue of a folder of apps below which folders nest deeper than the index of bundles looks.
-ScanIssue appsTooDeepIssue(const QString &searchRoot)
-{
-    return ScanIssue{
-        searchRoot,
-        u"Folders in “%1” nest deeper than in any real install: apps more than %2 folders deep "
-        "there were not looked for."_s.arg(searchRoot, QString::number(AppResolver::maxIndexDepth)),
-        u"A permission of an app kept that deep shows its bundle identifier without the app's "
-        "name, unless the app is also found where apps are installed."_s};
-}
-
 ScanIssue overlongIdentifiersIssue(const QString &path, qint64 rows)
 {
     return ScanIssue{
@@ -666,10 +655,6 @@ ScanResult TCCScanner::scanSources(InfoPlistCache *sharedInfoPlists, FileStamps:
             issues.append(notificationIssue(path));
         }
     }
-
-    // Said on every scan while the index that met them stands, since the answers drawn from it stand too.
-    for (const QString &searchRoot : m_resolver.searchRootsTooDeep())
-        issues.append(appsTooDeepIssue(searchRoot));
 
     m_collectedLastScan = qsizetype(collected.grants.size());
     // Grants are merged and sorted by position, so each is copied once, into the result.

@@ -5,6 +5,7 @@
 #include "TestSigningAuthority.h"
 
 #include "core/AppResolver.h"
+#include "core/InstalledAppsScanner.h"
 #include "platform/ApplicationLocator.h"
 #include "platform/Bundle.h"
 #include "platform/ByteSource.h"
@@ -129,8 +130,8 @@ private Q_SLOTS:
     void lookupForgetsWhatTheResolverDrops();
     void chosenTwinChangedBetweenScans_data();
     void chosenTwinChangedBetweenScans();
-    void indexLooksSoDeepAtMost_data();
-    void indexLooksSoDeepAtMost();
+    void indexFindsAppsAsDeepAsTheInstalledAppScan_data();
+    void indexFindsAppsAsDeepAsTheInstalledAppScan();
     void indexResolvesEachFolderOnce();
     void unusedAnswersAreDropped();
 };
@@ -840,45 +841,40 @@ void tst_AppResolver::chosenTwinChangedBetweenScans()
     QCOMPARE(namedAgain, started);
 }
 
-void tst_AppResolver::indexLooksSoDeepAtMost_data()
+void tst_AppResolver::indexFindsAppsAsDeepAsTheInstalledAppScan_data()
 {
-    QTest::addColumn<int>("folders");  // how many folders the chain below the home's Applications holds
-    QTest::addColumn<int>("appDepth"); // how deep in it an app lies: 1 in Applications itself
-    QTest::addColumn<bool>("found");
-    QTest::addColumn<bool>("tooDeep");
-
-    const int bound = AppResolver::maxIndexDepth;
-    QTest::addRow("a suite's app") << 2 << 2 << true << false;
-    QTest::addRow("app as deep as is looked, nothing deeper") << bound - 1 << bound << true << false;
-    QTest::addRow("app as deep as is looked, an empty folder there") << bound << bound << true << false;
-    QTest::addRow("app as deep as is looked, a folder deeper") << bound + 1 << bound << true << true;
-    QTest::addRow("app one deeper") << bound << bound + 1 << false << true;
-    QTest::addRow("app at the end of a chain of 600") << 600 << 601 << false << true;
+    QTest::addColumn<int>("nested"); // the folders between the home's Applications and the app
+    QTest::addRow("15 folders deep") << 15;
+    QTest::addRow("16 folders deep") << 16;
+    QTest::addRow("17 folders deep") << 17;
+    QTest::addRow("at the end of a chain of 600") << 600;
 }
 
-// The index looks for apps some folders deep, says where folders lie deeper, and finds what lies within.
-void tst_AppResolver::indexLooksSoDeepAtMost()
+// An app that the installed-app scan lists is one the index names the permissions of, however deep it lies,
+// and stays so from scan to scan.
+void tst_AppResolver::indexFindsAppsAsDeepAsTheInstalledAppScan()
 {
-    QFETCH(int, folders);
-    QFETCH(int, appDepth);
-    QFETCH(bool, found);
-    QFETCH(bool, tooDeep);
+    QFETCH(int, nested);
     FixtureRoot fixture;
     const QString applications = fixture.home() + u"/Applications"_s;
-    QString chain = applications;
-    for (int i = 0; i < folders; ++i)
-        chain += u"/d"_s;
-    fixture.makeFolder(chain);
-    const QString app = applications + u"/d"_s.repeated(appDepth - 1) + u"/Deep.app"_s;
+    const QString app = applications + u"/d"_s.repeated(nested) + u"/Deep.app"_s;
     fixture.makeApp(app, u"com.example.deep"_s);
+    // Folders beside and below the chain, which neither scan may take for apps.
+    fixture.makeFolder(applications + u"/d"_s.repeated(nested) + u"/d"_s);
+    fixture.makeFolder(applications + u"/d"_s.repeated(nested / 2) + u"/Other"_s);
+
+    FakeCodeSigning signing;
+    signing.fallback = FakeSignature::unsignedCode();
+    const QList<InstalledApp> installed = InstalledAppsScanner::scan(fixture.root(), signing, {applications});
+    QCOMPARE(installed.size(), 1);
+    QCOMPARE(installed.first().path, app);
 
     const RegisteredApplications locator(fixture.root());
     AppResolver resolver(fixture.root(), locator);
     for (int scan = 1; scan <= 2; ++scan) {
         QVERIFY(!resolver.beginScan(nullptr));
-        QCOMPARE(resolver.resolve(u"com.example.deep"_s, 0).path, found ? std::optional(app) : std::nullopt);
+        QCOMPARE(resolver.resolve(u"com.example.deep"_s, 0).path, std::optional(app));
         resolver.endScan();
-        QCOMPARE(resolver.searchRootsTooDeep(), tooDeep ? QStringList{applications} : QStringList());
     }
 }
 
@@ -900,7 +896,7 @@ void tst_AppResolver::indexResolvesEachFolderOnce()
         resolver.endScan();
         return looks;
     };
-    const int half = AppResolver::maxIndexDepth / 2;
+    const int half = 8;
     const qint64 none = looksToIndex(0);
     const qint64 firstHalf = looksToIndex(half) - none;
     const qint64 secondHalf = looksToIndex(2 * half) - none - firstHalf;

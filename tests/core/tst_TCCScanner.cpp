@@ -303,7 +303,8 @@ private Q_SLOTS:
     void storedRequirementNamesTheBundle();
     void scanReadsEachInfoPlistOnce();
     void appInstalledWhileRunningIsNamed();
-    void appsNestedTooDeepAreSaid();
+    void deepAppsAreNamedWithoutIssue_data();
+    void deepAppsAreNamedWithoutIssue();
     void appRewrittenUntoldIsNamedAtALookAtEverything_data();
     void appRewrittenUntoldIsNamedAtALookAtEverything();
     void longRequirementsAreNotKept();
@@ -2269,35 +2270,35 @@ void tst_TCCScanner::appInstalledWhileRunningIsNamed()
     QCOMPARE(named(), (QStringList{u"-"_s, u"target -"_s}));
 }
 
-// Folders of apps nested deeper than any real install are not searched, and every scan says so while that
-// stands; an app moved up to where apps are looked for is named, and the issue goes.
-void tst_TCCScanner::appsNestedTooDeepAreSaid()
+void tst_TCCScanner::deepAppsAreNamedWithoutIssue_data()
 {
+    QTest::addColumn<int>("nested"); // the folders between the home's Applications and the app
+    QTest::addRow("15 folders deep") << 15;
+    QTest::addRow("16 folders deep") << 16;
+    QTest::addRow("17 folders deep") << 17;
+}
+
+// However deep below the home's Applications an app lies, its permission is named from the first scan on,
+// and no scan says that apps were not looked for there.
+void tst_TCCScanner::deepAppsAreNamedWithoutIssue()
+{
+    QFETCH(int, nested);
     FixtureRoot fixture;
     const QString applications = fixture.home() + u"/Applications"_s;
-    const QString deep = applications + u"/d"_s.repeated(AppResolver::maxIndexDepth) + u"/Deep.app"_s;
+    const QString deep = applications + u"/d"_s.repeated(nested) + u"/Deep.app"_s;
     fixture.makeApp(deep, u"com.example.deep"_s);
+    fixture.makeFolder(applications + u"/d"_s.repeated(nested + 1));
     const QString database = fixture.userDatabase();
     fixture.writeDatabase(database, TccLayouts::macOS14 + inserts({{camera, u"com.example.deep"_s}}));
     const RegisteredApplications locator(fixture.root());
     TCCScanner scanner(options({database}), fixture.root(), locator);
-    const ScanIssue tooDeep{
-        applications,
-        u"Folders in “%1” nest deeper than in any real install: apps more than %2 folders deep "
-        "there were not looked for."_s.arg(applications, QString::number(AppResolver::maxIndexDepth)),
-        u"A permission of an app kept that deep shows its bundle identifier without the "
-        "app's name, unless the app is also found where apps are installed."_s};
     for (int scan = 1; scan <= 2; ++scan) {
         const ScanResult result = scanner.scan();
-        QCOMPARE(result.issues, QList<ScanIssue>{tooDeep});
+        QCOMPARE(result.issues, QList<ScanIssue>{});
         QCOMPARE(result.grants.size(), 1);
-        QCOMPARE(result.grants.first().app.path, std::nullopt);
+        QCOMPARE(result.grants.first().app.path, deep);
+        QCOMPARE(result.grants.first().app.displayName, u"Deep"_s);
     }
-
-    QVERIFY(QDir().rename(fixture.local(deep), fixture.local(applications + u"/d/Deep.app"_s)));
-    const ScanResult moved = scanner.scan();
-    QCOMPARE(moved.issues, QList<ScanIssue>{});
-    QCOMPARE(moved.grants.first().app.path, applications + u"/d/Deep.app"_s);
 }
 
 void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything_data()
