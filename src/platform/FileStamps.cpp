@@ -66,6 +66,8 @@ FileStamps::Stamp unlooked(const SystemRoot &root, const QString &logicalPath, F
     stamp.localPath = QFile::encodeName(resolved);
     stamp.kind = kind;
     stamp.throughLink = root.logicalPath(resolved) != QDir::cleanPath(logicalPath);
+    // On "/" the system resolves the links when the path is looked at.
+    stamp.linksResolved = !root.isIdentity();
     return stamp;
 }
 
@@ -73,6 +75,28 @@ bool isLink(const QByteArray &localPath)
 {
     struct stat status = {};
     return ::lstat(localPath.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The folder of a found stamp whose links were resolved, opened to look into it, where it still is the one
+// stamped and reached with no link on the way; -1 otherwise.
+int openStampedFolder(const FileStamps::Stamp &folder)
+{
+    const int opened = ::open(folder.localPath.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
+        return -1;
+    struct stat status = {};
+    // The system's own path of what was opened holds no link: it is the stamped one only where no folder on
+    // the way was replaced by a link, moved or removed since.
+    QByteArray where(folder.localPath.size() + 1, Qt::Uninitialized);
+    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(opened)).constData(),
+                                      where.data(), size_t(where.size()));
+    if (::fstat(opened, &status) != 0 || !S_ISDIR(status.st_mode) ||
+        qint64(status.st_dev) != folder.status[0] || qint64(status.st_ino) != folder.status[1] ||
+        length != folder.localPath.size() || QByteArrayView(where.constData(), length) != folder.localPath) {
+        ::close(opened);
+        return -1;
+    }
+    return opened;
 }
 
 // The sets a scan keeps take at most a sixteenth of the watches the system allows this user together,
@@ -118,19 +142,29 @@ FileStamps::Stamp FileStamps::takeChild(const SystemRoot &root, const QString &f
                                         const Stamp &folder, const QString &name, Kind kind)
 {
     const QString logicalPath = SystemRoot::join(folderPath, name);
-    // On "/" resolving costs no look at all; a name that is no plain one has the whole path resolved.
-    if (root.isIdentity() || !folder.found() || name.isEmpty() || name == u'.' ||
-        name == QLatin1String("..") || name.contains(u'/'))
+    // On "/" resolving costs no look at all; a name that is no plain one has the whole path resolved, and so
+    // has a folder reached through a link, which may lead elsewhere by now.
+    if (root.isIdentity() || !folder.linksResolved || folder.throughLink || !folder.found() ||
+        name.isEmpty() || name == u'.' || name == QLatin1String("..") || name.contains(u'/'))
         return take(root, logicalPath, kind);
-    Stamp stamp;
-    stamp.localPath = folder.localPath + '/' + QFile::encodeName(name);
+    const int opened = openStampedFolder(folder);
+    if (opened < 0)
+        return take(root, logicalPath, kind);
+    const QByteArray localName = QFile::encodeName(name);
+    struct stat status = {};
     // A link leads wherever its target says, which only a resolution inside the root may follow.
-    if (isLink(stamp.localPath))
+    if (::fstatat(opened, localName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+        ::close(opened);
         return take(root, logicalPath, kind);
+    }
+    Stamp stamp;
+    stamp.localPath = folder.localPath + '/' + localName;
     stamp.kind = kind;
-    // The entry is reached through a link exactly where its folder was.
-    stamp.throughLink = folder.throughLink;
-    look(stamp);
+    stamp.linksResolved = true;
+    // Looked at in the folder just found to be the stamped one, whatever takes its place meanwhile.
+    lookAt(stamp, opened, localName.constData());
+    ::close(opened);
     return stamp;
 }
 
@@ -205,13 +239,26 @@ void FileStamps::clear()
 
 void FileStamps::look(Stamp &stamp)
 {
+    lookAt(stamp, AT_FDCWD, stamp.localPath.constData());
+}
+
+void FileStamps::lookAt(Stamp &stamp, int folder, const char *path)
+{
     stamp.error = 0;
     stamp.status = {};
     stamp.names.clear();
+    struct stat status = {};
     if (stamp.kind == Kind::Listing) {
-        DIR *dir = ::opendir(stamp.localPath.constData());
+        const int opened = ::openat(
+            folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (stamp.linksResolved ? O_NOFOLLOW : 0));
+        if (opened < 0) {
+            stamp.error = errno;
+            return;
+        }
+        DIR *dir = ::fstat(opened, &status) == 0 ? ::fdopendir(opened) : nullptr;
         if (!dir) {
             stamp.error = errno;
+            ::close(opened);
             return;
         }
         std::vector<std::string> names;
@@ -224,10 +271,12 @@ void FileStamps::look(Stamp &stamp)
         for (const std::string &name : names)
             digest.addData(QByteArrayView(name.c_str(), qsizetype(name.size() + 1)));
         stamp.names = digest.result();
+        // Another folder put in its place is another listing, whatever names it holds; its times change with
+        // every name written in it, which the names tell where it matters.
+        stamp.status = {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_mode)};
         return;
     }
-    struct stat status = {};
-    if (::stat(stamp.localPath.constData(), &status) != 0) {
+    if (::fstatat(folder, path, &status, stamp.linksResolved ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         stamp.error = errno;
         return;
     }

@@ -47,12 +47,17 @@ public:
         QByteArray localPath; ///< where the path led when it was looked at
         Kind kind = Kind::Entry;
         bool throughLink = false; ///< a link on the way led elsewhere than the path itself names
-        int error = 0;    ///< the system's error of looking (errno); 0 when the path could be looked at
-        Status status{};  ///< of an entry that could be looked at
+        /// The links on the way were resolved inside the root, so none lies on `localPath`: one found there
+        /// later means the path now leads elsewhere, and is looked at as the link itself, never followed.
+        bool linksResolved = false;
+        int error = 0; ///< the system's error of looking (errno); 0 when the path could be looked at
+        /// Of an entry that could be looked at; of a listing, the folder's device, inode and mode only.
+        Status status{};
         QByteArray names; ///< a digest of a folder's names, for a listing that could be looked at
 
         /// Whether something could be looked at there.
         [[nodiscard]] bool found() const { return error == 0; }
+        friend bool operator==(const Stamp &, const Stamp &) = default;
     };
 
     /// Folders watched at most by one set of stamps: some two per app bundle recorded, and never more than
@@ -75,9 +80,11 @@ public:
     [[nodiscard]] static Stamp take(const SystemRoot &root, const QString &logicalPath,
                                     Kind kind = Kind::Entry);
     /// As `take` for the entry `name` of the folder at `folderPath`, whose stamp `folder` was taken a moment
-    /// ago: where the folder was found and the entry is no link, the folder's resolution serves again, so
-    /// that a walk down a tree resolves each folder once rather than each path again from the root. A link
-    /// there is resolved afresh, as `take` resolves it.
+    /// ago, and always the stamp `take` gives now: where the folder is still the one stamped, at the local
+    /// path it was found at with no link on the way, and the entry is no link, the folder's resolution
+    /// serves again, so that a walk down a tree resolves each folder once rather than each path again from
+    /// the root. Otherwise (a link there, a folder replaced or moved since) the path is resolved afresh, as
+    /// `take` resolves it, and the folder's own stamp tells of the change.
     [[nodiscard]] static Stamp takeChild(const SystemRoot &root, const QString &folderPath,
                                          const Stamp &folder, const QString &name, Kind kind = Kind::Entry);
 
@@ -107,6 +114,8 @@ private:
 
     /// Looks at `stamp`'s local path again, as its kind says, and fills in what is seen there.
     static void look(Stamp &stamp);
+    /// As `look`, at `path` taken from the folder open as `folder` (AT_FDCWD: from the working folder).
+    static void lookAt(Stamp &stamp, int folder, const char *path);
     /// Watches the paths recorded since the last call, and looks at those that no watch covers (at every
     /// path where `extent` says so): whether any of them looks otherwise than recorded.
     bool lookedOtherwise(Look extent);

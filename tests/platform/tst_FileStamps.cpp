@@ -93,6 +93,8 @@ private Q_SLOTS:
     void watchesAreGivenBack();
     void childStampIsTheStampOfItsPath_data();
     void childStampIsTheStampOfItsPath();
+    void childStampAfterItsFolderWasSwapped_data();
+    void childStampAfterItsFolderWasSwapped();
     void changesNoWatchIsToldOfAreSeenByALookAtEverything_data();
     void changesNoWatchIsToldOfAreSeenByALookAtEverything();
     void fileSystemsChangedElsewhereAreNotWatched_data();
@@ -317,6 +319,99 @@ void tst_FileStamps::childStampIsTheStampOfItsPath()
     QCOMPARE(child.error, whole.error);
     QCOMPARE(child.status, whole.status);
     QCOMPARE(child.names, whole.names);
+}
+
+void tst_FileStamps::childStampAfterItsFolderWasSwapped_data()
+{
+    QTest::addColumn<QString>("swapped"); // the folder put aside, on the way from the top to the child
+    QTest::addColumn<QString>("swap");
+    QTest::addColumn<QString>("name"); // the child taken in "/Applications/Suite/Inner"
+    QTest::addColumn<FileStamps::Kind>("kind");
+    QTest::addColumn<bool>("changes");
+    const QString inner = u"/Applications/Suite/Inner"_s;
+    const QString notes = u"notes.txt"_s;
+    QTest::addRow("nothing swapped") << inner << u"nothing"_s << notes << FileStamps::Kind::Entry << false;
+    QTest::addRow("folder to a link out of the root")
+        << inner << u"link out of the root"_s << notes << FileStamps::Kind::Entry << true;
+    QTest::addRow("folder to a link out of the root, a folder's listing")
+        << inner << u"link out of the root"_s << u"Sub"_s << FileStamps::Kind::Listing << true;
+    QTest::addRow("folder to a link within the root")
+        << inner << u"link within the root"_s << notes << FileStamps::Kind::Entry << true;
+    QTest::addRow("folder to a file") << inner << u"file"_s << notes << FileStamps::Kind::Entry << true;
+    QTest::addRow("folder removed") << inner << u"removed"_s << notes << FileStamps::Kind::Entry << true;
+    QTest::addRow("folder to another with the same names")
+        << inner << u"other folder"_s << notes << FileStamps::Kind::Entry << true;
+    QTest::addRow("folder above to a link within the root")
+        << u"/Applications/Suite"_s << u"link within the root"_s << notes << FileStamps::Kind::Entry << true;
+}
+
+// A folder swapped between its stamp and its child's: the child's stamp is the one its whole path gives
+// then, confined to the root, and the stamps recorded together tell of the swap however far they look.
+void tst_FileStamps::childStampAfterItsFolderWasSwapped()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QString, swap);
+    QFETCH(QString, name);
+    QFETCH(FileStamps::Kind, kind);
+    QFETCH(bool, changes);
+    FixtureRoot fixture;
+    const QString inner = u"/Applications/Suite/Inner"_s;
+    const auto fill = [](const QString &local) {
+        QVERIFY(QDir().mkpath(local + u"/Sub"_s));
+        QFile file(local + u"/notes.txt"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("notes"), qint64(5));
+    };
+    fill(fixture.local(inner));
+    fill(fixture.local(u"/Other"_s));
+    fixture.makeFolder(u"/Moved"_s);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    fill(outside.path());
+
+    // The stamps a walk from the top takes, each from its folder's.
+    QList<std::pair<QString, FileStamps::Stamp>> taken;
+    taken.append({u"/Applications"_s,
+                  FileStamps::take(fixture.root(), u"/Applications"_s, FileStamps::Kind::Listing)});
+    for (const QString &folder : {u"/Applications/Suite"_s, inner}) {
+        const auto [above, aboveStamp] = taken.constLast();
+        taken.append(
+            {folder, FileStamps::takeChild(fixture.root(), above, aboveStamp, folder.mid(above.size() + 1),
+                                           FileStamps::Kind::Listing)});
+    }
+
+    const QString aside = u"/Moved/"_s + swapped.mid(swapped.lastIndexOf(u'/') + 1);
+    if (swap != u"nothing"_s)
+        QVERIFY(renamed(fixture, swapped, aside));
+    if (swap == u"link out of the root"_s)
+        fixture.makeLink(swapped, outside.path());
+    else if (swap == u"link within the root"_s) // relative, so that it leads there also outside the root
+        fixture.makeLink(swapped, u"../"_s.repeated(swapped.count(u'/') - 1) + aside.mid(1));
+    else if (swap == u"file"_s)
+        fixture.writeFile(swapped, "a file");
+    else if (swap == u"other folder"_s)
+        QVERIFY(renamed(fixture, u"/Other"_s, swapped));
+
+    const QString path = SystemRoot::join(inner, name);
+    const FileStamps::Stamp child =
+        FileStamps::takeChild(fixture.root(), inner, taken.constLast().second, name, kind);
+    const FileStamps::Stamp whole = FileStamps::take(fixture.root(), path, kind);
+    const auto describe = [](const FileStamps::Stamp &stamp) {
+        return u"%1 (link on the way: %2, error %3, inode %4)"_s.arg(QFile::decodeName(stamp.localPath))
+            .arg(stamp.throughLink)
+            .arg(stamp.error)
+            .arg(stamp.status[1]);
+    };
+    QVERIFY2(child == whole, qPrintable(describe(child) + u" where the path gives "_s + describe(whole)));
+    QVERIFY(child.localPath.startsWith(QFile::encodeName(fixture.root().rootDirectory() + u'/')));
+
+    for (const FileStamps::Look look : {FileStamps::Look::Watched, FileStamps::Look::Everything}) {
+        FileStamps stamps(fixture.root());
+        for (const auto &[folder, stamp] : std::as_const(taken))
+            stamps.record(folder, stamp);
+        stamps.record(path, child);
+        QCOMPARE(stamps.changed(look), changes);
+    }
 }
 
 void tst_FileStamps::changesNoWatchIsToldOfAreSeenByALookAtEverything_data()
