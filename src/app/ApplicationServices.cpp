@@ -72,8 +72,8 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
     m_model = std::make_unique<AppModel>(
         AppModel::Services{*m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner,
                            m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
-    // A settings file that cannot be used, or can again, is told as at start, and in the window, where the
-    // change that found it was made.
+    // A settings file that cannot be used, or can again, is told on standard error and in the window: from
+    // the start where the start found it, else where the change that found it was made.
     if (auto *settings = dynamic_cast<SettingsUserDefaults *>(m_session.userDefaults.get())) {
         settings->setNoticeHandler([this](const QString &problem) {
             std::fprintf(stderr, "tessivo: %s\n", qPrintable(problem));

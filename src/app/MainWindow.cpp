@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QWindow>
 
@@ -26,6 +28,7 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
     // The title's first letter is its mnemonic (Alt and that letter), an "&" in the name shown as one.
     QString menuTitle = title;
     QMenu *menu = menuBar()->addMenu(u'&' + menuTitle.replace(u'&', u"&&"_s));
+    m_menu = menu;
     m_settings = menu->addAction(tr("Settings…"));
     m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_settings->setMenuRole(QAction::NoRole);
@@ -58,6 +61,14 @@ MainWindow::MainWindow(AppModel &model, const QString &title, QWidget *parent)
         if (!menu->actions().isEmpty())
             menu->setActiveAction(menu->actions().constFirst());
     });
+    // However it opens, the menu knows where the focus was; Escape or F10 closes it and gives the focus back
+    // there. Qt's own Escape would leave the menu bar holding the focus, and the next Space on the page.
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus != menuBar() && focus->window() == this)
+            m_focusBeforeMenu = focus;
+    });
+    menu->installEventFilter(this);
 
     // Never larger than the screen's usable area, the minimum included: on a small screen, or at a large
     // scale factor, the whole window stays reachable.
@@ -117,6 +128,33 @@ void MainWindow::offerQuitIn(QWindow *focusWindow)
             }
         }
     }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_F10) &&
+            key->modifiers() == Qt::NoModifier) {
+            leaveMenu();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::leaveMenu()
+{
+    m_menu->hide();
+    // The menu bar, opened by its mnemonic, holds the focus in its keyboard mode; Escape is its way out.
+    if (menuBar()->hasFocus()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(menuBar(), &escape);
+    }
+    menuBar()->setActiveAction(nullptr);
+    if (m_focusBeforeMenu && m_focusBeforeMenu->isVisible() && m_focusBeforeMenu->isEnabled())
+        m_focusBeforeMenu->setFocus(Qt::MenuBarFocusReason);
+    m_focusBeforeMenu.clear();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

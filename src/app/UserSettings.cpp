@@ -28,7 +28,8 @@ constexpr qint64 maxSettingsFileSize = qint64(16) << 20;
 // What each message that holds the settings in memory ends with.
 constexpr QStringView keptInMemory = u"settings are kept in memory until a later change can write them";
 
-// A settings file: where this machine has it, and the path the user is told, the Mac's.
+// A settings file: the path QSettings reads and writes it by on this machine (on a tree, where its links
+// lead inside the tree), and the path the user is told, the Mac's.
 struct SettingsFile
 {
     QString local;
@@ -45,11 +46,10 @@ QString settingsFileLogicalPath(const SystemRoot &root)
     return SystemRoot::join(settingsFolderLogicalPath(root), u"Tessivo.ini"_s);
 }
 
-// The folder's links are resolved inside the tree, the file's own name never: a link there is refused, not
-// followed, for QSettings would follow it out of the tree.
-SettingsFile settingsFile(const SystemRoot &root, const QString &localFolder)
+// The local path of the settings file's own name: its folder's links resolved inside the tree, not its own.
+QString namedSettingsFile(const SystemRoot &root)
 {
-    return {localFolder + u"/Tessivo.ini"_s, settingsFileLogicalPath(root)};
+    return SystemRoot::join(root.localPath(settingsFolderLogicalPath(root)), u"Tessivo.ini"_s);
 }
 
 QString dataFolderLogicalPath(const SystemRoot &root)
@@ -87,17 +87,29 @@ QList<SettingsFile> desktopSettingsFiles()
     return files;
 }
 
+// Whether the entry at the local `path` itself (not what it leads to) is a symbolic link.
+bool isLink(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 // Why the local settings `file` is not to be read; nothing there is no problem. QSettings reads its file as
-// it is made, by path: a FIFO there would hold the start until someone writes to it; and it reads and writes
-// through a link, wherever that leads.
+// it is made, by path, and through a link: what the link leads to is looked at, for a FIFO there would hold
+// the start until someone writes to it, and /dev/zero would never end.
 std::optional<QString> unreadableSettingsFile(const SettingsFile &file)
 {
     struct stat status = {};
-    if (::lstat(QFile::encodeName(file.local).constData(), &status) != 0)
-        return std::nullopt;
-    if (S_ISLNK(status.st_mode)) {
-        return u"the settings file %1 is a symbolic link, and settings are never read or written "
-               u"through one, so %2"_s.arg(file.shown, keptInMemory);
+    if (::stat(QFile::encodeName(file.local).constData(), &status) != 0) {
+        const int error = errno;
+        if (!isLink(file.local))
+            return std::nullopt;
+        if (error == ELOOP) {
+            return u"the settings file %1 is a symbolic link that leads round in a loop, so %2"_s.arg(
+                file.shown, keptInMemory);
+        }
+        return u"the settings file %1 is a symbolic link that leads to no file, so %2"_s.arg(file.shown,
+                                                                                             keptInMemory);
     }
     if (!S_ISREG(status.st_mode))
         return u"the settings file %1 is not a regular file, so %2"_s.arg(file.shown, keptInMemory);
@@ -151,40 +163,61 @@ std::optional<QString> unusableSettingsFiles(const QList<SettingsFile> &files)
     return files.isEmpty() ? std::nullopt : unlockableSettingsFile(files.first());
 }
 
-// Why the settings file of the tree is not to be used: besides what `unusableSettingsFiles` finds, its
-// folder cannot be reached, or leads elsewhere than to `localFolder`, where it was when the program
-// started (a link put on the way would lead QSettings out of the tree).
-std::optional<QString> unusableTreeSettingsFile(const SystemRoot &root, const QString &localFolder)
+// Why the settings file of the tree is not to be used: besides what `unusableSettingsFiles` finds, it
+// cannot be reached; it is a link that, resolved link by link inside the tree, leads to no file (out of the
+// tree, say, where the system would follow it); or it leads elsewhere than to `local`, where it led when the
+// program started, the file QSettings reads and writes.
+std::optional<QString> unusableTreeSettingsFile(const SystemRoot &root, const QString &local)
 {
-    const QString folder = settingsFolderLogicalPath(root);
-    if (const std::optional<QString> problem = unresolvable(root, folder)) {
-        return u"the settings file %1 cannot be reached: %2, so %3"_s.arg(settingsFileLogicalPath(root),
-                                                                          *problem, keptInMemory);
+    const QString logical = settingsFileLogicalPath(root);
+    if (const std::optional<QString> problem = unresolvable(root, logical))
+        return u"the settings file %1 cannot be reached: %2, so %3"_s.arg(logical, *problem, keptInMemory);
+    const QString now = root.localPath(logical);
+    const QString named = namedSettingsFile(root);
+    if (isLink(named) && !QFileInfo::exists(now)) {
+        const QString followed = QFileInfo(named).canonicalFilePath();
+        if (!followed.isEmpty() && !root.logicalPath(followed)) {
+            return u"the settings file %1 is a symbolic link that leads out of the system root %2, and "
+                   u"settings are never read or written outside it, so %3"_s.arg(
+                       logical, root.rootDirectory(), keptInMemory);
+        }
+        return u"the settings file %1 is a symbolic link that leads to no file, so %2"_s.arg(logical,
+                                                                                             keptInMemory);
     }
-    if (root.localPath(folder) != localFolder) {
+    if (now != local) {
         return u"the settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
-               u"elsewhere, so %2"_s.arg(settingsFileLogicalPath(root), keptInMemory);
+               u"elsewhere, so %2"_s.arg(logical, keptInMemory);
     }
-    return unusableSettingsFiles({settingsFile(root, localFolder)});
+    return unusableSettingsFiles({{local, logical}});
 }
 
-// The system's reason why the local `file` cannot be read and written, or made in its folder; none where it
-// sees none (a full disk, say).
+// The system's reason why the local `file` (what a link there leads to) cannot be read and written, or why a
+// folder QSettings writes in cannot be: the file's, where it makes the file and its lock, and, through a
+// link, the folder of what the link leads to, where the file is written whole before it takes the file's
+// place. None where it sees none (a full disk, say).
 std::optional<QString> accessProblem(const QString &file)
 {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), R_OK | W_OK, AT_EACCESS) == 0)
-        return std::nullopt;
-    if (errno != ENOENT)
+    if (::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), R_OK | W_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT)
         return qt_error_string(errno);
+    const QString target = QFileInfo(file).canonicalFilePath();
     const QString folder = QFileInfo(file).path();
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return std::nullopt;
-    return qt_error_string(errno);
+    for (const QString &written : {folder, target.isEmpty() ? folder : QFileInfo(target).path()}) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(written).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+            continue;
+        const QString reason = qt_error_string(errno);
+        if (target.isEmpty())
+            return reason;
+        return written == folder ? u"its folder cannot be written: %1"_s.arg(reason)
+                                 : u"the folder its link leads to cannot be written: %1"_s.arg(reason);
+    }
+    return std::nullopt;
 }
 
 SettingsUserDefaults::Files settingsFiles(const SettingsFile &written,
                                           std::function<std::unique_ptr<QSettings>()> open,
-                                          SettingsUserDefaults::FileCheck check)
+                                          SettingsUserDefaults::FileCheck check,
+                                          std::function<bool()> ownsFile)
 {
     auto failureText = [written](SettingsUserDefaults::Failure failure) {
         if (failure == SettingsUserDefaults::Failure::malformed) {
@@ -198,7 +231,8 @@ SettingsUserDefaults::Files settingsFiles(const SettingsFile &written,
     };
     return {std::move(open), std::move(check), std::move(failureText),
             u"the settings file %1 can be written again, and the settings changed while it could not were "
-            u"written to it"_s.arg(written.shown)};
+            u"written to it"_s.arg(written.shown),
+            std::move(ownsFile)};
 }
 
 } // namespace
@@ -206,27 +240,30 @@ SettingsUserDefaults::Files settingsFiles(const SettingsFile &written,
 std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
 {
     // QSettings reads a file that changed again, whole, before it writes a change: the same check
-    // comes first each time. The files are those it was made with, by the paths it keeps.
+    // comes first each time. The files are those it was made with, by the paths it keeps. Settings reached
+    // through a link are written through it, and the link stays.
     if (root.isIdentity()) {
         const QList<SettingsFile> files = desktopSettingsFiles();
         return std::make_unique<SettingsUserDefaults>(settingsFiles(
             files.first(), [] { return std::make_unique<QSettings>(); },
-            [files] { return unusableSettingsFiles(files); }));
+            [files] { return unusableSettingsFiles(files); },
+            [written = files.first().local] { return !isLink(written); }));
     }
-    const std::optional<QString> localFolder = root.resolvedLocalPath(settingsFolderLogicalPath(root));
-    if (!localFolder)
-        return std::make_unique<MemoryUserDefaults>();
-    const SettingsFile file = settingsFile(root, *localFolder);
+    // On a tree QSettings is given the file its links lead to inside the tree, for it would follow them as
+    // this machine's own, out of the tree. A path that leads nowhere gives a path that is never used.
+    const QString logical = settingsFileLogicalPath(root);
+    const SettingsFile file{root.localPath(logical), logical};
     return std::make_unique<SettingsUserDefaults>(settingsFiles(
         file, [local = file.local] { return std::make_unique<QSettings>(local, QSettings::IniFormat); },
-        [root, folder = *localFolder] { return unusableTreeSettingsFile(root, folder); }));
+        [root, local = file.local] { return unusableTreeSettingsFile(root, local); },
+        [root] { return !isLink(namedSettingsFile(root)); }));
 }
 
 std::optional<QString> settingsFileProblem(const SystemRoot &root)
 {
     if (root.isIdentity())
         return unusableSettingsFiles(desktopSettingsFiles());
-    return unusableTreeSettingsFile(root, root.localPath(settingsFolderLogicalPath(root)));
+    return unusableTreeSettingsFile(root, root.localPath(settingsFileLogicalPath(root)));
 }
 
 QString dataFolderFor(const SystemRoot &root)

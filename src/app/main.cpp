@@ -35,8 +35,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tessivo: %s\n", qPrintable(*problem));
         return 1;
     }
-    if (const std::optional<QString> problem = settingsFileProblem(options->root))
-        std::fprintf(stderr, "tessivo: %s\n", qPrintable(*problem));
     ApplicationSession session = ApplicationSession::ofProgram(options->root);
     // Before anything reads the data folder: a copy already running on it keeps it, and this one ends.
     SingleInstance instance(session.dataFolder, session.bus);

@@ -58,16 +58,18 @@ QString plainFailureText(const QString &file, SettingsUserDefaults::Failure fail
 
 SettingsUserDefaults::SettingsUserDefaults(Files files) : m_files(std::move(files))
 {
-    // Refused or failed, the start has nothing to tell the user beyond what the start's own check says: the
-    // first change, held in memory, says why.
-    if (m_files.check && m_files.check()) {
+    // Refused or failed, the settings are held from the start, and the user is told so from the start.
+    if (std::optional<QString> problem = m_files.check ? m_files.check() : std::nullopt) {
         m_held.emplace();
+        tell(*problem);
         return;
     }
     m_settings = m_files.open();
     // What could not be read is never written over.
-    if (failureOf(*m_settings))
+    if (std::optional<QString> failed = failureOf(*m_settings)) {
         hold();
+        tell(*failed);
+    }
 }
 
 SettingsUserDefaults::SettingsUserDefaults(std::unique_ptr<QSettings> settings, FileCheck check)
@@ -76,11 +78,14 @@ SettingsUserDefaults::SettingsUserDefaults(std::unique_ptr<QSettings> settings, 
               },
               std::move(check),
               [file = settings->fileName()](Failure failure) { return plainFailureText(file, failure); },
-              QStringLiteral("the settings file %1 was written again").arg(settings->fileName())},
+              QStringLiteral("the settings file %1 was written again").arg(settings->fileName()),
+              {}},
       m_settings(std::move(settings))
 {
-    if (failureOf(*m_settings))
+    if (std::optional<QString> failed = failureOf(*m_settings)) {
         hold();
+        tell(*failed);
+    }
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() = default;
@@ -204,7 +209,7 @@ std::optional<QString> SettingsUserDefaults::failureOf(const QSettings &settings
 void SettingsUserDefaults::removeFileWithoutKeys()
 {
     // A store left without keys leaves no file behind, as before the program first ran.
-    if (m_settings->allKeys().isEmpty())
+    if (m_settings->allKeys().isEmpty() && (!m_files.ownsFile || m_files.ownsFile()))
         QFile::remove(m_settings->fileName());
 }
 

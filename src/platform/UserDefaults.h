@@ -65,13 +65,16 @@ public:
         std::function<QString(Failure failure)> failureText;
         /// For the user: that the settings held in memory were written to the files again.
         QString writtenAgain;
+        /// Whether the file written is the store's own, removed once no key is left; not so where a link
+        /// leads to it, which would be left leading nowhere. Without one it is.
+        std::function<bool()> ownsFile;
     };
     /// Tells the user what became of the settings: why they are now held in memory (at each change while
     /// they are), or that they were written again.
     using NoticeHandler = std::function<void(const QString &notice)>;
 
     /// The files are checked before they are first read; refused, or failing to be read, the settings are
-    /// held in memory from the start, and the first change says why.
+    /// held in memory from the start, and the notice handler is told why at once.
     explicit SettingsUserDefaults(Files files);
     /// `settings`, made for one file, is owned; the store opens that file again by its name and format
     /// where it has to. Without a `check` the file is always read and written.

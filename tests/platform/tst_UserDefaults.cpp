@@ -34,6 +34,8 @@ private Q_SLOTS:
     void typedReadsSurviveARestart();
     void removingTheLastKeyRemovesTheFile();
     void refusedFilesLeaveTheSettingsInMemory();
+    void fileRefusedAtTheStartIsToldAtOnce_data();
+    void fileRefusedAtTheStartIsToldAtOnce();
     void heldSettingsAreWrittenOnceTheFileCanBe_data();
     void heldSettingsAreWrittenOnceTheFileCanBe();
     void nothingIsReadAfterAChange();
@@ -125,6 +127,38 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     QCOMPARE(readLocalFile(file), written);
     // Each change kept from the file says so.
     QCOMPARE(told, (QStringList{*problem, *problem}));
+}
+
+void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce_data()
+{
+    QTest::addColumn<bool>("refusedByTheCheck"); // else read and failing
+    QTest::addColumn<QString>("told");           // "%1": the settings file
+    QTest::addRow("refused by the check") << true << u"the check refuses %1"_s;
+    QTest::addRow("a folder at its path") << false << u"%1 cannot be used"_s;
+}
+
+void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce()
+{
+    // The user hears why the settings are held from the start, not only at the first change.
+    QFETCH(bool, refusedByTheCheck);
+    QFETCH(QString, told);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    if (!refusedByTheCheck)
+        QVERIFY(QDir().mkpath(file));
+    SettingsUserDefaults defaults(SettingsUserDefaults::Files{
+        [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
+        [&] { return refusedByTheCheck ? std::optional(told.arg(file)) : std::nullopt; },
+        [&](SettingsUserDefaults::Failure) { return told.arg(file); },
+        u"written again"_s,
+        {}});
+    QVERIFY(defaults.keptInMemory());
+    QStringList notices;
+    defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
+    QCOMPARE(notices, QStringList{told.arg(file)});
+    defaults.setValue(u"kept"_s, true);
+    QVERIFY(defaults.boolValue(u"kept"_s));
+    QCOMPARE(notices, QStringList(2, told.arg(file)));
 }
 
 void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe_data()

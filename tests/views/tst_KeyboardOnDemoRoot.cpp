@@ -42,10 +42,13 @@
 #include "FixtureRoot.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -474,6 +477,8 @@ private Q_SLOTS:
     void focusStaysWhereTheUserSentIt_data();
     void focusStaysWhereTheUserSentIt();
     void disabledControlHasTheFocusBackAsItIs();
+    void closingTheMenuGivesTheFocusBack_data();
+    void closingTheMenuGivesTheFocusBack();
     void arrowKeysChooseInTwoWaySwitches_data();
     void arrowKeysChooseInTwoWaySwitches();
 };
@@ -1167,6 +1172,60 @@ void tst_KeyboardOnDemoRoot::arrowKeysChooseInTwoWaySwitches()
         QVERIFY(choice.control(*app) == control);
         QCOMPARE(FocusRing::shownAround(), control);
     }
+}
+
+void tst_KeyboardOnDemoRoot::closingTheMenuGivesTheFocusBack_data()
+{
+    QTest::addColumn<SidebarItem>("page");
+    QTest::addColumn<QString>("control"); // the accessible name the focus is on, at its start
+    QTest::addColumn<QKeyCombination>("opening");
+    QTest::addColumn<QKeyCombination>("closing");
+    const auto notify = u"Notify me when an app gains a permission"_s;
+    const QKeyCombination f10(Qt::Key_F10);
+    const QKeyCombination altT(Qt::AltModifier, Qt::Key_T);
+    const QKeyCombination escape(Qt::Key_Escape);
+    QTest::addRow("Settings: F10, Escape") << SidebarItem::settings << notify << f10 << escape;
+    QTest::addRow("Settings: Alt+T, Escape") << SidebarItem::settings << notify << altT << escape;
+    QTest::addRow("Settings: F10, F10") << SidebarItem::settings << notify << f10 << f10;
+    QTest::addRow("Settings: Alt+T, F10") << SidebarItem::settings << notify << altT << f10;
+    QTest::addRow("Apps: F10, Escape") << SidebarItem::apps << u"Refresh"_s << f10 << escape;
+    QTest::addRow("Apps: Alt+T, Escape") << SidebarItem::apps << u"Refresh"_s << altT << escape;
+}
+
+void tst_KeyboardOnDemoRoot::closingTheMenuGivesTheFocusBack()
+{
+    // The menu opened from the keyboard and closed again leaves the ring where it was, so that the next Space
+    // acts on that control, not on one the menu bar handed the focus to.
+    QFETCH(SidebarItem, page);
+    QFETCH(QString, control);
+    QFETCH(QKeyCombination, opening);
+    QFETCH(QKeyCombination, closing);
+    DemoRoot demo;
+    std::unique_ptr<DemoApplication> app = showPage(demo, page);
+    QVERIFY(app);
+    QVERIFY(waitForScans(*app));
+    refresh(*app);
+    QVERIFY(tabTo(*app, [&control](QWidget *focus) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(focus);
+        return accessible && accessible->text(QAccessible::Name) == control;
+    }));
+    QWidget *focus = QApplication::focusWidget();
+    QMenu *menu = app->window->menuBar()->actions().constFirst()->menu();
+
+    press(*app, opening.key(), opening.keyboardModifiers());
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    press(*app, closing.key(), closing.keyboardModifiers());
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    QVERIFY(!app->window->menuBar()->hasFocus());
+    QVERIFY(!app->window->menuBar()->activeAction());
+    QTRY_VERIFY(FocusRing::isShown(focus));
+    // The next key is the control's, and the page stays.
+    press(*app, Qt::Key_Tab);
+    QTRY_VERIFY(QApplication::focusWidget() != focus);
+    press(*app, Qt::Key_Tab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    QCOMPARE(app->model->viewMode(), page);
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_KeyboardOnDemoRoot)

@@ -1,8 +1,10 @@
 #include "app/ApplicationServices.h"
+#include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UserSettings.h"
 #include "model/AppModel.h"
 #include "platform/UserDefaults.h"
+#include "views/frame/MessageDialog.h"
 
 #include "Fifos.h"
 #include "FileOpenCounter.h"
@@ -222,6 +224,14 @@ QString settingsLogicalPath(const FixtureRoot &fixture)
     return fixture.home() + u"/Library/Preferences/Tessivo.ini"_s;
 }
 
+// What the window tells of the settings file of the fixture tree: `told` with "%1" the file by its path on
+// the Mac and, where it has one, "%2" the tree's root.
+QString noticeOn(const FixtureRoot &fixture, const QString &told)
+{
+    const QString notice = told.arg(settingsLogicalPath(fixture));
+    return notice.contains(u"%2"_s) ? notice.arg(fixture.root().rootDirectory()) : notice;
+}
+
 // The program's services on the fixture tree, as the program makes them there, with its data in
 // `dataFolder` and no session bus.
 std::unique_ptr<ApplicationServices> programOn(const FixtureRoot &fixture, const QString &dataFolder)
@@ -234,6 +244,47 @@ std::unique_ptr<ApplicationServices> programOn(const FixtureRoot &fixture, const
         *options, ApplicationSession{userDefaultsFor(fixture.root()), dataFolder,
                                      QDBusConnection(u"tessivo-no-bus"_s), QUrl()});
 }
+
+// The desktop's configuration folders, the user's and the system's, in temporary ones while it lives, with
+// the program's names set: where the settings go on this machine's own root.
+struct DesktopConfig final
+{
+    DesktopConfig()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.path()));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system.path()));
+        // QSettings takes the folders once a process, when it is first made.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
+        QCoreApplication::setOrganizationName(u"Tessivo"_s);
+        QCoreApplication::setApplicationName(u"Tessivo"_s);
+    }
+    ~DesktopConfig()
+    {
+        qputenv("XDG_CONFIG_HOME", oldHome);
+        qputenv("XDG_CONFIG_DIRS", oldDirs);
+        QCoreApplication::setOrganizationName(oldOrganization);
+        QCoreApplication::setApplicationName(oldApplication);
+    }
+    DesktopConfig(const DesktopConfig &) = delete;
+    DesktopConfig &operator=(const DesktopConfig &) = delete;
+
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    const QString oldOrganization = QCoreApplication::organizationName();
+    const QString oldApplication = QCoreApplication::applicationName();
+    QTemporaryDir user;
+    QTemporaryDir system;
+};
+
+// Where a symbolic link put in place of the settings file leads.
+enum class SettingsLink {
+    intoDotfiles,      // a file in a folder of the user's own, in the root
+    chainIntoDotfiles, // a link there, which leads to that file
+    outOfTheRoot,      // a file of this machine that the root does not hold
+    toNoFile,          // a name in that folder where there is no file
+    toDevZero,
+};
 
 // What is put in place of the settings file, or of its folder, in a tree.
 enum class SettingsReplacement {
@@ -250,6 +301,7 @@ enum class SettingsReplacement {
 enum class SettingsObstacle {
     lockNamingThisProcess, // a crashed copy's, its process id now this one's
     unwritableToTheUser,
+    folderUnwritableToTheUser, // the file may be written, but nothing made beside it
     folderThatIsAFile,
     fullDisk,
 };
@@ -272,6 +324,7 @@ const QString journal = uR"([
 
 Q_DECLARE_METATYPE(Planted)
 Q_DECLARE_METATYPE(SettingsReplacement)
+Q_DECLARE_METATYPE(SettingsLink)
 Q_DECLARE_METATYPE(SettingsObstacle)
 Q_DECLARE_METATYPE(Unwritable)
 
@@ -308,6 +361,8 @@ private Q_SLOTS:
     void oversizedDesktopSettingsFileIsNotRead();
     void settingsFileReplacedWhileRunningIsNotRead_data();
     void settingsFileReplacedWhileRunningIsNotRead();
+    void linkedSettingsFileIsFollowedInsideTheRoot_data();
+    void linkedSettingsFileIsFollowedInsideTheRoot();
     void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data();
     void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn();
     void settingsHeldInMemoryAreWrittenOnceTheFileCanBe_data();
@@ -955,26 +1010,11 @@ void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead_data()
 void tst_SingleInstance::oversizedDesktopSettingsFileIsNotRead()
 {
     QFETCH(QString, file);
-    QTemporaryDir config;
-    QTemporaryDir systemConfig;
-    QVERIFY(config.isValid() && systemConfig.isValid());
-    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
-    const QString oldOrganization = QCoreApplication::organizationName();
-    const QString oldApplication = QCoreApplication::applicationName();
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_CONFIG_HOME", oldHome);
-        qputenv("XDG_CONFIG_DIRS", oldDirs);
-        QCoreApplication::setOrganizationName(oldOrganization);
-        QCoreApplication::setApplicationName(oldApplication);
-    });
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemConfig.path()));
-    QCoreApplication::setOrganizationName(u"Tessivo"_s);
-    QCoreApplication::setApplicationName(u"Tessivo"_s);
+    const DesktopConfig config;
+    QVERIFY(config.user.isValid() && config.system.isValid());
     QCOMPARE(settingsFileProblem(SystemRoot()), std::nullopt);
 
-    const QString settingsFile = config.filePath(file);
+    const QString settingsFile = config.user.filePath(file);
     QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
     {
         QFile huge(settingsFile);
@@ -998,26 +1038,31 @@ void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead_data()
     QTest::addColumn<QString>("told"); // "%1": the settings file on the Mac
     const QString ending = u", so settings are kept in memory until a later change can write them."_s;
     const QString notRegular = u"The settings file %1 is not a regular file"_s + ending;
-    const QString link =
-        u"The settings file %1 is a symbolic link, and settings are never read or written through one"_s +
+    const QString out = u"The settings file %1 is a symbolic link that leads out of the system root %2, and "
+                        u"settings are never read or written outside it"_s +
+                        ending;
+    const QString elsewhere =
+        u"The settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
+        u"elsewhere"_s +
         ending;
     QTest::addRow("a file of 256 MiB")
         << SettingsReplacement::hugeFile << false
         << u"The settings file %1 holds 256 MiB, far more than settings take, so it is not read and settings "
            u"are kept in memory until a later change can write them."_s;
     QTest::addRow("a FIFO") << SettingsReplacement::fifo << false << notRegular;
-    QTest::addRow("a link out of the tree") << SettingsReplacement::linkOutOfTheTree << false << link;
+    QTest::addRow("a link out of the tree") << SettingsReplacement::linkOutOfTheTree << false << out;
     QTest::addRow("a link out of the tree, at the start")
-        << SettingsReplacement::linkOutOfTheTree << true << link;
-    QTest::addRow("a link within the tree") << SettingsReplacement::linkWithinTheTree << false << link;
-    QTest::addRow("a link to /dev/zero") << SettingsReplacement::linkToDevZero << false << link;
-    QTest::addRow("a link to /dev/zero, at the start") << SettingsReplacement::linkToDevZero << true << link;
-    QTest::addRow("a link that leads nowhere") << SettingsReplacement::linkToNowhere << false << link;
+        << SettingsReplacement::linkOutOfTheTree << true << out;
+    // The file the run reads and writes is the one its path led to at the start.
+    QTest::addRow("a link within the tree") << SettingsReplacement::linkWithinTheTree << false << elsewhere;
+    // Resolved inside the tree, "/dev/zero" is no file; the system would follow it out.
+    QTest::addRow("a link to /dev/zero") << SettingsReplacement::linkToDevZero << false << out;
+    QTest::addRow("a link to /dev/zero, at the start") << SettingsReplacement::linkToDevZero << true << out;
+    QTest::addRow("a link that leads nowhere")
+        << SettingsReplacement::linkToNowhere << false
+        << u"The settings file %1 is a symbolic link that leads to no file"_s + ending;
     QTest::addRow("its folder, a link out of the tree")
-        << SettingsReplacement::folderLinkOutOfTheTree << false
-        << u"The settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
-           u"elsewhere"_s +
-               ending;
+        << SettingsReplacement::folderLinkOutOfTheTree << false << elsewhere;
 }
 
 void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
@@ -1106,7 +1151,7 @@ void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
         if (opens)
             QCOMPARE(opens->take().value(openedPath), 0);
     }
-    QCOMPARE(model.actionMessage(), std::optional(told.arg(settingsLogicalPath(fixture))));
+    QCOMPARE(model.actionMessage(), std::optional(noticeOn(fixture, told)));
     // Kept for the run; nothing was read through a link.
     QVERIFY(!services.userDefaults().boolValue(AppModel::hideDeletedAppsKey()));
     QVERIFY(services.userDefaults().boolValue(AppModel::showAllPermissionsKey()));
@@ -1134,6 +1179,189 @@ void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
         QVERIFY(QFileInfo(settingsFile).isSymLink());
         break;
     }
+}
+
+void tst_SingleInstance::linkedSettingsFileIsFollowedInsideTheRoot_data()
+{
+    QTest::addColumn<bool>("onTree"); // else on this machine's own root, in the desktop's folder
+    QTest::addColumn<SettingsLink>("link");
+    QTest::addColumn<bool>("atStart"); // else put in place once the first change was written
+    QTest::addColumn<QString>("told"); // "%1" the file as the user is told of it, "%2" the root;
+                                       // empty: the link is followed
+    const QString ending = u", so settings are kept in memory until a later change can write them"_s;
+    const QString toNoFile = u"the settings file %1 is a symbolic link that leads to no file"_s + ending;
+    QTest::addRow("tree: into a dotfiles folder") << true << SettingsLink::intoDotfiles << true << QString();
+    QTest::addRow("tree: through a chain of links")
+        << true << SettingsLink::chainIntoDotfiles << true << QString();
+    // The run reads and writes the file its path led to at its start.
+    QTest::addRow("tree: into a dotfiles folder, after the start")
+        << true << SettingsLink::intoDotfiles << false
+        << u"the settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
+           u"elsewhere"_s +
+               ending;
+    const QString out = u"the settings file %1 is a symbolic link that leads out of the system root %2, and "
+                        u"settings are never read or written outside it"_s +
+                        ending;
+    QTest::addRow("tree: out of it") << true << SettingsLink::outOfTheRoot << true << out;
+    QTest::addRow("tree: out of it, after the start") << true << SettingsLink::outOfTheRoot << false << out;
+    QTest::addRow("tree: to no file") << true << SettingsLink::toNoFile << true << toNoFile;
+    QTest::addRow("machine: into a dotfiles folder")
+        << false << SettingsLink::intoDotfiles << true << QString();
+    QTest::addRow("machine: into a dotfiles folder, after the start")
+        << false << SettingsLink::intoDotfiles << false << QString();
+    QTest::addRow("machine: through a chain of links")
+        << false << SettingsLink::chainIntoDotfiles << true << QString();
+    QTest::addRow("machine: to no file") << false << SettingsLink::toNoFile << true << toNoFile;
+    QTest::addRow("machine: to /dev/zero") << false << SettingsLink::toDevZero << true
+                                           << u"the settings file %1 is not a regular file"_s + ending;
+}
+
+void tst_SingleInstance::linkedSettingsFileIsFollowedInsideTheRoot()
+{
+    // A settings file kept with the user's other dotfiles, and linked to from where the program keeps it, is
+    // read and written there, and stays linked. A link is resolved as every path of the program is, link by
+    // link inside the root; one that leads nowhere there is refused, and the window says so from the start.
+    QFETCH(bool, onTree);
+    QFETCH(SettingsLink, link);
+    QFETCH(bool, atStart);
+    QFETCH(QString, told);
+    FixtureRoot fixture;
+    std::optional<DesktopConfig> config;
+    QTemporaryDir machineDotfiles;
+    QTemporaryDir outside;
+    // The file where the program keeps its settings, and the folder of the user's own files, both local;
+    // and how a link names that folder.
+    QString named;
+    QString dotfiles;
+    QString linkedDotfiles;
+    if (onTree) {
+        named = fixture.local(settingsLogicalPath(fixture));
+        linkedDotfiles = fixture.home() + u"/dotfiles"_s;
+        dotfiles = fixture.local(linkedDotfiles);
+    } else {
+        config.emplace();
+        named = config->user.filePath(u"Tessivo/Tessivo.conf"_s);
+        dotfiles = machineDotfiles.path();
+        linkedDotfiles = dotfiles;
+    }
+    const QString shown = onTree ? settingsLogicalPath(fixture) : named;
+    const QString dotfile = dotfiles + u"/Tessivo.ini"_s;
+    const QString outsideFile = outside.filePath(u"Tessivo.ini"_s);
+    const QByteArray usersOwn = "[General]\nhideDeletedApps=true\nmine=1\n";
+    QVERIFY(QDir().mkpath(QFileInfo(named).path()));
+    writeLocalFile(dotfile, usersOwn);
+    writeLocalFile(outsideFile, usersOwn);
+    QString linkTarget;
+    switch (link) {
+    case SettingsLink::intoDotfiles:
+        linkTarget = linkedDotfiles + u"/Tessivo.ini"_s;
+        break;
+    case SettingsLink::chainIntoDotfiles:
+        QVERIFY(QFile::link(u"Tessivo.ini"_s, dotfiles + u"/current.ini"_s));
+        linkTarget = linkedDotfiles + u"/current.ini"_s;
+        break;
+    case SettingsLink::outOfTheRoot:
+        linkTarget = outsideFile;
+        break;
+    case SettingsLink::toNoFile:
+        linkTarget = linkedDotfiles + u"/gone.ini"_s;
+        break;
+    case SettingsLink::toDevZero:
+        linkTarget = u"/dev/zero"_s;
+        break;
+    }
+    QString linkedTo; // the link's target, as the system reads it
+    const auto makeLink = [&] {
+        QVERIFY(!QFileInfo::exists(named) || QFile::remove(named));
+        QVERIFY(QFile::link(linkTarget, named));
+        linkedTo = QFile::symLinkTarget(named);
+    };
+    if (atStart)
+        makeLink();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The program as it starts: on a tree, its services and window; on this machine's own root, its store.
+    QTemporaryDir dataFolder;
+    std::unique_ptr<ApplicationServices> program;
+    std::unique_ptr<UserDefaults> machineStore;
+    std::optional<QString> machineNotice;
+    if (onTree) {
+        program = programOn(fixture, dataFolder.path());
+    } else {
+        machineStore = userDefaultsFor(SystemRoot());
+        auto *settings = dynamic_cast<SettingsUserDefaults *>(machineStore.get());
+        QVERIFY(settings);
+        settings->setNoticeHandler([&machineNotice](const QString &notice) { machineNotice = notice; });
+    }
+    UserDefaults &defaults = onTree ? program->userDefaults() : *machineStore;
+    const auto notice = [&]() -> std::optional<QString> {
+        if (!onTree)
+            return machineNotice;
+        const std::optional<QString> message = program->model().actionMessage();
+        if (!message)
+            return message;
+        return message->left(1).toLower() + message->mid(1).chopped(1);
+    };
+    std::optional<QString> expected;
+    if (!told.isEmpty()) {
+        expected = told.arg(shown);
+        if (expected->contains(u"%2"_s))
+            expected = expected->arg(fixture.root().rootDirectory());
+    }
+
+    if (atStart) {
+        // Before any change: the window shows it from the start.
+        QCOMPARE(notice(), expected);
+        if (onTree && expected) {
+            MainWindow window(program->model(), program->title());
+            window.show();
+            const auto alert = [] {
+                for (QWidget *shownWindow : QApplication::topLevelWidgets()) {
+                    if (auto *dialog = qobject_cast<MessageDialog *>(shownWindow);
+                        dialog && dialog->isVisible())
+                        return std::optional(dialog->message());
+                }
+                return std::optional<QString>();
+            };
+            QTRY_VERIFY(alert());
+            QCOMPARE(alert(), program->model().actionMessage());
+        }
+        if (!expected) {
+            // The user's own settings are read.
+            QVERIFY(defaults.boolValue(AppModel::hideDeletedAppsKey()));
+            QCOMPARE(defaults.value(u"mine"_s).toInt(), 1);
+        }
+    } else {
+        defaults.setValue(AppModel::showAllPermissionsKey(), true);
+        QVERIFY(QFileInfo(named).isFile() && !QFileInfo(named).isSymLink());
+        makeLink();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    defaults.setValue(AppModel::hideTrustedAppsKey(), true);
+    QCOMPARE(notice(), expected);
+    QVERIFY(defaults.boolValue(AppModel::hideTrustedAppsKey()));
+    // The link stays as it was, whatever it leads to.
+    QVERIFY(QFileInfo(named).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(named), linkedTo);
+    QCOMPARE(readLocalFile(outsideFile), usersOwn);
+    QVERIFY(!QFileInfo::exists(dotfiles + u"/gone.ini"_s));
+    if (expected) {
+        QCOMPARE(readLocalFile(dotfile), usersOwn);
+        return;
+    }
+    // Written through the link to the user's file, the user's own key kept.
+    QVariantHash stored = storedSettings(dotfile);
+    QCOMPARE(stored.value(AppModel::hideTrustedAppsKey()), QVariant(u"true"_s));
+    QCOMPARE(stored.value(u"mine"_s), QVariant(u"1"_s));
+    // With every key removed, the link still leads to the user's file, which holds none.
+    for (const QString &key : storedSettings(dotfile).keys())
+        defaults.remove(key);
+    QCOMPARE(notice(), std::nullopt);
+    QVERIFY(QFileInfo(named).isSymLink() && QFileInfo(dotfile).isFile());
+    QCOMPARE(QFile::symLinkTarget(named), linkedTo);
+    QVERIFY(storedSettings(dotfile).isEmpty());
 }
 
 void tst_SingleInstance::settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data()
@@ -1236,6 +1464,10 @@ void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe_data()
     QTest::addRow("a file the user may not write")
         << SettingsObstacle::unwritableToTheUser
         << u"The settings file %1 could not be written (Permission denied)"_s + ending;
+    QTest::addRow("a folder the user may not write")
+        << SettingsObstacle::folderUnwritableToTheUser
+        << u"The settings file %1 could not be written (its folder cannot be written: Permission denied)"_s +
+               ending;
     QTest::addRow("a folder that is a file")
         << SettingsObstacle::folderThatIsAFile
         << u"The settings file %1 could not be written (Not a directory)"_s + ending;
@@ -1280,6 +1512,20 @@ void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe()
         if (!rights->holds())
             QSKIP("cannot give up root rights here");
         break;
+    case SettingsObstacle::folderUnwritableToTheUser:
+        // The process keeps its group, which owns the file and the folder.
+        for (QString folder = preferences; folder.startsWith(fixture.root().rootDirectory());
+             folder = QFileInfo(folder).path())
+            QVERIFY(QFile::setPermissions(folder,
+                                          (QFile::permissions(folder) | QFile::ExeGroup | QFile::ExeOther) &
+                                              ~(QFile::WriteOther | QFile::WriteGroup)));
+        QVERIFY(QFile::setPermissions(settingsFile, QFile::permissions(settingsFile) | QFile::ReadGroup |
+                                                        QFile::WriteGroup | QFile::ReadOther |
+                                                        QFile::WriteOther));
+        rights.emplace();
+        if (!rights->holds())
+            QSKIP("cannot give up root rights here");
+        break;
     case SettingsObstacle::folderThatIsAFile:
         QVERIFY(QDir().rename(preferences, preferences + u".aside"_s));
         writeLocalFile(preferences, "not a folder\n");
@@ -1306,6 +1552,7 @@ void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe()
         QVERIFY(QFile::remove(settingsFile + u".lock"_s));
         break;
     case SettingsObstacle::unwritableToTheUser:
+    case SettingsObstacle::folderUnwritableToTheUser:
         QVERIFY(QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::WriteOwner));
         break;
     case SettingsObstacle::folderThatIsAFile:
