@@ -30,15 +30,12 @@
 #include <chrono>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TCCReadBounds)
-
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void *pointer) __attribute__((weak));
 
 namespace {
 
@@ -182,46 +179,33 @@ const QFileDevice::Permissions readable =
 const QFileDevice::Permissions enterable =
     readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
-/// Caps this process's address space at its present size and `headroom` bytes more while it lives
-/// (RLIMIT_AS), as a machine that runs out of memory does: an allocation past the cap fails. Holds for
-/// every thread; needs no privileges.
-class AddressSpaceLimit
+/// Caps the memory SQLite may take in this process at what it holds now and `headroom` bytes more while it
+/// lives (its hard heap limit), as a machine that runs out of memory does for SQLite alone: an allocation
+/// of SQLite past the cap fails with SQLITE_NOMEM. The program's own memory is not capped: Qt's containers
+/// end the process where an allocation fails inside them, which no program can mend.
+class SqliteHeapLimit
 {
 public:
-    explicit AddressSpaceLimit(rlim_t headroom)
+    explicit SqliteHeapLimit(sqlite3_int64 headroom) : m_previous(sqlite3_hard_heap_limit64(-1))
     {
-        QFile status(u"/proc/self/status"_s);
-        if (!status.open(QIODevice::ReadOnly) || ::getrlimit(RLIMIT_AS, &m_previous) != 0)
-            return;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (!line.startsWith("VmSize:"))
-                continue;
-            rlimit limited = m_previous;
-            limited.rlim_cur = rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024 + headroom;
-            m_set = limited.rlim_cur <= m_previous.rlim_max && ::setrlimit(RLIMIT_AS, &limited) == 0;
+        // SQLite keeps to a limit only while it counts its memory, as it does unless built not to: then it has
+        // counted some by now, whatever it holds at this moment.
+        if (sqlite3_memory_highwater(0) > 0) {
+            const sqlite3_int64 limit = sqlite3_memory_used() + headroom;
+            sqlite3_hard_heap_limit64(limit);
+            m_set = sqlite3_hard_heap_limit64(-1) == limit;
         }
     }
-    ~AddressSpaceLimit()
-    {
-        if (m_set)
-            (void)::setrlimit(RLIMIT_AS, &m_previous);
-    }
-    AddressSpaceLimit(const AddressSpaceLimit &) = delete;
-    AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+    ~SqliteHeapLimit() { sqlite3_hard_heap_limit64(m_previous); }
+    SqliteHeapLimit(const SqliteHeapLimit &) = delete;
+    SqliteHeapLimit &operator=(const SqliteHeapLimit &) = delete;
 
     [[nodiscard]] bool holds() const { return m_set; }
 
 private:
-    rlimit m_previous = {};
+    sqlite3_int64 m_previous = 0;
     bool m_set = false;
 };
-
-/// Whether a sanitizer (address, thread, memory, leak) has put its own allocator in place of the system's:
-/// each of them, and only they, bring this function of the allocator's interface.
-bool sanitizerAllocatorIsUsed()
-{
-    return __sanitizer_get_allocated_size != nullptr;
-}
 
 /// The entries of a folder, hidden ones included.
 QStringList entriesOf(const QString &folder)
@@ -1896,16 +1880,18 @@ void tst_TCCScanner::namingAppsIsBounded()
 
 void tst_TCCScanner::memoryRunningOutIsAnIssue()
 {
-    if (sanitizerAllocatorIsUsed())
-        QSKIP("A sanitizer's allocator ends the process where the system's fails an allocation");
-    // Rows of long clients that together need far more memory than the process may take.
+    // Between ordinary rows, one whose client SQLite has no memory for, though short of the length the
+    // reading refuses: every other row and database needs little.
+    constexpr int longClient = 8 << 20;
+    constexpr sqlite3_int64 headroom = 2 << 20;
     FixtureRoot fixture;
     fixture.writeDatabase(fixture.userDatabase(),
                           TccLayouts::macOS14
-                              + u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
-                                "INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
-                                "auth_version) SELECT 'kTCCServiceCamera', printf('com.example.%0900d', i), 0, 2, 4, "
-                                "1 FROM n;"_s);
+                              + inserts({{camera, u"com.example.before"_s}})
+                              + u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, "
+                                "auth_version) VALUES ('kTCCServiceCamera', 'com.example.' || "
+                                "hex(zeroblob(%1)), 0, 2, 4, 1);"_s.arg(longClient / 2)
+                              + inserts({{microphone, u"com.example.after"_s}}));
     fixture.writeDatabase(FixtureRoot::systemDatabase(),
                           TccLayouts::macOS14 + tccInsert({microphone, u"com.example.system"_s}));
     const QString prefs = fixture.home() + u"/Library/Preferences/com.apple.ncprefs.plist"_s;
@@ -1916,7 +1902,7 @@ void tst_TCCScanner::memoryRunningOutIsAnIssue()
                        fixture.root(), locator);
     ScanResult result;
     {
-        const AddressSpaceLimit limited(qint64(48) << 20);
+        const SqliteHeapLimit limited(headroom);
         QVERIFY(limited.holds());
         result = scanner.scan();
     }
@@ -1924,11 +1910,15 @@ void tst_TCCScanner::memoryRunningOutIsAnIssue()
              (QList<ScanIssue>{{fixture.userDatabase(),
                                 u"TCC database could not be read: there was not enough memory for it."_s,
                                 std::nullopt}}));
-    // What the database took is given back: the other sources are read.
+    // The database gives none of its rows, and what it took is given back: the other sources are read.
     QStringList found = services(result);
     found.sort();
     QCOMPARE(found, (QStringList{u"Notifications|com.example.chat|allowed"_s,
                                  microphone + u"|com.example.system|allowed"_s}));
+    // Nothing is lost: with the memory it needs, the same scanner reads that database's rows again.
+    const QStringList readAgain = services(scanner.scan());
+    QVERIFY(readAgain.contains(camera + u"|com.example.before|allowed"_s));
+    QVERIFY(readAgain.contains(microphone + u"|com.example.after|allowed"_s));
 }
 
 void tst_TCCScanner::privateCopyIsRemovedForAProcessThatEnds()

@@ -1,11 +1,8 @@
 #pragma once
 
+#include "Gate.h"
 #include "platform/ApplicationLocator.h"
 #include "platform/RegisteredApplications.h"
-
-#include <QMutex>
-#include <QSemaphore>
-#include <QWaitCondition>
 
 /// The system's application lookup, which can be held shut so that a scan stays in flight.
 class GatedLocator final : public ApplicationLocator
@@ -15,45 +12,23 @@ public:
 
     [[nodiscard]] std::optional<QString> applicationPath(const QString &bundleIdentifier) const override
     {
-        passGate();
+        m_gate.pass();
         return m_inner.applicationPath(bundleIdentifier);
     }
     [[nodiscard]] QStringList applicationPaths(const QString &bundleIdentifier,
                                                InfoPlistCache *infoPlists = nullptr) const override
     {
-        passGate();
+        m_gate.pass();
         return m_inner.applicationPaths(bundleIdentifier, infoPlists);
     }
     [[nodiscard]] bool refresh(FileStamps::Look extent) const override { return m_inner.refresh(extent); }
     void forget() const override { m_inner.forget(); }
-    void hold()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_held = true;
-    }
-    void open()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_held = false;
-        m_opened.wakeAll();
-    }
+    void hold() { m_gate.hold(); }
+    void open() { m_gate.open(); }
     /// Blocks until a lookup waits at the gate.
-    void waitUntilEntered() { m_entered.acquire(); }
+    void waitUntilEntered() { m_gate.waitUntilEntered(); }
 
 private:
-    void passGate() const
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_held) {
-            m_entered.release();
-            while (m_held)
-                m_opened.wait(&m_mutex);
-        }
-    }
-
     RegisteredApplications m_inner;
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_opened;
-    mutable QSemaphore m_entered;
-    bool m_held = false;
+    Gate m_gate;
 };

@@ -11,10 +11,14 @@
 #include "views/support/DemoApplication.h"
 #include "views/support/ViewsTestMain.h"
 
+#include "Gate.h"
+#include "GatedLocator.h"
+
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +56,72 @@ bool activateOther(QWidget &other)
     return QTest::qWaitForWindowActive(&other);
 }
 
+/// The machine's code signing, which can be held shut so that the check of the installed apps finds no app
+/// until it opens: that check opens every app's code, and the permission scan opens none of the demo root.
+class HeldCodeSigning final : public CodeSigning
+{
+public:
+    explicit HeldCodeSigning(const CodeSigning &inner) : m_inner(inner) {}
+    Gate gate;
+
+    [[nodiscard]] StaticCodeResult createStaticCode(const QString &path,
+                                                    InfoPlistCache *infoPlists = nullptr) const override
+    {
+        gate.pass();
+        return m_inner.createStaticCode(path, infoPlists);
+    }
+    [[nodiscard]] std::optional<QString> errorMessage(Status status) const override
+    {
+        return m_inner.errorMessage(status);
+    }
+    [[nodiscard]] RequirementResult createRequirement(const QString &text) const override
+    {
+        return m_inner.createRequirement(text);
+    }
+    [[nodiscard]] RequirementResult createRequirementWithData(const QByteArray &data) const override
+    {
+        return m_inner.createRequirementWithData(data);
+    }
+    [[nodiscard]] Status checkValidity(const StaticCode &code, const Requirement *requirement) const override
+    {
+        return m_inner.checkValidity(code, requirement);
+    }
+    [[nodiscard]] SigningInformationResult signingInformation(const StaticCode &code) const override
+    {
+        return m_inner.signingInformation(code);
+    }
+    [[nodiscard]] std::optional<QString> commonName(const Certificate &certificate) const override
+    {
+        return m_inner.commonName(certificate);
+    }
+    [[nodiscard]] QByteArray certificateData(const Certificate &certificate) const override
+    {
+        return m_inner.certificateData(certificate);
+    }
+
+private:
+    const CodeSigning &m_inner;
+};
+
+/// The overview's cards, by their place.
+enum class Card { appIdentity, permissions, changes };
+
+GlobalCard *card(const GlobalView &overview, Card which)
+{
+    switch (which) {
+    case Card::appIdentity:
+        return overview.trustCardButton();
+    case Card::permissions:
+        return overview.permissionsCardButton();
+    case Card::changes:
+        return overview.changesCardButton();
+    }
+    return nullptr;
+}
+
+/// What the user does at launch before the first app is found.
+enum class EarlyInput { none, tab, click };
+
 /// A window of three controls, the middle one a list, shown and active; null when it did not become active.
 struct ThreeControls
 {
@@ -84,6 +154,8 @@ private Q_SLOTS:
     void initTestCase();
     void ringFromTheStart();
     void ringFromTheWelcome();
+    void firstCardWhicheverScanEndsFirst_data();
+    void firstCardWhicheverScanEndsFirst();
     void ringAfterAKeyFollowingAClick_data();
     void ringAfterAKeyFollowingAClick();
     void ringOnlyInTheActiveWindow_data();
@@ -151,6 +223,85 @@ void tst_FocusRing::ringFromTheWelcome()
     QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
     QTRY_VERIFY(QApplication::focusWidget() && content->isAncestorOf(QApplication::focusWidget()));
     QTRY_VERIFY(focusRinged());
+}
+
+void tst_FocusRing::firstCardWhicheverScanEndsFirst_data()
+{
+    QTest::addColumn<bool>("appsFirst");
+    QTest::addColumn<EarlyInput>("input");
+    QTest::addColumn<Card>("focused");
+    QTest::addRow("permissions scanned first") << false << EarlyInput::none << Card::appIdentity;
+    QTest::addRow("apps checked first") << true << EarlyInput::none << Card::appIdentity;
+    // The user's choice stands: Tab, or a click beside the cards, before the first app is found.
+    QTest::addRow("Tab before the first app") << false << EarlyInput::tab << Card::changes;
+    // Last: the click ends the keyboard's ring for the application.
+    QTest::addRow("a click before the first app") << false << EarlyInput::click << Card::permissions;
+}
+
+void tst_FocusRing::firstCardWhicheverScanEndsFirst()
+{
+    QFETCH(bool, appsFirst);
+    QFETCH(EarlyInput, input);
+    QFETCH(Card, focused);
+    DemoRoot demo;
+    QVERIFY(demo.make());
+    const SystemRoot root(demo.path, DemoRoot::home);
+    GatedLocator locator(root);
+    const MachOCodeSigning machine(root, {demo.anchor});
+    HeldCodeSigning signing(machine);
+    // One scan is held back until the other has ended.
+    if (appsFirst)
+        locator.hold();
+    else
+        signing.gate.hold();
+    DemoApplication app(demo.path, demo.anchor);
+    // Before the model, which waits for its scans as it goes.
+    const auto openBoth = qScopeGuard([&] {
+        locator.open();
+        signing.gate.open();
+    });
+    app.defaults->setValue(AppModel::hasCompletedOnboardingKey(), true);
+    app.start(&locator, &signing);
+    QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
+    const AppModel &model = *app.model;
+    ContentView *content = app.window->contentView();
+
+    if (appsFirst) {
+        QTRY_VERIFY_WITH_TIMEOUT(model.hasScannedApps() && !model.isScanningApps(), 60'000);
+        QVERIFY(!model.hasScanned());
+        locator.open();
+    } else {
+        // The overview while no app is found yet: the App Identity card waits, disabled, and the keys act on
+        // the next card meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned(), 60'000);
+        content->refresh();
+        GlobalView *overview = app.visible<GlobalView>();
+        QVERIFY(overview);
+        QVERIFY(model.installedApps().isEmpty());
+        QVERIFY(!overview->trustCardButton()->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), overview->permissionsCardButton());
+        QVERIFY(focusRinged());
+        if (input == EarlyInput::tab) {
+            press(app.window.get(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), overview->changesCardButton());
+        } else if (input == EarlyInput::click) {
+            QTest::mouseClick(overview->verdictBlock(), Qt::LeftButton);
+            QTRY_VERIFY(!FocusRing::shownAround());
+        }
+        signing.gate.open();
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && model.hasScannedApps() && !model.isScanningApps(), 60'000);
+    content->refresh();
+    QCOMPARE(content->mode(), ContentView::Mode::overview);
+    GlobalView *overview = app.visible<GlobalView>();
+    QVERIFY(overview);
+    QVERIFY(overview->trustCardButton()->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), card(*overview, focused));
+    if (input == EarlyInput::click)
+        QVERIFY(!FocusRing::shownAround());
+    else
+        QVERIFY(focusRinged());
 }
 
 void tst_FocusRing::ringAfterAKeyFollowingAClick_data()

@@ -9,6 +9,7 @@
 #include "views/components/QuickHoverHelp.h"
 #include "views/components/Symbols.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -287,6 +288,13 @@ GlobalView::GlobalView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
     page->addWidget(makeLinks(), 0, Qt::AlignHCenter);
     page->addSpacerItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
     refresh();
+    // The first card is where the keyboard starts, but Qt gives no focus to a disabled one: until the first
+    // app is found, the focus the page is handed goes to the next card. Every key and click of the
+    // application counts, a sheet's included.
+    if (!m_trustCard->isEnabled()) {
+        m_awaitingFirstCard = true;
+        qApp->installEventFilter(this);
+    }
 }
 
 QWidget *GlobalView::makeVerdict()
@@ -368,6 +376,42 @@ void GlobalView::refresh()
     m_trustCard->setEnabled(isTrustCardEnabled(inputs));
     m_permissionsCard->setSpec(permissionsCard(inputs));
     m_changesCard->setSpec(changesCard(inputs));
+    focusFirstCardWhenEnabled();
+}
+
+void GlobalView::focusFirstCardWhenEnabled()
+{
+    if (!m_awaitingFirstCard || !m_trustCard->isEnabled())
+        return;
+    stopAwaitingFirstCard();
+    // Only the focus the page was handed moves: one taken elsewhere (the full workspace's sidebar) stays.
+    const QWidget *focus = window()->focusWidget();
+    if (isVisible() && (!focus || isAncestorOf(focus)))
+        m_trustCard->setFocus(Qt::OtherFocusReason);
+}
+
+void GlobalView::stopAwaitingFirstCard()
+{
+    m_awaitingFirstCard = false;
+    qApp->removeEventFilter(this);
+}
+
+bool GlobalView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    // A shortcut's key comes as an override alone.
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        stopAwaitingFirstCard();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GlobalView::showEvent(QShowEvent *event)

@@ -56,6 +56,11 @@ struct OverviewVerdict
 /// The overview page: a verdict, three cards leading to the App Identity, Permissions and Changes pages,
 /// and three links. Starts the installed-app check (unforced) each time it comes into view. Reads the
 /// model on every refresh; writes it only when the user clicks a card or a link.
+///
+/// The keyboard starts on the App Identity card, whichever of the first scans ends first: made while that
+/// card waits disabled for the first app found, the page is handed the focus on the next card, and moves it
+/// to the App Identity card once that is enabled, as long as no key has been pressed and nothing clicked
+/// meanwhile.
 class GlobalView final : public QWidget, public Refreshable
 {
     Q_OBJECT
@@ -95,14 +100,20 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     [[nodiscard]] QWidget *makeVerdict();
     [[nodiscard]] QWidget *makeCards();
     [[nodiscard]] QWidget *makeLinks();
     void onOpenFullView();
+    /// Moves the focus from where the page handed it to the App Identity card once that card is enabled.
+    void focusFirstCardWhenEnabled();
+    void stopAwaitingFirstCard();
 
     AppModel &m_model;
+    /// The App Identity card was disabled when the page was made, and no key or click has come since.
+    bool m_awaitingFirstCard = false;
     QWidget *m_verdict = nullptr;
     SymbolView *m_symbol = nullptr;
     QLabel *m_headline = nullptr;

@@ -41,11 +41,11 @@ DemoApplication::~DemoApplication()
     model.reset();
 }
 
-void DemoApplication::start()
+void DemoApplication::start(const ApplicationLocator *locator, const CodeSigning *signing)
 {
-    model = std::make_unique<AppModel>(AppModel::Services{*defaults, root, updater, notifications,
-                                                          processRunner, dataFolderFor(root),
-                                                          applicationLocator, codeSigning, workspace});
+    model = std::make_unique<AppModel>(AppModel::Services{
+        *defaults, root, updater, notifications, processRunner, dataFolderFor(root),
+        locator ? *locator : applicationLocator, signing ? *signing : codeSigning, workspace});
     window = std::make_unique<MainWindow>(*model, MainWindow::bundledTitle());
     window->show();
     QApplication::setActiveWindow(window.get());

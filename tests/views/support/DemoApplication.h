@@ -52,8 +52,9 @@ struct DemoApplication
                     const QDBusConnection &sessionBus = QDBusConnection(QStringLiteral("no bus")));
     ~DemoApplication();
 
-    /// Starts the model and shows its window, active.
-    void start();
+    /// Starts the model and shows its window, active. `locator` and `signing`, when given, take the place of
+    /// the machine's own (one that holds a scan back, say); they must outlive the model.
+    void start(const ApplicationLocator *locator = nullptr, const CodeSigning *signing = nullptr);
     /// Launches the application on `demo` with its welcome already seen, and waits for its first permission
     /// scan and check of the installed apps; null when they do not come.
     [[nodiscard]] static std::unique_ptr<DemoApplication> launch(const DemoRoot &demo);
