@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -342,6 +343,7 @@ struct TableColumns
 {
     QSet<QString> stored; ///< empty when there is no table `access`
     QSet<QString> generated;
+    QSet<QString> notNull; ///< the stored columns that hold no NULL
 };
 
 tl::expected<TableColumns, ScannerError> accessTableColumns(sqlite3 *connection)
@@ -357,6 +359,8 @@ tl::expected<TableColumns, ScannerError> accessTableColumns(sqlite3 *connection)
         const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), 1));
         const QString text = QString::fromUtf8(name, name ? sqlite3_column_bytes(statement->get(), 1) : 0);
         (sqlite3_column_int(statement->get(), 6) == 0 ? columns.stored : columns.generated).insert(text);
+        if (sqlite3_column_int(statement->get(), 3) != 0)
+            columns.notNull.insert(text);
     }
     if (step != SQLITE_DONE)
         return tl::unexpected<ScannerError>(sqliteError(connection));
@@ -382,6 +386,83 @@ QString rowidName(const TableColumns &columns)
             return name;
     }
     return QString();
+}
+
+// `name` as an SQL identifier, whatever it holds.
+QString quotedName(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+/// The columns of a unique index of the table, each with the collation the index compares it by, quoted
+/// for SQL.
+struct UniqueKey
+{
+    QStringList columns;
+    QStringList collations;
+};
+
+// The statement's rows, each as the texts of its first `count` columns; the error where one fails.
+tl::expected<QList<QStringList>, ScannerError> textRows(sqlite3 *connection, const QString &sql, int count)
+{
+    tl::expected<Statement, ScannerError> statement = prepare(connection, sql);
+    if (!statement)
+        return tl::unexpected(statement.error());
+    QList<QStringList> rows;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement->get())) == SQLITE_ROW) {
+        QStringList row;
+        for (int column = 0; column < count; ++column) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement->get(), column));
+            row.append(QString::fromUtf8(text, text ? sqlite3_column_bytes(statement->get(), column) : 0));
+        }
+        rows.append(row);
+    }
+    if (step != SQLITE_DONE)
+        return tl::unexpected(sqliteError(connection));
+    return rows;
+}
+
+// A unique index (the primary key first) that tells every row apart and orders the rows as the reading does:
+// its columns are named ones that hold no NULL, and its first two are the service and the client. None
+// where the table has no such index.
+tl::expected<std::optional<UniqueKey>, ScannerError> walkableKey(sqlite3 *connection,
+                                                                 const TableColumns &columns)
+{
+    // name, unique, origin, partial
+    tl::expected<QList<QStringList>, ScannerError> indexes =
+        textRows(connection,
+                 u"SELECT name, \"unique\", origin, partial FROM pragma_index_list('access') "
+                 "ORDER BY origin = 'pk' DESC"_s,
+                 4);
+    if (!indexes)
+        return tl::unexpected(indexes.error());
+    for (const QStringList &index : std::as_const(*indexes)) {
+        if (index.at(1) != u"1"_s || index.at(3) != u"0"_s)
+            continue;
+        // cid, name, coll of the index's key columns, in their order
+        tl::expected<QList<QStringList>, ScannerError> keyColumns =
+            textRows(connection,
+                     u"SELECT cid, name, coll FROM pragma_index_xinfo(%1) WHERE key ORDER BY seqno"_s.arg(
+                         u'\'' + QString(index.at(0)).replace(u'\'', u"''"_s) + u'\''),
+                     3);
+        if (!keyColumns)
+            return tl::unexpected(keyColumns.error());
+        UniqueKey key;
+        for (const QStringList &column : std::as_const(*keyColumns)) {
+            // An expression or the rowid has no name to select it by.
+            if (column.at(0).toLongLong() < 0 || !columns.notNull.contains(column.at(1)))
+                break;
+            key.columns.append(quotedName(column.at(1)));
+            key.collations.append(quotedName(column.at(2)));
+        }
+        if (key.columns.size() != keyColumns->size() || key.columns.size() < 2 ||
+            !sameSqlName(keyColumns->at(0).at(1), columnNames[ServiceColumn]) ||
+            !sameSqlName(keyColumns->at(1).at(1), columnNames[ClientColumn]))
+            continue;
+        return key;
+    }
+    return std::nullopt;
 }
 
 // The columns without which no row can be read: the service, the client, the client's type (each grant's
@@ -428,7 +509,7 @@ QString selectedColumns(const QSet<QString> &columns, bool withoutStrayValues)
 {
     QStringList items;
     items.reserve(ColumnCount);
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (int column = 0; column < TCCDatabaseReader::ColumnCount; ++column) {
         const QString &name = columnNames[column];
         // typeof() and, of a blob, length() are answered without loading the value.
         if (!columns.contains(name) || column == IndirectObjectCodeIdentityColumn) {
@@ -463,6 +544,36 @@ QByteArrayView columnBlob(sqlite3_stmt *statement, int column)
 void appendBytes(std::string &key, const void *bytes, size_t size)
 {
     key.append(static_cast<const char *>(bytes), size);
+}
+
+// The values of the statement's `count` columns from `first` on, as bytes that are equal where they are.
+std::string encodedKey(sqlite3_stmt *statement, int first, int count)
+{
+    std::string key;
+    for (int column = first; column < first + count; ++column) {
+        const int type = sqlite3_column_type(statement, column);
+        key.push_back(char(type));
+        if (type == SQLITE_INTEGER) {
+            const qint64 value = sqlite3_column_int64(statement, column);
+            appendBytes(key, &value, sizeof value);
+        } else if (type == SQLITE_FLOAT) {
+            const double value = sqlite3_column_double(statement, column);
+            appendBytes(key, &value, sizeof value);
+        } else if (type != SQLITE_NULL) {
+            const QByteArrayView bytes =
+                type == SQLITE_BLOB ? columnBlob(statement, column) : columnText(statement, column);
+            const qsizetype length = bytes.size();
+            appendBytes(key, &length, sizeof length);
+            appendBytes(key, bytes.data(), size_t(length));
+        }
+    }
+    return key;
+}
+
+// The query of the row that `condition` picks, as `TCCDatabaseReader::rowQuery` selects it.
+QString rowQueryWhere(const QSet<QString> &columns, const QString &condition, bool withoutStrayValues)
+{
+    return selectedColumns(columns, withoutStrayValues) + u"\nFROM access\nWHERE "_s + condition;
 }
 
 // Reads the row, its key included; the bytes of its values (every value is in the key, or stands there
@@ -560,7 +671,7 @@ std::chrono::nanoseconds TCCDatabaseReader::WorkBound::threadCpuTime()
 }
 
 /// An open database and the reading of its rows. Members are made in their order and destroyed in the
-/// reverse: the bounds outlive the connection that uses them, the statement is finalized before the
+/// reverse: the bounds outlive the connection that uses them, the statements are finalized before the
 /// connection closes, and a private copy is removed after it.
 struct TCCDatabaseReader::Reading
 {
@@ -582,25 +693,65 @@ struct TCCDatabaseReader::Reading
     {
         ended = true;
         endError = std::move(error);
+        // The snapshot that every row came from is let go now, not when the reader goes.
+        for (Statement *held : {&statement, &rowids, &oneRow, &oneRowWithoutStrayValues, &namingStep})
+            held->reset();
+        keySteps.clear();
+        if (connection && !sqlite3_get_autocommit(connection.get()))
+            sqlite3_exec(connection.get(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    /// Whether queries reach the rows one by one: by the rowid or by a unique key.
+    [[nodiscard]] bool canReadRowByRow() const { return !rowid.isEmpty() || !key.columns.isEmpty(); }
+
+    /// The SQL of the key's items in the query over the whole table: the rowid's name or the key's columns.
+    [[nodiscard]] QString keyItems() const { return rowid.isEmpty() ? key.columns.join(u", "_s) : rowid; }
+
+    /// The condition that picks the row of the key bound to the first parameters.
+    [[nodiscard]] QString rowCondition() const
+    {
+        if (!rowid.isEmpty())
+            return rowid + u" = ?1"_s;
+        QStringList terms;
+        for (qsizetype i = 0; i < key.columns.size(); ++i)
+            terms.append(key.columns.at(i) + u" = ?"_s + QString::number(i + 1) + u" COLLATE "_s +
+                         key.collations.at(i));
+        return terms.join(u" AND "_s);
+    }
+
+    /// Records the key of the row that `statement` gave, so that the reading row by row passes it.
+    void recordGiven()
+    {
+        if (!rowid.isEmpty())
+            rowidsGiven.push_back(sqlite3_column_int64(statement.get(), ColumnCount));
+        else if (!key.columns.isEmpty())
+            keysGiven.insert(encodedKey(statement.get(), ColumnCount, int(key.columns.size())));
     }
 
     /// Where a value too large to read ended `statement`, reads the rows that it did not give one by one
     /// from then on; the error where that cannot start.
     std::optional<ScannerError> readRowByRow()
     {
-        // The statement that failed goes first, and its sort and temporary files with it. Its rows came
-        // from a snapshot of the database that ended with it; the rows left come from the next one, as they
-        // would in a scan soon after.
+        // The statement that failed goes first, and its sort and temporary files with it. The rows left
+        // come from the snapshot that it read, which the transaction holds: were it let go, a row that
+        // another program rewrote since would come again under a new rowid or in a new place.
         statement.reset();
+        if (sqlite3_get_autocommit(connection.get()) ||
+            sqlite3_txn_state(connection.get(), "main") != SQLITE_TXN_READ)
+            return ScannerError::sqlite(u"The snapshot of the database that was being read was lost."_s);
         std::sort(rowidsGiven.begin(), rowidsGiven.end());
         for (const bool withoutStrayValues : {false, true}) {
             tl::expected<Statement, ScannerError> prepared =
-                prepare(connection.get(), TCCDatabaseReader::rowQuery(columns, rowid, withoutStrayValues));
+                prepare(connection.get(), rowQueryWhere(columns, rowCondition(), withoutStrayValues));
             if (!prepared)
                 return prepared.error();
             (withoutStrayValues ? oneRowWithoutStrayValues : oneRow) = std::move(*prepared);
         }
         rowByRow = true;
+        if (rowid.isEmpty()) {
+            keySteps.resize(size_t(key.columns.size()) + 1);
+            return std::nullopt;
+        }
         return orderRowids({});
     }
 
@@ -620,6 +771,20 @@ struct TCCDatabaseReader::Reading
         return std::nullopt;
     }
 
+    /// Finds the next row that the reading row by row has not given, for `readCurrent`; false at the end.
+    tl::expected<bool, ScannerError> nextUnread()
+    {
+        if (rowid.isEmpty())
+            return nextKey();
+        tl::expected<std::optional<qint64>, ScannerError> id = nextRowid();
+        if (!id)
+            return tl::unexpected(id.error());
+        if (!*id)
+            return false;
+        currentRowid = **id;
+        return true;
+    }
+
     /// The rowid of the next row that the reading row by row has not given; none at the end.
     tl::expected<std::optional<qint64>, ScannerError> nextRowid()
     {
@@ -628,28 +793,110 @@ struct TCCDatabaseReader::Reading
             if (step == SQLITE_DONE)
                 return std::nullopt;
             if (step == SQLITE_ROW) {
-                orderedAny = true;
                 const qint64 id = sqlite3_column_int64(rowids.get(), 0);
-                if (!std::binary_search(rowidsGiven.cbegin(), rowidsGiven.cend(), id))
-                    return id;
-                continue;
+                if (std::binary_search(rowidsGiven.cbegin(), rowidsGiven.cend(), id))
+                    continue;
+                rowidsWalked.push_back(id);
+                return id;
             }
             const ScannerError error = failure();
-            // Without an index that orders them, the rows are sorted by their service and client, which
-            // fails where these are too large to read; it is tried once more without such rows.
-            if (error.kind() != ScannerError::Kind::ValueTooLarge || orderedAny || sortedWithoutLargeKeys)
+            // Where no index orders them, the rows are sorted by their service and client (the whole table,
+            // or each run of rows that an index orders in part), which fails where these are too large to
+            // read; they are ordered once more without such rows, passing those met so far.
+            if (error.kind() != ScannerError::Kind::ValueTooLarge || sortedWithoutLargeKeys)
                 return tl::unexpected(error);
             sortedWithoutLargeKeys = true;
+            rowidsGiven.insert(rowidsGiven.end(), rowidsWalked.cbegin(), rowidsWalked.cend());
+            rowidsWalked.clear();
+            std::sort(rowidsGiven.begin(), rowidsGiven.end());
             tl::expected<std::vector<qint64>, ScannerError> unsortable = rowsWithLargeSortKeys();
             if (!unsortable)
                 return tl::unexpected(unsortable.error());
             for (const qint64 id : *unsortable) {
-                if (!std::binary_search(rowidsGiven.cbegin(), rowidsGiven.cend(), id))
-                    leaveOut(id);
+                if (!std::binary_search(rowidsGiven.cbegin(), rowidsGiven.cend(), id)) {
+                    currentRowid = id;
+                    leaveOutCurrent();
+                }
             }
             if (std::optional<ScannerError> failed = orderRowids(*unsortable))
                 return tl::unexpected(*failed);
         }
+    }
+
+    /// Of a table without a rowid to select, finds the key of the next row that the reading row by row has
+    /// not given, for `readCurrent`; false at the end. The rows are walked in the order of the key, which
+    /// is that of the reading, a query for each from the last key read on: one of the rows after the last
+    /// one's prefix of `level` columns, at its place after those whose key is too large to read.
+    tl::expected<bool, ScannerError> nextKey()
+    {
+        const int keyColumns = int(key.columns.size());
+        for (;;) {
+            if (keyLevel == 0 && !lastKey.empty())
+                return false;
+            sqlite3_stmt *step = keyStep(keyLevel, key.columns.join(u", "_s));
+            if (!step)
+                return tl::unexpected(failure());
+            const int result = sqlite3_step(step);
+            if (result == SQLITE_ROW) {
+                lastKey.clear();
+                for (int column = 0; column < keyColumns; ++column)
+                    lastKey.emplace_back(sqlite3_value_dup(sqlite3_column_value(step, column)));
+                if (std::any_of(lastKey.cbegin(), lastKey.cend(), [](const Value &value) { return !value; }))
+                    return tl::unexpected(ScannerError::outOfMemory());
+                keyLevel = keyColumns;
+                keySkipped = 0;
+                if (keysGiven.contains(encodedKey(step, 0, keyColumns)))
+                    continue;
+                return true;
+            }
+            if (result == SQLITE_DONE) {
+                if (lastKey.empty())
+                    return false;
+                --keyLevel;
+                keySkipped = 0;
+                continue;
+            }
+            if (const ScannerError error = failure(); error.kind() != ScannerError::Kind::ValueTooLarge)
+                return tl::unexpected(error);
+            // The row there holds a key too large to read: it is left out, named by what of it can be read,
+            // and passed.
+            leaveOut(std::nullopt, [this](Column column) {
+                return readableText(keyStep(keyLevel, columnNames[column], true));
+            });
+            ++keySkipped;
+        }
+    }
+
+    /// The query of the walk by key at `level`, reset and bound, that selects `selected`; with `naming`,
+    /// one of its own, which leaves the walk's as it is.
+    sqlite3_stmt *keyStep(int level, const QString &selected, bool naming = false)
+    {
+        QStringList terms;
+        for (int i = 0; i < level; ++i) {
+            terms.append(key.columns.at(i) + (i + 1 < level ? u" = ?"_s : u" > ?"_s) +
+                         QString::number(i + 1) + u" COLLATE "_s + key.collations.at(i));
+        }
+        QStringList order;
+        for (qsizetype i = 0; i < key.columns.size(); ++i)
+            order.append(key.columns.at(i) + u" COLLATE "_s + key.collations.at(i));
+        // Names from the table enter the text quoted, and no `arg` reads it after them.
+        const QString sql =
+            u"SELECT %1 FROM access%2\nORDER BY %3\nLIMIT 1 OFFSET ?"_s.arg(
+                selected, terms.isEmpty() ? QString() : u"\nWHERE "_s + terms.join(u" AND "_s),
+                order.join(u", "_s)) +
+            QString::number(level + 1);
+        Statement &held = naming ? namingStep : keySteps[size_t(level)];
+        if (naming || !held) {
+            tl::expected<Statement, ScannerError> prepared = prepare(connection.get(), sql);
+            if (!prepared)
+                return nullptr;
+            held = std::move(*prepared);
+        }
+        sqlite3_reset(held.get());
+        for (int i = 0; i < level; ++i)
+            sqlite3_bind_value(held.get(), i + 1, lastKey[size_t(i)].get());
+        sqlite3_bind_int64(held.get(), level + 1, keySkipped);
+        return held.get();
     }
 
     /// The rowids of the rows whose service or client is too large to read, or to sort: the two together
@@ -703,20 +950,31 @@ struct TCCDatabaseReader::Reading
         }
     }
 
-    /// The statement that holds the row of `id`, and whether it left out the row's stray values; none where
-    /// a value too large to read left the row out.
+    /// Binds the key of the row that `nextUnread` found to `statement`'s first parameters.
+    void bindCurrent(sqlite3_stmt *bound) const
+    {
+        if (!rowid.isEmpty()) {
+            sqlite3_bind_int64(bound, 1, currentRowid);
+            return;
+        }
+        for (size_t i = 0; i < lastKey.size(); ++i)
+            sqlite3_bind_value(bound, int(i) + 1, lastKey[i].get());
+    }
+
+    /// The statement that holds the row that `nextUnread` found, and whether it left out the row's stray
+    /// values; none where a value too large to read left the row out.
     struct OneRow
     {
         sqlite3_stmt *statement;
         bool withoutStrayValues;
     };
-    tl::expected<std::optional<OneRow>, ScannerError> readRowid(qint64 id)
+    tl::expected<std::optional<OneRow>, ScannerError> readCurrent()
     {
         sqlite3_reset(oneRow.get());
         sqlite3_reset(oneRowWithoutStrayValues.get());
         for (const OneRow read :
              {OneRow{oneRow.get(), false}, OneRow{oneRowWithoutStrayValues.get(), true}}) {
-            sqlite3_bind_int64(read.statement, 1, id);
+            bindCurrent(read.statement);
             const int step = sqlite3_step(read.statement);
             if (step == SQLITE_ROW)
                 return read;
@@ -725,30 +983,46 @@ struct TCCDatabaseReader::Reading
             if (const ScannerError error = failure(); error.kind() != ScannerError::Kind::ValueTooLarge)
                 return tl::unexpected(error);
         }
-        leaveOut(id);
+        leaveOutCurrent();
         return std::nullopt;
     }
 
-    void leaveOut(qint64 id)
+    /// Leaves out the row that `nextUnread` found (or, for a rowid, the row of `currentRowid`).
+    void leaveOutCurrent()
+    {
+        leaveOut(rowid.isEmpty() ? std::nullopt : std::optional<qint64>(currentRowid), [this](Column column) {
+            tl::expected<Statement, ScannerError> value =
+                prepare(connection.get(),
+                        u"SELECT %1 FROM access WHERE %2"_s.arg(columnNames[column], rowCondition()));
+            if (!value)
+                return std::optional<QString>();
+            bindCurrent(value->get());
+            return readableText(value->get());
+        });
+    }
+
+    /// Counts a row left out, and names the first ones by `text` of their service and client.
+    template <typename Text> void leaveOut(std::optional<qint64> id, Text text)
     {
         ++unreadCount;
         if (unread.size() < TCCDatabaseReader::namedUnreadRows)
-            unread.append(UnreadRow{id, readableText(ServiceColumn, id), readableText(ClientColumn, id)});
+            unread.append(UnreadRow{id, text(ServiceColumn), text(ClientColumn)});
     }
 
-    /// The text of `column` in the row of `id`, cut as `BoundedText` cuts; none where it is too large to read
-    /// or NULL.
-    std::optional<QString> readableText(Column column, qint64 id)
+    /// The text that `value` (a query of one value, bound) gives, cut as `BoundedText` cuts; none where it
+    /// is too large to read, NULL or no row at all.
+    static std::optional<QString> readableText(sqlite3_stmt *value)
     {
-        tl::expected<Statement, ScannerError> value = prepare(
-            connection.get(), u"SELECT %1 FROM access WHERE %2 = ?1"_s.arg(columnNames[column], rowid));
-        if (!value)
+        if (!value || sqlite3_step(value) != SQLITE_ROW || sqlite3_column_type(value, 0) == SQLITE_NULL)
             return std::nullopt;
-        sqlite3_bind_int64(value->get(), 1, id);
-        if (sqlite3_step(value->get()) != SQLITE_ROW || sqlite3_column_type(value->get(), 0) == SQLITE_NULL)
-            return std::nullopt;
-        return QString::fromUtf8(BoundedText::boundedUtf8(columnText(value->get(), 0)));
+        return QString::fromUtf8(BoundedText::boundedUtf8(columnText(value, 0)));
     }
+
+    struct ValueFree
+    {
+        void operator()(sqlite3_value *value) const { sqlite3_value_free(value); }
+    };
+    using Value = std::unique_ptr<sqlite3_value, ValueFree>;
 
     DatabaseOpening opening;
     const TCCReadBounds bounds;
@@ -757,13 +1031,22 @@ struct TCCDatabaseReader::Reading
     Connection connection;
     QSet<QString> columns; ///< of the table
     QString rowid;         ///< the name by which queries reach the table's rowid; empty where none does
-    Statement statement;   ///< the rows in order, each with its rowid where `rowid` names it
-    std::vector<qint64> rowidsGiven; ///< of the rows that `statement` gave, while `rowid` names it
+    UniqueKey key;         ///< where none does, the key that tells the rows apart; empty where none does
+    Statement statement;   ///< the rows in order, each with its rowid or key where there is one
+    std::vector<qint64> rowidsGiven;           ///< of the rows that `statement` gave, while `rowid` names it
+    std::unordered_set<std::string> keysGiven; ///< as `encodedKey` gives them, while `key` tells them apart
     // Reading row by row, from the first value too large to read on.
     bool rowByRow = false;
     Statement rowids;                    ///< of the rows in order
-    bool orderedAny = false;             ///< `rowids` gave one
+    std::vector<qint64> rowidsWalked;    ///< that `rowids` gave
     bool sortedWithoutLargeKeys = false; ///< `rowids` leaves out the rows that cannot be sorted
+    qint64 currentRowid = 0;             ///< of the row that `nextUnread` found
+    std::vector<Statement> keySteps;     ///< of the walk by key, by level
+    Statement namingStep;                ///< names the rows that the walk by key passes
+    std::vector<Value> lastKey;          ///< the walk's last key read; the row that `nextUnread` found
+    int keyLevel = 0; ///< the walk's next rows share the first `keyLevel` - 1 columns of `lastKey` and follow
+                      ///< it in the next one; 0: from the first row on
+    qint64 keySkipped = 0; ///< rows passed at the walk's place: their keys are too large
     Statement oneRow;
     Statement oneRowWithoutStrayValues;
     qint64 unreadCount = 0;
@@ -798,6 +1081,10 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
     // Every statement below counts against one bound, so that no database can hold the scan for long.
     sqlite3_progress_handler(connection, instructionsPerProgressCall, spendWork, &reading->work);
     sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, bounds.valueBytes);
+    // One read transaction holds one snapshot of the database for all the reading, the schema's included,
+    // however the rows are read.
+    if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return tl::unexpected(sqliteError(connection));
 
     if (std::optional<ScannerError> notTable = accessIsNoTable(connection))
         return tl::unexpected(*notTable);
@@ -810,16 +1097,22 @@ tl::expected<TCCDatabaseReader, ScannerError> TCCDatabaseReader::open(const QStr
         return tl::unexpected(*missing);
 
     reading->rowid = rowidName(*columns);
-    reading->columns = std::move(columns->stored);
     tl::expected<Statement, ScannerError> statement =
-        prepare(connection, accessQuery(reading->columns, reading->rowid));
-    // A table without a rowid has none to select; a value too large to read ends its reading.
-    if (!statement && !reading->rowid.isEmpty()) {
+        prepare(connection, accessQuery(columns->stored, reading->rowid));
+    // A table without a rowid has none to select, and neither has one whose columns take each of its names:
+    // a unique key tells their rows apart where one does. Where none does, a value too large to read ends
+    // the reading.
+    if (!statement || reading->rowid.isEmpty()) {
         reading->rowid.clear();
-        statement = prepare(connection, accessQuery(reading->columns));
+        tl::expected<std::optional<UniqueKey>, ScannerError> key = walkableKey(connection, *columns);
+        if (!key)
+            return tl::unexpected(key.error());
+        reading->key = key->value_or(UniqueKey());
+        statement = prepare(connection, accessQuery(columns->stored, reading->keyItems()));
     }
     if (!statement)
         return tl::unexpected(statement.error());
+    reading->columns = std::move(columns->stored);
     reading->statement = std::move(*statement);
     return TCCDatabaseReader(std::move(reading));
 }
@@ -828,7 +1121,6 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
 {
     Reading &reading = *m_reading;
     while (!reading.ended) {
-        std::optional<qint64> id;
         if (!reading.rowByRow) {
             const int step = sqlite3_step(reading.statement.get());
             if (step == SQLITE_DONE) {
@@ -837,7 +1129,7 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
             }
             if (step != SQLITE_ROW) {
                 ScannerError error = reading.failure();
-                if (error.kind() == ScannerError::Kind::ValueTooLarge && !reading.rowid.isEmpty()) {
+                if (error.kind() == ScannerError::Kind::ValueTooLarge && reading.canReadRowByRow()) {
                     if (std::optional<ScannerError> failed = reading.readRowByRow())
                         reading.end(std::move(*failed));
                     continue;
@@ -846,12 +1138,11 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
                 break;
             }
         } else {
-            tl::expected<std::optional<qint64>, ScannerError> following = reading.nextRowid();
+            tl::expected<bool, ScannerError> following = reading.nextUnread();
             if (!following || !*following) {
                 reading.end(following ? std::nullopt : std::optional<ScannerError>(following.error()));
                 break;
             }
-            id = **following;
         }
         // Each row counts once: those read before the reading went row by row are never read again.
         if (reading.rowsRead >= reading.bounds.rows || reading.bytesRead >= reading.bounds.bytes) {
@@ -859,8 +1150,8 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
             break;
         }
         Reading::OneRow read{reading.statement.get(), false};
-        if (id) {
-            tl::expected<std::optional<Reading::OneRow>, ScannerError> one = reading.readRowid(*id);
+        if (reading.rowByRow) {
+            tl::expected<std::optional<Reading::OneRow>, ScannerError> one = reading.readCurrent();
             if (!one) {
                 reading.end(one.error());
                 break;
@@ -877,8 +1168,8 @@ tl::expected<const TCCDatabaseReader::Row *, ScannerError> TCCDatabaseReader::ne
         }
         ++reading.rowsRead;
         reading.bytesRead += bytes;
-        if (!id && !reading.rowid.isEmpty())
-            reading.rowidsGiven.push_back(sqlite3_column_int64(read.statement, ColumnCount));
+        if (!reading.rowByRow)
+            reading.recordGiven();
         if (hasOverlongIdentifier(reading.row)) {
             ++reading.rowsWithOverlongIdentifiers;
             continue;
@@ -910,16 +1201,16 @@ TCCDatabaseReader::WorkBound &TCCDatabaseReader::work()
     return m_reading->work;
 }
 
-QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns, const QString &rowid)
+QString TCCDatabaseReader::accessQuery(const QSet<QString> &columns, const QString &key)
 {
-    const QString rowidItem = rowid.isEmpty() ? QString() : u", "_s + rowid;
-    return selectedColumns(columns, false) + rowidItem + u"\nFROM access"_s + rowOrder;
+    const QString keyItems = key.isEmpty() ? QString() : u", "_s + key;
+    return selectedColumns(columns, false) + keyItems + u"\nFROM access"_s + rowOrder;
 }
 
 QString TCCDatabaseReader::rowQuery(const QSet<QString> &columns, const QString &rowid,
                                     bool withoutStrayValues)
 {
-    return selectedColumns(columns, withoutStrayValues) + u"\nFROM access\nWHERE %1 = ?1"_s.arg(rowid);
+    return rowQueryWhere(columns, rowid + u" = ?1"_s, withoutStrayValues);
 }
 
 void TCCDatabaseReader::removePrivateCopies()

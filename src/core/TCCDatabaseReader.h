@@ -219,7 +219,8 @@ public:
     /// too large to read.
     struct UnreadRow
     {
-        qint64 rowid = 0;
+        /// None where the table has no rowid that queries reach.
+        std::optional<qint64> rowid;
         /// Each as far as it can be read, cut as `BoundedText` cuts texts; none where it is too large to
         /// read itself.
         std::optional<QString> service;
@@ -232,15 +233,18 @@ public:
 
     /// The next row, in the order of service and client; none at the end of the table. A value too large
     /// to read (see `TCCReadBounds::valueBytes`) costs its own row at most: from the row that holds the
-    /// first one on, the rows not yet given are read one by one, each as it is and, where that fails, once
-    /// more without its stray values (values that no real database holds, of kinds that SQLite cannot
-    /// measure without reading them whole: a code requirement stored as text; a text or a blob in a column
-    /// of numbers), naming them in `leftOut`; a row that still fails is left out (`unreadRowCount`). Only a
-    /// table without a rowid (never a real one) cannot be read so: the value ends its reading with
-    /// `ValueTooLarge`. Each row counts once against the bounds. An error ends the reading: `partlyRead`
-    /// where the bounds leave the rest of the rows unread (the rows given so far are the table's), any other
-    /// where the table failed part-way (the rows given so far may not be all it holds). After the end or an
-    /// error, gives that again.
+    /// first one on, the rows not yet given are read one by one (by their rowid, or where no query reaches
+    /// it, by a unique key of columns without NULLs that starts with the service and the client), each as it
+    /// is and, where that fails, once more without its stray values (values that no real database holds, of
+    /// kinds that SQLite cannot measure without reading them whole: a code requirement stored as text; a
+    /// text or a blob in a column of numbers), naming them in `leftOut`; a row that still fails, or whose
+    /// rowid or key cannot be read, is left out (`unreadRowCount`). Only a table whose rows neither tells
+    /// apart (never a real one) cannot be read so: the value ends its reading with `ValueTooLarge`. All the
+    /// reading comes from one snapshot of the database, however another program changes it meanwhile. Each
+    /// row counts once against the bounds. An error ends the reading: `partlyRead` where the bounds leave the
+    /// rest of the rows unread (the rows given so far are the table's), any other where the table failed
+    /// part-way (the rows given so far may not be all it holds). After the end or an error, gives that
+    /// again.
     [[nodiscard]] tl::expected<const Row *, ScannerError> next();
 
     /// How many rows a value too large to read left out so far.
@@ -258,9 +262,9 @@ public:
     /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
     /// name when `columns` (the table's column names) holds it and as NULL otherwise, and
     /// `indirect_object_code_identity`, which no grant uses, as NULL always; the code requirement as NULL
-    /// where it is longer than `maxRequirementBytes`; then, where `rowid` names it, the rowid. Only these
-    /// fixed names enter the text.
-    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns, const QString &rowid = QString());
+    /// where it is longer than `maxRequirementBytes`; then, where `key` names them, what tells the rows apart
+    /// (the rowid's name, or a unique key's columns quoted). Only these names enter the text.
+    [[nodiscard]] static QString accessQuery(const QSet<QString> &columns, const QString &key = QString());
     /// The query of the row whose rowid (named `rowid`) is bound to its parameter: the columns as
     /// `accessQuery` selects them, but `withoutStrayValues` selects each stray value (see `next`) as an
     /// empty text instead.

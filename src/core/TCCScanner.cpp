@@ -4,6 +4,7 @@
 #include "core/NotificationPrefsReader.h"
 #include "core/PermissionSource.h"
 #include "core/SqliteFiles.h"
+#include "platform/BoundedText.h"
 #include "platform/InfoPlistCache.h"
 #include "platform/Iso8601.h"
 #include "platform/TextOrder.h"
@@ -334,21 +335,31 @@ struct RowsWithLargeValues
     void addListedWithout(const Grant &grant)
     {
         if (listedWithoutNames.size() < namedRows)
-            listedWithoutNames.append(grant.client + u" ("_s + grant.permission + u')');
+            listedWithoutNames.append(rowName(grant.client, grant.permission));
         ++listedWithout;
     }
     void addLeftOut(const TCCDatabaseReader &reader)
     {
         leftOut = reader.unreadRowCount();
         for (const TCCDatabaseReader::UnreadRow &row : reader.unreadRows()) {
-            // The row's client where it can be read, else its place in the table.
-            QString name = row.client ? *row.client : u"the row with rowid %1"_s.arg(row.rowid);
-            if (row.service)
-                name += u" ("_s + tessivoServiceInfo(*row.service).displayName + u')';
-            leftOutNames.append(name);
+            // The row's client where it can be read, else its place in the table where it has one.
+            const QString client = row.client  ? *row.client
+                                   : row.rowid ? u"the row with rowid %1"_s.arg(*row.rowid)
+                                               : u"a row whose client is too large to read"_s;
+            leftOutNames.append(
+                rowName(client, row.service ? std::optional(tessivoServiceInfo(*row.service).displayName)
+                                            : std::nullopt));
         }
     }
     [[nodiscard]] qint64 count() const { return leftOut + listedWithout; }
+
+private:
+    // "client (permission)", each as messages quote it.
+    static QString rowName(const QString &client, const std::optional<QString> &permission)
+    {
+        const QString name = BoundedText::elided(client);
+        return permission ? name + u" ("_s + BoundedText::elided(*permission) + u')' : name;
+    }
 };
 
 // "A, B, C and 2 more".
@@ -833,13 +844,18 @@ ScanIssue TCCScanner::scanIssue(const QString &sourceDatabase, const ScannerErro
                          u"Grant Full Disk Access to the app running this command, quit and reopen it, then run "
                          "the scanner again."_s};
     }
-    if (error.kind() == ScannerError::Kind::PartlyRead)
-        return ScanIssue{sourceDatabase, description, rowsLeftUnreadSuggestion(u"while it is this large"_s)};
-    // Only a table without a rowid, never a real one, loses all its rows to one such value.
-    if (const QString database = u"TCC database"_s;
-        error.kind() == ScannerError::Kind::ValueTooLarge && description.startsWith(database)) {
-        return ScanIssue{sourceDatabase,
-                         u"%1 “%2”%3"_s.arg(database, sourceDatabase, description.mid(database.size())),
+    // These name the database, as the issues of its rows do.
+    const QString database = u"TCC database"_s;
+    const auto namingDatabase = [&] {
+        return u"%1 “%2”%3"_s.arg(database, sourceDatabase, description.mid(database.size()));
+    };
+    if (error.kind() == ScannerError::Kind::PartlyRead && description.startsWith(database))
+        return ScanIssue{sourceDatabase, namingDatabase(),
+                         rowsLeftUnreadSuggestion(u"while it is this large"_s)};
+    // Only a table whose rows neither a rowid nor a unique key tells apart, never a real one, loses all its
+    // rows to one such value.
+    if (error.kind() == ScannerError::Kind::ValueTooLarge && description.startsWith(database)) {
+        return ScanIssue{sourceDatabase, namingDatabase(),
                          u"None of its permissions are listed, and changes since your last review are not "
                          "checked, while it holds such a value."_s};
     }

@@ -60,4 +60,18 @@ QByteArray boundedUtf8(QByteArrayView utf8)
     return cut(start, utf8).toUtf8();
 }
 
+QString elided(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    const qsizetype kept = std::max<qsizetype>(length - cutMark.size(), 0);
+    qsizetype head = (kept + 1) / 2;
+    qsizetype tail = kept - head;
+    if (head > 0 && text.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.first(head) + cutMark + text.last(tail);
+}
+
 } // namespace BoundedText

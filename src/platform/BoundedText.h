@@ -31,4 +31,13 @@ inline constexpr qsizetype maximumLength = 4096;
 /// longer than the bound, else the UTF-8 of `bounded` of its text.
 [[nodiscard]] QByteArray boundedUtf8(QByteArrayView utf8);
 
+/// The units of a text that messages quote whole; `elided` shortens longer ones.
+inline constexpr qsizetype quotedLength = 100;
+
+/// `text` as a message quotes it (a client, a path, a service): itself where it has at most `length`
+/// UTF-16 units, else its start and its end around "…", at most `length` units in all, so that a long
+/// identifier neither fills the message nor loses the end that tells it apart. Never splits a surrogate
+/// pair.
+[[nodiscard]] QString elided(const QString &text, qsizetype length = quotedLength);
+
 } // namespace BoundedText

@@ -4,7 +4,11 @@
 #include "core/SqliteFiles.h"
 #include "core/TCCDatabaseReader.h"
 
+#include <QFileInfo>
 #include <QTest>
+
+#include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +39,10 @@ private Q_SLOTS:
     void valuesTooLargeToRead();
     void valueTooLargeCostsOnlyItsRow_data();
     void valueTooLargeCostsOnlyItsRow();
+    void valueTooLargeCostsOnlyItsRowInEveryTableShape_data();
+    void valueTooLargeCostsOnlyItsRowInEveryTableShape();
+    void rowsChangedWhileReadAreReadAsTheyWere_data();
+    void rowsChangedWhileReadAreReadAsTheyWere();
 };
 
 void tst_TCCDatabaseReader::initTestCase()
@@ -101,10 +109,11 @@ QString rowSummary(const TCCDatabaseReader::Row &row)
     return parts.join(u' ');
 }
 
-// A row left out: its rowid, service and client, "-" for each that could not be read.
+// A row left out: its rowid, service and client, "-" for each that it lacks or that could not be read.
 QString unreadSummary(const TCCDatabaseReader::UnreadRow &row)
 {
-    return u"%1 %2 %3"_s.arg(row.rowid).arg(row.service.value_or(u"-"_s), row.client.value_or(u"-"_s));
+    return u"%1 %2 %3"_s.arg(row.rowid ? QString::number(*row.rowid) : u"-"_s, row.service.value_or(u"-"_s),
+                             row.client.value_or(u"-"_s));
 }
 
 // What a reading to its end gave.
@@ -115,7 +124,9 @@ struct ReadOutcome
     std::optional<QString> error;
 };
 
-ReadOutcome readAll(const QString &localPath, const TCCReadBounds &bounds)
+// `each` sees every row given, before the next one is read.
+ReadOutcome readAll(const QString &localPath, const TCCReadBounds &bounds,
+                    const std::function<void(const TCCDatabaseReader::Row &)> &each = {})
 {
     ReadOutcome outcome;
     tl::expected<TCCDatabaseReader, ScannerError> reader = TCCDatabaseReader::open(localPath, bounds);
@@ -132,6 +143,8 @@ ReadOutcome readAll(const QString &localPath, const TCCReadBounds &bounds)
         if (!*row)
             break;
         outcome.rows.append(rowSummary(**row));
+        if (each)
+            each(**row);
     }
     for (const TCCDatabaseReader::UnreadRow &row : reader->unreadRows())
         outcome.unread.append(unreadSummary(row));
@@ -281,6 +294,146 @@ void tst_TCCDatabaseReader::valueTooLargeCostsOnlyItsRow()
     }
     QCOMPARE(read.rows, expected);
     QCOMPARE(read.unread, unread.isEmpty() ? QStringList() : QStringList{unread});
+}
+
+namespace {
+
+// The services of `valueTooLargeCostsOnlyItsRowInEveryTableShape`, in their order, and its rows of each.
+const QStringList threeServices{u"kTCCServiceAddressBook"_s, u"kTCCServiceCamera"_s,
+                                u"kTCCServiceMicrophone"_s};
+constexpr int rowsPerService = 12;
+
+// The client of the row at `place` (from 1) of the service at `service` (from 0).
+QString shapeClient(int service, int place)
+{
+    return u"com.example.%1%2"_s.arg(QChar(u'a' + service)).arg(place, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+void tst_TCCDatabaseReader::valueTooLargeCostsOnlyItsRowInEveryTableShape_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("column"); // where the middle row of the second service holds a text too large
+    QTest::addColumn<QString>("unread"); // as `unreadSummary` gives it; empty: the row is read without it
+    const QString primaryKey = u", PRIMARY KEY (service, client, client_type, indirect_object_identifier)"_s;
+    QString withoutRowid = QString(TccLayouts::macOS14);
+    withoutRowid.replace(withoutRowid.lastIndexOf(u");"_s), 2, u") WITHOUT ROWID;"_s);
+    // Columns that take each name of the rowid hide it from every query.
+    const QString rowidHidden =
+        QString(TccLayouts::macOS14)
+            .replace(primaryKey, u", rowid TEXT, _rowid_ TEXT, oid TEXT"_s + primaryKey);
+    // The index orders the services but not the clients of each: SQLite sorts the rows of each service,
+    // and the sort of the second one fails after the first one's rows were given.
+    const QString serviceIndex = QString(TccLayouts::macOS14).replace(primaryKey, QString()) +
+                                 u"CREATE INDEX access_service ON access (service);"_s;
+    for (const QString &layout : {withoutRowid, rowidHidden, serviceIndex})
+        QVERIFY(layout != TccLayouts::macOS14);
+    const QString middle = shapeClient(1, rowsPerService / 2);
+    const int middleRowid = rowsPerService + rowsPerService / 2;
+    for (const auto &[shape, layout, rowid] :
+         {std::tuple{"without rowid", withoutRowid, u"-"_s}, std::tuple{"rowid hidden", rowidHidden, u"-"_s},
+          std::tuple{"index on the service", serviceIndex, QString::number(middleRowid)}}) {
+        const auto add = [&](const char *column, const QString &unread) {
+            QTest::addRow("%s, %s", shape, column) << layout << QString::fromLatin1(column) << unread;
+        };
+        add("auth_reason", QString());
+        add("client", u"%1 kTCCServiceCamera -"_s.arg(rowid));
+        add("service", u"%1 - %2"_s.arg(rowid, middle));
+        add("indirect_object_identifier", u"%1 kTCCServiceCamera %2"_s.arg(rowid, middle));
+    }
+}
+
+// In whatever table the system's SQLite can hold, a text too large to read costs its row at most: every other
+// row is read once, in its order.
+void tst_TCCDatabaseReader::valueTooLargeCostsOnlyItsRowInEveryTableShape()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, column);
+    QFETCH(QString, unread);
+    FixtureRoot fixture;
+    QString sql = layout;
+    QStringList expected;
+    for (int service = 0; service < threeServices.size(); ++service) {
+        for (int place = 1; place <= rowsPerService; ++place) {
+            const QString client = shapeClient(service, place);
+            sql +=
+                u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) "
+                "VALUES ('%1', '%2', 0, 2, 4, 1);"_s.arg(threeServices.at(service), client);
+            if (service == 1 && place == rowsPerService / 2) {
+                // The long text extends a text where the row holds one, so that it keeps its place.
+                const QString longText = u"replace(hex(zeroblob(65536)), '0', 'a')"_s;
+                sql += u"UPDATE access SET %1 = %2 WHERE client = '%3';"_s.arg(
+                    column, column == u"auth_reason"_s ? longText : column + u" || "_s + longText, client);
+                if (unread.isEmpty())
+                    expected.append(client + u' ' + column);
+            } else {
+                expected.append(client);
+            }
+        }
+    }
+    fixture.writeDatabase(fixture.userDatabase(), sql);
+
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    // Room for the rows, but not for rows read twice.
+    bounds.rows = threeServices.size() * rowsPerService;
+    const ReadOutcome read = readAll(fixture.local(fixture.userDatabase()), bounds);
+    QCOMPARE(read.error, std::nullopt);
+    QCOMPARE(read.rows, expected);
+    QCOMPARE(read.unread, unread.isEmpty() ? QStringList() : QStringList{unread});
+}
+
+void tst_TCCDatabaseReader::rowsChangedWhileReadAreReadAsTheyWere_data()
+{
+    QTest::addColumn<QString>("change"); // SQL that another program runs after the first row was read
+    QTest::addRow("an earlier row rewritten")
+        << u"INSERT OR REPLACE INTO access (service, client, client_type, auth_value, auth_reason, "
+           u"auth_version) "
+           "VALUES ('kTCCServiceCamera', 'com.example.a', 0, 0, 4, 1);"_s;
+    QTest::addRow("a later row rewritten") << u"INSERT OR REPLACE INTO access (service, client, client_type, "
+                                              u"auth_value, auth_reason, auth_version) "
+                                              "VALUES ('kTCCServiceCamera', 'com.example.e', 0, 0, 4, 1);"_s;
+    QTest::addRow("a row added")
+        << u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) "
+           "VALUES ('kTCCServiceCamera', 'com.example.f', 0, 0, 4, 1);"_s;
+    QTest::addRow("a later row removed") << u"DELETE FROM access WHERE client = 'com.example.e';"_s;
+}
+
+// Another program changes the database while the reader reads it row by row after a value too large to
+// read: every row is read as the database held it when the reading began, once.
+void tst_TCCDatabaseReader::rowsChangedWhileReadAreReadAsTheyWere()
+{
+    QFETCH(QString, change);
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    writeCameraRows(fixture,
+                    u"('kTCCServiceCamera', 'com.example.a', 0, 2, 4, 1, NULL), ('kTCCServiceCamera', "
+                    "'com.example.b', 0, 2, 4, 1, NULL), ('kTCCServiceCamera', 'com.example.c', 0, 2, 4, 1, "
+                    "NULL), ('kTCCServiceCamera', 'com.example.d', 0, 2, 4, 1, NULL), ('kTCCServiceCamera', "
+                    "'com.example.e', 0, 2, 4, 1, NULL)"_s,
+                    u"UPDATE access SET auth_reason = replace(hex(zeroblob(65536)), '0', 'a') WHERE client = "
+                    "'com.example.c'; PRAGMA journal_mode = WAL;"_s);
+    DatabaseWriter writer(fixture.local(database));
+    // With its log and the log's index there, the database is read as it is, not from a copy.
+    QVERIFY(QFileInfo::exists(fixture.local(database) + u"-shm"_s));
+
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    // Room for the rows, but not for one read twice.
+    bounds.rows = 5;
+    QList<qint64> decisions;
+    std::optional<QString> changeFailed;
+    const ReadOutcome read = readAll(fixture.local(database), bounds, [&](const TCCDatabaseReader::Row &row) {
+        decisions.append(row.integers[TCCDatabaseReader::AuthValueColumn].value_or(-1));
+        if (decisions.size() == 1)
+            changeFailed = writer.exec(change);
+    });
+    QCOMPARE(changeFailed, std::nullopt);
+    QCOMPARE(read.error, std::nullopt);
+    QCOMPARE(read.rows, (QStringList{u"com.example.a"_s, u"com.example.b"_s, u"com.example.c auth_reason"_s,
+                                     u"com.example.d"_s, u"com.example.e"_s}));
+    QCOMPARE(decisions, QList<qint64>(5, 2));
 }
 
 QTEST_GUILESS_MAIN(tst_TCCDatabaseReader)

@@ -250,6 +250,7 @@ private Q_SLOTS:
     void manyValuesTooLargeAreNamed();
     void valueTooLargeWhereTheRowidIsHidden_data();
     void valueTooLargeWhereTheRowidIsHidden();
+    void identifiersInIssuesAreElided();
     void boundsCountEachRowOnce_data();
     void boundsCountEachRowOnce();
     void issueTexts_data();
@@ -1095,24 +1096,41 @@ void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("grants");
+    QTest::addColumn<QString>("named"); // how the issue names the row left out
     const QString columns = u"service TEXT, client TEXT, client_type INTEGER, auth_value INTEGER"_s;
+    const QString byRowid = u"the row with rowid 2 (Camera)"_s;
     // The rowid is read by another of its names.
-    QTest::addRow("a column named ROWID") << u"CREATE TABLE access (%1, ROWID TEXT);"_s.arg(columns) << 2;
+    QTest::addRow("a column named ROWID")
+        << u"CREATE TABLE access (%1, ROWID TEXT);"_s.arg(columns) << 2 << byRowid;
     QTest::addRow("a generated column named rowid")
-        << u"CREATE TABLE access (%1, rowid INTEGER GENERATED ALWAYS AS (1) VIRTUAL);"_s.arg(columns) << 2;
+        << u"CREATE TABLE access (%1, rowid INTEGER GENERATED ALWAYS AS (1) VIRTUAL);"_s.arg(columns) << 2
+        << byRowid;
     QTest::addRow("columns named rowid and _rowid_")
-        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT);"_s.arg(columns) << 2;
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT);"_s.arg(columns) << 2 << byRowid;
+    // The rows are read by their primary key, which holds no NULL.
+    const QString byKey = u"a row whose client is too large to read (Camera)"_s;
+    QTest::addRow("no rowid")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (service, client)) WITHOUT ROWID;"_s.arg(columns) << 2
+        << byKey;
+    QTest::addRow("columns of each name of the rowid, and a primary key")
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT, PRIMARY KEY (service, client));"_s
+               .arg(u"service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER, auth_value INTEGER"_s)
+        << 2 << byKey;
     // No real database is so: the value ends the reading.
     QTest::addRow("columns of each name of the rowid")
-        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT);"_s.arg(columns) << 0;
-    QTest::addRow("no rowid")
-        << u"CREATE TABLE access (%1, PRIMARY KEY (service, client)) WITHOUT ROWID;"_s.arg(columns) << 0;
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT);"_s.arg(columns) << 0 << QString();
+    // A key whose columns may hold NULL does not tell every row apart.
+    QTest::addRow("columns of each name of the rowid, and a primary key that may hold NULL")
+        << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT, PRIMARY KEY (service, client));"_s
+               .arg(columns)
+        << 0 << QString();
 }
 
 void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden()
 {
     QFETCH(QString, layout);
     QFETCH(int, grants);
+    QFETCH(QString, named);
     FixtureRoot fixture;
     const QString database = fixture.userDatabase();
     fixture.writeDatabase(database,
@@ -1139,8 +1157,43 @@ void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden()
             u"None of its permissions are listed, and changes since your last review are not checked, while "
             "it holds such a value."_s);
     } else {
-        QVERIFY2(message.contains(u"Left out: the row with rowid 2 (Camera)."_s), qPrintable(message));
+        QVERIFY2(message.contains(u"Left out: %1."_s.arg(named)), qPrintable(message));
     }
+}
+
+void tst_TCCScanner::identifiersInIssuesAreElided()
+{
+    // Clients as long as a real path may be, in rows that hold values too large to read: the issue quotes
+    // each by its start and its end.
+    FixtureRoot fixture;
+    const QString database = fixture.userDatabase();
+    const QString longText = u"replace(hex(zeroblob(65536)), '0', 'a')"_s;
+    const auto client = [](const QString &end) -> QString {
+        return u"/Applications/"_s + QString(986, u'x') + end;
+    };
+    fixture.writeDatabase(
+        database,
+        TccLayouts::macOS14 +
+            u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version) "
+            "VALUES ('kTCCServiceCamera', '%1', 1, 2, 4, 1), ('kTCCServiceCamera', '%2', 1, 2, 4, 1);"
+            "UPDATE access SET auth_reason = %3 WHERE client = '%1';"
+            "UPDATE access SET indirect_object_identifier = %3 WHERE client = '%2';"_s.arg(
+                client(u"a"_s), client(u"b"_s), longText));
+    TCCReadBounds bounds;
+    bounds.valueBytes = 64 << 10;
+    RegisteredApplications locator(fixture.root());
+    TCCScanner scanner(options({database}), fixture.root(), locator, nullptr, bounds);
+    const ScanResult result = scanner.scan();
+    QCOMPARE(result.grants.size(), 1);
+    QCOMPARE(result.grants.constFirst().client, client(u"a"_s));
+    const auto shown = [](const QString &end) -> QString {
+        return u"/Applications/"_s + QString(36, u'x') + u"\u2026"_s + QString(48, u'x') + end;
+    };
+    QCOMPARE(result.issues.size(), 1);
+    QCOMPARE(result.issues.constFirst().message,
+             u"TCC database “%1” holds values far larger than any real one, too large to read, in 2 rows. "
+             "Left out: %2 (Camera). Listed without that value: %3 (Camera). Its other rows were read."_s.arg(
+                 database, shown(u"b"_s), shown(u"a"_s)));
 }
 
 void tst_TCCScanner::boundsCountEachRowOnce_data()
@@ -1722,8 +1775,11 @@ void tst_TCCScanner::readBounds_data()
     const auto cutAfter = [&database](int rows) {
         return QList<ScanIssue>{
             {database,
-             u"TCC database holds far more than any real one: the rows after its first %1 were not read."_s.arg(rows),
-             u"The rest of its permissions are left out of the lists, and changes since your last review are not "
+             u"TCC database “%1” holds far more than any real one: the rows after its first %2 were not read."_s
+                 .arg(database)
+                 .arg(rows),
+             u"The rest of its permissions are left out of the lists, and changes since your last review are "
+             u"not "
              "checked while it is this large."_s}};
     };
     QTest::addRow("within the bounds") << TCCReadBounds{} << 300 << QList<ScanIssue>{};

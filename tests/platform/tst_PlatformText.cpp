@@ -29,6 +29,8 @@ private Q_SLOTS:
     void boundedText_data();
     void boundedText();
     void longTextsStayApart();
+    void elidedText_data();
+    void elidedText();
 };
 
 void tst_PlatformText::writesWholeSecondsInUtc()
@@ -282,6 +284,30 @@ void tst_PlatformText::longTextsStayApart()
     QCOMPARE(a.left(4000), b.left(4000));
     QCOMPARE(BoundedText::bounded(QString(start + u'a')), a);
     QCOMPARE(BoundedText::bounded(std::optional<QString>()), std::nullopt);
+}
+
+void tst_PlatformText::elidedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    QTest::addRow("empty") << QString() << QString();
+    QTest::addRow("at the length") << QString(100, u'a') << QString(100, u'a');
+    QTest::addRow("a path of a thousand units")
+        << (u"/Applications/"_s + QString(980, u'x') + u"/Tool.app"_s)
+        << (u"/Applications/"_s + QString(36, u'x') + u"\u2026"_s + QString(40, u'x') + u"/Tool.app"_s);
+    // A pair that the cut would split goes whole on the side of the cut.
+    QTest::addRow("surrogate pairs at the cuts")
+        << (QString(49, u'a') + smile + QString(100, u'b') + smile + QString(48, u'c'))
+        << (QString(49, u'a') + u"\u2026"_s + QString(48, u'c'));
+}
+
+void tst_PlatformText::elidedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(BoundedText::elided(text), shown);
+    QVERIFY(shown.size() <= BoundedText::quotedLength);
 }
 
 QTEST_GUILESS_MAIN(tst_PlatformText)

@@ -170,6 +170,28 @@ DatabaseWriterLock::~DatabaseWriterLock()
     sqlite3_close(m_connection);
 }
 
+DatabaseWriter::DatabaseWriter(const QString &localPath)
+{
+    sqlite3_open_v2(QFile::encodeName(localPath).constData(), &m_connection, SQLITE_OPEN_READWRITE, nullptr);
+    // A database in WAL mode gets its log and the log's index at the first read; no checkpoint empties the
+    // log.
+    if (const std::optional<QString> failed =
+            exec(u"PRAGMA wal_autocheckpoint = 0; PRAGMA schema_version;"_s))
+        fail(u"cannot open database "_s + localPath + u": "_s + *failed);
+}
+
+DatabaseWriter::~DatabaseWriter()
+{
+    sqlite3_close(m_connection);
+}
+
+std::optional<QString> DatabaseWriter::exec(const QString &sql)
+{
+    if (sqlite3_exec(m_connection, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return std::nullopt;
+    return QString::fromUtf8(sqlite3_errmsg(m_connection));
+}
+
 void execSqlOnFile(const QString &localPath, const QString &sql)
 {
     sqlite3 *db = nullptr;

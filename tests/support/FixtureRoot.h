@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <optional>
+
 /// A Mac-like system root in a temporary folder, for tests. Paths given to it are logical
 /// ("/Applications/Foo.app"); it creates the folders they need. Failures abort the test program,
 /// since a fixture that could not be built makes every assertion after it meaningless.
@@ -75,6 +77,23 @@ public:
 private:
     sqlite3 *m_connection = nullptr;
     bool m_locked = false;
+};
+
+/// A second connection to the database in the local file `localPath`, open until it is destroyed (a
+/// database in WAL mode keeps its log and the log's index meanwhile), that changes the database when asked,
+/// as another program would while it is read.
+class DatabaseWriter final
+{
+public:
+    explicit DatabaseWriter(const QString &localPath);
+    ~DatabaseWriter();
+    DatabaseWriter(const DatabaseWriter &) = delete;
+    DatabaseWriter &operator=(const DatabaseWriter &) = delete;
+    /// Runs `sql`; SQLite's message where it fails, else nothing.
+    [[nodiscard]] std::optional<QString> exec(const QString &sql);
+
+private:
+    sqlite3 *m_connection = nullptr;
 };
 
 /// One row of the TCC `access` table, as SQL values; Automation targets go in `target`.
