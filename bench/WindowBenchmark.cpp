@@ -2,7 +2,8 @@
 // (the program's own services made, the window shown) to the first applied permission scan; a visit of
 // each page, from the click to the end of the repaint that shows it, the first in a program and a later
 // one; and one keystroke in the search field of the Apps or App Identity page until the window has
-// repainted with the narrowed page, App Identity also with 20,000 bundles that could not be checked.
+// repainted with the narrowed page, App Identity also with 20,000 bundles that could not be checked; and the
+// user's Refresh, until the window shows it ended.
 // Then the start and a watch rescan on a user TCC.db of 200,000 rows over about 2,000 apps, with the CPU
 // time they take and the peak memory of the process (run those cases alone to read it); and the start on the
 // small demo root with 20,000 empty app bundles, until their check has ended, with the longest time the
@@ -503,6 +504,56 @@ void bigDatabaseRescan(benchmark::State &state)
     state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
 
+/// The user's Refresh on the demo root, unchanged since the program settled: from the click (the model's
+/// `refresh`, as the button calls it) until the button shows no scan any more and the window's refresh after
+/// that has run. "scan_ms" is the time until the permission scan was applied, "cpu_ms" the CPU time of the
+/// process meanwhile.
+void userRefresh(benchmark::State &state)
+{
+    Program program;
+    AppModel &model = program.services.model();
+    if (!settled(program)) {
+        state.SkipWithError("the program did not settle");
+        return;
+    }
+    double scan = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        std::optional<qint64> scanned;
+        std::optional<qint64> shown;
+        bool scheduled = false;
+        clock.start();
+        const double cpuAtStart = cpuMilliseconds();
+        model.refresh(true);
+        // Connected after the click, which shows both scans at once, and after the window's own slot, which
+        // schedules its refresh: that refresh runs before `shown` is set.
+        const QMetaObject::Connection connection = QObject::connect(&model, &AppModel::changed, &model, [&] {
+            if (model.isScanning() || scheduled)
+                return;
+            if (!scanned)
+                scanned = clock.nsecsElapsed();
+            if (!model.isScanningApps()) {
+                scheduled = true;
+                QTimer::singleShot(0, &model, [&] { shown = clock.nsecsElapsed(); });
+            }
+        });
+        const bool done = waitFor([&] { return shown.has_value(); });
+        QObject::disconnect(connection);
+        if (!done) {
+            state.SkipWithError("the Refresh did not end in time");
+            return;
+        }
+        state.SetIterationTime(double(*shown) / 1e9);
+        scan += double(*scanned) / 1e6;
+        cpu += cpuMilliseconds() - cpuAtStart;
+    }
+    state.counters["scan_ms"] = benchmark::Counter(scan, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["grants"] = double(model.result().grants.size());
+    state.counters["apps"] = double(model.installedApps().size());
+}
+
 /// The small demo root, made on first use; none when it could not be made. Empty ".app" folders are added
 /// to it and taken away again by `emptyBundlesStart`.
 const StartOptions *smallRootOptions()
@@ -607,6 +658,8 @@ BENCHMARK(searchKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
+
+BENCHMARK(userRefresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 BENCHMARK(bigDatabaseStart)
     ->ArgName("firstLaunch")

@@ -102,12 +102,7 @@ bool AppResolver::beginScan(InfoPlistCache *infoPlists, FileStamps::Look extent)
         // nothing it kept outlives what this scan found changed.
         m_locator.forget();
     }
-    m_cache.clear();
-    m_unusedCache.clear();
-    m_bundleIndex.reset();
-    m_sharedIdentifiers.clear();
-    m_stamps.clear();
-    m_indexStamps.clear();
+    dropAnswers();
     return true;
 }
 
@@ -116,6 +111,22 @@ void AppResolver::endScan()
     m_infoPlists = nullptr;
     m_validated.clear();
     m_unusedCache = std::exchange(m_cache, {});
+}
+
+void AppResolver::forget()
+{
+    m_locator.forget();
+    dropAnswers();
+}
+
+void AppResolver::dropAnswers()
+{
+    m_cache.clear();
+    m_unusedCache.clear();
+    m_bundleIndex.reset();
+    m_sharedIdentifiers.clear();
+    m_stamps.clear();
+    m_indexStamps.clear();
 }
 
 AppIdentity AppResolver::resolveBundleIdentifier(const QString &bundleIdentifier, QByteArrayView requirement)

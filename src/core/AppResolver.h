@@ -66,6 +66,10 @@ public:
                                  FileStamps::Look extent = FileStamps::Look::Watched);
     /// Ends the scan: drops the answers it did not use, the bundles it validated and its Info.plists.
     void endScan();
+    /// Drops every answer kept, and what the system's lookup holds, so that the next scan names each client
+    /// from what the files hold then: for a scan that shows what a fresh start would also where no stamp
+    /// tells of a change (a write through a shared mapping to a page already written changes no time).
+    void forget();
 
     /// How many answers the cache holds (for tests and diagnostics).
     [[nodiscard]] qsizetype cacheSize() const { return m_cache.size() + m_unusedCache.size(); }
@@ -75,6 +79,8 @@ public:
     [[nodiscard]] const QHash<QString, QStringList> &sharedIdentifiers() const { return m_sharedIdentifiers; }
 
 private:
+    /// Drops the answers and what they were drawn from, keeping the lookup's.
+    void dropAnswers();
     AppIdentity resolveBundleIdentifier(const QString &bundleIdentifier, QByteArrayView requirement);
     /// Of bundles that declare one identifier, the one whose signature stands highest; the first of
     /// those in the list where several stand as high.

@@ -596,8 +596,13 @@ TCCScanner::~TCCScanner() = default;
 ScanResult TCCScanner::scan(InfoPlistCache *infoPlists, FileStamps::Look extent)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
-    if (extent == FileStamps::Look::Everything ||
-        ++m_scansSinceLookAtEverything >= scansPerLookAtEverything) {
+    if (extent == FileStamps::Look::Everything) {
+        // As a fresh start: every app named from what its files hold now, also where no stamp would tell of
+        // a change (a write through a shared mapping). The rows' grants name apps as they were.
+        m_resolver.forget();
+        m_rowCaches->byDatabase.clear();
+        m_scansSinceLookAtEverything = 0;
+    } else if (++m_scansSinceLookAtEverything >= scansPerLookAtEverything) {
         extent = FileStamps::Look::Everything;
         m_scansSinceLookAtEverything = 0;
     }

@@ -36,7 +36,8 @@ public:
     static constexpr std::chrono::nanoseconds defaultNamingCpuTime = std::chrono::seconds(20);
     /// Of the scans that take the system's word for what changed among the apps, every this many looks at
     /// every file and folder their names were drawn from, so that no change the system does not tell of
-    /// stays unseen for long.
+    /// stays unseen for long. A change that no stamp shows either (a write through a shared mapping to a
+    /// page already written) waits for a scan asked to look at everything, which reads the files again.
     static constexpr int scansPerLookAtEverything = 10;
 
     /// `locator` and `signing` must outlive the scanner. `signing` tells apart bundles that declare one
@@ -57,7 +58,8 @@ public:
     /// order. Each Info.plist is read once, through `infoPlists` when given (the current scan's, which other
     /// readers of that scan share), else through a cache of this scan's own. The apps named by the last
     /// scan are named again where what they were drawn from looks changed, as far as `extent` says: a scan
-    /// that looks at everything names them as a fresh start would.
+    /// asked to look at everything names every app afresh, from what its files hold now, as a fresh start
+    /// would.
     [[nodiscard]] ScanResult scan(InfoPlistCache *infoPlists = nullptr,
                                   FileStamps::Look extent = FileStamps::Look::Watched);
 

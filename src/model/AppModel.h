@@ -367,8 +367,9 @@ public:
     // ---- Scan cycle, installed apps and local-data reset (AppModelScanCycle.cpp,
     // AppModelInstalledApps.cpp, AppModelReset.cpp) ----
 
-    /// Starts a user-visible permission scan unless one is in flight; with `rescanApps` it first
-    /// restarts the installed-app scan. While a scan is in flight it does nothing at all.
+    /// Starts a user-visible permission scan that shows what a fresh start would; with `rescanApps` it first
+    /// restarts the installed-app scan. One permission scan runs at a time: while the user's own is in flight
+    /// that one serves; while the watch timer's is, it is shown as the user's and the user's follows it.
     void refresh(bool rescanApps);
     /// Starts a silent permission scan at utility priority unless one is in flight (the watch timer).
     void backgroundRefresh();
@@ -687,6 +688,7 @@ private:
     QSet<QString> m_knownGrantKeys;         ///< digests of the granted journal keys of the last applied scan
     bool m_watchInitialized = false;        ///< a scan since launch or reset has seeded the known keys
     bool m_scanInFlight = false;            ///< a permission-scan task runs
+    bool m_userScanFollows = false;         ///< a Refresh came during a watch scan: the user's follows it
     bool m_inventoryInFlight = false;       ///< an extension-inventory task of this generation runs
     bool m_hasExtensionInventory = false;
     QList<ExtensionScanner::SourceProblem> m_extensionSourceProblems;

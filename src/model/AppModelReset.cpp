@@ -36,6 +36,7 @@ void AppModel::resetLocalData()
     setIsScanning(false);
     setHasScanned(false);
     m_scanInFlight = false;
+    m_userScanFollows = false;
     m_inventoryInFlight = false;
     m_hasExtensionInventory = false;
     m_extensionSourceProblems.clear();

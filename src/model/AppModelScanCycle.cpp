@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -116,10 +117,18 @@ void AppModel::openNotifiedGrant(const QString &journalKey)
 
 void AppModel::refresh(bool rescanApps)
 {
-    if (m_scanInFlight)
-        return;
     if (rescanApps)
         scanInstalledApps(true);
+    if (m_scanInFlight) {
+        // "Scanning" is shown from a Refresh until no scan of the user's is in flight or to follow, so a scan
+        // in flight that is not shown so is the watch timer's. That one takes the system's word for what
+        // changed: the user's look at everything follows it rather than being lost.
+        if (!m_isScanning) {
+            m_userScanFollows = true;
+            setIsScanning(true);
+        }
+        return;
+    }
     m_scanInFlight = true;
     setIsScanning(true);
     startPermissionScan(true);
@@ -148,8 +157,9 @@ void AppModel::startPermissionScan(bool userInitiated)
     // once between them. The cache goes with the later of the two, so the next cycle reads the files afresh.
     const auto infoPlists = std::make_shared<InfoPlistCache>();
     TCCScanner *scanner = m_scanner.get();
-    // A scan the user asked for shows what a fresh start would, also where the system told of no change
-    // (a file written through a hard link elsewhere); the watch timer's takes the system's word.
+    // A scan the user asked for shows what a fresh start would, also where the system told of no change (a
+    // file written through a hard link elsewhere, or through a shared mapping); the watch timer's takes the
+    // system's word.
     const FileStamps::Look extent = userInitiated ? FileStamps::Look::Everything : FileStamps::Look::Watched;
     watcher->setFuture(BackgroundTask::run(
         *m_backgroundPool, userInitiated ? TaskPriority::userInitiated : TaskPriority::utility,
@@ -229,8 +239,15 @@ void AppModel::applyScan(const ScanResult &scan)
     m_knownGrantKeys = std::move(grantedKeys);
 
     setHasScanned(true);
-    setIsScanning(false);
     m_scanInFlight = false;
+    if (std::exchange(m_userScanFollows, false)) {
+        // Started before the signal, so that whoever then waits for a later scan waits for this one rather
+        // than starting another.
+        m_scanInFlight = true;
+        startPermissionScan(true);
+    } else {
+        setIsScanning(false);
+    }
     Q_EMIT scanApplied();
 }
 

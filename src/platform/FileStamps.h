@@ -20,8 +20,10 @@
 /// path it cannot have watched (through a link, on a file system changed also where this system does not see
 /// it, or beyond the watches it allows itself) is looked at again on each `changed`. Where something is
 /// mounted or unmounted, every path is looked at and watched afresh. Changes the system does not tell of even
-/// so (a write through a hard link kept in another folder, or through a shared mapping) are seen by a
-/// `changed` that looks at everything. Not thread-safe.
+/// so (a write through a hard link kept in another folder, or the first through a shared mapping) are seen by
+/// a `changed` that looks at everything. A later write through that mapping, to a page written since it last
+/// went to disk, changes no time and shows in no stamp: only reading the file again tells of it. Not
+/// thread-safe.
 class FileStamps final
 {
 public:

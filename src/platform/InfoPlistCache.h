@@ -22,7 +22,8 @@ public:
     struct Entry
     {
         /// How the file looked just before it was read, so that a reader that keeps what it drew from these
-        /// bytes can tell when they are no longer what the file holds, however long ago they were read.
+        /// bytes can tell when they are no longer what the file holds, however long ago they were read, as
+        /// far as a stamp tells (not of every write through a shared mapping).
         FileStamps::Stamp stamp;
         Result<QByteArray> bytes;
         /// The top-level "CFBundleIdentifier" string of those bytes, as `Bundle::identifier` reports it.

@@ -2354,23 +2354,29 @@ void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything_data()
     QTest::addColumn<int>("clientType");
     QTest::addColumn<QString>("renamed"); // the grant's app as a fresh start names it then
     QTest::addColumn<bool>("asked");      // else by the scans that take the system's word alone
+    QTest::addColumn<bool>("mapped");     // else written through a hard link in another folder
     const QString registered = u"/Applications/Camera.app"_s;
     const QString indexed = u"/Applications/Suite/Camera.app"_s;
     const QString executable = registered + u"/Contents/MacOS/Camera"_s;
-    for (const bool asked : {true, false}) {
-        const char *how = asked ? "a scan asked to look at everything" : "every tenth scan";
-        QTest::addRow("registered app, %s", how)
-            << registered << u"com.example.camera"_s << 0 << u"com.example.camera|-"_s << asked;
-        QTest::addRow("client by path, %s", how)
-            << registered << executable << 1 << u"com.example.renamed|"_s + registered << asked;
-        QTest::addRow("app found below a search root, %s", how)
-            << indexed << u"com.example.camera"_s << 0 << u"com.example.camera|-"_s << asked;
+    for (const bool mapped : {false, true}) {
+        const char *through = mapped ? "a shared mapping" : "a hard link";
+        for (const bool asked : {true, false}) {
+            const char *how = asked ? "a scan asked to look at everything" : "every tenth scan";
+            QTest::addRow("registered app, %s, %s", through, how)
+                << registered << u"com.example.camera"_s << 0 << u"com.example.camera|-"_s << asked << mapped;
+            QTest::addRow("client by path, %s, %s", through, how)
+                << registered << executable << 1 << u"com.example.webcam|"_s + registered << asked << mapped;
+            QTest::addRow("app found below a search root, %s, %s", through, how)
+                << indexed << u"com.example.camera"_s << 0 << u"com.example.camera|-"_s << asked << mapped;
+        }
     }
 }
 
-// An app's Info.plist written through a hard link in another folder, of which the system tells no watch: the
-// scan that looks at everything names the grant's app as a fresh start would, and one of every ten scans
-// that take the system's word does; so for each file the naming was drawn from.
+// An app's Info.plist rewritten where no watch is told of it, for each file the naming was drawn from.
+// Written through a hard link in another folder, it changes the file's times, at which the scan that looks
+// at everything and one of every ten scans that take the system's word look. Written through a shared
+// mapping to a page that the mapping has written already, it keeps its size, inode and times: only the scan
+// asked to look at everything (the user's Refresh) reads the file again; the watch timer's stay as cheap.
 void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything()
 {
     QFETCH(QString, app);
@@ -2378,13 +2384,25 @@ void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything()
     QFETCH(int, clientType);
     QFETCH(QString, renamed);
     QFETCH(bool, asked);
+    QFETCH(bool, mapped);
     FixtureRoot fixture;
     fixture.makeApp(app, u"com.example.camera"_s);
+    const QString infoPlist = app + u"/Contents/Info.plist"_s;
     const QString elsewhere = u"/Elsewhere/Camera.app"_s;
-    fixture.makeFolder(elsewhere + u"/Contents"_s);
-    QCOMPARE(::link(QFile::encodeName(fixture.local(app + u"/Contents/Info.plist"_s)).constData(),
-                    QFile::encodeName(fixture.local(elsewhere + u"/Contents/Info.plist"_s)).constData()),
-             0);
+    QFile mapping(fixture.local(infoPlist));
+    uchar *bytes = nullptr;
+    if (mapped) {
+        QVERIFY(mapping.open(QIODevice::ReadWrite));
+        bytes = mapping.map(0, mapping.size());
+        QVERIFY(bytes);
+        // The page written once, at which the file's times change.
+        *static_cast<volatile uchar *>(bytes) = bytes[0];
+    } else {
+        fixture.makeFolder(elsewhere + u"/Contents"_s);
+        QCOMPARE(::link(QFile::encodeName(fixture.local(infoPlist)).constData(),
+                        QFile::encodeName(fixture.local(elsewhere + u"/Contents/Info.plist"_s)).constData()),
+                 0);
+    }
     const QString database = fixture.userDatabase();
     fixture.writeDatabase(database, TccLayouts::macOS14 + inserts({{camera, client, clientType}}));
     const RegisteredApplications locator(fixture.root());
@@ -2400,7 +2418,13 @@ void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything()
     QCOMPARE(named(FileStamps::Look::Everything), before);
     QCOMPARE(named(FileStamps::Look::Watched), before);
 
-    fixture.makeApp(elsewhere, u"com.example.renamed"_s);
+    if (mapped) {
+        const QByteArray rewritten = QByteArray(reinterpret_cast<const char *>(bytes), mapping.size())
+                                         .replace("com.example.camera", "com.example.webcam");
+        std::copy(rewritten.cbegin(), rewritten.cend(), bytes);
+    } else {
+        fixture.makeApp(elsewhere, u"com.example.webcam"_s);
+    }
     QCOMPARE(named(FileStamps::Look::Watched), before);
     if (asked) {
         QCOMPARE(named(FileStamps::Look::Everything), renamed);
@@ -2409,7 +2433,7 @@ void tst_TCCScanner::appRewrittenUntoldIsNamedAtALookAtEverything()
     // Two scans so far since the last look at everything.
     for (int scan = 3; scan < TCCScanner::scansPerLookAtEverything; ++scan)
         QCOMPARE(named(FileStamps::Look::Watched), before);
-    QCOMPARE(named(FileStamps::Look::Watched), renamed);
+    QCOMPARE(named(FileStamps::Look::Watched), mapped ? before : renamed);
 }
 
 // A stored requirement far longer than a real one is neither kept as the row's key nor as the client's: its

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,17 @@ QString journalKeyOf(const AppModel &model, const QString &service, const QStrin
     return {};
 }
 
+/// Links the Camera app's Info.plist into the bundle at `elsewhere`: an app written there changes the Camera
+/// app's too, and no watch of the Camera app's folders is told of it.
+bool linkCameraInfoPlist(const FixtureRoot &root, const QString &elsewhere)
+{
+    root.makeFolder(elsewhere + u"/Contents"_s);
+    const QByteArray original =
+        QFile::encodeName(root.local(u"/Applications/Camera.app/Contents/Info.plist"_s));
+    const QByteArray linked = QFile::encodeName(root.local(elsewhere + u"/Contents/Info.plist"_s));
+    return ::link(original.constData(), linked.constData()) == 0;
+}
+
 using ChangeMarkersOf = AppModel::ChangeMarkers;
 
 } // namespace
@@ -102,7 +114,7 @@ private Q_SLOTS:
     void changesUncheckedWhileTheComparisonIsSkipped();
     void fifoInPlaceOfADatabaseIsAnIssue();
     void quittingNeedNotWaitForAStuckScan();
-    void refreshDuringTheWatchScanDoesNothing();
+    void refreshDuringAWatchScanIsFollowedByTheUsersScan();
     void appRewrittenUntoldIsShownAsAFreshStartShowsIt_data();
     void appRewrittenUntoldIsShownAsAFreshStartShowsIt();
     void slowExtensionInventoryHoldsBackNoScan();
@@ -543,26 +555,45 @@ void tst_ScanCycle::quittingNeedNotWaitForAStuckScan()
     QTRY_VERIFY(model->hasScanned());
 }
 
-void tst_ScanCycle::refreshDuringTheWatchScanDoesNothing()
+// A Refresh while the watch timer's scan is in flight, after a change that no watch is told of: the window
+// shows the user's scan from the click on, and at its end what a fresh start shows; one scan at a time.
+void tst_ScanCycle::refreshDuringAWatchScanIsFollowedByTheUsersScan()
 {
     ScanFixture fixture;
+    const FixtureRoot &root = fixture.base.root;
+    const QString elsewhere = u"/Elsewhere/Camera.app"_s;
+    QVERIFY(linkCameraInfoPlist(root, elsewhere));
     const auto model = fixture.makeModel();
     QTRY_VERIFY(model->hasScanned() && model->hasScannedApps());
+    {
+        // The files the start's scan read are watched from the next scan on.
+        QSignalSpy applied(model.get(), &AppModel::scanApplied);
+        model->backgroundRefresh();
+        QVERIFY(applied.wait());
+    }
+    root.makeApp(elsewhere, u"com.example.renamed"_s);
+    const ScanResult freshStart = fixture.base.scan();
+    QCOMPARE(freshStart.grants.size(), 1);
+    QCOMPARE(freshStart.grants.first().app.path, std::nullopt);
 
     QSignalSpy scanning(model.get(), &AppModel::isScanningChanged);
-    QSignalSpy scanningApps(model.get(), &AppModel::isScanningAppsChanged);
     QSignalSpy applied(model.get(), &AppModel::scanApplied);
+    fixture.locator->holdScans();
+    const auto opened = qScopeGuard([&fixture] { fixture.locator->open(); }); // also where a check fails
     model->backgroundRefresh();
+    fixture.locator->waitUntilEntered(); // the watch scan is in flight
     model->refresh(true);
     model->backgroundRefresh();
-    QVERIFY(!model->isScanning());
-    QVERIFY(!model->isScanningApps());
-    QVERIFY(applied.wait());
-    QCOMPARE(applied.size(), 1);
-    QVERIFY(scanningApps.isEmpty());
-    // Only the watch scan's own "not scanning" at its end.
-    QCOMPARE(scanning.size(), 1);
-    QVERIFY(!model->isScanning());
+    QVERIFY(model->isScanning());
+    QVERIFY(model->isScanningApps());
+    fixture.locator->open();
+
+    QTRY_VERIFY(!model->isScanning() && !model->isScanningApps());
+    QCOMPARE(applied.size(), 2); // the watch scan, then the user's
+    // Shown as scanning from the click until the user's scan was applied, without a break.
+    QCOMPARE(scanning.size(), 2);
+    QCOMPARE(model->result().grants.size(), 1);
+    QCOMPARE(model->result().grants.first().app, freshStart.grants.first().app);
 }
 
 void tst_ScanCycle::appRewrittenUntoldIsShownAsAFreshStartShowsIt_data()
@@ -580,11 +611,7 @@ void tst_ScanCycle::appRewrittenUntoldIsShownAsAFreshStartShowsIt()
     ScanFixture fixture;
     const FixtureRoot &root = fixture.base.root;
     const QString elsewhere = u"/Elsewhere/Camera.app"_s;
-    root.makeFolder(elsewhere + u"/Contents"_s);
-    QCOMPARE(
-        ::link(QFile::encodeName(root.local(u"/Applications/Camera.app/Contents/Info.plist"_s)).constData(),
-               QFile::encodeName(root.local(elsewhere + u"/Contents/Info.plist"_s)).constData()),
-        0);
+    QVERIFY(linkCameraInfoPlist(root, elsewhere));
     const auto model = fixture.makeModel();
     QTRY_VERIFY(model->hasScanned());
     const auto cameraApp = [&model] { return model->result().grants.value(0).app; };

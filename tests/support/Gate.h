@@ -9,6 +9,10 @@
 class Gate final
 {
 public:
+    Gate() = default;
+    /// A gate that tells of a call waiting at it through `entered`, which other gates may share.
+    explicit Gate(QSemaphore &entered) : m_entered(entered) {}
+
     void hold()
     {
         QMutexLocker locker(&m_mutex);
@@ -36,6 +40,7 @@ public:
 private:
     mutable QMutex m_mutex;
     mutable QWaitCondition m_opened;
-    mutable QSemaphore m_entered;
+    mutable QSemaphore m_ownEntered;
+    QSemaphore &m_entered = m_ownEntered;
     bool m_held = false;
 };
