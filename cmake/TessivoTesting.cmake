@@ -9,7 +9,7 @@ endif()
 function(tessivo_add_test name)
     cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE tessivo_options Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE tessivo_options tessivo_test_user_folders Qt6::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         LABELS "${ARG_LABEL}"

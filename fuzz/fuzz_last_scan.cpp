@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         root.write(folder + u"/LastScan.json"_s, bytes);
         (void)store.load();
-        (void)store.compareWithBaseline(result, [](const QString &) { return true; });
+        (void)store.compareWithBaseline(result, [](const AppIdentity &) { return true; });
     } catch (const StoreError &error) {
         (void)error.printedForm();
     }

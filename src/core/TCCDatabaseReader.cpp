@@ -508,7 +508,7 @@ const QString rowOrder = u"\nORDER BY service, client"_s;
 QString selectedColumns(const QSet<QString> &columns, bool withoutStrayValues)
 {
     QStringList items;
-    items.reserve(ColumnCount);
+    items.reserve(TCCDatabaseReader::ColumnCount);
     for (int column = 0; column < TCCDatabaseReader::ColumnCount; ++column) {
         const QString &name = columnNames[column];
         // typeof() and, of a blob, length() are answered without loading the value.

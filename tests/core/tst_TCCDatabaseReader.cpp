@@ -235,8 +235,13 @@ void tst_TCCDatabaseReader::valueTooLargeCostsOnlyItsRow_data()
     const QList<std::pair<QString, QString>> layouts{{u"indexed"_s, TccLayouts::macOS14},
                                                      {u"unindexed"_s, withoutIndex}};
     const QList<std::pair<QString, int>> places{{u"first"_s, 1}, {u"middle"_s, 5}, {u"last"_s, 9}};
-    for (const auto &[layoutName, layout] : layouts) {
-        for (const auto &[placeName, row] : places) {
+    // Named variables rather than structured bindings, which clang 14's lambdas cannot capture.
+    for (const auto &namedLayout : layouts) {
+        const QString &layoutName = namedLayout.first;
+        const QString &layout = namedLayout.second;
+        for (const auto &place : places) {
+            const QString &placeName = place.first;
+            const int row = place.second;
             const QString service = serviceOfRow(row);
             const QString client = u"com.example.app%1"_s.arg(row);
             const auto add = [&](const QString &column, const QString &unread) {

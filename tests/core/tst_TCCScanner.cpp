@@ -980,8 +980,10 @@ void tst_TCCScanner::valueTooLargeCostsOnlyItsRow_data()
     QTest::addColumn<int>("row");        // that row: its place in the order of the rows, from 1
     QTest::addColumn<QString>("named");  // how the issue names it
     QTest::addColumn<bool>("listed");    // whether its grant is listed, without the text
-    for (const auto &[placeName, row] :
-         {std::pair{"first", 1}, std::pair{"middle", 5}, std::pair{"last", 9}}) {
+    // Named variables rather than structured bindings, which clang 14's lambdas cannot capture.
+    for (const auto &place : {std::pair{"first", 1}, std::pair{"middle", 5}, std::pair{"last", 9}}) {
+        const char *placeName = place.first;
+        const int row = place.second;
         const QString client = u"com.example.app%1"_s.arg(row);
         const QString permission = nineServices.at(row - 1).second;
         const auto add = [&](const char *column, const QString &named, bool listed) {

@@ -614,8 +614,8 @@ void tst_ScanCycle::appRewrittenUntoldIsShownAsAFreshStartShowsIt()
     QVERIFY(linkCameraInfoPlist(root, elsewhere));
     const auto model = fixture.makeModel();
     QTRY_VERIFY(model->hasScanned());
-    const auto cameraApp = [&model] { return model->result().grants.value(0).app; };
-    const AppIdentity before = cameraApp();
+    const auto cameraIdentity = [&model] { return model->result().grants.value(0).app; };
+    const AppIdentity before = cameraIdentity();
     QCOMPARE(before.path, u"/Applications/Camera.app"_s);
     const auto watchScan = [&model] {
         QSignalSpy applied(model.get(), &AppModel::scanApplied);
@@ -630,18 +630,18 @@ void tst_ScanCycle::appRewrittenUntoldIsShownAsAFreshStartShowsIt()
     QCOMPARE(freshStart.grants.size(), 1);
     QCOMPARE(freshStart.grants.first().app.path, std::nullopt);
     watchScan();
-    QCOMPARE(cameraApp(), before);
+    QCOMPARE(cameraIdentity(), before);
     if (refresh) {
         rescan(*model);
     } else {
         // The start's scan was the user's; two watch scans since.
         for (int scan = 3; scan < TCCScanner::scansPerLookAtEverything; ++scan) {
             watchScan();
-            QCOMPARE(cameraApp(), before);
+            QCOMPARE(cameraIdentity(), before);
         }
         watchScan();
     }
-    QCOMPARE(cameraApp(), freshStart.grants.first().app);
+    QCOMPARE(cameraIdentity(), freshStart.grants.first().app);
 }
 
 void tst_ScanCycle::slowExtensionInventoryHoldsBackNoScan()
