@@ -336,9 +336,13 @@ void tst_TCCDatabaseReader::valueTooLargeCostsOnlyItsRowInEveryTableShape_data()
         QVERIFY(layout != TccLayouts::macOS14);
     const QString middle = shapeClient(1, rowsPerService / 2);
     const int middleRowid = rowsPerService + rowsPerService / 2;
-    for (const auto &[shape, layout, rowid] :
+    for (const auto &row :
          {std::tuple{"without rowid", withoutRowid, u"-"_s}, std::tuple{"rowid hidden", rowidHidden, u"-"_s},
           std::tuple{"index on the service", serviceIndex, QString::number(middleRowid)}}) {
+        // Named members rather than a structured binding, which a lambda in clang 14 cannot capture.
+        const char *shape = std::get<0>(row);
+        const QString &layout = std::get<1>(row);
+        const QString &rowid = std::get<2>(row);
         const auto add = [&](const char *column, const QString &unread) {
             QTest::addRow("%s, %s", shape, column) << layout << QString::fromLatin1(column) << unread;
         };
