@@ -1,17 +1,23 @@
 // The application's window on a fresh demo root, its lists and search fields with keys a mouse user never
 // presses: the menu key and Shift+F10 open the context menu of the row the keyboard is on, the one a right
-// click opens, placed at the row; Escape in a search field with text empties it, and the page shows all it
-// showed before the search. A list's selected row stays in view when the window is made as small as it goes.
+// click opens, placed at the row; Home, End, Page Up and Page Down choose rows that can be chosen, past the
+// section titles, and the page or detail follows; Escape in a search field with text empties it, and the
+// page shows all it showed before the search. A list's selected row stays in view when the window is made as
+// small as it goes.
 
 #include "views/browse/AppGroupList.h"
 #include "views/browse/AppLinkRow.h"
 #include "views/browse/AppListPane.h"
+#include "views/browse/DetailView.h"
 #include "views/browse/GrantContextMenu.h"
+#include "views/browse/PermissionDetailPane.h"
 #include "views/browse/PermissionLinkRow.h"
 #include "views/browse/PermissionListPane.h"
+#include "views/components/ListRows.h"
 #include "views/components/SearchField.h"
 #include "views/components/VisibleTexts.h"
 #include "views/frame/ContentView.h"
+#include "views/frame/SidebarView.h"
 #include "views/review/UtilityGrantView.h"
 #include "views/support/DemoApplication.h"
 #include "views/support/ViewsTestMain.h"
@@ -49,10 +55,37 @@ struct MenuKeys
     Qt::KeyboardModifiers modifiers;
 };
 
+/// A list the keys move in, on its page: what is chosen there first, the list, the name of a row and what
+/// the page or the detail beside the list shows (by the same name), and the names of the first and the last
+/// row that can be chosen, from the model.
+struct KeyedList
+{
+    SidebarItem page = SidebarItem::apps;
+    std::function<bool(DemoApplication &)> prepare;
+    std::function<QAbstractItemView *(const DemoApplication &)> list;
+    std::function<QString(const QModelIndex &)> name;
+    std::function<std::optional<QString>(const DemoApplication &)> shown;
+    std::function<QString(const DemoApplication &)> first;
+    std::function<QString(const DemoApplication &)> last;
+};
+
+/// Where a key should go, among the rows that can be chosen: the first, the last, or a page on from the
+/// selected row, which is the last row wholly in view once the selected row is scrolled to the top (the
+/// first once it is scrolled to the bottom).
+enum class Goal {
+    first,
+    last,
+    pageDown,
+    pageUp,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(MenuRow)
 Q_DECLARE_METATYPE(MenuKeys)
+Q_DECLARE_METATYPE(KeyedList)
+Q_DECLARE_METATYPE(Goal)
+Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
@@ -180,6 +213,8 @@ class tst_ListsAndSearchOnDemoRoot : public QObject
 private Q_SLOTS:
     void menuKeysOpenTheRowsMenuAtTheRow_data();
     void menuKeysOpenTheRowsMenuAtTheRow();
+    void homeEndAndPageKeysChooseRowsPastTitles_data();
+    void homeEndAndPageKeysChooseRowsPastTitles();
     void escapeEmptiesTheSearchFirst_data();
     void escapeEmptiesTheSearchFirst();
     void selectedRowStaysInViewInTheSmallestWindow_data();
@@ -282,6 +317,128 @@ void tst_ListsAndSearchOnDemoRoot::menuKeysOpenTheRowsMenuAtTheRow()
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::focusWidget(), focus);
+}
+
+void tst_ListsAndSearchOnDemoRoot::homeEndAndPageKeysChooseRowsPastTitles_data()
+{
+    QTest::addColumn<KeyedList>("view");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Goal>("goal");
+
+    const auto idOf = [](const QModelIndex &index) { return index.data(ListRows::idRole).toString(); };
+    // Its first row is the title "Audit", each section under a title; the page shown is the row chosen.
+    const KeyedList sidebar{
+        SidebarItem::highRisk,
+        [](DemoApplication &) { return true; },
+        [](const DemoApplication &app) -> QAbstractItemView * { return app.visible<SidebarView>()->list(); },
+        [](const QModelIndex &index) { return index.data(Qt::DisplayRole).toString(); },
+        [](const DemoApplication &app) { return std::optional(SidebarItems::title(app.model->viewMode())); },
+        [](const DemoApplication &) { return SidebarItems::title(SidebarItem::securityCheckup); },
+        [](const DemoApplication &) { return SidebarItems::title(SidebarItem::settings); },
+    };
+    // Each risk band under its title, an empty band with "None" under it.
+    const KeyedList permissions{
+        SidebarItem::permissions,
+        [](DemoApplication &app) {
+            const QList<PermissionGroup> groups = app.model->filteredPermissionGroups();
+            if (groups.size() < 3)
+                return false;
+            app.model->setSelectedPermissionService(groups.at(groups.size() / 2).id);
+            return true;
+        },
+        permissionList,
+        idOf,
+        [](const DemoApplication &app) { return app.visible<PermissionDetailPane>()->shownService(); },
+        [](const DemoApplication &app) { return app.model->filteredPermissionGroups().constFirst().id; },
+        [](const DemoApplication &app) { return app.model->filteredPermissionGroups().constLast().id; },
+    };
+    // No titles, and at first no row selected.
+    const KeyedList highRisk{
+        SidebarItem::highRisk,
+        [](DemoApplication &app) {
+            app.model->setSelectedGrantID(std::nullopt);
+            return app.model->highRiskGrants().size() >= 3;
+        },
+        grantList,
+        idOf,
+        [](const DemoApplication &app) -> std::optional<QString> {
+            const std::optional<Grant> grant = app.visible<UtilityGrantView>()->detail()->shownGrant();
+            return grant ? std::optional(grant->id()) : std::nullopt;
+        },
+        [](const DemoApplication &app) { return app.model->highRiskGrants().constFirst().id(); },
+        [](const DemoApplication &app) { return app.model->highRiskGrants().constLast().id(); },
+    };
+    QTest::addRow("sidebar, Home") << sidebar << Qt::Key_Home << Goal::first;
+    QTest::addRow("sidebar, End") << sidebar << Qt::Key_End << Goal::last;
+    QTest::addRow("sidebar, Page Up") << sidebar << Qt::Key_PageUp << Goal::pageUp;
+    QTest::addRow("sidebar, Page Down") << sidebar << Qt::Key_PageDown << Goal::pageDown;
+    QTest::addRow("Permissions, Home") << permissions << Qt::Key_Home << Goal::first;
+    QTest::addRow("Permissions, End") << permissions << Qt::Key_End << Goal::last;
+    QTest::addRow("Permissions, Page Up") << permissions << Qt::Key_PageUp << Goal::pageUp;
+    QTest::addRow("Permissions, Page Down") << permissions << Qt::Key_PageDown << Goal::pageDown;
+    // With no row selected, the first Page Down or Page Up selects the first row, as Down does.
+    QTest::addRow("High risk, none selected, Home") << highRisk << Qt::Key_Home << Goal::first;
+    QTest::addRow("High risk, none selected, End") << highRisk << Qt::Key_End << Goal::last;
+    QTest::addRow("High risk, none selected, Page Up") << highRisk << Qt::Key_PageUp << Goal::first;
+    QTest::addRow("High risk, none selected, Page Down") << highRisk << Qt::Key_PageDown << Goal::first;
+}
+
+void tst_ListsAndSearchOnDemoRoot::homeEndAndPageKeysChooseRowsPastTitles()
+{
+    QFETCH(KeyedList, view);
+    QFETCH(Qt::Key, key);
+    QFETCH(Goal, goal);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = openOn(demo, view.page);
+    QVERIFY(app);
+    QVERIFY(view.prepare(*app));
+    app->window->contentView()->refresh();
+    QAbstractItemView *list = view.list(*app);
+    QVERIFY(list);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    const QModelIndexList before = list->selectionModel()->selectedIndexes();
+    QVERIFY(before.size() <= 1);
+
+    QString expected;
+    switch (goal) {
+    case Goal::first:
+        expected = view.first(*app);
+        break;
+    case Goal::last:
+        expected = view.last(*app);
+        break;
+    case Goal::pageDown:
+    case Goal::pageUp: {
+        // A row that is neither end, scrolled to where the page starts: the page is what is then in view.
+        QCOMPARE(before.size(), 1);
+        const QString start = view.name(before.first());
+        QVERIFY(start != view.first(*app) && start != view.last(*app));
+        list->scrollTo(before.first(), goal == Goal::pageDown ? QAbstractItemView::PositionAtTop
+                                                              : QAbstractItemView::PositionAtBottom);
+        const QRect page = list->viewport()->rect();
+        const QAbstractItemModel *rows = list->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            if ((index.flags() & Qt::ItemIsSelectable) && page.contains(list->visualRect(index)) &&
+                (expected.isEmpty() || goal == Goal::pageDown))
+                expected = view.name(index);
+        }
+        QVERIFY(!expected.isEmpty() && expected != start);
+        break;
+    }
+    }
+
+    QTest::keyClick(app->window->windowHandle(), key);
+
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(view.name(selected.first()), expected);
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(selected.first())));
+    // The choice is the user's: the page or the detail follows it, and the list keeps the focus.
+    app->window->contentView()->refresh();
+    QTRY_COMPARE(view.shown(*app), std::optional(expected));
+    QVERIFY(view.list(*app)->hasFocus());
 }
 
 void tst_ListsAndSearchOnDemoRoot::escapeEmptiesTheSearchFirst_data()

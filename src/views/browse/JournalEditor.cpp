@@ -14,6 +14,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -119,6 +120,9 @@ public:
             // The arrow keys move between the days; Tab leaves the grid for the arrows above it.
             m_days->setTabKeyNavigation(false);
             m_days->installEventFilter(this);
+            // Each week tall enough for the ring inside the chosen day's fill to pass clear of its number.
+            m_days->verticalHeader()->setMinimumSectionSize(
+                fontMetrics().height() + 2 * (FocusRing::selectionInset + FocusRing::width));
         }
         for (const QString &name : {u"qt_calendar_prevmonth"_s, u"qt_calendar_nextmonth"_s}) {
             if (auto *arrow = findChild<QToolButton *>(name))
@@ -144,8 +148,10 @@ protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
     {
         QCalendarWidget::paintCell(painter, rect, date);
+        // The chosen day is filled with the selection's colour, the ring's own: the ring goes inside the
+        // fill, in the colour of the day's number.
         if (date == selectedDate() && FocusRing::isShown(m_days))
-            FocusRing::paint(*painter, QRectF(rect), dayRingRadius, palette());
+            FocusRing::paintOnSelection(*painter, QRectF(rect), dayRingRadius, palette());
     }
 
 private:

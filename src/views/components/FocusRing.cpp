@@ -379,4 +379,19 @@ void paint(QPainter &painter, const QRectF &outer, qreal radius, const QPalette 
     painter.restore();
 }
 
+void paintOnSelection(QPainter &painter, const QRectF &fill, qreal radius, const QPalette &palette)
+{
+    // The colour a selected row's text takes on the selection: white on the accent reads at 6:1.
+    const QRectF outer = fill.adjusted(selectionInset, selectionInset, -selectionInset, -selectionInset);
+    QPainterPath ring;
+    ring.addRoundedRect(outer, radius, radius);
+    QPainterPath inside;
+    const qreal innerRadius = std::max<qreal>(radius - width, 0);
+    inside.addRoundedRect(outer.adjusted(width, width, -width, -width), innerRadius, innerRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ring.subtracted(inside), palette.color(QPalette::Active, QPalette::HighlightedText));
+    painter.restore();
+}
+
 } // namespace FocusRing

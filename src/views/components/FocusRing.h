@@ -47,5 +47,11 @@ void install(QApplication &application);
 /// Draws a ring whose outer edge is `outer`, and the gap inside it, around a control of corner radius
 /// `radius`.
 void paint(QPainter &painter, const QRectF &outer, qreal radius, const QPalette &palette);
+/// Draws the ring of an item that lies inside the item's own selection fill `fill` (a calendar's chosen
+/// day, filled edge to edge), where the ring in the accent would vanish into the fill: `width` wide,
+/// `selectionInset` inside the fill's edge, in the selection's text colour, which reads on the selection.
+void paintOnSelection(QPainter &painter, const QRectF &fill, qreal radius, const QPalette &palette);
+/// How far inside the selection fill that ring lies, so the fill shows round it.
+constexpr int selectionInset = 2;
 
 } // namespace FocusRing

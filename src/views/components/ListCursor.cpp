@@ -17,16 +17,60 @@ QModelIndex selectedRow(const QListView &list)
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-QModelIndex firstChoosableRow(const QListView &list)
+/// Whether the user can choose `row`: shown, enabled and selectable, unlike a section's title.
+bool isChoosable(const QListView &list, int row)
 {
-    const QAbstractItemModel *model = list.model();
-    for (int row = 0; row < model->rowCount(list.rootIndex()); ++row) {
-        const QModelIndex index = model->index(row, list.modelColumn(), list.rootIndex());
-        const Qt::ItemFlags flags = model->flags(index);
-        if (!list.isRowHidden(row) && (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable))
-            return index;
+    const QModelIndex index = list.model()->index(row, list.modelColumn(), list.rootIndex());
+    const Qt::ItemFlags flags = list.model()->flags(index);
+    return !list.isRowHidden(row) && (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable);
+}
+
+/// The first row after `from` (`step` 1) or before it (`step` -1) that can be chosen; -1 when none is.
+int nextChoosable(const QListView &list, int from, int step)
+{
+    const int count = list.model()->rowCount(list.rootIndex());
+    for (int row = from + step; row >= 0 && row < count; row += step) {
+        if (isChoosable(list, row))
+            return row;
     }
-    return {};
+    return -1;
+}
+
+int firstChoosable(const QListView &list)
+{
+    return nextChoosable(list, -1, 1);
+}
+
+int lastChoosable(const QListView &list)
+{
+    return nextChoosable(list, list.model()->rowCount(list.rootIndex()), -1);
+}
+
+QRect rowRect(const QListView &list, int row)
+{
+    return list.visualRect(list.model()->index(row, list.modelColumn(), list.rootIndex()));
+}
+
+/// Where Page Down (`step` 1) or Page Up (`step` -1) goes from `from`: a page on, the farthest row that can
+/// be chosen still in view together with `from` when `from` is at the top (the bottom) of the viewport, as
+/// a list of rows of one height moves by one row less than it shows. Titles in between take their place
+/// on the page and are passed over. At least the next such row; `from` itself when there is none.
+int pageFrom(const QListView &list, int from, int step)
+{
+    const int page = list.viewport()->height();
+    const QRect start = rowRect(list, from);
+    int target = nextChoosable(list, from, step);
+    if (target < 0)
+        return from;
+    for (int row = nextChoosable(list, target, step); row >= 0; row = nextChoosable(list, row, step)) {
+        const QRect rect = rowRect(list, row);
+        const bool onThePage =
+            step > 0 ? rect.bottom() < start.top() + page : rect.top() > start.bottom() - page;
+        if (!onThePage)
+            break;
+        target = row;
+    }
+    return target;
 }
 
 class Follower final : public QObject
@@ -58,21 +102,43 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return false;
+        const QModelIndex selected = selectedRow(m_list);
+        int target = -1;
         switch (key->key()) {
         case Qt::Key_Down:
         case Qt::Key_Up:
+            // Qt's own steps pass over the rows that cannot be chosen.
+            if (selected.isValid())
+                return false;
+            target = firstChoosable(m_list);
+            break;
         case Qt::Key_PageDown:
         case Qt::Key_PageUp:
+            target = !selected.isValid()
+                         ? firstChoosable(m_list)
+                         : pageFrom(m_list, selected.row(), key->key() == Qt::Key_PageDown ? 1 : -1);
+            break;
+        case Qt::Key_Home:
+            target = firstChoosable(m_list);
+            break;
+        case Qt::Key_End:
+            target = lastChoosable(m_list);
             break;
         default:
             return false;
         }
-        if (selectedRow(m_list).isValid())
+        if (target < 0)
             return false;
-        const QModelIndex first = firstChoosableRow(m_list);
-        if (!first.isValid())
-            return false;
-        m_list.selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex row = m_list.model()->index(target, m_list.modelColumn(), m_list.rootIndex());
+        if (row != selected)
+            m_list.selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+        // At either end the titles above the first row, or whatever follows the last, come into view too.
+        if (nextChoosable(m_list, target, -1) < 0)
+            m_list.scrollToTop();
+        else if (nextChoosable(m_list, target, 1) < 0)
+            m_list.scrollToBottom();
+        else
+            m_list.scrollTo(row);
         return true;
     }
 

@@ -11,8 +11,11 @@ class QModelIndex;
 /// shows. Left to Qt, the arrow keys move on from the list's current row, which nothing draws: the first row
 /// once the focus comes in with nothing selected, or the row after one that left the list, so the first
 /// Down skipped a row. With no row selected, the first Down, Up, Page Down or Page Up selects the first row
-/// that can be chosen, as the user's own choice. A change of the rows that moves the selected row keeps it
-/// in view.
+/// that can be chosen, as the user's own choice. Rows that cannot be chosen (a section's title, a "None")
+/// are passed over by every key: Home and End select the first and the last row that can be chosen, Page
+/// Down and Page Up the one a page on, the farthest still in view with the selected row at the top (the
+/// bottom) of the list, whatever titles lie between. A change of the rows that moves the selected row
+/// keeps it in view.
 ///
 /// A selected row in view stays in view when the list is made smaller. The menu key and Shift+F10 open the
 /// selected row's menu (`KeyboardContextMenu::forList`).

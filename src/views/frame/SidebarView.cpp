@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "views/components/Accessibility.h"
 #include "views/components/Capsule.h"
+#include "views/components/ListCursor.h"
 #include "views/components/PlainLabel.h"
 #include "views/components/RowHighlightDelegate.h"
 #include "views/components/Style.h"
@@ -175,6 +176,8 @@ SidebarView::SidebarView(AppModel &model, QWidget *parent) : QWidget(parent), m_
             m_rows.insert(page, row);
         }
     }
+    // The keys pass over the section headers, as in the other lists.
+    ListCursor::follow(*m_list);
     // Read as its row widgets: each page row is one element with its badge's meaning as the value.
     Accessibility::readRowsFromIndexWidgets(m_list);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &SidebarView::onRowSelected);

@@ -136,9 +136,8 @@ bool tabTo(QWidget *window, const QWidget *control)
     return false;
 }
 
-/// The colours across the left side of the chosen day's cell as the calendar draws it, from its edge in:
-/// the ring, its gap and the day's own fill.
-QList<QColor> acrossChosenDay(QCalendarWidget *calendar)
+/// The chosen day's cell as the calendar draws it now.
+QImage chosenDay(QCalendarWidget *calendar)
 {
     auto *view = calendar->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
     QModelIndex chosen;
@@ -150,12 +149,31 @@ QList<QColor> acrossChosenDay(QCalendarWidget *calendar)
                 chosen = index;
         }
     }
-    const QRect cell = view->visualRect(chosen);
-    const QImage image = view->viewport()->grab().toImage();
-    QList<QColor> colours;
-    for (int x = cell.left(); x < cell.left() + FocusRing::outset + 2; ++x)
-        colours.append(image.pixelColor(x, cell.center().y()));
-    return colours;
+    return view->viewport()->grab(view->visualRect(chosen)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// How many pixels of a day's cell the focus changes by 3:1 or more, as a mark must read on what it is
+/// drawn on: the area of the focus as it shows.
+int focusMarkArea(const QImage &focused, const QImage &unfocused)
+{
+    if (focused.size() != unfocused.size())
+        return -1;
+    int area = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (Style::contrastRatio(focused.pixelColor(x, y), unfocused.pixelColor(x, y)) >= 3)
+                ++area;
+        }
+    }
+    return area;
+}
+
+/// The least area a focus that shows must cover: a band two pixels wide along the inside of the cell's edge.
+int leastFocusArea(const QImage &cell)
+{
+    const qreal ratio = cell.devicePixelRatio();
+    const int band = qRound(2 * ratio);
+    return cell.width() * cell.height() - (cell.width() - 2 * band) * (cell.height() - 2 * band);
 }
 
 /// Counts the paint events a widget receives from its construction on.
@@ -535,37 +553,36 @@ void tst_JournalEditor::calendarRingsTheChosenDayAndTabGoesRoundItsControls()
     auto *previous = calendar->findChild<QToolButton *>(u"qt_calendar_prevmonth"_s);
     auto *next = calendar->findChild<QToolButton *>(u"qt_calendar_nextmonth"_s);
     QVERIFY(days && previous && next);
-    const QColor accent = Style::color(StyleColor::Accent, calendar->palette());
-    const QColor gap = Style::color(StyleColor::WindowBackground, calendar->palette());
 
     // Opened with the mouse, the chosen day shows only its fill.
     QVERIFY(ViewDriver::clickInView(editor->reviewDateButton()));
     QTRY_VERIFY(editor->isChoosingReviewDate());
-    const QList<QColor> plain = acrossChosenDay(calendar);
-    QVERIFY(!plain.contains(gap));
+    const QImage plain = chosenDay(calendar);
     QVERIFY(pressInPopover(Qt::Key_Escape));
     QTRY_VERIFY(!editor->isChoosingReviewDate());
 
-    // Opened from the keyboard, the day the keys act on is ringed, the ring and its gap inside its cell.
+    // Opened from the keyboard, the day the keys act on is ringed inside its cell, in a colour that reads
+    // on the day's fill: the focused day differs from the unfocused one by a whole ring, not a line.
     QVERIFY(tabTo(scene.window.get(), editor->reviewDateButton()));
     QVERIFY(press(scene.window.get(), Qt::Key_Space));
     QTRY_VERIFY(editor->isChoosingReviewDate());
     QTRY_COMPARE(QApplication::focusWidget(), days);
     QVERIFY(FocusRing::isShown(days));
-    QTRY_VERIFY(acrossChosenDay(calendar) != plain);
-    const QList<QColor> ringed = acrossChosenDay(calendar);
-    QCOMPARE(ringed.at(1), accent);
-    QCOMPARE(ringed.at(FocusRing::width), gap);
-    QCOMPARE(ringed.last(), plain.last());
+    const int least = leastFocusArea(plain);
+    QTRY_VERIFY2(
+        focusMarkArea(chosenDay(calendar), plain) >= least,
+        qPrintable(
+            u"%1 pixels at 3:1, %2 needed"_s.arg(focusMarkArea(chosenDay(calendar), plain)).arg(least)));
     // The ring follows the day the arrows move to.
     QVERIFY(pressInPopover(Qt::Key_Right));
     QCOMPARE(calendar->selectedDate(), QDate(2030, 5, 11));
-    QTRY_COMPARE(acrossChosenDay(calendar).at(FocusRing::width), gap);
+    const QImage ringed = chosenDay(calendar);
 
     // Tab goes round the month arrows and the days, each ringed; Space on an arrow turns the month.
     QVERIFY(pressInPopover(Qt::Key_Tab));
     QCOMPARE(QApplication::focusWidget(), previous);
     QTRY_COMPARE(FocusRing::shownAround(), previous);
+    QVERIFY(focusMarkArea(ringed, chosenDay(calendar)) >= least);
     QVERIFY(pressInPopover(Qt::Key_Tab));
     QCOMPARE(QApplication::focusWidget(), next);
     QTRY_COMPARE(FocusRing::shownAround(), next);
@@ -577,11 +594,12 @@ void tst_JournalEditor::calendarRingsTheChosenDayAndTabGoesRoundItsControls()
     // Back in the days the keys start from the same day of the month now shown, ringed, saved only when
     // picked.
     QCOMPARE(calendar->selectedDate(), QDate(2030, 6, 11));
-    QTRY_COMPARE(acrossChosenDay(calendar).at(FocusRing::width), gap);
+    const QImage ringedInJune = chosenDay(calendar);
     QCOMPARE(scene.journalEntryOnDisk(grant).value(u"reviewDate"_s).toString(), u"2030-05-10T12:30:00Z"_s);
     QVERIFY(pressInPopover(Qt::Key_Backtab, Qt::ShiftModifier));
     QCOMPARE(QApplication::focusWidget(), next);
     QVERIFY(!FocusRing::isShown(days));
+    QVERIFY(focusMarkArea(ringedInJune, chosenDay(calendar)) >= least);
 
     // Escape still closes it with the saved date as it was, and the button has the focus again.
     QVERIFY(pressInPopover(Qt::Key_Escape));
