@@ -6,6 +6,7 @@
 #include "model/NotificationManager.h"
 #include "views/browse/DetailView.h"
 #include "views/components/FocusRing.h"
+#include "views/components/ReadingOrder.h"
 #include "views/frame/ActionDialogs.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FileSavePanel.h"
@@ -22,6 +23,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -128,6 +131,7 @@ private Q_SLOTS:
     void comingForwardGivesTheKeysToTheSheetInFront();
     void keysOpenTheMenu_data();
     void keysOpenTheMenu();
+    void menuBarWalkedByTheKeysGivesTheFocusBack();
     void alertAtLaunchTakesTheKeysBeforeTheWelcome_data();
     void alertAtLaunchTakesTheKeysBeforeTheWelcome();
     void alertAndSheetHoldTheKeysOneAtATime_data();
@@ -505,6 +509,35 @@ void tst_MainWindow::keysOpenTheMenu()
     QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
     QTRY_VERIFY(!menu->isVisible());
     QTRY_COMPARE(model->viewMode(), SidebarItem::settings);
+}
+
+void tst_MainWindow::menuBarWalkedByTheKeysGivesTheFocusBack()
+{
+    // Where a style lets Alt alone take the keys to the menu bar, the bar holds the focus while the keys walk
+    // it, and gives it back to the control that had it when they leave it: nothing hands it on meanwhile.
+    const std::unique_ptr<QStyle> walkedByAlt(QStyleFactory::create(u"Fusion"_s));
+    QVERIFY(walkedByAlt->styleHint(QStyle::SH_MenuBar_AltKeyNavigation));
+    ActiveWindow shown;
+    QVERIFY(shown.show());
+    MainWindow &window = *shown.window;
+    window.menuBar()->setStyle(walkedByAlt.get());
+    window.contentView()->refresh();
+    // A control past the first, which the focus would be handed on to.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QVERIFY(focus && window.contentView()->isAncestorOf(focus));
+    QVERIFY(focus != ReadingOrder::chain(&window).value(0));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QTRY_VERIFY(window.menuBar()->activeAction());
+    QCoreApplication::processEvents();
+    QVERIFY(window.menuBar()->hasFocus());
+    QVERIFY(window.menuBar()->activeAction());
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!window.menuBar()->activeAction());
+    QCOMPARE(QApplication::focusWidget(), focus.data());
 }
 
 void tst_MainWindow::alertAtLaunchTakesTheKeysBeforeTheWelcome_data()
