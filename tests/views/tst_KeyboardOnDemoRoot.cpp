@@ -56,6 +56,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -126,12 +127,26 @@ struct Choice
     std::function<int(const AppModel &)> chosen; ///< 0 for the first option, 1 for the second
 };
 
+/// A control that holds the focus when the menu bar's keys are pressed, and the key that then acts there:
+/// the page (in the full workspace or not), what is set up on it, the control, the key and whether the
+/// window shows that the key acted (false until it does).
+struct FocusedPlace
+{
+    SidebarItem page = SidebarItem::apps;
+    bool fullView = true;
+    std::function<bool(DemoApplication &)> prepare;
+    std::function<QWidget *(const DemoApplication &)> control;
+    QKeyCombination next;
+    std::function<std::function<bool()>(DemoApplication &)> acted; ///< taken before the key
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(RowAction)
 Q_DECLARE_METATYPE(ListWalk)
 Q_DECLARE_METATYPE(FocusWalk)
 Q_DECLARE_METATYPE(Choice)
+Q_DECLARE_METATYPE(FocusedPlace)
 
 namespace {
 
@@ -479,6 +494,8 @@ private Q_SLOTS:
     void disabledControlHasTheFocusBackAsItIs();
     void closingTheMenuGivesTheFocusBack_data();
     void closingTheMenuGivesTheFocusBack();
+    void menuBarKeysLeaveTheFocusWhereItWas_data();
+    void menuBarKeysLeaveTheFocusWhereItWas();
     void arrowKeysChooseInTwoWaySwitches_data();
     void arrowKeysChooseInTwoWaySwitches();
 };
@@ -1226,6 +1243,114 @@ void tst_KeyboardOnDemoRoot::closingTheMenuGivesTheFocusBack()
     press(*app, Qt::Key_Tab, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     QCOMPARE(app->model->viewMode(), page);
+}
+
+void tst_KeyboardOnDemoRoot::menuBarKeysLeaveTheFocusWhereItWas_data()
+{
+    QTest::addColumn<FocusedPlace>("place");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    const FocusedPlace permissionsCard{SidebarItem::global,
+                                       false,
+                                       [](DemoApplication &) { return true; },
+                                       visiblePart<GlobalView>([](const GlobalView *page) -> QWidget * {
+                                           return page->permissionsCardButton();
+                                       }),
+                                       QKeyCombination(Qt::Key_Space),
+                                       [](DemoApplication &app) -> std::function<bool()> {
+                                           return [&app] {
+                                               return app.model->viewMode() == SidebarItem::permissions;
+                                           };
+                                       }};
+    const Control identitySearch = visiblePart<SecurityCheckupView>(
+        [](const SecurityCheckupView *page) -> QWidget * { return page->searchField()->lineEdit(); });
+    const FocusedPlace searchWithText{SidebarItem::securityCheckup,
+                                      true,
+                                      [identitySearch](DemoApplication &app) {
+                                          if (!tabTo(app, isControl(app, identitySearch)))
+                                              return false;
+                                          press(app, Qt::Key_F);
+                                          press(app, Qt::Key_R);
+                                          return app.visible<SecurityCheckupView>()->query() == u"fr"_s;
+                                      },
+                                      identitySearch,
+                                      QKeyCombination(Qt::Key_A),
+                                      [](DemoApplication &app) -> std::function<bool()> {
+                                          return [&app] {
+                                              return app.visible<SecurityCheckupView>()->query() == u"fra"_s;
+                                          };
+                                      }};
+    const FocusedPlace appsList{
+        SidebarItem::apps,
+        true,
+        [](DemoApplication &) { return true; },
+        [](const DemoApplication &app) -> QWidget * { return appsPage.list(app); },
+        QKeyCombination(Qt::Key_Down),
+        [](DemoApplication &app) -> std::function<bool()> {
+            const QStringList rows = appsPage.rows(app);
+            const std::optional<QString> selected = appsPage.selected(app);
+            const QString next = selected ? rows.value(rows.indexOf(*selected) + 1) : rows.value(0);
+            return [&app, next] { return !next.isEmpty() && appsPage.selected(app) == next; };
+        }};
+    const FocusedPlace checkAgain{SidebarItem::securityCheckup,
+                                  true,
+                                  [](DemoApplication &app) { return waitForScans(app); },
+                                  checkAgainButton,
+                                  QKeyCombination(Qt::Key_Space),
+                                  [](DemoApplication &app) -> std::function<bool()> {
+                                      auto started = std::make_shared<QSignalSpy>(
+                                          app.model.get(), &AppModel::isScanningAppsChanged);
+                                      return [started] { return !started->isEmpty(); };
+                                  }};
+
+    const QKeyCombination alt(Qt::AltModifier, Qt::Key_Alt);
+    const QKeyCombination altT(Qt::AltModifier, Qt::Key_T);
+    const QList<std::pair<const char *, QList<QKeyCombination>>> sequences{
+        {"Alt alone", {alt}},
+        {"Alt+T twice, Escape", {altT, altT, QKeyCombination(Qt::Key_Escape)}},
+        {"Alt+T twice, F10", {altT, altT, QKeyCombination(Qt::Key_F10)}},
+    };
+    const QList<std::pair<const char *, FocusedPlace>> places{
+        {"overview, the App Permissions card", permissionsCard},
+        {"App Identity, the search with text", searchWithText},
+        {"Apps, the list", appsList},
+        {"App Identity, Check Again", checkAgain},
+    };
+    for (const auto &[placeName, place] : places) {
+        for (const auto &[keysName, keys] : sequences)
+            QTest::addRow("%s: %s", placeName, keysName) << place << keys;
+    }
+}
+
+void tst_KeyboardOnDemoRoot::menuBarKeysLeaveTheFocusWhereItWas()
+{
+    // The menu bar's keys, pressed and left, take the focus nowhere: the next key acts on the control that
+    // had it, not on Back or on the card before it, and no letter is lost.
+    QFETCH(FocusedPlace, place);
+    QFETCH(QList<QKeyCombination>, keys);
+    DemoRoot demo;
+    const std::unique_ptr<DemoApplication> app = showPage(demo, place.page, place.fullView);
+    QVERIFY(app);
+    QVERIFY(place.prepare(*app));
+    refresh(*app);
+    QWidget *control = place.control(*app);
+    QVERIFY(control);
+    QVERIFY(tabTo(*app, [control](QWidget *focus) { return focus == control; }));
+    QTRY_VERIFY(FocusRing::isShown(control));
+
+    for (const QKeyCombination key : keys)
+        press(*app, key.key(), key.keyboardModifiers());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    // Whatever Qt hands on once the keys are through.
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), control);
+    QVERIFY(!app->window->menuBar()->hasFocus());
+    QVERIFY(!app->window->menuBar()->activeAction());
+    QVERIFY(FocusRing::isShown(control));
+
+    const std::function<bool()> acted = place.acted(*app);
+    press(*app, place.next.key(), place.next.keyboardModifiers());
+    refresh(*app);
+    QTRY_VERIFY(acted());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_KeyboardOnDemoRoot)

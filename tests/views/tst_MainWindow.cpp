@@ -1,11 +1,18 @@
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/UserSettings.h"
 #include "model/ModelFixture.h"
 #include "model/NotificationManager.h"
 #include "views/browse/DetailView.h"
+#include "views/components/FocusRing.h"
+#include "views/components/ReadingOrder.h"
+#include "views/frame/ActionDialogs.h"
 #include "views/frame/ContentView.h"
 #include "views/frame/FileSavePanel.h"
+#include "views/frame/MessageDialog.h"
+#include "views/help/OnboardingView.h"
+#include "views/review/GrantReviewSheet.h"
 #include "views/support/ViewScene.h"
 #include "views/support/ViewsTestMain.h"
 
@@ -14,11 +21,17 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtConcurrent>
+
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +47,63 @@ namespace {
     if (minimized)
         window.showMinimized();
     return !minimized || QTest::qWaitFor([&window] { return window.isMinimized(); });
+}
+
+/// The window of a model on a fixture root, the welcome seen and the first scan applied, shown and active.
+struct ActiveWindow
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<MainWindow> window;
+
+    /// False when the scan or the activation did not come. `prepare` runs on the model before the window is
+    /// made.
+    [[nodiscard]] bool show(const std::function<void(AppModel &)> &prepare = {})
+    {
+        fixture.defaults.setValue(AppModel::hasCompletedOnboardingKey(), true);
+        model = fixture.makeModel();
+        if (!QTest::qWaitFor([this] { return model->hasScanned(); }))
+            return false;
+        if (prepare)
+            prepare(*model);
+        window = std::make_unique<MainWindow>(*model, u"Tessivo"_s);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    }
+};
+
+/// A sheet of the window, raised by its model flag.
+enum class RaisedSheet { coverage, welcome, grantReview };
+
+/// The window that a window manager gives the keys to when `window` is activated: the modal dialog over it,
+/// and on to that dialog's own (ICCCM's transient windows, marked modal). Null where two stand side by
+/// side: it may then pick the one that Qt holds behind the other, where no key acts.
+QWindow *keyWindowOf(QWindow *window)
+{
+    for (;;) {
+        QList<QWindow *> over;
+        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+            if (candidate->isVisible() && candidate->modality() != Qt::NonModal &&
+                candidate->transientParent() == window)
+                over.append(candidate);
+        }
+        if (over.isEmpty())
+            return window;
+        if (over.size() > 1)
+            return nullptr;
+        window = over.first();
+    }
+}
+
+/// Activates `window` as a window manager does; the window that then has the keys, or null.
+QWindow *activateAsTheDesktopDoes(QWindow *window)
+{
+    QWindow *target = keyWindowOf(window);
+    if (!target)
+        return nullptr;
+    target->requestActivate();
+    return QTest::qWaitFor([target] { return QGuiApplication::focusWindow() == target; }) ? target : nullptr;
 }
 
 } // namespace
@@ -61,6 +131,12 @@ private Q_SLOTS:
     void comingForwardGivesTheKeysToTheSheetInFront();
     void keysOpenTheMenu_data();
     void keysOpenTheMenu();
+    void menuBarWalkedByTheKeysGivesTheFocusBack();
+    void alertAtLaunchTakesTheKeysBeforeTheWelcome_data();
+    void alertAtLaunchTakesTheKeysBeforeTheWelcome();
+    void alertAndSheetHoldTheKeysOneAtATime_data();
+    void alertAndSheetHoldTheKeysOneAtATime();
+    void alertOutlivesTheSheetItOpenedOver();
 };
 
 void tst_MainWindow::titleFromInfo_data()
@@ -180,7 +256,8 @@ void tst_MainWindow::quittingStopsAHangingTool()
         {u"tessivo"_s, u"--system-root"_s, root.root().rootDirectory(), u"--home"_s, root.home()});
     QVERIFY(options);
     QTemporaryDir dataFolder;
-    auto services = std::make_unique<ApplicationServices>(*options, ApplicationSession::detached(dataFolder.path()));
+    auto services =
+        std::make_unique<ApplicationServices>(*options, ApplicationSession::detached(dataFolder.path()));
     QTRY_VERIFY(QFile::exists(marks + u"/pluginkit"_s));
 
     // Quitting stops the tool, and the inventory starts no other one (left alone, it would once the time
@@ -432,6 +509,199 @@ void tst_MainWindow::keysOpenTheMenu()
     QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
     QTRY_VERIFY(!menu->isVisible());
     QTRY_COMPARE(model->viewMode(), SidebarItem::settings);
+}
+
+void tst_MainWindow::menuBarWalkedByTheKeysGivesTheFocusBack()
+{
+    // Where a style lets Alt alone take the keys to the menu bar, the bar holds the focus while the keys walk
+    // it, and gives it back to the control that had it when they leave it: nothing hands it on meanwhile.
+    const std::unique_ptr<QStyle> walkedByAlt(QStyleFactory::create(u"Fusion"_s));
+    QVERIFY(walkedByAlt->styleHint(QStyle::SH_MenuBar_AltKeyNavigation));
+    ActiveWindow shown;
+    QVERIFY(shown.show());
+    MainWindow &window = *shown.window;
+    window.menuBar()->setStyle(walkedByAlt.get());
+    window.contentView()->refresh();
+    // A control past the first, which the focus would be handed on to.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QVERIFY(focus && window.contentView()->isAncestorOf(focus));
+    QVERIFY(focus != ReadingOrder::chain(&window).value(0));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QTRY_VERIFY(window.menuBar()->activeAction());
+    QCoreApplication::processEvents();
+    QVERIFY(window.menuBar()->hasFocus());
+    QVERIFY(window.menuBar()->activeAction());
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!window.menuBar()->activeAction());
+    QCOMPARE(QApplication::focusWidget(), focus.data());
+}
+
+void tst_MainWindow::alertAtLaunchTakesTheKeysBeforeTheWelcome_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addRow("Return") << Qt::Key_Return;
+    QTest::addRow("Escape") << Qt::Key_Escape;
+    QTest::addRow("Space") << Qt::Key_Space;
+}
+
+void tst_MainWindow::alertAtLaunchTakesTheKeysBeforeTheWelcome()
+{
+    // A first launch whose settings file leads out of the tree: the window says so at once, with the
+    // welcome raised too. One of the two holds the keys at a time: the alert, then the welcome.
+    QFETCH(Qt::Key, key);
+    FixtureRoot fixture;
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(u"Tessivo.ini"_s);
+    QFile written(outsideFile);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.close();
+    const QString settingsFile = fixture.local(fixture.home() + u"/Library/Preferences/Tessivo.ini"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+    QVERIFY(QFile::link(outsideFile, settingsFile));
+    const Result<StartOptions> options = StartOptions::fromArguments(
+        {u"tessivo"_s, u"--system-root"_s, fixture.root().rootDirectory(), u"--home"_s, fixture.home()});
+    QVERIFY(options);
+    QTemporaryDir dataFolder;
+    ApplicationServices services(*options,
+                                 ApplicationSession{userDefaultsFor(fixture.root()), dataFolder.path(),
+                                                    QDBusConnection(u"tessivo-no-bus"_s), QUrl()});
+    AppModel &model = services.model();
+    QVERIFY(model.actionMessage());
+    QVERIFY(model.isShowingOnboarding());
+    MainWindow window(model, services.title());
+    window.show();
+    ContentView *content = window.contentView();
+    QTRY_VERIFY(content->actionDialogs()->alert() && content->actionDialogs()->alert()->isVisible());
+    const QPointer<MessageDialog> alert = content->actionDialogs()->alert();
+    QTRY_VERIFY(content->presentedSheet(ContentView::Sheet::onboarding));
+    const QPointer<OnboardingView> welcome =
+        qobject_cast<OnboardingView *>(content->presentedSheet(ContentView::Sheet::onboarding));
+    QVERIFY(welcome);
+
+    // The alert has the keys, on OK, ringed; each of these keys closes it.
+    QCOMPARE(activateAsTheDesktopDoes(window.windowHandle()), alert->windowHandle());
+    QPushButton *ok = alert->buttons().value(0);
+    QVERIFY(ok);
+    QTRY_COMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTRY_VERIFY(FocusRing::isShown(ok));
+    QTest::keyClick(QGuiApplication::focusWindow(), key);
+    QTRY_VERIFY(!alert);
+    QVERIFY(!model.actionMessage());
+
+    // Then the welcome, on Get Started, which Return presses.
+    QVERIFY(welcome && welcome->isVisible());
+    QCOMPARE(activateAsTheDesktopDoes(window.windowHandle()), welcome->windowHandle());
+    QTRY_COMPARE(QApplication::focusWidget(), welcome->getStartedButton());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    QTRY_VERIFY(!welcome);
+    QVERIFY(model.hasCompletedOnboarding());
+}
+
+void tst_MainWindow::alertAndSheetHoldTheKeysOneAtATime_data()
+{
+    QTest::addColumn<bool>("alertFirst");
+    QTest::addColumn<RaisedSheet>("sheet");
+    QTest::addRow("coverage sheet raised while an alert is open") << true << RaisedSheet::coverage;
+    QTest::addRow("welcome raised while an alert is open") << true << RaisedSheet::welcome;
+    QTest::addRow("grant review raised while an alert is open") << true << RaisedSheet::grantReview;
+    QTest::addRow("alert raised over the coverage sheet") << false << RaisedSheet::coverage;
+    QTest::addRow("alert raised over the grant review") << false << RaisedSheet::grantReview;
+}
+
+void tst_MainWindow::alertAndSheetHoldTheKeysOneAtATime()
+{
+    // The alert is answered first: a sheet raised meanwhile waits for it, and an alert raised over a sheet
+    // opens over it. Either way the sheet has the keys once the alert has gone.
+    QFETCH(bool, alertFirst);
+    QFETCH(RaisedSheet, sheet);
+    const Grant grant = makeGrant(u"com.example.chat"_s, std::nullopt, u"kTCCServiceCamera"_s);
+    ActiveWindow app;
+    QVERIFY(app.show([&grant](AppModel &model) { model.applyScan(scanOf({grant})); }));
+    AppModel *model = app.model.get();
+    MainWindow &window = *app.window;
+    ContentView *content = window.contentView();
+    const auto raise = [model, &grant, sheet] {
+        switch (sheet) {
+        case RaisedSheet::coverage:
+            model->setIsShowingCoverage(true);
+            break;
+        case RaisedSheet::welcome:
+            model->setIsShowingOnboarding(true);
+            break;
+        case RaisedSheet::grantReview:
+            model->setReviewingGrant(grant);
+            break;
+        }
+    };
+    const auto shown = [content, sheet]() -> QDialog * {
+        switch (sheet) {
+        case RaisedSheet::coverage:
+            return content->presentedSheet(ContentView::Sheet::coverage);
+        case RaisedSheet::welcome:
+            return content->presentedSheet(ContentView::Sheet::onboarding);
+        case RaisedSheet::grantReview:
+            return content->grantReviewSheet();
+        }
+        return nullptr;
+    };
+    const auto alertShown = [content] {
+        return content->actionDialogs()->alert() && content->actionDialogs()->alert()->isVisible();
+    };
+
+    if (alertFirst) {
+        model->setActionMessage(u"Report exported."_s);
+        QTRY_VERIFY(alertShown());
+        raise();
+        content->refresh();
+        QVERIFY(!shown());
+    } else {
+        raise();
+        QTRY_VERIFY(shown());
+        model->setActionMessage(u"Report exported."_s);
+        QTRY_VERIFY(alertShown());
+    }
+    const QPointer<MessageDialog> alert = content->actionDialogs()->alert();
+    QCOMPARE(activateAsTheDesktopDoes(window.windowHandle()), alert->windowHandle());
+    QTRY_COMPARE(QApplication::focusWidget(), alert->buttons().value(0));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    QTRY_VERIFY(!alert);
+
+    QTRY_VERIFY(shown() && shown()->isVisible());
+    QCOMPARE(activateAsTheDesktopDoes(window.windowHandle()), shown()->windowHandle());
+    QTRY_VERIFY(QApplication::focusWidget() && shown()->isAncestorOf(QApplication::focusWidget()));
+}
+
+void tst_MainWindow::alertOutlivesTheSheetItOpenedOver()
+{
+    // The model closes the sheet that the alert opened over: the alert, unanswered, stays on screen with
+    // the keys, over the window now.
+    ActiveWindow shown;
+    QVERIFY(shown.show());
+    AppModel *model = shown.model.get();
+    MainWindow &window = *shown.window;
+    ContentView *content = window.contentView();
+    model->setIsShowingCoverage(true);
+    QTRY_VERIFY(content->presentedSheet(ContentView::Sheet::coverage));
+    const QPointer<QDialog> coverage = content->presentedSheet(ContentView::Sheet::coverage);
+    const QString message = u"Report exported."_s;
+    model->setActionMessage(message);
+    QTRY_VERIFY(content->actionDialogs()->alert());
+
+    model->setIsShowingCoverage(false);
+    QTRY_VERIFY(!coverage);
+    QTRY_VERIFY(content->actionDialogs()->alert() && content->actionDialogs()->alert()->isVisible());
+    MessageDialog *alert = content->actionDialogs()->alert();
+    QCOMPARE(alert->message(), message);
+    QCOMPARE(model->actionMessage(), std::optional(message));
+    QCOMPARE(activateAsTheDesktopDoes(window.windowHandle()), alert->windowHandle());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    QTRY_VERIFY(!model->actionMessage());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_MainWindow)

@@ -1,5 +1,5 @@
-#include "views/components/QuickHoverHelp.h"
 #include "views/components/FocusRing.h"
+#include "views/components/QuickHoverHelp.h"
 #include "views/support/ViewsTestMain.h"
 
 #include <QEnterEvent>
@@ -107,6 +107,15 @@ struct Scene
     }
 };
 
+/// What happens while the pointer rests on the middle button, whose bubble is up or about to come.
+enum class Meanwhile {
+    tabFromTheHost,      ///< Tab takes the focus from the button to the next control
+    tabFromTheHostEarly, ///< the same before the bubble has come
+    tabElsewhere,        ///< Tab moves the focus between two other controls
+    windowMoved,         ///< the window moves on the screen, under the pointer
+    windowResized,       ///< the window changes its size, and the button its place in it
+};
+
 } // namespace
 
 class tst_QuickHoverHelp : public QObject
@@ -132,6 +141,8 @@ private Q_SLOTS:
     void placement();
     void backButtonBubbleStaysInsideTheWindow_data();
     void backButtonBubbleStaysInsideTheWindow();
+    void goesWhenTheKeyboardOrTheWindowMovesOn_data();
+    void goesWhenTheKeyboardOrTheWindowMovesOn();
 
 private:
     /// A button where the middle button's bubble comes, with the bubble shown over it.
@@ -361,6 +372,61 @@ void tst_QuickHoverHelp::backButtonBubbleStaysInsideTheWindow()
             QVERIFY(!help->bubbleRect().intersects(host->geometry()));
         leave(host);
     }
+}
+
+void tst_QuickHoverHelp::goesWhenTheKeyboardOrTheWindowMovesOn_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("shown"); // the bubble, once the delay has passed
+    QTest::addRow("Tab takes the focus from the host") << Meanwhile::tabFromTheHost << false;
+    QTest::addRow("Tab takes it before the bubble comes") << Meanwhile::tabFromTheHostEarly << false;
+    QTest::addRow("Tab between other controls") << Meanwhile::tabElsewhere << true;
+    QTest::addRow("the window moves") << Meanwhile::windowMoved << false;
+    QTest::addRow("the window is resized") << Meanwhile::windowResized << false;
+}
+
+void tst_QuickHoverHelp::goesWhenTheKeyboardOrTheWindowMovesOn()
+{
+    // A bubble explains the control under the pointer. Once the keyboard leaves that control, or the window
+    // moves under the pointer (which Qt tells no widget), nothing says the user still looks there: the
+    // bubble goes, and comes again when the pointer enters anew.
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, shown);
+    QWidget &window = m_scene->window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QPushButton *host = m_scene->middle;
+    const bool early = meanwhile == Meanwhile::tabFromTheHostEarly;
+    (meanwhile == Meanwhile::tabElsewhere ? m_scene->neighbour : host)->setFocus(Qt::TabFocusReason);
+    m_scene->hover(host, early ? 200ms : 500ms);
+    QCOMPARE(m_help->isPresented(), !early);
+
+    switch (meanwhile) {
+    case Meanwhile::tabFromTheHost:
+    case Meanwhile::tabFromTheHostEarly:
+    case Meanwhile::tabElsewhere: {
+        QWidget *before = QApplication::focusWidget();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != before);
+        QVERIFY(QApplication::focusWidget() != host);
+        break;
+    }
+    case Meanwhile::windowMoved:
+        window.move(window.pos() + QPoint(40, 30));
+        break;
+    case Meanwhile::windowResized:
+        window.resize(window.size() + QSize(120, 0));
+        break;
+    }
+    if (shown) {
+        QVERIFY(m_help->isPresented());
+        return;
+    }
+    QTRY_VERIFY(!m_help->isPresented());
+    m_scene->advance(1000ms);
+    QVERIFY(!m_help->isPresented());
+    m_scene->hover(host, 500ms);
+    QVERIFY(m_help->isPresented());
 }
 
 TESSIVO_VIEWS_TEST_MAIN(tst_QuickHoverHelp)

@@ -93,6 +93,17 @@ public:
         return size;
     }
 
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        // Alt pressed alone would take the keys to the menu bar, away from the control that holds the
+        // focus, with no sign of it on the page: the next Space or letter would be lost there. As on this
+        // desktop, F10 and Alt with the menu's letter open the menu.
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {

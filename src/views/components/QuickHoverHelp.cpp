@@ -2,6 +2,7 @@
 
 #include "views/components/Style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -188,8 +189,7 @@ QuickHoverHelp::QuickHoverHelp(QWidget *host, const QString &text, QuickHoverHel
 
 QuickHoverHelp::~QuickHoverHelp()
 {
-    m_delay->cancel();
-    dismiss();
+    hide();
 }
 
 QuickHoverHelp *QuickHoverHelp::of(const QWidget *host)
@@ -244,12 +244,16 @@ bool QuickHoverHelp::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Leave:
         case QEvent::Hide:
-            m_delay->cancel();
-            dismiss();
+            hide();
             break;
         default:
             break;
         }
+    } else if (watched == m_watchedWindow &&
+               (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // Moved under a pointer that stayed, the window tells the host no Leave: the pointer may rest on
+        // something else now, and the bubble would stand where its host was.
+        hide();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -261,7 +265,42 @@ void QuickHoverHelp::onPointerEntered()
         dismiss();
         return;
     }
+    watchFocusAndWindow(true);
     m_delay->start(presentationDelay, [this] { present(); });
+}
+
+void QuickHoverHelp::hide()
+{
+    m_delay->cancel();
+    watchFocusAndWindow(false);
+    dismiss();
+}
+
+void QuickHoverHelp::watchFocusAndWindow(bool watch)
+{
+    if (!watch) {
+        QObject::disconnect(m_focusWatch);
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow.clear();
+        return;
+    }
+    if (!m_focusWatch) {
+        m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            const auto inHost = [this](const QWidget *widget) {
+                return widget && (widget == m_host || m_host->isAncestorOf(widget));
+            };
+            // The keyboard moved on from the host: its bubble would explain what the user has left.
+            if (inHost(old) && !inHost(now))
+                hide();
+        });
+    }
+    if (QWidget *window = m_host->window(); window != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window;
+        window->installEventFilter(this);
+    }
 }
 
 void QuickHoverHelp::present()

@@ -33,8 +33,10 @@ public:
 
 /// The program's only tooltip: after the pointer has rested on the host for 500 ms, a 240-pixel-wide
 /// bubble with the text appears by the host; it goes as soon as the pointer leaves or the host is hidden.
-/// The text is shown as given (plain text, never looked up). The bubble takes no clicks and is kept inside
-/// the host's window. A child of its host; main thread only.
+/// It goes too, or never comes, when the keyboard's focus leaves the host (Tab moves on) or the window moves
+/// or changes its size under the pointer: the pointer then enters anew for it. The text is shown as given
+/// (plain text, never looked up). The bubble takes no clicks and is kept inside the host's window. A child
+/// of its host; main thread only.
 class QuickHoverHelp final : public QObject
 {
     Q_OBJECT
@@ -66,14 +68,20 @@ protected:
 private:
     void onPointerEntered();
     void present();
+    /// Cancels the delay and takes the bubble away until the pointer enters again.
+    void hide();
     void dismiss();
     void placeBubble();
+    /// Follows the focus and the window while the bubble waits or shows, and only then: hosts are many.
+    void watchFocusAndWindow(bool watch);
 
     QWidget *m_host;
     QString m_text;
     QuickHoverHelpPlacement m_placement;
     std::unique_ptr<HoverDelay> m_delay;
     QPointer<HoverBubble> m_bubble;
+    QMetaObject::Connection m_focusWatch;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 /// Attaches hover help to `host`, or changes the text and placement of the help it already has.

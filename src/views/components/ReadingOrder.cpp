@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -181,9 +182,11 @@ protected:
             // A page shown in place of the one that held the focus (a detail emptied) gets it from Qt,
             // though neither it nor anything in it takes the focus: no key would reach a control there.
             // Handed on once this focus change is through, so everything that follows it sees the last.
+            // The menu bar is none of those: it holds the focus while the keyboard walks its menus, and
+            // gives it back to the control that had it when it is left.
             auto *widget = qobject_cast<QWidget *>(watched);
             if (widget && !widget->isWindow() && widget->focusPolicy() == Qt::NoFocus &&
-                !isMenuLike(widget->window()))
+                !isMenuLike(widget->window()) && !qobject_cast<QMenuBar *>(widget))
                 QTimer::singleShot(0, widget, [widget] { ReadingOrder::handFocusOn(widget); });
             return false;
         }

@@ -44,6 +44,19 @@ QString resetMessage(const Grant &grant, const AppModel::ResetResult &result)
     return message;
 }
 
+/// The sheet or dialog in front of `host`'s window, else `host`. A window manager gives a window's keys to
+/// its modal dialog, and on to that dialog's own: two modal dialogs side by side on the window leave it to
+/// pick one, maybe the one that Qt holds behind the other, where no key acts at all.
+QWidget *frontOf(QWidget *host)
+{
+    QWidget *front = QApplication::activeModalWidget();
+    for (QWidget *owner = front; owner; owner = owner->parentWidget()) {
+        if (owner == host->window())
+            return front;
+    }
+    return host;
+}
+
 } // namespace
 
 ActionDialogs::ActionDialogs(AppModel &model, QWidget *host) : QObject(host), m_model(model), m_host(host) {}
@@ -68,6 +81,11 @@ MessageDialog *ActionDialogs::confirmation() const
 MessageDialog *ActionDialogs::alert() const
 {
     return m_alert;
+}
+
+bool ActionDialogs::isShowing() const
+{
+    return (m_confirmation && m_confirmation->isVisible()) || (m_alert && m_alert->isVisible());
 }
 
 QString ActionDialogs::confirmationTitle(const PendingGrantAction &action)
@@ -113,8 +131,7 @@ void ActionDialogs::showConfirmation(const PendingGrantAction &action)
     if (m_confirmation && m_confirmation->property("actionId").toString() == id)
         return;
     if (!m_confirmation) {
-        m_confirmation = new MessageDialog(m_host);
-        m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
+        m_confirmation = makeDialog();
         connect(m_confirmation, &QDialog::finished, this, [this] {
             // Dismissed in any way: nothing is pending any more (a confirmation has cleared it already).
             if (m_model.pendingAction())
@@ -138,8 +155,7 @@ void ActionDialogs::showConfirmation(const PendingGrantAction &action)
 
 void ActionDialogs::showAlert(const QString &message)
 {
-    m_alert = new MessageDialog(m_host);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert = makeDialog();
     m_alert->setTitle(tr("Tessivo"));
     m_alert->setMessage(message);
     m_alert->addButton(tr("OK"), MessageDialog::ButtonRole::Confirm,
@@ -178,6 +194,17 @@ void ActionDialogs::confirm()
         QApplication::restoreOverrideCursor();
         m_model.setActionMessage(resetMessage(grant, result));
     });
+}
+
+MessageDialog *ActionDialogs::makeDialog()
+{
+    auto *dialog = new MessageDialog(frontOf(m_host));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet it opened over may close while it is open, taking it along: the model's question or message
+    // is then asked or shown again, over what is in front now.
+    connect(dialog, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &ActionDialogs::refresh, Qt::QueuedConnection); });
+    return dialog;
 }
 
 void ActionDialogs::closeDialog(QPointer<MessageDialog> &dialog)

@@ -16,9 +16,10 @@ class QWidget;
 ///
 /// While `AppModel::pendingAction` is set a confirmation asks about it; confirming clears it first and
 /// then carries it out (a reset runs the reset tool in the background, then reports and rescans, with a busy
-/// cursor meanwhile; a move to the Trash is the model's). Cancelling or dismissing it only clears it. While `AppModel::actionMessage`
-/// holds a text an alert shows it; OK or any dismissal clears it. One of the two is open at a time: the
-/// alert waits for the confirmation to close. Main thread only.
+/// cursor meanwhile; a move to the Trash is the model's). Cancelling or dismissing it only clears it. While
+/// `AppModel::actionMessage` holds a text an alert shows it; OK or any dismissal clears it. One of the two is
+/// open at a time: the alert waits for the confirmation to close. Each opens over the sheet or dialog in
+/// front of the window, if any, and takes the keys from it until it closes. Main thread only.
 class ActionDialogs final : public QObject, public Refreshable
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] MessageDialog *confirmation() const;
     /// The open alert, or null.
     [[nodiscard]] MessageDialog *alert() const;
+    /// Whether the confirmation or the alert is on screen: a sheet raised meanwhile waits for it to close.
+    [[nodiscard]] bool isShowing() const;
 
     [[nodiscard]] static QString confirmationTitle(const PendingGrantAction &action);
     [[nodiscard]] static QString confirmationMessage(const PendingGrantAction &action);
@@ -44,6 +47,8 @@ private:
     void showAlert(const QString &message);
     void confirm();
     void closeDialog(QPointer<MessageDialog> &dialog);
+    /// A new dialog, window-modal over whatever is in front of the host's window.
+    [[nodiscard]] MessageDialog *makeDialog();
 
     AppModel &m_model;
     QWidget *m_host;

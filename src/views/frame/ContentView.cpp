@@ -267,6 +267,8 @@ void ContentView::presentGrantReview()
         m_grantReview->refresh();
         return;
     }
+    if (m_actionDialogs->isShowing())
+        return;
     m_grantReview = new GrantReviewSheet(m_model, *grant, this);
     m_grantReview->setAttribute(Qt::WA_DeleteOnClose);
     // However the user closes the sheet, the model lets the grant go.
@@ -282,6 +284,10 @@ void ContentView::present(Sheet sheet, bool raised)
 {
     QPointer<QDialog> &shown = m_sheets[static_cast<size_t>(sheet)];
     if (raised && !shown) {
+        // One modal at a time: the confirmation or alert on screen is answered first, and its answer
+        // changes the model, which brings the next refresh.
+        if (m_actionDialogs->isShowing())
+            return;
         shown = makeSheet(m_model, sheet, this);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         // However the user closes the sheet, the flag goes back to false.

@@ -14,7 +14,8 @@ class QVBoxLayout;
 
 /// The whole content of the main window. Shows the reading screen until the first permission scan has
 /// been applied, then one of the three window modes that `AppModel::viewMode` and `isFullView` choose,
-/// and presents the model's sheets while their flags are raised.
+/// and presents the model's sheets while their flags are raised; a sheet raised while an action dialog is
+/// on screen opens once it has been answered, and an action dialog raised over a sheet opens over it.
 ///
 /// Keeps no state of its own: it follows the model's `changed()` one event-loop turn later (a burst of
 /// writes, such as a Back press, gives one update) and rebuilds only what the change concerns. Writes the
