@@ -130,6 +130,7 @@ void SettingsUserDefaults::change(const QString &key, const std::optional<QVaria
             problem = sync(*m_settings);
         }
         if (!problem) {
+            m_lastTold.reset();
             removeFileWithoutKeys();
             return;
         }
@@ -215,6 +216,10 @@ void SettingsUserDefaults::removeFileWithoutKeys()
 
 void SettingsUserDefaults::tell(const QString &notice)
 {
+    // Every change meets the reason again while it lasts; the user has heard it.
+    if (notice == m_lastTold)
+        return;
+    m_lastTold = notice;
     if (m_tell)
         m_tell(notice);
     else

@@ -69,8 +69,9 @@ public:
         /// leads to it, which would be left leading nowhere. Without one it is.
         std::function<bool()> ownsFile;
     };
-    /// Tells the user what became of the settings: why they are now held in memory (at each change while
-    /// they are), or that they were written again.
+    /// Tells the user what became of the settings: why they are now held in memory, or that they were
+    /// written again. Each is told once: a change that meets the reason already told says nothing more,
+    /// whereas another reason, or the same one after the files were written, is told.
     using NoticeHandler = std::function<void(const QString &notice)>;
 
     /// The files are checked before they are first read; refused, or failing to be read, the settings are
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<QSettings> m_settings; // none until the files could first be read
     NoticeHandler m_tell;
     std::optional<QString> m_untold;
+    std::optional<QString> m_lastTold; // none once the files were written since
     std::optional<Held> m_held;
 };
 

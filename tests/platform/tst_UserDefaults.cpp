@@ -38,6 +38,8 @@ private Q_SLOTS:
     void fileRefusedAtTheStartIsToldAtOnce();
     void heldSettingsAreWrittenOnceTheFileCanBe_data();
     void heldSettingsAreWrittenOnceTheFileCanBe();
+    void eachReasonIsToldOnce_data();
+    void eachReasonIsToldOnce();
     void nothingIsReadAfterAChange();
 };
 
@@ -125,8 +127,8 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     QCOMPARE(defaults.stringList(u"changed"_s), (QStringList{u"a"_s, u"b"_s}));
     QVERIFY(!defaults.contains(u"removed"_s));
     QCOMPARE(readLocalFile(file), written);
-    // Each change kept from the file says so.
-    QCOMPARE(told, (QStringList{*problem, *problem}));
+    // The next change kept from the file for the same reason tells nothing new.
+    QCOMPARE(told, QStringList{*problem});
 }
 
 void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce_data()
@@ -158,7 +160,8 @@ void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce()
     QCOMPARE(notices, QStringList{told.arg(file)});
     defaults.setValue(u"kept"_s, true);
     QVERIFY(defaults.boolValue(u"kept"_s));
-    QCOMPARE(notices, QStringList(2, told.arg(file)));
+    // Told at the start, not again at the change that meets the same reason.
+    QCOMPARE(notices, QStringList{told.arg(file)});
 }
 
 void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe_data()
@@ -202,7 +205,7 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     defaults.remove(u"removed"_s);
     defaults.setValue(u"added"_s, QStringList{u"a"_s, u"b"_s});
     QVERIFY(defaults.keptInMemory());
-    QCOMPARE(notices, QStringList(3, told.arg(file)));
+    QCOMPARE(notices, QStringList{told.arg(file)});
     // Nothing is lost for the run.
     QVERIFY(defaults.boolValue(u"kept"_s));
     QCOMPARE(defaults.value(u"changed"_s).toInt(), 2);
@@ -224,7 +227,7 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     writeLocalFile(file, "[General]\nother=true\n");
     defaults.setValue(u"last"_s, true);
     QVERIFY(!defaults.keptInMemory());
-    QCOMPARE(notices.size(), 4);
+    QCOMPARE(notices.size(), 2);
     QCOMPARE(notices.last(), u"the settings file %1 was written again"_s.arg(file));
     const QVariantHash stored = storedSettings(file);
     QCOMPARE(stored.value(u"kept"_s), QVariant(u"true"_s));
@@ -233,6 +236,61 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     QCOMPARE(stored.value(u"added"_s), QVariant(QStringList{u"a"_s, u"b"_s}));
     QCOMPARE(stored.value(u"last"_s), QVariant(u"true"_s));
     QCOMPARE(stored.value(u"other"_s), QVariant(u"true"_s));
+}
+
+void tst_UserDefaults::eachReasonIsToldOnce_data()
+{
+    // What the check answers, the store is told, and the user is told, "" where the file may be used;
+    // "written again" is the notice that the settings held in memory were written.
+    QTest::addColumn<QString>("atStart");
+    QTest::addColumn<QStringList>("atEachChange");
+    QTest::addColumn<QStringList>("told");
+    const QString locked = u"the settings file is locked"_s;
+    const QString full = u"the disk is full"_s;
+    const QString written = u"written again"_s;
+    QTest::addRow("one reason at three changes")
+        << QString() << QStringList{locked, locked, locked} << QStringList{locked};
+    QTest::addRow("one reason from the start on")
+        << locked << QStringList{locked, locked} << QStringList{locked};
+    QTest::addRow("another reason") << QString() << QStringList{locked, full, full}
+                                    << QStringList{locked, full};
+    QTest::addRow("the first reason after another")
+        << QString() << QStringList{locked, full, locked} << QStringList{locked, full, locked};
+    QTest::addRow("the same reason after the held settings were written")
+        << QString() << QStringList{locked, QString(), locked, locked}
+        << QStringList{locked, written, locked};
+    QTest::addRow("the same reason after a later write")
+        << locked << QStringList{QString(), QString(), locked} << QStringList{locked, written, locked};
+}
+
+void tst_UserDefaults::eachReasonIsToldOnce()
+{
+    // While the file stays refused for one reason, every change meets it again: the user hears it once, and
+    // every change is kept all the same.
+    QFETCH(QString, atStart);
+    QFETCH(QStringList, atEachChange);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    const auto answer = [](const QString &reason) {
+        return reason.isEmpty() ? std::nullopt : std::optional(reason);
+    };
+    std::optional<QString> problem = answer(atStart);
+    SettingsUserDefaults defaults(SettingsUserDefaults::Files{
+        [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
+        [&problem] { return problem; },
+        [](SettingsUserDefaults::Failure) { return u"the settings file could not be written"_s; },
+        u"written again"_s,
+        {}});
+    QStringList notices;
+    defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
+    for (int change = 0; change < atEachChange.size(); ++change) {
+        problem = answer(atEachChange.at(change));
+        defaults.setValue(u"change"_s, change);
+        QCOMPARE(defaults.value(u"change"_s).toInt(), change);
+        QCOMPARE(defaults.keptInMemory(), problem.has_value());
+    }
+    QCOMPARE(notices, told);
 }
 
 void tst_UserDefaults::nothingIsReadAfterAChange()

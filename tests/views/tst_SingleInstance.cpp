@@ -1537,11 +1537,14 @@ void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe()
     }
     model.setShowAllPermissions(true);
     const std::optional<QString> toldOnce = model.actionMessage();
+    // The user closes the alert; the next change, kept from the file for the same reason, brings it back no
+    // more.
+    model.setActionMessage(std::nullopt);
     model.setHideDeletedApps(false);
     rights.reset();
     full.reset();
     QCOMPARE(toldOnce, std::optional(told.arg(settingsLogicalPath(fixture))));
-    QCOMPARE(model.actionMessage(), toldOnce);
+    QCOMPARE(model.actionMessage(), std::nullopt);
     // The switches show what the user chose, and the store holds it.
     QVERIFY(model.showAllPermissions() && !model.hideDeletedApps());
     QVERIFY(services.userDefaults().boolValue(AppModel::showAllPermissionsKey()));
