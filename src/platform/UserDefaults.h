@@ -45,10 +45,15 @@ public:
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
+    /// What the files are checked for: to be read, or to be written (which reads them again first).
+    enum class Access {
+        read,
+        write,
+    };
     /// Why the settings files must not be read or written now (something other than a regular file, or a file
     /// far larger than settings take, at one's path, or a lock that cannot be taken at once); none when they
-    /// may.
-    using FileCheck = std::function<std::optional<QString>()>;
+    /// may. Made just before the files are used, with what makes them usable then (a folder to write in).
+    using FileCheck = std::function<std::optional<QString>(Access access)>;
     /// What went wrong with files the check let be used.
     enum class Failure {
         unwritable, ///< reading or writing them failed (QSettings reads them again as it writes a change)
@@ -110,6 +115,7 @@ private:
     [[nodiscard]] std::optional<QString> sync(QSettings &settings);
     [[nodiscard]] std::optional<QString> failureOf(const QSettings &settings) const;
     void removeFileWithoutKeys();
+    [[nodiscard]] std::optional<QString> checkFiles(Access access) const;
     void tell(const QString &notice);
 
     Files m_files;

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void heldSettingsAreWrittenOnceTheFileCanBe();
     void eachReasonIsToldOnce_data();
     void eachReasonIsToldOnce();
+    void eachCheckIsForWhatFollowsIt();
     void nothingIsReadAfterAChange();
 };
 
@@ -110,7 +111,7 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     const QString file = dir.filePath(u"defaults.ini"_s);
     std::optional<QString> problem;
     SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                  [&problem] { return problem; });
+                                  [&problem](SettingsUserDefaults::Access) { return problem; });
     defaults.setValue(u"kept"_s, true);
     defaults.setValue(u"removed"_s, true);
     const QByteArray written = readLocalFile(file);
@@ -150,7 +151,9 @@ void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce()
         QVERIFY(QDir().mkpath(file));
     SettingsUserDefaults defaults(SettingsUserDefaults::Files{
         [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
-        [&] { return refusedByTheCheck ? std::optional(told.arg(file)) : std::nullopt; },
+        [&](SettingsUserDefaults::Access) {
+            return refusedByTheCheck ? std::optional(told.arg(file)) : std::nullopt;
+        },
         [&](SettingsUserDefaults::Failure) { return told.arg(file); },
         u"written again"_s,
         {}});
@@ -184,7 +187,7 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     const QString file = folder + u"/defaults.ini"_s;
     std::optional<QString> problem;
     SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                  [&problem] { return problem; });
+                                  [&problem](SettingsUserDefaults::Access) { return problem; });
     QStringList notices;
     defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
     defaults.setValue(u"kept"_s, true);
@@ -278,7 +281,7 @@ void tst_UserDefaults::eachReasonIsToldOnce()
     std::optional<QString> problem = answer(atStart);
     SettingsUserDefaults defaults(SettingsUserDefaults::Files{
         [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
-        [&problem] { return problem; },
+        [&problem](SettingsUserDefaults::Access) { return problem; },
         [](SettingsUserDefaults::Failure) { return u"the settings file could not be written"_s; },
         u"written again"_s,
         {}});
@@ -293,6 +296,34 @@ void tst_UserDefaults::eachReasonIsToldOnce()
     QCOMPARE(notices, told);
 }
 
+void tst_UserDefaults::eachCheckIsForWhatFollowsIt()
+{
+    // A check before a write may ready what the write needs (a folder to write in); the start's read, which
+    // writes nothing, is checked as a read.
+    using Access = SettingsUserDefaults::Access;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    QList<Access> asked;
+    std::optional<QString> problem;
+    SettingsUserDefaults defaults(SettingsUserDefaults::Files{
+        [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
+        [&](Access access) {
+            asked.append(access);
+            return problem;
+        },
+        [](SettingsUserDefaults::Failure) { return u"the settings file could not be written"_s; },
+        u"written again"_s,
+        {}});
+    QCOMPARE(asked, QList{Access::read});
+    defaults.setValue(u"written"_s, true);
+    problem = u"the settings file is locked"_s;
+    defaults.setValue(u"held"_s, true);
+    problem.reset();
+    defaults.setValue(u"writtenWithTheHeld"_s, true);
+    QCOMPARE(asked, (QList{Access::read, Access::write, Access::write, Access::write}));
+    QVERIFY(!defaults.keptInMemory());
+}
+
 void tst_UserDefaults::nothingIsReadAfterAChange()
 {
     // QSettings syncs again when the event loop delivers the update a change asks for; a FIFO put in place
@@ -300,7 +331,7 @@ void tst_UserDefaults::nothingIsReadAfterAChange()
     QTemporaryDir dir;
     const QString file = dir.filePath(u"defaults.ini"_s);
     SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                  [] { return std::optional<QString>(); });
+                                  [](SettingsUserDefaults::Access) { return std::optional<QString>(); });
     defaults.setValue(u"flag"_s, true);
     QVERIFY(makeFifo(file));
     FifoGuard guard(file);
