@@ -73,7 +73,8 @@ ApplicationServices::ApplicationServices(const StartOptions &options, Applicatio
         AppModel::Services{*m_session.userDefaults, m_root, *m_updater, *m_notifications, *m_processRunner,
                            m_session.dataFolder, *m_applicationLocator, *m_codeSigning, *m_workspace});
     // A settings file that cannot be used, or can again, is told on standard error and in the window: from
-    // the start where the start found it, else where the change that found it was made.
+    // the start where the start found it, else where the change that found it was made; once for each
+    // reason, not at every change that meets it again.
     if (auto *settings = dynamic_cast<SettingsUserDefaults *>(m_session.userDefaults.get())) {
         settings->setNoticeHandler([this](const QString &problem) {
             std::fprintf(stderr, "tessivo: %s\n", qPrintable(problem));

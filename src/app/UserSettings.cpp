@@ -6,12 +6,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,11 +165,147 @@ std::optional<QString> unusableSettingsFiles(const QList<SettingsFile> &files)
     return files.isEmpty() ? std::nullopt : unlockableSettingsFile(files.first());
 }
 
+// A descriptor of `descriptor`'s file under a number that no settings folder of this process had before:
+// QSettings keeps what it read of a file, by its path, for the whole process, and reads it again only
+// where its size or time changed, so a number used again would give another folder's file the same path.
+int unusedDescriptorNumber(int descriptor)
+{
+    static std::mutex lock;
+    static int next = 0;
+    const std::lock_guard guard(lock);
+    const int number = ::fcntl(descriptor, F_DUPFD_CLOEXEC, next);
+    if (number >= 0)
+        next = number + 1;
+    return number;
+}
+
+// The folder of a tree's settings file, held open. QSettings is given the file by a path through the
+// descriptor ("/proc/self/fd/N/Tessivo.ini"): it reads the file, locks it, and writes it whole beside it
+// before the rename that puts it in place, all in the folder the last check reached, name by name from the
+// root without following a link, whatever is put on the folder's path since; a folder swapped for a link
+// out of the tree after the check leads nothing out. Where the system gives descriptors no such path, the
+// file's own path is used, as for a file on "/".
+class SettingsFolder final
+{
+public:
+    /// `local`: the settings file, the links on its path resolved inside the root at the start.
+    SettingsFolder(const SystemRoot &root, const QString &local)
+        : m_root(QFile::encodeName(root.rootDirectory()))
+    {
+        const QFileInfo file(local);
+        for (const QString &name :
+             root.logicalPath(file.path()).value_or(QString()).split(u'/', Qt::SkipEmptyParts))
+            m_names.append(QFile::encodeName(name));
+        // What no file is in: a path through it is of nothing there to read, and QSettings can make nothing
+        // under it to write.
+        m_nothing = ::open("/dev/null", O_PATH | O_CLOEXEC);
+        m_held = m_nothing < 0 ? -1 : unusedDescriptorNumber(m_nothing);
+        const QByteArray through = "/proc/self/fd/" + QByteArray::number(m_held);
+        struct stat viaPath = {};
+        struct stat held = {};
+        if (m_held >= 0 && (::stat(through.constData(), &viaPath) != 0 || ::fstat(m_held, &held) != 0 ||
+                            viaPath.st_dev != held.st_dev || viaPath.st_ino != held.st_ino)) {
+            ::close(m_held);
+            m_held = -1;
+        }
+        m_file = m_held < 0 ? local : QFile::decodeName(through) + u'/' + file.fileName();
+    }
+    ~SettingsFolder()
+    {
+        for (const int descriptor : {m_held, m_nothing}) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    }
+    SettingsFolder(const SettingsFolder &) = delete;
+    SettingsFolder &operator=(const SettingsFolder &) = delete;
+
+    /// The path QSettings reads and writes the file by.
+    [[nodiscard]] const QString &file() const { return m_file; }
+
+    /// What `reach` found on the folder's path.
+    enum class Reached {
+        folder,
+        noFolder, ///< nothing, or something else than a folder: the file's path leads to no file
+        link,     ///< a symbolic link, put there since the path was resolved
+    };
+    /// Holds the folder at its path now, reached from the root one name at a time, and made where it is
+    /// missing when `makeMissing`; without one, holds nothing.
+    Reached reach(bool makeMissing)
+    {
+        if (m_held < 0)
+            return Reached::folder;
+        int at = ::open(m_root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (const QByteArray &name : std::as_const(m_names)) {
+            if (at < 0)
+                break;
+            int next = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0 && errno == ENOENT && makeMissing &&
+                (::mkdirat(at, name.constData(), 0777) == 0 || errno == EEXIST))
+                next = ::openat(at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                struct stat status = {};
+                const bool link = ::fstatat(at, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  S_ISLNK(status.st_mode);
+                ::close(at);
+                holdNothing();
+                return link ? Reached::link : Reached::noFolder;
+            }
+            ::close(at);
+            at = next;
+        }
+        if (at < 0 || ::dup3(at, m_held, O_CLOEXEC) < 0) {
+            if (at >= 0)
+                ::close(at);
+            holdNothing();
+            return Reached::noFolder;
+        }
+        ::close(at);
+        return Reached::folder;
+    }
+
+private:
+    void holdNothing() { ::dup3(m_nothing, m_held, O_CLOEXEC); }
+
+    QByteArray m_root;
+    QList<QByteArray> m_names; ///< the folders from the root down to the file's
+    int m_nothing = -1;
+    int m_held = -1; ///< the number the path names; -1 where there is no such path
+    QString m_file;
+};
+
+// The folder of the settings file `local` of `root`, one for the stores made on it in this process, which so
+// give QSettings one path for it, and see each other's changes as QSettings shares a file among the settings
+// that name it.
+std::shared_ptr<SettingsFolder> settingsFolderFor(const SystemRoot &root, const QString &local)
+{
+    static std::mutex lock;
+    static QHash<QString, std::weak_ptr<SettingsFolder>> folders;
+    const std::lock_guard guard(lock);
+    folders.removeIf([](const auto &folder) { return folder.value().expired(); });
+    std::weak_ptr<SettingsFolder> &known = folders[root.rootDirectory() + u'\n' + local];
+    std::shared_ptr<SettingsFolder> folder = known.lock();
+    if (!folder) {
+        folder = std::make_shared<SettingsFolder>(root, local);
+        known = folder;
+    }
+    return folder;
+}
+
+// What the user is told where the settings file's path resolves elsewhere than at the start.
+QString reachedElsewhere(const QString &logical)
+{
+    return u"the settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
+           u"elsewhere, so %2"_s.arg(logical, keptInMemory);
+}
+
 // Why the settings file of the tree is not to be used: besides what `unusableSettingsFiles` finds, it
 // cannot be reached; it is a link that, resolved link by link inside the tree, leads to no file (out of the
 // tree, say, where the system would follow it); or it leads elsewhere than to `local`, where it led when the
-// program started, the file QSettings reads and writes.
-std::optional<QString> unusableTreeSettingsFile(const SystemRoot &root, const QString &local)
+// program started, the file QSettings reads and writes. Its folder is reached again, for `access`, as what
+// `unusableSettingsFiles` looks at.
+std::optional<QString> unusableTreeSettingsFile(const SystemRoot &root, const QString &local,
+                                                SettingsFolder &folder, SettingsUserDefaults::Access access)
 {
     const QString logical = settingsFileLogicalPath(root);
     if (const std::optional<QString> problem = unresolvable(root, logical))
@@ -184,11 +322,11 @@ std::optional<QString> unusableTreeSettingsFile(const SystemRoot &root, const QS
         return u"the settings file %1 is a symbolic link that leads to no file, so %2"_s.arg(logical,
                                                                                              keptInMemory);
     }
-    if (now != local) {
-        return u"the settings file %1 cannot be reached where it was: a symbolic link on its path now leads "
-               u"elsewhere, so %2"_s.arg(logical, keptInMemory);
-    }
-    return unusableSettingsFiles({{local, logical}});
+    if (now != local)
+        return reachedElsewhere(logical);
+    if (folder.reach(access == SettingsUserDefaults::Access::write) == SettingsFolder::Reached::link)
+        return reachedElsewhere(logical);
+    return unusableSettingsFiles({{folder.file(), logical}});
 }
 
 // The system's reason why the local `file` (what a link there leads to) cannot be read and written, or why a
@@ -237,33 +375,44 @@ SettingsUserDefaults::Files settingsFiles(const SettingsFile &written,
 
 } // namespace
 
-std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
+SettingsUserDefaults::Files userSettingsFiles(const SystemRoot &root)
 {
     // QSettings reads a file that changed again, whole, before it writes a change: the same check
     // comes first each time. The files are those it was made with, by the paths it keeps. Settings reached
     // through a link are written through it, and the link stays.
     if (root.isIdentity()) {
         const QList<SettingsFile> files = desktopSettingsFiles();
-        return std::make_unique<SettingsUserDefaults>(settingsFiles(
+        return settingsFiles(
             files.first(), [] { return std::make_unique<QSettings>(); },
-            [files] { return unusableSettingsFiles(files); },
-            [written = files.first().local] { return !isLink(written); }));
+            [files](SettingsUserDefaults::Access) { return unusableSettingsFiles(files); },
+            [written = files.first().local] { return !isLink(written); });
     }
     // On a tree QSettings is given the file its links lead to inside the tree, for it would follow them as
-    // this machine's own, out of the tree. A path that leads nowhere gives a path that is never used.
+    // this machine's own, out of the tree, and by a path through its folder as the last check reached it.
+    // A path that leads nowhere gives a path that is never used.
     const QString logical = settingsFileLogicalPath(root);
     const SettingsFile file{root.localPath(logical), logical};
-    return std::make_unique<SettingsUserDefaults>(settingsFiles(
-        file, [local = file.local] { return std::make_unique<QSettings>(local, QSettings::IniFormat); },
-        [root, local = file.local] { return unusableTreeSettingsFile(root, local); },
-        [root] { return !isLink(namedSettingsFile(root)); }));
+    const std::shared_ptr<SettingsFolder> folder = settingsFolderFor(root, file.local);
+    return settingsFiles(
+        file, [folder] { return std::make_unique<QSettings>(folder->file(), QSettings::IniFormat); },
+        [root, local = file.local, folder](SettingsUserDefaults::Access access) {
+            return unusableTreeSettingsFile(root, local, *folder, access);
+        },
+        [root] { return !isLink(namedSettingsFile(root)); });
+}
+
+std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root)
+{
+    return std::make_unique<SettingsUserDefaults>(userSettingsFiles(root));
 }
 
 std::optional<QString> settingsFileProblem(const SystemRoot &root)
 {
     if (root.isIdentity())
         return unusableSettingsFiles(desktopSettingsFiles());
-    return unusableTreeSettingsFile(root, root.localPath(settingsFileLogicalPath(root)));
+    const QString local = root.localPath(settingsFileLogicalPath(root));
+    SettingsFolder folder(root, local);
+    return unusableTreeSettingsFile(root, local, folder, SettingsUserDefaults::Access::read);
 }
 
 QString dataFolderFor(const SystemRoot &root)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/UserDefaults.h"
+
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 class SystemRoot;
-class UserDefaults;
 
 /// The program's settings store on `root`. On this machine's own root the settings go where the
 /// desktop keeps them; on a copied Mac tree they stay with that tree, in the home's Preferences folder
@@ -18,8 +19,12 @@ class UserDefaults;
 /// machine's own root, at the path of any file the desktop's settings are read from), while its lock cannot
 /// be taken at once, or when a read or write of it fails; on a tree also once a link on its path leads
 /// elsewhere than at the start. Each change checks again, and once the file may be used the settings
-/// changed meanwhile are written to it. The store's notice handler says each, a refusal at the start at once.
+/// changed meanwhile are written to it; on a tree it is read and written in the folder the check reached
+/// inside the tree, whatever is put on that folder's path after. The store's notice handler says each, a
+/// refusal at the start at once.
 [[nodiscard]] std::unique_ptr<UserDefaults> userDefaultsFor(const SystemRoot &root);
+/// What the store of `userDefaultsFor` is made of.
+[[nodiscard]] SettingsUserDefaults::Files userSettingsFiles(const SystemRoot &root);
 /// For the user, naming the file by its path on the Mac, when a settings file cannot be used: a FIFO, a
 /// device or a folder is at its path or where a link there leads, a link there leads to no file or (on a
 /// copied Mac tree) out of it, a file far larger than settings take, or (on a copied Mac tree) a link on its

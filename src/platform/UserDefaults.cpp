@@ -59,7 +59,7 @@ QString plainFailureText(const QString &file, SettingsUserDefaults::Failure fail
 SettingsUserDefaults::SettingsUserDefaults(Files files) : m_files(std::move(files))
 {
     // Refused or failed, the settings are held from the start, and the user is told so from the start.
-    if (std::optional<QString> problem = m_files.check ? m_files.check() : std::nullopt) {
+    if (std::optional<QString> problem = checkFiles(Access::read)) {
         m_held.emplace();
         tell(*problem);
         return;
@@ -121,7 +121,7 @@ void SettingsUserDefaults::change(const QString &key, const std::optional<QVaria
 {
     std::optional<QString> problem;
     if (!m_held) {
-        problem = m_files.check ? m_files.check() : std::nullopt;
+        problem = checkFiles(Access::write);
         if (!problem) {
             if (value)
                 m_settings->setValue(key, *value);
@@ -130,6 +130,7 @@ void SettingsUserDefaults::change(const QString &key, const std::optional<QVaria
             problem = sync(*m_settings);
         }
         if (!problem) {
+            m_lastTold.reset();
             removeFileWithoutKeys();
             return;
         }
@@ -151,7 +152,7 @@ void SettingsUserDefaults::change(const QString &key, const std::optional<QVaria
 
 std::optional<QString> SettingsUserDefaults::writeHeld()
 {
-    if (std::optional<QString> problem = m_files.check ? m_files.check() : std::nullopt)
+    if (std::optional<QString> problem = checkFiles(Access::write))
         return problem;
     // Read afresh: keys put there meanwhile stay, but for those the run holds or removed; what the window
     // showed for the run is what a later start reads, even where the file was replaced meanwhile.
@@ -213,8 +214,17 @@ void SettingsUserDefaults::removeFileWithoutKeys()
         QFile::remove(m_settings->fileName());
 }
 
+std::optional<QString> SettingsUserDefaults::checkFiles(Access access) const
+{
+    return m_files.check ? m_files.check(access) : std::nullopt;
+}
+
 void SettingsUserDefaults::tell(const QString &notice)
 {
+    // Every change meets the reason again while it lasts; the user has heard it.
+    if (notice == m_lastTold)
+        return;
+    m_lastTold = notice;
     if (m_tell)
         m_tell(notice);
     else

@@ -45,10 +45,15 @@ public:
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
+    /// What the files are checked for: to be read, or to be written (which reads them again first).
+    enum class Access {
+        read,
+        write,
+    };
     /// Why the settings files must not be read or written now (something other than a regular file, or a file
     /// far larger than settings take, at one's path, or a lock that cannot be taken at once); none when they
-    /// may.
-    using FileCheck = std::function<std::optional<QString>()>;
+    /// may. Made just before the files are used, with what makes them usable then (a folder to write in).
+    using FileCheck = std::function<std::optional<QString>(Access access)>;
     /// What went wrong with files the check let be used.
     enum class Failure {
         unwritable, ///< reading or writing them failed (QSettings reads them again as it writes a change)
@@ -69,8 +74,9 @@ public:
         /// leads to it, which would be left leading nowhere. Without one it is.
         std::function<bool()> ownsFile;
     };
-    /// Tells the user what became of the settings: why they are now held in memory (at each change while
-    /// they are), or that they were written again.
+    /// Tells the user what became of the settings: why they are now held in memory, or that they were
+    /// written again. Each is told once: a change that meets the reason already told says nothing more,
+    /// whereas another reason, or the same one after the files were written, is told.
     using NoticeHandler = std::function<void(const QString &notice)>;
 
     /// The files are checked before they are first read; refused, or failing to be read, the settings are
@@ -109,12 +115,14 @@ private:
     [[nodiscard]] std::optional<QString> sync(QSettings &settings);
     [[nodiscard]] std::optional<QString> failureOf(const QSettings &settings) const;
     void removeFileWithoutKeys();
+    [[nodiscard]] std::optional<QString> checkFiles(Access access) const;
     void tell(const QString &notice);
 
     Files m_files;
     std::unique_ptr<QSettings> m_settings; // none until the files could first be read
     NoticeHandler m_tell;
     std::optional<QString> m_untold;
+    std::optional<QString> m_lastTold; // none once the files were written since
     std::optional<Held> m_held;
 };
 

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void fileRefusedAtTheStartIsToldAtOnce();
     void heldSettingsAreWrittenOnceTheFileCanBe_data();
     void heldSettingsAreWrittenOnceTheFileCanBe();
+    void eachReasonIsToldOnce_data();
+    void eachReasonIsToldOnce();
+    void eachCheckIsForWhatFollowsIt();
     void nothingIsReadAfterAChange();
 };
 
@@ -108,7 +111,7 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     const QString file = dir.filePath(u"defaults.ini"_s);
     std::optional<QString> problem;
     SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                  [&problem] { return problem; });
+                                  [&problem](SettingsUserDefaults::Access) { return problem; });
     defaults.setValue(u"kept"_s, true);
     defaults.setValue(u"removed"_s, true);
     const QByteArray written = readLocalFile(file);
@@ -125,8 +128,8 @@ void tst_UserDefaults::refusedFilesLeaveTheSettingsInMemory()
     QCOMPARE(defaults.stringList(u"changed"_s), (QStringList{u"a"_s, u"b"_s}));
     QVERIFY(!defaults.contains(u"removed"_s));
     QCOMPARE(readLocalFile(file), written);
-    // Each change kept from the file says so.
-    QCOMPARE(told, (QStringList{*problem, *problem}));
+    // The next change kept from the file for the same reason tells nothing new.
+    QCOMPARE(told, QStringList{*problem});
 }
 
 void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce_data()
@@ -148,7 +151,9 @@ void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce()
         QVERIFY(QDir().mkpath(file));
     SettingsUserDefaults defaults(SettingsUserDefaults::Files{
         [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
-        [&] { return refusedByTheCheck ? std::optional(told.arg(file)) : std::nullopt; },
+        [&](SettingsUserDefaults::Access) {
+            return refusedByTheCheck ? std::optional(told.arg(file)) : std::nullopt;
+        },
         [&](SettingsUserDefaults::Failure) { return told.arg(file); },
         u"written again"_s,
         {}});
@@ -158,7 +163,8 @@ void tst_UserDefaults::fileRefusedAtTheStartIsToldAtOnce()
     QCOMPARE(notices, QStringList{told.arg(file)});
     defaults.setValue(u"kept"_s, true);
     QVERIFY(defaults.boolValue(u"kept"_s));
-    QCOMPARE(notices, QStringList(2, told.arg(file)));
+    // Told at the start, not again at the change that meets the same reason.
+    QCOMPARE(notices, QStringList{told.arg(file)});
 }
 
 void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe_data()
@@ -181,7 +187,7 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     const QString file = folder + u"/defaults.ini"_s;
     std::optional<QString> problem;
     SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                  [&problem] { return problem; });
+                                  [&problem](SettingsUserDefaults::Access) { return problem; });
     QStringList notices;
     defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
     defaults.setValue(u"kept"_s, true);
@@ -202,7 +208,7 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     defaults.remove(u"removed"_s);
     defaults.setValue(u"added"_s, QStringList{u"a"_s, u"b"_s});
     QVERIFY(defaults.keptInMemory());
-    QCOMPARE(notices, QStringList(3, told.arg(file)));
+    QCOMPARE(notices, QStringList{told.arg(file)});
     // Nothing is lost for the run.
     QVERIFY(defaults.boolValue(u"kept"_s));
     QCOMPARE(defaults.value(u"changed"_s).toInt(), 2);
@@ -224,7 +230,7 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     writeLocalFile(file, "[General]\nother=true\n");
     defaults.setValue(u"last"_s, true);
     QVERIFY(!defaults.keptInMemory());
-    QCOMPARE(notices.size(), 4);
+    QCOMPARE(notices.size(), 2);
     QCOMPARE(notices.last(), u"the settings file %1 was written again"_s.arg(file));
     const QVariantHash stored = storedSettings(file);
     QCOMPARE(stored.value(u"kept"_s), QVariant(u"true"_s));
@@ -235,6 +241,89 @@ void tst_UserDefaults::heldSettingsAreWrittenOnceTheFileCanBe()
     QCOMPARE(stored.value(u"other"_s), QVariant(u"true"_s));
 }
 
+void tst_UserDefaults::eachReasonIsToldOnce_data()
+{
+    // What the check answers, the store is told, and the user is told, "" where the file may be used;
+    // "written again" is the notice that the settings held in memory were written.
+    QTest::addColumn<QString>("atStart");
+    QTest::addColumn<QStringList>("atEachChange");
+    QTest::addColumn<QStringList>("told");
+    const QString locked = u"the settings file is locked"_s;
+    const QString full = u"the disk is full"_s;
+    const QString written = u"written again"_s;
+    QTest::addRow("one reason at three changes")
+        << QString() << QStringList{locked, locked, locked} << QStringList{locked};
+    QTest::addRow("one reason from the start on")
+        << locked << QStringList{locked, locked} << QStringList{locked};
+    QTest::addRow("another reason") << QString() << QStringList{locked, full, full}
+                                    << QStringList{locked, full};
+    QTest::addRow("the first reason after another")
+        << QString() << QStringList{locked, full, locked} << QStringList{locked, full, locked};
+    QTest::addRow("the same reason after the held settings were written")
+        << QString() << QStringList{locked, QString(), locked, locked}
+        << QStringList{locked, written, locked};
+    QTest::addRow("the same reason after a later write")
+        << locked << QStringList{QString(), QString(), locked} << QStringList{locked, written, locked};
+}
+
+void tst_UserDefaults::eachReasonIsToldOnce()
+{
+    // While the file stays refused for one reason, every change meets it again: the user hears it once, and
+    // every change is kept all the same.
+    QFETCH(QString, atStart);
+    QFETCH(QStringList, atEachChange);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    const auto answer = [](const QString &reason) {
+        return reason.isEmpty() ? std::nullopt : std::optional(reason);
+    };
+    std::optional<QString> problem = answer(atStart);
+    SettingsUserDefaults defaults(SettingsUserDefaults::Files{
+        [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
+        [&problem](SettingsUserDefaults::Access) { return problem; },
+        [](SettingsUserDefaults::Failure) { return u"the settings file could not be written"_s; },
+        u"written again"_s,
+        {}});
+    QStringList notices;
+    defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
+    for (int change = 0; change < atEachChange.size(); ++change) {
+        problem = answer(atEachChange.at(change));
+        defaults.setValue(u"change"_s, change);
+        QCOMPARE(defaults.value(u"change"_s).toInt(), change);
+        QCOMPARE(defaults.keptInMemory(), problem.has_value());
+    }
+    QCOMPARE(notices, told);
+}
+
+void tst_UserDefaults::eachCheckIsForWhatFollowsIt()
+{
+    // A check before a write may ready what the write needs (a folder to write in); the start's read, which
+    // writes nothing, is checked as a read.
+    using Access = SettingsUserDefaults::Access;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"defaults.ini"_s);
+    QList<Access> asked;
+    std::optional<QString> problem;
+    SettingsUserDefaults defaults(SettingsUserDefaults::Files{
+        [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
+        [&](Access access) {
+            asked.append(access);
+            return problem;
+        },
+        [](SettingsUserDefaults::Failure) { return u"the settings file could not be written"_s; },
+        u"written again"_s,
+        {}});
+    QCOMPARE(asked, QList{Access::read});
+    defaults.setValue(u"written"_s, true);
+    problem = u"the settings file is locked"_s;
+    defaults.setValue(u"held"_s, true);
+    problem.reset();
+    defaults.setValue(u"writtenWithTheHeld"_s, true);
+    QCOMPARE(asked, (QList{Access::read, Access::write, Access::write, Access::write}));
+    QVERIFY(!defaults.keptInMemory());
+}
+
 void tst_UserDefaults::nothingIsReadAfterAChange()
 {
     // QSettings syncs again when the event loop delivers the update a change asks for; a FIFO put in place
@@ -242,7 +331,7 @@ void tst_UserDefaults::nothingIsReadAfterAChange()
     QTemporaryDir dir;
     const QString file = dir.filePath(u"defaults.ini"_s);
     SettingsUserDefaults defaults(std::make_unique<QSettings>(file, QSettings::IniFormat),
-                                  [] { return std::optional<QString>(); });
+                                  [](SettingsUserDefaults::Access) { return std::optional<QString>(); });
     defaults.setValue(u"flag"_s, true);
     QVERIFY(makeFifo(file));
     FifoGuard guard(file);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserDefaults.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QString>
@@ -20,4 +22,16 @@ inline QVariantHash storedSettings(const QString &file)
     for (const QString &key : stored.allKeys())
         values.insert(key, stored.value(key));
     return values;
+}
+
+/// What `storedSettings` gives, as a store for typed reads. A store of the program in this process gives
+/// QSettings its file by another path than this one, so a store made here on `file` would read it
+/// through what QSettings last read of it by this path.
+inline MemoryUserDefaults storedDefaults(const QString &file)
+{
+    MemoryUserDefaults defaults;
+    const QVariantHash values = storedSettings(file);
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        defaults.setValue(value.key(), value.value());
+    return defaults;
 }

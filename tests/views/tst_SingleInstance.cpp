@@ -16,6 +16,7 @@
 #include "UnprivilegedRights.h"
 
 #include <QDBusConnectionInterface>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -361,6 +362,8 @@ private Q_SLOTS:
     void oversizedDesktopSettingsFileIsNotRead();
     void settingsFileReplacedWhileRunningIsNotRead_data();
     void settingsFileReplacedWhileRunningIsNotRead();
+    void settingsFolderSwappedAfterTheCheckLeadsNothingOut_data();
+    void settingsFolderSwappedAfterTheCheckLeadsNothingOut();
     void linkedSettingsFileIsFollowedInsideTheRoot_data();
     void linkedSettingsFileIsFollowedInsideTheRoot();
     void settingsLockThatCannotBeTakenAtOnceIsNotWaitedOn_data();
@@ -1181,6 +1184,86 @@ void tst_SingleInstance::settingsFileReplacedWhileRunningIsNotRead()
     }
 }
 
+void tst_SingleInstance::settingsFolderSwappedAfterTheCheckLeadsNothingOut_data()
+{
+    QTest::addColumn<QString>("folder"); // below the home, put aside in the tree and linked out of it
+    QTest::addColumn<bool>("atStart");   // after the check of the start's read, else of a change's write
+    QTest::addRow("its folder, at a change") << u"Library/Preferences"_s << false;
+    QTest::addRow("a folder above, at a change") << u"Library"_s << false;
+    QTest::addRow("its folder, at the start") << u"Library/Preferences"_s << true;
+    QTest::addRow("a folder above, at the start") << u"Library"_s << true;
+}
+
+void tst_SingleInstance::settingsFolderSwappedAfterTheCheckLeadsNothingOut()
+{
+    // The check resolves the file's path link by link inside the tree; a folder on that path swapped for a
+    // link out of the tree right after it must not lead the read or the write (its lock and temporary file
+    // among them) out: they stay in the folder the check reached. The next change finds the path leading
+    // elsewhere, and says so.
+    QFETCH(QString, folder);
+    QFETCH(bool, atStart);
+    FixtureRoot fixture;
+    const QString settingsFile = fixture.local(settingsLogicalPath(fixture));
+    writeLocalFile(settingsFile, "[General]\ninTree=1\n");
+    const QString swapped = fixture.local(fixture.home() + u'/' + folder);
+    const QString inside = swapped + u".aside"_s;
+    // The user's own settings out of the tree, laid out as in it, where the link leads.
+    QTemporaryDir outsideDir;
+    const QString outside = outsideDir.filePath(QFileInfo(swapped).fileName());
+    const QString outsideFile = outside + settingsFile.sliced(swapped.size());
+    const QByteArray usersOwn = "[General]\nmine=1\n";
+    writeLocalFile(outsideFile, usersOwn);
+    const auto outsideEntries = [&outsideDir] {
+        QStringList entries;
+        QDirIterator found(outsideDir.path(),
+                           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+            entries.append(found.next().sliced(outsideDir.path().size()));
+        entries.sort();
+        return entries;
+    };
+    const QStringList before = outsideEntries();
+
+    SettingsUserDefaults::Files files = userSettingsFiles(fixture.root());
+    bool armed = atStart;
+    bool swappedOut = false;
+    files.check = [check = files.check, &armed, &swappedOut, swapped, inside,
+                   outside](SettingsUserDefaults::Access access) {
+        const std::optional<QString> problem = check(access);
+        if (std::exchange(armed, false))
+            swappedOut = QDir().rename(swapped, inside) && QFile::link(outside, swapped);
+        return problem;
+    };
+    SettingsUserDefaults defaults(std::move(files));
+    QStringList notices;
+    defaults.setNoticeHandler([&notices](const QString &notice) { notices.append(notice); });
+    if (!atStart) {
+        armed = true;
+        defaults.setValue(AppModel::hideDeletedAppsKey(), true);
+    }
+    QVERIFY(swappedOut);
+    // Read and written where the check looked, now aside in the tree; nothing out of it read, made or
+    // changed.
+    QCOMPARE(defaults.value(u"inTree"_s).toInt(), 1);
+    QVERIFY(!defaults.contains(u"mine"_s));
+    QCOMPARE(outsideEntries(), before);
+    QCOMPARE(readLocalFile(outsideFile), usersOwn);
+    const QVariantHash stored = storedSettings(inside + settingsFile.sliced(swapped.size()));
+    QCOMPARE(stored.value(u"inTree"_s), QVariant(u"1"_s));
+    QCOMPARE(stored.value(AppModel::hideDeletedAppsKey()), atStart ? QVariant() : QVariant(u"true"_s));
+    QCOMPARE(notices, QStringList());
+
+    defaults.setValue(AppModel::showAllPermissionsKey(), true);
+    QCOMPARE(notices,
+             QStringList{u"the settings file %1 cannot be reached where it was: a symbolic link on its "
+                         u"path now leads elsewhere, so settings are kept in memory until a later "
+                         u"change can write them"_s.arg(settingsLogicalPath(fixture))});
+    QVERIFY(defaults.keptInMemory() && defaults.boolValue(AppModel::showAllPermissionsKey()));
+    QCOMPARE(outsideEntries(), before);
+    QCOMPARE(readLocalFile(outsideFile), usersOwn);
+}
+
 void tst_SingleInstance::linkedSettingsFileIsFollowedInsideTheRoot_data()
 {
     QTest::addColumn<bool>("onTree"); // else on this machine's own root, in the desktop's folder
@@ -1537,11 +1620,14 @@ void tst_SingleInstance::settingsHeldInMemoryAreWrittenOnceTheFileCanBe()
     }
     model.setShowAllPermissions(true);
     const std::optional<QString> toldOnce = model.actionMessage();
+    // The user closes the alert; the next change, kept from the file for the same reason, brings it back no
+    // more.
+    model.setActionMessage(std::nullopt);
     model.setHideDeletedApps(false);
     rights.reset();
     full.reset();
     QCOMPARE(toldOnce, std::optional(told.arg(settingsLogicalPath(fixture))));
-    QCOMPARE(model.actionMessage(), toldOnce);
+    QCOMPARE(model.actionMessage(), std::nullopt);
     // The switches show what the user chose, and the store holds it.
     QVERIFY(model.showAllPermissions() && !model.hideDeletedApps());
     QVERIFY(services.userDefaults().boolValue(AppModel::showAllPermissionsKey()));

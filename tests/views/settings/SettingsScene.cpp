@@ -1,5 +1,7 @@
 #include "SettingsScene.h"
 
+#include "StoredSettings.h"
+
 #include "views/components/FormSection.h"
 #include "views/components/ToggleSwitch.h"
 #include "views/settings/AdvancedSettingsView.h"
@@ -46,14 +48,12 @@ QString SettingsScene::dataFolder() const
 
 bool SettingsScene::storedContains(const QString &key) const
 {
-    return SettingsUserDefaults(std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat))
-        .contains(key);
+    return storedDefaults(settingsFile()).contains(key);
 }
 
 bool SettingsScene::storedBool(const QString &key) const
 {
-    return SettingsUserDefaults(std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat))
-        .boolValue(key);
+    return storedDefaults(settingsFile()).boolValue(key);
 }
 
 bool SettingsScene::openSettings() const

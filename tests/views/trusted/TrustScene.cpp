@@ -1,24 +1,15 @@
 #include "TrustScene.h"
 
+#include "StoredSettings.h"
+
 #include "model/AppModel.h"
-#include "platform/UserDefaults.h"
 #include "views/frame/ContentView.h"
 #include "views/settings/AdvancedSettingsView.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QSettings>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-SettingsUserDefaults storeOf(const SettingsScene &scene)
-{
-    return SettingsUserDefaults(std::make_unique<QSettings>(scene.settingsFile(), QSettings::IniFormat));
-}
-
-} // namespace
 
 Grant grantOf(const TrustApp &app, const QString &service, const QString &state)
 {
@@ -76,10 +67,11 @@ AdvancedSettingsView *TrustScene::openAdvanced() const
 
 QStringList TrustScene::storedFullyTrusted() const
 {
-    return storeOf(settings).stringList(AppModel::fullyTrustedAppsKey());
+    return storedDefaults(settings.settingsFile()).stringList(AppModel::fullyTrustedAppsKey());
 }
 
 QJsonObject TrustScene::storedTrustedApps() const
 {
-    return QJsonDocument::fromJson(storeOf(settings).data(AppModel::trustedAppsKey())).object();
+    return QJsonDocument::fromJson(storedDefaults(settings.settingsFile()).data(AppModel::trustedAppsKey()))
+        .object();
 }

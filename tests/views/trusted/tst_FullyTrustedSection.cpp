@@ -261,7 +261,8 @@ void tst_FullyTrustedSection::addingAnAppKeepsThePickerOpenAndStoresBothLists()
     QVERIFY(ViewDriver::click(rowNamed(picker, u"Notion"_s)));
     QTRY_COMPARE(rowNames(picker), QStringList{u"Zoom Meet"_s});
     QCOMPARE(listedNames(scene.section()), (QStringList{u"Notion"_s, u"Slack"_s}));
-    QCOMPARE(QSet<QString>(scene.storedFullyTrusted().cbegin(), scene.storedFullyTrusted().cend()),
+    const QStringList stored = scene.storedFullyTrusted();
+    QCOMPARE(QSet<QString>(stored.cbegin(), stored.cend()),
              (QSet<QString>{app(u"Notion"_s).id, slack.id}));
 }
 
@@ -432,7 +433,8 @@ void tst_FullyTrustedSection::keyboardAloneWalksThePickerAndAdds()
     QTRY_COMPARE(rowNames(picker), QStringList{u"Notion"_s});
     QCOMPARE(picker->searchField()->text(), QString());
     QVERIFY(!picker->emptyText());
-    QCOMPARE(QSet<QString>(scene.storedFullyTrusted().cbegin(), scene.storedFullyTrusted().cend()),
+    const QStringList stored = scene.storedFullyTrusted();
+    QCOMPARE(QSet<QString>(stored.cbegin(), stored.cend()),
              (QSet<QString>{app(u"Slack"_s).id, app(u"Zoom Meet"_s).id}));
     QVERIFY(picker->isVisible());
     QCOMPARE(focusedName(picker), u"search"_s);

@@ -5,6 +5,7 @@
 
 #include "FixtureRoot.h"
 #include "SessionBusStandIns.h"
+#include "StoredSettings.h"
 
 #include "views/browse/AppGroupList.h"
 #include "views/components/ToggleSwitch.h"
@@ -20,11 +21,10 @@
 #include "views/trusted/TrustedPane.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QJsonObject>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -101,9 +101,7 @@ struct Application : DemoApplication
     /// A value of the settings file, read afresh.
     [[nodiscard]] QVariant stored(const QString &key) const
     {
-        return SettingsUserDefaults(std::make_unique<QSettings>(
-                                        root.localPath(DemoRoot::home + u"/Library/Preferences/Tessivo.ini"_s),
-                                        QSettings::IniFormat))
+        return storedDefaults(root.localPath(DemoRoot::home + u"/Library/Preferences/Tessivo.ini"_s))
             .value(key);
     }
 };
