@@ -2,15 +2,19 @@
 // statement a line, which is built in a system root and scanned there as a Mac's TCC.db is. Fields are
 // separated by spaces; in names and values "\s", "\n", "\t", "\\" and "\xHH" stand for those bytes.
 //
-//   table NAME [rowless] COLUMN[:TYPE][=[*]OTHER]...
-//                                           a table (rowless: WITHOUT ROWID, keyed by its first column);
-//                                           "=OTHER" makes the column computed from the column OTHER
-//                                           (GENERATED ALWAYS AS, VIRTUAL or, with "*", STORED)
+//   table NAME [rowless[N]] COLUMN[:TYPE][=[*]OTHER]...
+//                                           a table (rowless: WITHOUT ROWID, keyed by its first column, or by
+//                                           its first N, a digit); "=OTHER" makes the column computed from
+//                                           the column OTHER (GENERATED ALWAYS AS, VIRTUAL or, with "*",
+//                                           STORED)
 //   view NAME SOURCE [COLUMN...]            a view of every column of SOURCE, named COLUMN... when given
 //   vtable NAME MODULE [ARGUMENT...]        a virtual table of MODULE (fts5, say), each argument a name or
 //                                           NAME=VALUE (VALUE a name or ''): a column or an option, such
 //                                           as content=SOURCE, which gives it the rows of a table or view
 //   index TABLE COLUMN                      an index
+//   unique TABLE COLUMN...                  a unique index of the columns
+//   declare TABLE FROM TO                   the table's declaration with FROM replaced by TO, written into
+//                                           the schema as it stands (its rows keep what they hold)
 //   row TABLE VALUE...                      a row, its missing values NULL: "-" is NULL, "i<integer>",
 //                                           "r<real>", "t<text>" and "x<hexadecimal blob>", any of them
 //                                           repeated with "*<count>" at its end
@@ -188,18 +192,57 @@ private:
         else if (keyword == "index" && names.size() == 2)
             exec(connection, "CREATE INDEX " + quotedName("index" + QByteArray::number(m_indexes++)) +
                                  " ON " + quotedName(names[0]) + " (" + quotedName(names[1]) + ')');
+        else if (keyword == "unique" && names.size() >= 2 && names.size() <= maximumColumns)
+            uniqueIndex(connection, names);
+        else if (keyword == "declare" && names.size() == 3)
+            declare(connection, names);
+    }
+
+    void uniqueIndex(sqlite3 *connection, const QList<QByteArray> &names)
+    {
+        QList<QByteArray> columns;
+        for (const QByteArray &column : names.mid(1))
+            columns.append(quotedName(column));
+        exec(connection, "CREATE UNIQUE INDEX " + quotedName("index" + QByteArray::number(m_indexes++)) +
+                             " ON " + quotedName(names[0]) + " (" + columns.join(", ") + ')');
+    }
+
+    // Edits the schema's text, as a program that writes it directly would.
+    static void declare(sqlite3 *connection, const QList<QByteArray> &names)
+    {
+        exec(connection, "PRAGMA writable_schema=ON");
+        sqlite3_stmt *update = nullptr;
+        if (sqlite3_prepare_v2(
+                connection,
+                "UPDATE sqlite_master SET sql = replace(sql, ?2, ?3) WHERE type = 'table' AND name = ?1", -1,
+                &update, nullptr) == SQLITE_OK) {
+            for (int field = 0; field < 3; ++field)
+                sqlite3_bind_text(update, field + 1, names[field].constData(), int(names[field].size()),
+                                  SQLITE_TRANSIENT);
+            sqlite3_step(update);
+        }
+        sqlite3_finalize(update);
+        exec(connection, "PRAGMA writable_schema=OFF");
     }
 
     void table(sqlite3 *connection, QList<QByteArray> names)
     {
         const QByteArray name = names.takeFirst();
-        const bool rowless = !names.isEmpty() && names.first() == "rowless";
-        if (rowless)
-            names.removeFirst();
+        // rowless, or rowless and the number of the key's columns
+        int keyColumns = 0;
+        if (!names.isEmpty() && names.first().startsWith("rowless")) {
+            const QByteArray count = names.first().mid(7);
+            const bool isCount = count.size() == 1 && std::isdigit(static_cast<unsigned char>(count[0]));
+            if (count.isEmpty() || isCount) {
+                keyColumns = isCount ? qMax(1, count.toInt()) : 1;
+                names.removeFirst();
+            }
+        }
+        const bool rowless = keyColumns > 0;
         if (names.isEmpty() || names.size() > maximumColumns)
             return;
         QList<QByteArray> columns;
-        QByteArray key;
+        QList<QByteArray> key;
         int given = 0; // the columns that a row gives values for
         for (QByteArray column : names) {
             QByteArray generated;
@@ -215,12 +258,12 @@ private:
             const QByteArray quoted = quotedName(colon < 0 ? column : column.left(colon));
             columns.append((colon < 0 ? quoted : quoted + ' ' + declaredType(column.mid(colon + 1))) +
                            generated);
-            if (key.isEmpty())
-                key = quoted;
+            if (key.size() < keyColumns)
+                key.append(quoted);
             given += generated.isEmpty() ? 1 : 0;
         }
         if (rowless)
-            columns.append("PRIMARY KEY (" + key + ')');
+            columns.append("PRIMARY KEY (" + key.join(", ") + ')');
         exec(connection, "CREATE TABLE " + quotedName(name) + " (" + columns.join(", ") + ')' +
                              (rowless ? " WITHOUT ROWID" : ""));
         m_columnCounts.insert(name, given);

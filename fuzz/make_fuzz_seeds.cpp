@@ -432,6 +432,34 @@ Seeds tccDatabaseSeeds()
          modern + Seed::row(macOS14, {{"service", "tkTCCServiceCamera"}, {"client", "ta*1100000"},
                                       {"client_type", "i0"}, {"auth_value", "i2"}, {"csreq", "ta*1100000"}}) +
              '\n'},
+        // Tables read by their key: one without rowid, with clients too large to read (one, and a run of
+        // two) and a stray value; and one whose columns hide the rowid, whose key holds what its schema,
+        // edited since, forbids (NULLs; 5 and '5', which the type it declares now compares as one), after a
+        // value too large to read.
+        {u"key-walk"_s,
+         "table access rowless2 service:TEXT client:TEXT client_type:INTEGER auth_value:INTEGER "
+         "indirect_object_identifier:TEXT flags:INTEGER csreq:BLOB\n"
+         "row access tkTCCServiceCamera tcom.example.a i0 i2 tUNUSED i0 -\n"
+         "row access tkTCCServiceCamera ta*1048577 i0 i2 tUNUSED i0 -\n"
+         "row access tkTCCServiceCamera tcom.example.d i0 tallowed tUNUSED i0 tanchor\n"
+         "row access tkTCCServiceMicrophone tcom.example.a i0 i2 tUNUSED i0 -\n"
+         "row access tkTCCServiceMicrophone tb*1048577 i0 i2 tUNUSED i0 -\n"
+         "row access tkTCCServiceMicrophone tb*1048578 i0 i2 tUNUSED i0 -\n"
+         "row access tkTCCServiceMicrophone tcom.example.e i0 i2 tUNUSED i0 -\n"
+         "denied\nrescan\n"},
+        {u"key-walk-what-the-schema-forbids"_s,
+         "table access service:TEXT\\sNOT\\sNULL client:TEXT\\sNOT\\sNULL client_type auth_value:INTEGER "
+         "auth_reason:INTEGER rowid _rowid_ oid\n"
+         "unique access service client client_type\n"
+         "row access tkTCCServiceCamera tcom.example.a i0 i2 i4\n"
+         "row access tkTCCServiceCamera tcom.example.b i0 i2 ta*1100000\n"
+         "row access tkTCCServiceCamera tcom.example.c - i2 i4\n"
+         "row access tkTCCServiceCamera tcom.example.c - i2 i4\n"
+         "row access tkTCCServiceCamera tcom.example.d i5 i2 i4\n"
+         "row access tkTCCServiceCamera tcom.example.d t5 i2 i4\n"
+         "row access tkTCCServiceCamera tcom.example.e i0 i2 i4\n"
+         "declare access \"client_type\" \"client_type\"\\sINTEGER\\sNOT\\sNULL\n"
+         "denied\nrescan\n"},
         // Another kind of file where the database belongs.
         {u"not-sqlite"_s, modern + "poke db 0 62706c6973743030000000000000000000\n"},
         {u"damaged-header"_s, modern + "poke db 16 0002\n"},

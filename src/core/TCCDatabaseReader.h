@@ -231,20 +231,21 @@ public:
     /// How many of the rows left out `unreadRows` names: the first ones met.
     static constexpr qsizetype namedUnreadRows = 3;
 
-    /// The next row, in the order of service and client; none at the end of the table. A value too large
-    /// to read (see `TCCReadBounds::valueBytes`) costs its own row at most: from the row that holds the
-    /// first one on, the rows not yet given are read one by one (by their rowid, or where no query reaches
-    /// it, by a unique key of columns without NULLs that starts with the service and the client), each as it
-    /// is and, where that fails, once more without its stray values (values that no real database holds, of
-    /// kinds that SQLite cannot measure without reading them whole: a code requirement stored as text; a
-    /// text or a blob in a column of numbers), naming them in `leftOut`; a row that still fails, or whose
-    /// rowid or key cannot be read, is left out (`unreadRowCount`). Only a table whose rows neither tells
-    /// apart (never a real one) cannot be read so: the value ends its reading with `ValueTooLarge`. All the
-    /// reading comes from one snapshot of the database, however another program changes it meanwhile. Each
-    /// row counts once against the bounds. An error ends the reading: `partlyRead` where the bounds leave the
-    /// rest of the rows unread (the rows given so far are the table's), any other where the table failed
-    /// part-way (the rows given so far may not be all it holds). After the end or an error, gives that
-    /// again.
+    /// The next row, in the order of service and client (where no query reaches the rowid, in the order of a
+    /// unique key of columns declared without NULLs that starts with the service and the client); none at
+    /// the end of the table. A value too large to read (see `TCCReadBounds::valueBytes`) costs its own row at
+    /// most: the rows after it are still read, by their rowid or by their place in the key's order, each as
+    /// it is and, where that fails, once more without its stray values (values that no real database holds,
+    /// of kinds that SQLite cannot measure without reading them whole: a code requirement stored as text; a
+    /// text or a blob in a column of numbers), naming them in `leftOut`; a row that still fails is left out
+    /// (`unreadRowCount`). What the rows hold beside what the schema declares (NULLs, values that compare as
+    /// equal, or as another type than they are) never makes the reading pass a row or give one twice. Only a
+    /// table whose rows neither tells apart (never a real one) cannot be read so: the value ends its reading
+    /// with `ValueTooLarge`. All the reading comes from one snapshot of the database, however another program
+    /// changes it meanwhile. Each row read counts once against the bounds, a row left out not at all. An
+    /// error ends the reading: `partlyRead` where the bounds leave the rest of the rows unread (the rows
+    /// given so far are the table's), any other where the table failed part-way (the rows given so far may
+    /// not be all it holds). After the end or an error, gives that again.
     [[nodiscard]] tl::expected<const Row *, ScannerError> next();
 
     /// How many rows a value too large to read left out so far.
@@ -262,8 +263,8 @@ public:
     /// The query over the table `access`: the thirteen columns the reader knows, each selected by its own
     /// name when `columns` (the table's column names) holds it and as NULL otherwise, and
     /// `indirect_object_code_identity`, which no grant uses, as NULL always; the code requirement as NULL
-    /// where it is longer than `maxRequirementBytes`; then, where `key` names them, what tells the rows apart
-    /// (the rowid's name, or a unique key's columns quoted). Only these names enter the text.
+    /// where it is longer than `maxRequirementBytes`; then, where `key` names it, what tells the rows apart
+    /// (the rowid's name). Only these names enter the text.
     [[nodiscard]] static QString accessQuery(const QSet<QString> &columns, const QString &key = QString());
     /// The query of the row whose rowid (named `rowid`) is bound to its parameter: the columns as
     /// `accessQuery` selects them, but `withoutStrayValues` selects each stray value (see `next`) as an

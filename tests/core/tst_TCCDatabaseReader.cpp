@@ -43,6 +43,14 @@ private Q_SLOTS:
     void valueTooLargeCostsOnlyItsRowInEveryTableShape();
     void rowsChangedWhileReadAreReadAsTheyWere_data();
     void rowsChangedWhileReadAreReadAsTheyWere();
+    void keysHoldingWhatTheSchemaForbids_data();
+    void keysHoldingWhatTheSchemaForbids();
+    void rowBoundCountsOnlyRowsRead_data();
+    void rowBoundCountsOnlyRowsRead();
+    void valuesTooLargeInKeysCostTheirOwnRows_data();
+    void valuesTooLargeInKeysCostTheirOwnRows();
+    void runsOfValuesTooLargeInKeys_data();
+    void runsOfValuesTooLargeInKeys();
 };
 
 void tst_TCCDatabaseReader::initTestCase()
@@ -443,6 +451,309 @@ void tst_TCCDatabaseReader::rowsChangedWhileReadAreReadAsTheyWere()
     QCOMPARE(read.rows, (QStringList{u"com.example.a"_s, u"com.example.b"_s, u"com.example.c auth_reason"_s,
                                      u"com.example.d"_s, u"com.example.e"_s}));
     QCOMPARE(decisions, QList<qint64>(5, 2));
+}
+
+namespace {
+
+// A text of 5,000 bytes, past the 4 KiB that the tests below read, that extends `sql` (a text).
+QString tooLarge(const QString &sql)
+{
+    return sql + u" || replace(hex(zeroblob(2500)), '0', 'x')"_s;
+}
+
+// SQL that gives `access` the declaration `to` in place of `from`, through the schema itself, as a program
+// that edits a database's schema would: the rows keep what they hold.
+QString redeclared(const QString &from, const QString &to)
+{
+    return u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
+           "WHERE name = 'access'; PRAGMA writable_schema = OFF;"_s.arg(from, to);
+}
+
+// An insert of a row of `service` (SQL), `client` (SQL) and `clientType` (SQL); the rest of its values as a
+// real one holds them.
+QString row(const QString &service, const QString &client, const QString &clientType = u"0"_s,
+            const QString &target = u"'UNUSED'"_s)
+{
+    return u"INSERT INTO access (service, client, client_type, auth_value, auth_reason, auth_version, "
+           "indirect_object_identifier) VALUES (%1, %2, %3, 2, 4, 1, %4);"_s.arg(service, client, clientType,
+                                                                                 target);
+}
+
+QString cameraRow(const QString &client, const QString &clientType = u"0"_s)
+{
+    return row(u"'kTCCServiceCamera'"_s, client, clientType);
+}
+
+// The columns of the tables below, and their key.
+const QString keyedColumns = u"service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER NOT NULL, "
+                             "auth_value INTEGER, auth_reason INTEGER, auth_version INTEGER, "
+                             "indirect_object_identifier TEXT NOT NULL DEFAULT 'UNUSED'"_s;
+const QString primaryKey = u"PRIMARY KEY (service, client, client_type, indirect_object_identifier)"_s;
+// The shapes of table that no query reaches the rowid of.
+const QString withoutRowid = u"CREATE TABLE access (%1, %2) WITHOUT ROWID;"_s.arg(keyedColumns, primaryKey);
+const QString rowidHidden =
+    u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT, %2);"_s.arg(keyedColumns, primaryKey);
+
+// The user database of `fixture` read to its end, values past 4 KiB too large to read, with room for `rows`
+// rows but not for one read twice.
+ReadOutcome readEachOnce(const FixtureRoot &fixture, qint64 rows)
+{
+    TCCReadBounds bounds;
+    bounds.valueBytes = 4 << 10;
+    bounds.rows = rows;
+    return readAll(fixture.local(fixture.userDatabase()), bounds);
+}
+
+} // namespace
+
+void tst_TCCDatabaseReader::keysHoldingWhatTheSchemaForbids_data()
+{
+    QTest::addColumn<QString>("sql");        // the table, its rows and what its schema then declares
+    QTest::addColumn<QStringList>("rows");   // as `rowSummary` gives them
+    QTest::addColumn<QStringList>("unread"); // as `unreadSummary` gives them
+    // A unique index of service, client and client type, whose client types NULL makes distinct: two rows
+    // may share their client and a NULL type.
+    const QString nullableTypes =
+        u"CREATE TABLE access (service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER, "
+        "auth_value INTEGER, auth_reason INTEGER, auth_version INTEGER, indirect_object_identifier TEXT, "
+        "rowid TEXT, "
+        "_rowid_ TEXT, oid TEXT);"
+        "CREATE UNIQUE INDEX access_key ON access (service, client, client_type);"_s;
+    const QString nullRows = cameraRow(u"'com.example.a'"_s) + cameraRow(u"'com.example.b'"_s) +
+                             cameraRow(u"'com.example.c'"_s) + cameraRow(u"'com.example.d'"_s, u"NULL"_s) +
+                             cameraRow(u"'com.example.d'"_s, u"NULL"_s) +
+                             cameraRow(u"'com.example.e'"_s, u"NULL"_s) + cameraRow(u"'com.example.f'"_s);
+    const QString declaredNotNull = redeclared(u"client_type INTEGER,"_s, u"client_type INTEGER NOT NULL,"_s);
+    const QStringList fromD{u"com.example.d"_s, u"com.example.d"_s, u"com.example.e"_s, u"com.example.f"_s};
+    QTest::addRow("NULL client types, a decision too large before them")
+        << nullableTypes + nullRows +
+               u"UPDATE access SET auth_reason = %1 WHERE client = 'com.example.b';"_s.arg(
+                   tooLarge(u"''"_s)) +
+               declaredNotNull
+        << QStringList{u"com.example.a"_s, u"com.example.b auth_reason"_s, u"com.example.c"_s} + fromD
+        << QStringList();
+    QTest::addRow("NULL client types, a client too large before them")
+        << nullableTypes + nullRows +
+               u"UPDATE access SET client = %1 WHERE client = 'com.example.b';"_s.arg(tooLarge(u"client"_s)) +
+               declaredNotNull
+        << QStringList{u"com.example.a"_s, u"com.example.c"_s} + fromD
+        << QStringList{u"- kTCCServiceCamera -"_s};
+
+    // Client types declared without a type, so that 5 and '5' are two keys, and then as numbers, which
+    // compare '5' as 5.
+    const QString typeless = u"client_type NOT NULL"_s;
+    const QString mixedTypes = cameraRow(u"'com.example.a'"_s) + cameraRow(tooLarge(u"'com.example.b'"_s)) +
+                               cameraRow(u"'com.example.m'"_s, u"5"_s) +
+                               cameraRow(u"'com.example.m'"_s, u"'5'"_s) +
+                               cameraRow(u"'com.example.m'"_s, u"'6'"_s) + cameraRow(u"'com.example.n'"_s) +
+                               redeclared(typeless, u"client_type INTEGER NOT NULL"_s);
+    const QStringList mixedRead{u"com.example.a"_s, u"com.example.m"_s, u"com.example.m"_s,
+                                u"com.example.m"_s, u"com.example.n"_s};
+    QTest::addRow("client types 5 and '5', without rowid")
+        << QString(withoutRowid).replace(u"client_type INTEGER NOT NULL"_s, typeless) + mixedTypes
+        << mixedRead << QStringList{u"- kTCCServiceCamera -"_s};
+    QTest::addRow("client types 5 and '5', rowid hidden")
+        << QString(rowidHidden).replace(u"client_type INTEGER NOT NULL"_s, typeless) + mixedTypes << mixedRead
+        << QStringList{u"- kTCCServiceCamera -"_s};
+
+    // Clients and services declared without a type and then as texts, which compare 5 as '5': a row of the
+    // number is no place to find the rows after it from.
+    QTest::addRow("clients 5 and '5'")
+        << QString(withoutRowid).replace(u"client TEXT NOT NULL"_s, u"client NOT NULL"_s) +
+               cameraRow(u"'com.example.a'"_s) + cameraRow(u"5"_s) +
+               row(u"'kTCCServiceCamera'"_s, u"5"_s, u"1"_s, tooLarge(u"''"_s)) + cameraRow(u"'5'"_s) +
+               cameraRow(u"'com.example.b'"_s) + redeclared(u"client NOT NULL"_s, u"client TEXT NOT NULL"_s)
+        << QStringList{u"5"_s, u"5"_s, u"com.example.a"_s, u"com.example.b"_s}
+        << QStringList{u"- kTCCServiceCamera 5"_s};
+    QTest::addRow("services 5 and '5'")
+        << QString(withoutRowid).replace(u"service TEXT NOT NULL"_s, u"service NOT NULL"_s) +
+               row(u"5"_s, u"'com.example.a'"_s) +
+               row(u"5"_s, u"'com.example.b'"_s, u"0"_s, tooLarge(u"''"_s)) +
+               row(u"'5'"_s, u"'com.example.a'"_s) + row(u"'5'"_s, u"'com.example.b'"_s) +
+               cameraRow(u"'com.example.c'"_s) + redeclared(u"service NOT NULL"_s, u"service TEXT NOT NULL"_s)
+        << QStringList{u"com.example.a"_s, u"com.example.a"_s, u"com.example.b"_s, u"com.example.c"_s}
+        << QStringList{u"- 5 com.example.b"_s};
+}
+
+// A table whose schema declares its key without NULLs, or its columns of one type, while its rows hold NULLs,
+// or values that compare as another type than they are: after a value too large to read, each other row is
+// read once, in its order, whatever its key holds.
+void tst_TCCDatabaseReader::keysHoldingWhatTheSchemaForbids()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, unread);
+    FixtureRoot fixture;
+    fixture.writeDatabase(fixture.userDatabase(), sql);
+
+    const ReadOutcome read = readEachOnce(fixture, rows.size());
+    QCOMPARE(read.error, std::nullopt);
+    QCOMPARE(read.rows, rows);
+    QCOMPARE(read.unread, unread);
+}
+
+void tst_TCCDatabaseReader::rowBoundCountsOnlyRowsRead_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("shape"); // how `unreadSummary` names a row left out: its rowid, or "-"
+    QTest::addColumn<bool>("rowAfter"); // a row that can be read follows the rows left out
+    const QString keyedWithoutTarget =
+        QString(withoutRowid).replace(primaryKey, u"PRIMARY KEY (service, client, client_type)"_s);
+    for (const bool rowAfter : {false, true}) {
+        QTest::addRow("by rowid%s", rowAfter ? ", a row after them" : "")
+            << QString(TccLayouts::macOS14) << u"rowid"_s << rowAfter;
+        QTest::addRow("by key%s", rowAfter ? ", a row after them" : "")
+            << keyedWithoutTarget << u"-"_s << rowAfter;
+    }
+}
+
+// The row bound equal to the rows that can be read, and rows after them that a value too large to read
+// leaves out: those rows cost the bound nothing, and the bound cuts the reading only where a row that can
+// be read is left unread.
+void tst_TCCDatabaseReader::rowBoundCountsOnlyRowsRead()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, shape);
+    QFETCH(bool, rowAfter);
+    FixtureRoot fixture;
+    QString sql = layout;
+    QStringList clients;
+    for (const char *client : {"a", "b", "c", "d", "e"}) {
+        clients.append(u"com.example."_s + QLatin1String(client));
+        sql += cameraRow(u'\'' + clients.last() + u'\'');
+    }
+    // Their Automation targets are too large to read, their keys not.
+    for (const char *client : {"f", "g"})
+        sql += row(u"'kTCCServiceCamera'"_s, u"'com.example.%1'"_s.arg(QLatin1String(client)), u"0"_s,
+                   tooLarge(u"''"_s));
+    if (rowAfter)
+        sql += cameraRow(u"'com.example.h'"_s);
+    fixture.writeDatabase(fixture.userDatabase(), sql);
+
+    const ReadOutcome read = readEachOnce(fixture, clients.size());
+    QCOMPARE(read.error,
+             rowAfter ? std::optional(
+                            u"TCC database holds far more than any real one: the rows after its first 5 were "
+                            "not read."_s)
+                      : std::nullopt);
+    QCOMPARE(read.rows, clients);
+    const auto named = [&shape](int rowid, const char *client) {
+        return u"%1 kTCCServiceCamera com.example.%2"_s.arg(
+            shape == u"rowid"_s ? QString::number(rowid) : shape, QLatin1String(client));
+    };
+    QCOMPARE(read.unread, (QStringList{named(6, "f"), named(7, "g")}));
+}
+
+namespace {
+
+// The 2,000 rows of one service that `valuesTooLargeInKeysCostTheirOwnRows` reads, every hundredth one's
+// client too large to read; the clients of the others, in their order.
+QString spreadRows(QStringList &readable)
+{
+    QString sql = u"BEGIN;"_s;
+    for (int i = 0; i < 2000; ++i) {
+        const QString client = u"com.example.app%1"_s.arg(i, 4, 10, QChar(u'0'));
+        if (i % 100 == 50) {
+            sql += cameraRow(tooLarge(u'\'' + client + u'\''));
+        } else {
+            sql += cameraRow(u'\'' + client + u'\'');
+            readable.append(client);
+        }
+    }
+    return sql + u"COMMIT;"_s;
+}
+
+} // namespace
+
+void tst_TCCDatabaseReader::valuesTooLargeInKeysCostTheirOwnRows_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addRow("without rowid") << withoutRowid;
+    QTest::addRow("rowid hidden") << rowidHidden;
+}
+
+// Clients too large to read spread through the rows of a table read by its key: each costs its own row, and
+// the rows around them cost what they cost without them. SQLite's instructions count what the reading does
+// (about 20 a row here); a bound of 40 a row stops a reading that places a query at each row, or that passes
+// the rows of the table once more for each value too large.
+void tst_TCCDatabaseReader::valuesTooLargeInKeysCostTheirOwnRows()
+{
+    QFETCH(QString, layout);
+    FixtureRoot fixture;
+    QStringList readable;
+    fixture.writeDatabase(fixture.userDatabase(), layout + spreadRows(readable));
+
+    TCCReadBounds bounds;
+    bounds.valueBytes = 4 << 10;
+    bounds.instructions = 40 * 2000;
+    tl::expected<TCCDatabaseReader, ScannerError> reader =
+        TCCDatabaseReader::open(fixture.local(fixture.userDatabase()), bounds);
+    if (!reader)
+        QFAIL(qPrintable(reader.error().description()));
+    QStringList clients;
+    for (;;) {
+        const tl::expected<const TCCDatabaseReader::Row *, ScannerError> next = reader->next();
+        if (!next)
+            QFAIL(qPrintable(next.error().description()));
+        if (!*next)
+            break;
+        clients.append(QString::fromUtf8(*(*next)->texts[TCCDatabaseReader::ClientColumn]));
+    }
+    QCOMPARE(clients, readable);
+    QCOMPARE(reader->unreadRowCount(), 20);
+}
+
+void tst_TCCDatabaseReader::runsOfValuesTooLargeInKeys_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("column"); // that the rows of the run hold too large to read
+    QTest::addColumn<QStringList>("named");
+    const QStringList byService(3, u"- kTCCServiceCamera -"_s);
+    const QStringList byClient{u"- kTCCServiceCamera com.example.run00"_s,
+                               u"- kTCCServiceCamera com.example.run01"_s,
+                               u"- kTCCServiceCamera com.example.run02"_s};
+    for (const auto &[shape, layout] :
+         {std::pair{"without rowid", withoutRowid}, std::pair{"rowid hidden", rowidHidden}}) {
+        QTest::addRow("%s, clients", shape) << layout << u"client"_s << byService;
+        QTest::addRow("%s, Automation targets", shape)
+            << layout << u"indirect_object_identifier"_s << byClient;
+    }
+}
+
+// A run of rows whose key holds a value too large to read, among rows of the same service before and after it
+// and of other services: every other row is read once, in its order, and the rows of the run are counted and
+// the first of them named.
+void tst_TCCDatabaseReader::runsOfValuesTooLargeInKeys()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, column);
+    QFETCH(QStringList, named);
+    FixtureRoot fixture;
+    QString sql = layout + u"BEGIN;"_s;
+    QStringList expected;
+    const auto add = [&](const QString &service, const QString &client) {
+        sql += row(u'\'' + service + u'\'', u'\'' + client + u'\'');
+        expected.append(client);
+    };
+    for (int i = 0; i < 30; ++i)
+        add(u"kTCCServiceAddressBook"_s, u"com.example.app%1"_s.arg(i, 2, 10, QChar(u'0')));
+    for (int i = 0; i < 30; ++i)
+        add(u"kTCCServiceCamera"_s, u"com.example.app%1"_s.arg(i, 2, 10, QChar(u'0')));
+    constexpr int runLength = 60;
+    for (int i = 0; i < runLength; ++i)
+        sql += cameraRow(u"'com.example.run%1'"_s.arg(i, 2, 10, QChar(u'0')));
+    for (int i = 0; i < 30; ++i)
+        add(u"kTCCServiceCamera"_s, u"com.example.zz%1"_s.arg(i, 2, 10, QChar(u'0')));
+    for (int i = 0; i < 30; ++i)
+        add(u"kTCCServiceMicrophone"_s, u"com.example.app%1"_s.arg(i, 2, 10, QChar(u'0')));
+    sql += u"UPDATE access SET %1 = %2 WHERE client LIKE 'com.example.run%%';COMMIT;"_s.arg(column,
+                                                                                            tooLarge(column));
+    fixture.writeDatabase(fixture.userDatabase(), sql);
+
+    const ReadOutcome read = readEachOnce(fixture, expected.size());
+    QCOMPARE(read.error, std::nullopt);
+    QCOMPARE(read.rows, expected);
+    QCOMPARE(read.unread, named + QStringList{u"and %1 more"_s.arg(runLength - named.size())});
 }
 
 QTEST_GUILESS_MAIN(tst_TCCDatabaseReader)
