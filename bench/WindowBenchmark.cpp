@@ -9,13 +9,13 @@
 // small demo root with 20,000 empty app bundles, until their check has ended, with the longest time the
 // window did not answer meanwhile.
 //
-// Needs an X display; run it under xvfb-run:
-//     xvfb-run -a -s "-screen 0 1600x1200x24" build/dev/bench/bench_Window
+// Draws on the X display that DISPLAY names, else on one of its own (an Xvfb it starts and ends).
 // The demo root is made once per run in a temporary folder (a few seconds); the large database's root only
 // when one of its cases runs (about half a minute).
 
 #include "DemoRootMaker.h"
 #include "FixtureRoot.h"
+#include "PrivateXDisplay.h"
 
 #include "app/ApplicationServices.h"
 #include "app/MainWindow.h"
@@ -46,6 +46,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -678,9 +679,15 @@ BENCHMARK(emptyBundlesStart)
 
 int main(int argc, char **argv)
 {
+    std::unique_ptr<PrivateXDisplay> display;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs("bench_Window needs an X display: run it under xvfb-run\n", stderr);
-        return 1;
+        display = std::make_unique<PrivateXDisplay>(u"1600x1200x24"_s);
+        if (display->name().isEmpty()) {
+            std::fputs("bench_Window: no X display (DISPLAY is not set and Xvfb could not be started)\n",
+                       stderr);
+            return 1;
+        }
+        qputenv("DISPLAY", display->name().toUtf8());
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);

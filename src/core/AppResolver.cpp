@@ -273,7 +273,7 @@ void AppResolver::collectAppBundles(const QString &searchRoot, const FileStamps:
             if (entry.isFolder && !entry.isSymbolicLink) {
                 FileStamps::Stamp stamp = FileStamps::takeChild(
                     m_root, folder, folders.back().second, entry.path.mid(entry.path.lastIndexOf(u'/') + 1),
-                    FileStamps::Kind::Listing);
+                    FileStamps::Kind::Listing, entry.folder);
                 m_indexStamps.record(entry.path, stamp);
                 folders.emplace_back(entry.path, std::move(stamp));
             }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,22 +78,28 @@ bool isLink(const QByteArray &localPath)
     return ::lstat(localPath.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// Whether the folder open as `descriptor` is the one of a found stamp whose links were resolved, at the
+// stamp's local path and reached with no link on the way.
+bool isStampedFolder(int descriptor, const FileStamps::Stamp &folder)
+{
+    struct stat status = {};
+    // The system's own path of what is open holds no link: it is the stamped one only where no folder on the
+    // way was replaced by a link, moved or removed since.
+    QByteArray where(folder.localPath.size() + 1, Qt::Uninitialized);
+    const ssize_t length =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(descriptor)).constData(), where.data(),
+                   size_t(where.size()));
+    return ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) &&
+           qint64(status.st_dev) == folder.status[0] && qint64(status.st_ino) == folder.status[1] &&
+           length == folder.localPath.size() && QByteArrayView(where.constData(), length) == folder.localPath;
+}
+
 // The folder of a found stamp whose links were resolved, opened to look into it, where it still is the one
 // stamped and reached with no link on the way; -1 otherwise.
 int openStampedFolder(const FileStamps::Stamp &folder)
 {
     const int opened = ::open(folder.localPath.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
-        return -1;
-    struct stat status = {};
-    // The system's own path of what was opened holds no link: it is the stamped one only where no folder on
-    // the way was replaced by a link, moved or removed since.
-    QByteArray where(folder.localPath.size() + 1, Qt::Uninitialized);
-    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(opened)).constData(),
-                                      where.data(), size_t(where.size()));
-    if (::fstat(opened, &status) != 0 || !S_ISDIR(status.st_mode) ||
-        qint64(status.st_dev) != folder.status[0] || qint64(status.st_ino) != folder.status[1] ||
-        length != folder.localPath.size() || QByteArrayView(where.constData(), length) != folder.localPath) {
+    if (opened >= 0 && !isStampedFolder(opened, folder)) {
         ::close(opened);
         return -1;
     }
@@ -139,7 +146,8 @@ FileStamps::Stamp FileStamps::take(const SystemRoot &root, const QString &logica
 }
 
 FileStamps::Stamp FileStamps::takeChild(const SystemRoot &root, const QString &folderPath,
-                                        const Stamp &folder, const QString &name, Kind kind)
+                                        const Stamp &folder, const QString &name, Kind kind,
+                                        int folderDescriptor)
 {
     const QString logicalPath = SystemRoot::join(folderPath, name);
     // On "/" resolving costs no look at all; a name that is no plain one has the whole path resolved, and so
@@ -147,24 +155,27 @@ FileStamps::Stamp FileStamps::takeChild(const SystemRoot &root, const QString &f
     if (root.isIdentity() || !folder.linksResolved || folder.throughLink || !folder.found() ||
         name.isEmpty() || name == u'.' || name == QLatin1String("..") || name.contains(u'/'))
         return take(root, logicalPath, kind);
-    const int opened = openStampedFolder(folder);
+    // The descriptor given serves where it still is the stamped folder: that costs no walk of the path.
+    const bool given = folderDescriptor >= 0 && isStampedFolder(folderDescriptor, folder);
+    const int opened = given ? folderDescriptor : openStampedFolder(folder);
     if (opened < 0)
         return take(root, logicalPath, kind);
+    const auto close = qScopeGuard([given, opened] {
+        if (!given)
+            ::close(opened);
+    });
     const QByteArray localName = QFile::encodeName(name);
     struct stat status = {};
     // A link leads wherever its target says, which only a resolution inside the root may follow.
     if (::fstatat(opened, localName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(status.st_mode)) {
-        ::close(opened);
+        S_ISLNK(status.st_mode))
         return take(root, logicalPath, kind);
-    }
     Stamp stamp;
     stamp.localPath = folder.localPath + '/' + localName;
     stamp.kind = kind;
     stamp.linksResolved = true;
     // Looked at in the folder just found to be the stamped one, whatever takes its place meanwhile.
     lookAt(stamp, opened, localName.constData());
-    ::close(opened);
     return stamp;
 }
 

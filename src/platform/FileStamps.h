@@ -86,9 +86,12 @@ public:
     /// path it was found at with no link on the way, and the entry is no link, the folder's resolution
     /// serves again, so that a walk down a tree resolves each folder once rather than each path again from
     /// the root. Otherwise (a link there, a folder replaced or moved since) the path is resolved afresh, as
-    /// `take` resolves it, and the folder's own stamp tells of the change.
+    /// `take` resolves it, and the folder's own stamp tells of the change. `folderDescriptor`, a descriptor
+    /// of the folder open at hand (a walk's `WalkEntry::folder`), spares opening it by its path where it is
+    /// still the stamped folder there; it stays open.
     [[nodiscard]] static Stamp takeChild(const SystemRoot &root, const QString &folderPath,
-                                         const Stamp &folder, const QString &name, Kind kind = Kind::Entry);
+                                         const Stamp &folder, const QString &name, Kind kind = Kind::Entry,
+                                         int folderDescriptor = -1);
 
     /// Records the logical path as it is now; a path recorded before keeps its first stamp. Record before
     /// reading what the stamp stands for, so that a change made while it is read shows later.

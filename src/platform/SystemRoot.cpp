@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -40,11 +43,48 @@ LinkStat linkStat(const QString &localPath)
     return {true, S_ISLNK(info.st_mode)};
 }
 
-// The target of the link at `localPath`, or the system's reason why it cannot be read.
-Result<QString> readLink(const QString &localPath)
+// An open file descriptor, closed with the object.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_descriptor = std::exchange(other.m_descriptor, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    [[nodiscard]] int get() const { return m_descriptor; }
+    [[nodiscard]] bool isOpen() const { return m_descriptor >= 0; }
+    void reset()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+
+private:
+    int m_descriptor = -1;
+};
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The target of the link `name` in the folder open as `folder`, or the system's reason why it cannot be read.
+Result<QString> readLinkAt(int folder, const QByteArray &name)
 {
     QByteArray buffer(4096, Qt::Uninitialized);
-    const ssize_t length = ::readlink(QFile::encodeName(localPath).constData(), buffer.data(), buffer.size());
+    const ssize_t length = ::readlinkat(folder, name.constData(), buffer.data(), size_t(buffer.size()));
     if (length < 0)
         return failure(qt_error_string(errno));
     if (length >= buffer.size())
@@ -52,6 +92,67 @@ Result<QString> readLink(const QString &localPath)
     buffer.truncate(length);
     return QFile::decodeName(buffer);
 }
+
+// Where a resolution stands: the folder that the names resolved so far lead to, opened a name at a time
+// from the folder above and never through a link, so that a look at the next name costs the same at any
+// depth (a look by the whole path would have the system walk it again from the root).
+class FolderCursor
+{
+public:
+    explicit FolderCursor(const QString &root)
+        : m_root(::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+        , m_at(m_root.get())
+    {
+    }
+
+    /// The folder that `names` (no links among them) leads to; -1 where none can be looked into (a name on
+    /// the way is no folder, or cannot be opened). Opened afresh from the root after `restart`.
+    [[nodiscard]] int folder(const QStringList &names)
+    {
+        if (m_restart) {
+            m_restart = false;
+            m_opened.reset();
+            m_at = m_root.get();
+            for (const QString &name : names) {
+                if (m_at >= 0)
+                    enter(QFile::encodeName(name));
+            }
+        }
+        return m_at;
+    }
+    /// Goes on into `name` of the current folder when it is a folder, no link; false otherwise, and the
+    /// cursor stays where it is.
+    [[nodiscard]] bool tryEnter(const QByteArray &name)
+    {
+        // O_PATH: going through a folder needs no right to list it, as with a lookup of the whole path.
+        Descriptor next(::openat(m_at, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isOpen())
+            return false;
+        m_opened = std::move(next);
+        m_at = m_opened.get();
+        return true;
+    }
+    /// Stops where nothing can be looked into (after a name that is no folder).
+    void block()
+    {
+        m_opened.reset();
+        m_at = -1;
+    }
+    /// The names no longer lead on from the current folder (after a ".." or a link's absolute target).
+    void restart() { m_restart = true; }
+
+private:
+    void enter(const QByteArray &name)
+    {
+        if (!tryEnter(name))
+            block();
+    }
+
+    Descriptor m_root;
+    Descriptor m_opened;
+    int m_at = -1;
+    bool m_restart = false;
+};
 
 // Resolves a logical path inside `root`, link by link, so that a link can never lead out of the root.
 // Returns the logical path without links, or why a link on the way leads nowhere.
@@ -61,20 +162,27 @@ tl::expected<QString, SystemRoot::Unresolvable> resolveInside(const QString &roo
     QStringList pending = logicalPath.split(u'/', Qt::SkipEmptyParts);
     std::reverse(pending.begin(), pending.end());
     QStringList resolved;
+    FolderCursor cursor(root);
     int hops = 0;
     while (!pending.isEmpty()) {
         const QString component = pending.takeLast();
         if (component == u"."_s)
             continue;
         if (component == u".."_s) {
-            if (!resolved.isEmpty())
+            if (!resolved.isEmpty()) {
                 resolved.removeLast();
+                cursor.restart();
+            }
             continue;
         }
+        const int folder = cursor.folder(resolved);
+        const QByteArray name = QFile::encodeName(component);
         resolved.append(component);
-        const QString local = root + u'/' + resolved.join(u'/');
-        const LinkStat stat = linkStat(local);
-        if (!stat.exists) {
+        // Most names on a path are folders: one call goes on into them. Anything else is looked at.
+        if (folder >= 0 && cursor.tryEnter(name))
+            continue;
+        struct stat info;
+        if (folder < 0 || ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             // Nothing further down can be a link: take the rest as it stands.
             while (!pending.isEmpty()) {
                 const QString rest = pending.takeLast();
@@ -87,19 +195,23 @@ tl::expected<QString, SystemRoot::Unresolvable> resolveInside(const QString &roo
             }
             break;
         }
-        if (!stat.isLink)
+        if (!S_ISLNK(info.st_mode)) {
+            cursor.block();
             continue;
+        }
         if (++hops > maxLinkHops)
             return tl::unexpected(
                 Unresolvable{Unresolvable::Reason::LinkLoop, u'/' + resolved.join(u'/'), {}});
-        const Result<QString> target = readLink(local);
+        const Result<QString> target = readLinkAt(folder, name);
         if (!target) {
             return tl::unexpected(Unresolvable{Unresolvable::Reason::UnreadableLink,
                                                u'/' + resolved.join(u'/'), target.error()});
         }
         resolved.removeLast();
-        if (target->startsWith(u'/'))
+        if (target->startsWith(u'/')) {
             resolved.clear();
+            cursor.restart();
+        }
         QStringList targetParts = target->split(u'/', Qt::SkipEmptyParts);
         for (auto it = targetParts.crbegin(); it != targetParts.crend(); ++it)
             pending.append(*it);
@@ -107,11 +219,18 @@ tl::expected<QString, SystemRoot::Unresolvable> resolveInside(const QString &roo
     return u'/' + resolved.join(u'/');
 }
 
-Result<QStringList> listLocalFolder(const QString &localPath)
+// The names in the folder open as `folder`, sorted; `folder` stays open where it was.
+Result<QStringList> listOpenFolder(int folder)
 {
-    DIR *dir = ::opendir(QFile::encodeName(localPath).constData());
-    if (!dir)
-        return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    // The listing reads through a descriptor of its own, which the closing of the listing closes.
+    const int listed = ::dup(folder);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (listed >= 0)
+            ::close(listed);
+        return failure(systemError(error));
+    }
     QStringList names;
     while (const dirent *entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
@@ -122,6 +241,18 @@ Result<QStringList> listLocalFolder(const QString &localPath)
     names.sort();
     return names;
 }
+
+Result<QStringList> listLocalFolder(const QString &localPath)
+{
+    const Descriptor folder(
+        ::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return failure(systemError(errno));
+    return listOpenFolder(folder.get());
+}
+
+// How deep a walk keeps each folder open while it walks the folders below it.
+constexpr int foldersKeptOpen = 32;
 
 } // namespace
 
@@ -276,31 +407,75 @@ void SystemRoot::walk(const QString &logicalRoot, const std::function<WalkStep(c
                       bool skipHidden,
                       const std::function<void(const QString &, const QString &)> &unreadable) const
 {
+    const auto report = [&unreadable](const QString &logical, const QString &error) {
+        if (unreadable)
+            unreadable(logical, error);
+    };
+    const QString start = QDir::cleanPath(logicalRoot);
+    const QString startLocal = localPath(logicalRoot);
     // Pre-order, like a directory enumerator: an entry, then everything below it, then its next sibling.
-    const std::function<void(const QString &, const QString &)> walkFolder =
-        [&](const QString &logical, const QString &local) {
-            const Result<QStringList> names = listLocalFolder(local);
+    // Each folder is opened from the one above it and looked into through its descriptor, never through a
+    // link, and never by a path that the system would walk again from the root for each entry; O_DIRECTORY
+    // opens no FIFO.
+    const std::function<void(const QString &, Descriptor, int)> walkFolder =
+        [&](const QString &logical, Descriptor folder, int depth) {
+            const Result<QStringList> names = listOpenFolder(folder.get());
             if (!names) {
-                if (unreadable)
-                    unreadable(logical, names.error());
+                report(logical, names.error());
                 return;
             }
+            struct stat identity = {};
             for (const QString &name : *names) {
                 if (skipHidden && name.startsWith(u'.'))
                     continue;
-                const QString childLocal = local + u'/' + name;
+                if (!folder.isOpen()) {
+                    // Given back while the walk went deeper: opened again by its path, which is still this
+                    // folder's unless it was moved or replaced meanwhile.
+                    folder = Descriptor(
+                        ::open(QFile::encodeName(join(startLocal, logical.mid(start.size()))).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    struct stat now = {};
+                    if (!folder.isOpen() || ::fstat(folder.get(), &now) != 0 ||
+                        now.st_dev != identity.st_dev || now.st_ino != identity.st_ino) {
+                        report(logical, systemError(folder.isOpen() ? ENOENT : errno));
+                        return;
+                    }
+                }
+                const QByteArray localName = QFile::encodeName(name);
                 struct stat info;
-                if (::lstat(QFile::encodeName(childLocal).constData(), &info) != 0)
+                if (::fstatat(folder.get(), localName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 WalkEntry entry;
                 entry.path = join(logical, name);
                 entry.isSymbolicLink = S_ISLNK(info.st_mode);
                 entry.isFolder = S_ISDIR(info.st_mode);
-                if (visit(entry) == WalkStep::Continue && entry.isFolder)
-                    walkFolder(entry.path, childLocal);
+                entry.folder = folder.get();
+                if (visit(entry) != WalkStep::Continue || !entry.isFolder)
+                    continue;
+                Descriptor child(::openat(folder.get(), localName.constData(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!child.isOpen()) {
+                    report(entry.path, systemError(errno));
+                    continue;
+                }
+                // Deep down, each folder gives its descriptor back while the walk is below it, so that a walk
+                // to any depth holds few.
+                if (depth >= foldersKeptOpen) {
+                    if (::fstat(folder.get(), &identity) != 0) {
+                        report(logical, systemError(errno));
+                        return;
+                    }
+                    folder.reset();
+                }
+                walkFolder(entry.path, std::move(child), depth + 1);
             }
         };
-    walkFolder(QDir::cleanPath(logicalRoot), localPath(logicalRoot));
+    Descriptor folder(::open(QFile::encodeName(startLocal).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        report(start, systemError(errno));
+        return;
+    }
+    walkFolder(start, std::move(folder), 0);
 }
 
 QString SystemRoot::join(const QString &folder, const QString &name)

@@ -93,11 +93,16 @@ public:
         QString path;  ///< logical path
         bool isFolder = false;
         bool isSymbolicLink = false;
+        /// The folder holding the entry, open while the visitor runs: for looks relative to it, never to be
+        /// closed or kept.
+        int folder = -1;
     };
     /// Visits every entry below `logicalRoot` depth first, in name order, hidden ones (".name") only
     /// when `skipHidden` is false. Folders are entered unless
     /// the visitor answers `SkipDescendants`; links are reported but never followed into. Folders that
-    /// cannot be listed are passed to `unreadable` (when given) and the walk goes on.
+    /// cannot be listed, or that were moved away while the walk was below them, are passed to `unreadable`
+    /// (when given) and the walk goes on. Each entry costs the same looks at any depth, and the walk holds
+    /// a few dozen folders open at most.
     void walk(const QString &logicalRoot, const std::function<WalkStep(const WalkEntry &)> &visit,
               bool skipHidden = true,
               const std::function<void(const QString &path, const QString &error)> &unreadable = {}) const;

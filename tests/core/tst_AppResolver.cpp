@@ -1,6 +1,7 @@
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
 #include "MachOSigner.h"
+#include "PathLookups.h"
 #include "StoredRequirement.h"
 #include "TestSigningAuthority.h"
 
@@ -20,30 +21,10 @@
 #include <QHash>
 #include <QTest>
 
-#include <atomic>
 #include <cstdio>
 #include <utility>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Every look at an entry itself that the program makes, which is what resolving a path inside the root costs
-// per folder on its way.
-std::atomic<qint64> lstatCalls{0};
-
-} // namespace
-
-extern "C" int lstat(const char *__restrict path, struct stat *__restrict status) noexcept
-{
-    using Lstat = int (*)(const char *, struct stat *);
-    static const auto system = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
-    lstatCalls.fetch_add(1, std::memory_order_relaxed);
-    return system(path, status);
-}
 
 namespace {
 
@@ -878,8 +859,8 @@ void tst_AppResolver::indexFindsAppsAsDeepAsTheInstalledAppScan()
     }
 }
 
-// Building the index looks at each folder a constant number of times, however deep it lies: the chain's
-// second half costs what its first half costs.
+// Building the index looks up each folder at a constant cost, however deep it lies: the chain's second half
+// costs what its first half costs.
 void tst_AppResolver::indexResolvesEachFolderOnce()
 {
     const auto looksToIndex = [](int folders) {
@@ -890,16 +871,13 @@ void tst_AppResolver::indexResolvesEachFolderOnce()
         const RegisteredApplications locator(fixture.root());
         AppResolver resolver(fixture.root(), locator);
         (void)resolver.beginScan(nullptr);
-        const qint64 before = lstatCalls.load();
+        const qint64 before = namesLookedUp();
         (void)resolver.resolve(u"com.example.unplaced"_s, 0);
-        const qint64 looks = lstatCalls.load() - before;
+        const qint64 looks = namesLookedUp() - before;
         resolver.endScan();
         return looks;
     };
-    const int half = 8;
-    const qint64 none = looksToIndex(0);
-    const qint64 firstHalf = looksToIndex(half) - none;
-    const qint64 secondHalf = looksToIndex(2 * half) - none - firstHalf;
+    const auto [firstHalf, secondHalf] = costOfHalves(8, looksToIndex);
     QVERIFY(firstHalf > 0);
     QVERIFY2(secondHalf <= firstHalf, qPrintable(u"%1 looks, then %2"_s.arg(firstHalf).arg(secondHalf)));
 }

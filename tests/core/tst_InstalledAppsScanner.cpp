@@ -3,6 +3,7 @@
 
 #include "FakeCodeSigning.h"
 #include "FixtureRoot.h"
+#include "PathLookups.h"
 #include "PlistBuilders.h"
 #include "UnprivilegedRights.h"
 
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void discovery();
     void sameAppThroughBothDirectories();
     void symbolicLinkLoops();
+    void appsAtTheEndOfADeepChain();
+    void deepChainCostsTheSameForEachFolder();
     void badBundlesAreStillListed();
     void batches_data();
     void batches();
@@ -317,6 +320,54 @@ void tst_InstalledAppsScanner::symbolicLinkLoops()
     // A link that leads nowhere is listed, and shown as nothing found there.
     QCOMPARE(apps.first().signature.checkFailure, std::optional(CodeSignature::CheckFailure::notFound));
     QCOMPARE(apps.last().path, u"/Applications/Real.app"_s);
+}
+
+// Apps a thousand folders deep are found and named as at the top, and links there stay inside the root
+// however far they climb.
+void tst_InstalledAppsScanner::appsAtTheEndOfADeepChain()
+{
+    FixtureRoot fixture;
+    const int depth = 1000;
+    const QString end = u"/Applications"_s + u"/d"_s.repeated(depth);
+    fixture.makeApp(end + u"/Deep.app"_s, u"com.example.deep"_s);
+    fixture.makeApp(u"/Opt/Elsewhere.app"_s, u"com.example.elsewhere"_s);
+    fixture.makeApp(u"/Opt/Climbed.app"_s, u"com.example.climbed"_s);
+    fixture.makeLink(end + u"/Absolute.app"_s, u"/Opt/Elsewhere.app"_s);
+    // More ".." than folders above it: the root's own parent is the root.
+    fixture.makeLink(end + u"/Climbing.app"_s, u"../"_s.repeated(depth + 5) + u"Opt/Climbed.app"_s);
+    FakeCodeSigning signing;
+
+    const QList<InstalledApp> apps =
+        InstalledAppsScanner::scanConcurrently(fixture.root(), signing, {u"/Applications"_s}, 4);
+    QCOMPARE(names(apps), (QStringList{u"Absolute"_s, u"Climbing"_s, u"Deep"_s}));
+    QCOMPARE(paths(apps),
+             (QStringList{u"/Opt/Elsewhere.app"_s, u"/Opt/Climbed.app"_s, end + u"/Deep.app"_s}));
+    QCOMPARE(apps.at(0).bundleID, std::optional(u"com.example.elsewhere"_s));
+    QCOMPARE(apps.at(1).bundleID, std::optional(u"com.example.climbed"_s));
+    QCOMPARE(apps.at(2).bundleID, std::optional(u"com.example.deep"_s));
+}
+
+// The discovery looks up each folder at a constant cost, however deep it lies: the second half of a chain
+// costs what its first half costs, where looking each folder up from the root costs more for each deeper one.
+void tst_InstalledAppsScanner::deepChainCostsTheSameForEachFolder()
+{
+    FakeCodeSigning signing;
+    const auto looksToDiscover = [&signing](int folders) {
+        FixtureRoot fixture;
+        fixture.makeApp(u"/Applications/Listed.app"_s, u"com.example.listed"_s);
+        fixture.makeFolder(u"/Applications"_s + u"/d"_s.repeated(folders));
+        const qint64 before = namesLookedUp();
+        const QList<InstalledApp> apps =
+            InstalledAppsScanner::scan(fixture.root(), signing, {u"/Applications"_s});
+        const qint64 looks = namesLookedUp() - before;
+        if (apps.size() != 1)
+            qFatal("the listed app was not found");
+        return looks;
+    };
+    const auto [firstHalf, secondHalf] = costOfHalves(8, looksToDiscover);
+    QVERIFY(firstHalf > 0);
+    QVERIFY2(secondHalf <= firstHalf,
+             qPrintable(u"%1 names looked up, then %2"_s.arg(firstHalf).arg(secondHalf)));
 }
 
 void tst_InstalledAppsScanner::badBundlesAreStillListed()

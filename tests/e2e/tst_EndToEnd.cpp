@@ -8,6 +8,7 @@
 
 #include "DemoRootMaker.h"
 #include "FixtureRoot.h"
+#include "PrivateXDisplay.h"
 #include "SessionBusStandIns.h"
 
 #include "catalog/ServiceCatalog.h"
@@ -846,11 +847,6 @@ void tst_EndToEnd::dataResetRemovesTheFilesAndWelcomesAgain()
 
 int main(int argc, char *argv[])
 {
-    // Only a real X display will do; xvfb-run gives one of its own.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs("tst_EndToEnd needs an X display: run it under xvfb-run\n", stderr);
-        return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LC_ALL", "en_US.UTF-8");
     qputenv("LANG", "en_US.UTF-8");
@@ -868,6 +864,13 @@ int main(int argc, char *argv[])
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(userHome.path()));
+    // Only a real X display will do: one of its own, which no other program draws on.
+    PrivateXDisplay display(u"1600x1200x24"_s);
+    if (display.name().isEmpty()) {
+        std::fputs("tst_EndToEnd: no X display of its own (Xvfb could not be started)\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
     // The session bus is a private one from the start, before anything in Qt looks for a bus.
     PrivateSessionBus bus;
     if (bus.address().isEmpty()) {

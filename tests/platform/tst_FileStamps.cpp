@@ -78,6 +78,24 @@ bool privateMounts()
     return made;
 }
 
+// A folder open for a walk's looks into it, closed with the object; -1 where it cannot be opened.
+struct OpenFolder
+{
+    explicit OpenFolder(const QByteArray &localPath)
+        : descriptor(::open(localPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+
+    const int descriptor;
+};
+
 } // namespace
 
 class tst_FileStamps : public QObject
@@ -310,15 +328,21 @@ void tst_FileStamps::childStampIsTheStampOfItsPath()
     fixture.makeLink(u"/Loop"_s, u"/Loop"_s);
 
     const FileStamps::Stamp parent = FileStamps::take(fixture.root(), folder, FileStamps::Kind::Listing);
-    const FileStamps::Stamp child = FileStamps::takeChild(fixture.root(), folder, parent, name, kind);
-    const FileStamps::Stamp whole = FileStamps::take(fixture.root(), SystemRoot::join(folder, name), kind);
-    QCOMPARE(child.localPath, whole.localPath);
-    QVERIFY(child.localPath.startsWith(QFile::encodeName(fixture.root().rootDirectory() + u'/')));
-    QCOMPARE(child.kind, whole.kind);
-    QCOMPARE(child.throughLink, whole.throughLink);
-    QCOMPARE(child.error, whole.error);
-    QCOMPARE(child.status, whole.status);
-    QCOMPARE(child.names, whole.names);
+    // Also from a descriptor of the folder at hand, as a walk has it.
+    const OpenFolder held(parent.localPath);
+    for (const int descriptor : {-1, held.descriptor}) {
+        const FileStamps::Stamp child =
+            FileStamps::takeChild(fixture.root(), folder, parent, name, kind, descriptor);
+        const FileStamps::Stamp whole =
+            FileStamps::take(fixture.root(), SystemRoot::join(folder, name), kind);
+        QCOMPARE(child.localPath, whole.localPath);
+        QVERIFY(child.localPath.startsWith(QFile::encodeName(fixture.root().rootDirectory() + u'/')));
+        QCOMPARE(child.kind, whole.kind);
+        QCOMPARE(child.throughLink, whole.throughLink);
+        QCOMPARE(child.error, whole.error);
+        QCOMPARE(child.status, whole.status);
+        QCOMPARE(child.names, whole.names);
+    }
 }
 
 void tst_FileStamps::childStampAfterItsFolderWasSwapped_data()
@@ -380,6 +404,9 @@ void tst_FileStamps::childStampAfterItsFolderWasSwapped()
                                            FileStamps::Kind::Listing)});
     }
 
+    // A walk holds the folder open from before the swap.
+    const OpenFolder held(taken.constLast().second.localPath);
+    QVERIFY(held.descriptor >= 0);
     const QString aside = u"/Moved/"_s + swapped.mid(swapped.lastIndexOf(u'/') + 1);
     if (swap != u"nothing"_s)
         QVERIFY(renamed(fixture, swapped, aside));
@@ -404,6 +431,10 @@ void tst_FileStamps::childStampAfterItsFolderWasSwapped()
     };
     QVERIFY2(child == whole, qPrintable(describe(child) + u" where the path gives "_s + describe(whole)));
     QVERIFY(child.localPath.startsWith(QFile::encodeName(fixture.root().rootDirectory() + u'/')));
+    const FileStamps::Stamp fromHeld =
+        FileStamps::takeChild(fixture.root(), inner, taken.constLast().second, name, kind, held.descriptor);
+    QVERIFY2(fromHeld == whole,
+             qPrintable(describe(fromHeld) + u" where the path gives "_s + describe(whole)));
 
     for (const FileStamps::Look look : {FileStamps::Look::Watched, FileStamps::Look::Everything}) {
         FileStamps stamps(fixture.root());

@@ -6,12 +6,15 @@
 #include "platform/RegisteredApplications.h"
 #include "platform/SystemRoot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,8 @@ private Q_SLOTS:
     void readsAndLists();
     void walkSkipsHiddenAndDescendants();
     void walkReportsUnreadableFolders();
+    void walkDeeperThanItHoldsFoldersOpen();
+    void walkReportsAFolderReplacedWhileBelowIt();
     void bundleValues();
     void bundleExecutableNames_data();
     void bundleExecutableNames();
@@ -208,6 +213,95 @@ void tst_SystemRoot::walkSkipsHiddenAndDescendants()
     });
     // Pre-order: a folder's contents come right after it; links are listed, never entered.
     QCOMPARE(visited, (QStringList{u"/A/Loop"_s, u"/A/One.app"_s, u"/A/Sub"_s, u"/A/Sub/Two.app"_s}));
+}
+
+namespace {
+
+// The descriptors the process has open.
+int openDescriptors()
+{
+    return int(
+        QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+struct Walked
+{
+    QStringList visited;
+    QStringList unreadable;
+};
+
+// Walks everything below `start`, hidden entries aside, handing each entry's path to `onEntry` first.
+Walked walkAll(const SystemRoot &root, const QString &start,
+               const std::function<void(const QString &)> &onEntry)
+{
+    Walked walked;
+    root.walk(
+        start,
+        [&](const SystemRoot::WalkEntry &entry) {
+            walked.visited.append(entry.path);
+            onEntry(entry.path);
+            return SystemRoot::WalkStep::Continue;
+        },
+        true, [&](const QString &path, const QString &) { walked.unreadable.append(path); });
+    return walked;
+}
+
+} // namespace
+
+// A chain of 200 folders with a folder and a file beside each, after it in name order: the walk lists every
+// entry in pre-order, coming back to each folder after the chain below it, and holds few folders open at the
+// chain's end.
+void tst_SystemRoot::walkDeeperThanItHoldsFoldersOpen()
+{
+    FixtureRoot fixture;
+    const int depth = 200;
+    QStringList expected;
+    QString folder = u"/A"_s;
+    QStringList after; // what comes back up the chain, deepest first
+    for (int level = 0; level < depth; ++level) {
+        expected.append(folder + u"/d"_s);
+        after.prepend(folder + u"/f.txt"_s);
+        after.prepend(folder + u"/e"_s);
+        fixture.makeFolder(folder + u"/e"_s);
+        fixture.writeFile(folder + u"/f.txt"_s, "x");
+        folder += u"/d"_s;
+    }
+    fixture.makeFolder(folder);
+    expected += after;
+
+    const int before = openDescriptors();
+    int atTheEnd = 0;
+    const Walked walked = walkAll(fixture.root(), u"/A"_s, [&](const QString &path) {
+        if (path == folder)
+            atTheEnd = openDescriptors();
+    });
+    QCOMPARE(walked.visited, expected);
+    QCOMPARE(walked.unreadable, QStringList());
+    QVERIFY2(atTheEnd - before < 50,
+             qPrintable(u"%1 descriptors open at the end of the chain"_s.arg(atTheEnd - before)));
+}
+
+// A folder taken away while the walk is deep below it, and another put in its place: the walk does not take
+// the other for it, but tells that the folder it walked is gone, and goes on elsewhere.
+void tst_SystemRoot::walkReportsAFolderReplacedWhileBelowIt()
+{
+    FixtureRoot fixture;
+    const QString deep = u"/A"_s + u"/d"_s.repeated(60);
+    const QString replaced = u"/A"_s + u"/d"_s.repeated(50);
+    fixture.makeFolder(deep);
+    fixture.writeFile(replaced + u"/z.txt"_s, "walked after the chain below");
+    fixture.writeFile(u"/Other/z.txt"_s, "never walked");
+    fixture.makeFolder(u"/B"_s);
+
+    const Walked walked = walkAll(fixture.root(), u"/"_s, [&](const QString &path) {
+        if (path == deep) {
+            QVERIFY(QDir().rename(fixture.local(replaced), fixture.local(u"/Moved"_s)));
+            QVERIFY(QDir().rename(fixture.local(u"/Other"_s), fixture.local(replaced)));
+        }
+    });
+    QCOMPARE(walked.unreadable, QStringList{replaced});
+    QVERIFY(!walked.visited.contains(replaced + u"/z.txt"_s));
+    QVERIFY(walked.visited.contains(u"/B"_s));
 }
 
 void tst_SystemRoot::walkReportsUnreadableFolders()

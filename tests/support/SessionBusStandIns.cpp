@@ -1,34 +1,70 @@
 #include "SessionBusStandIns.h"
 
+#include "TestDaemon.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A session bus as the system's session configuration makes it (its policy and its limits), but listening
+// in a folder of its own (%1) rather than in /tmp, and with no service folders: none in the user's runtime
+// folder, which the system's configuration creates, and none of the machine's, whose services a test must
+// not start.
+const char *const configuration =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+)";
+
+// A value in a D-Bus address: every byte but a few plain ones as %XX.
+QString addressValue(const QString &text)
+{
+    return QString::fromLatin1(QFile::encodeName(text).toPercentEncoding("/.*", "~"));
+}
+
+} // namespace
 
 const QString NotificationServiceStandIn::serviceName = u"org.freedesktop.Notifications"_s;
 const QString NotificationServiceStandIn::servicePath = u"/org/freedesktop/Notifications"_s;
 const QString SettingsPortalStandIn::serviceName = u"org.freedesktop.portal.Desktop"_s;
 const QString SettingsPortalStandIn::servicePath = u"/org/freedesktop/portal/desktop"_s;
 
-PrivateSessionBus::PrivateSessionBus()
+PrivateSessionBus::PrivateSessionBus() : m_folder(QDir::tempPath() + u"/session-bus-XXXXXX"_s)
 {
-    m_daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address"_s});
-    if (!m_daemon.waitForStarted())
+    const QByteArray text =
+        QString::fromUtf8(configuration).arg(addressValue(m_folder.path()).toHtmlEscaped()).toUtf8();
+    QFile file(m_folder.filePath(u"session.conf"_s));
+    if (!m_folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        qWarning("no folder for the private session bus");
         return;
-    while (!m_daemon.canReadLine()) {
-        if (!m_daemon.waitForReadyRead())
-            return;
     }
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    file.close();
+    m_daemon = std::make_unique<TestDaemon>(u"dbus-daemon"_s,
+                                            QStringList{u"--config-file="_s + file.fileName(), u"--nofork"_s,
+                                                        u"--nopidfile"_s, u"--print-address"_s});
+    m_address = m_daemon->readyLine();
+    if (m_address.isEmpty())
+        qWarning("dbus-daemon did not start: %s", m_daemon->errorOutput().constData());
 }
 
-PrivateSessionBus::~PrivateSessionBus()
-{
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-}
+PrivateSessionBus::~PrivateSessionBus() = default;
 
 QDBusConnection NotificationServiceStandIn::serveOn(const QString &address, const QString &connectionName)
 {
@@ -45,7 +81,8 @@ QDBusConnection SettingsPortalStandIn::serveOn(const QString &address, const QSt
     m_connectionName = connectionName;
     QDBusConnection server = QDBusConnection::connectToBus(address, connectionName);
     if (!server.registerObject(servicePath, this,
-                               QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals) ||
+                               QDBusConnection::ExportScriptableSlots |
+                                   QDBusConnection::ExportScriptableSignals) ||
         !server.registerService(serviceName))
         qFatal("cannot register the stand-in settings portal");
     return server;

@@ -2,19 +2,26 @@
 
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
-/// A private session bus: a dbus-daemon of its own, ended with the object.
+#include <memory>
+
+class TestDaemon;
+
+/// A private session bus: a dbus-daemon of its own, ended with the object. Its socket and configuration lie
+/// in a temporary folder of its own, removed with it; it reads no service files and activates no services,
+/// so it writes nothing into the user's runtime folder and starts nothing of the machine's.
 class PrivateSessionBus final
 {
 public:
-    /// Starts the daemon and waits for its address; empty when dbus-daemon could not be started.
+    /// Starts the daemon and waits for its address; empty when dbus-daemon could not be started (the
+    /// reason is then logged).
     PrivateSessionBus();
     ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus &) = delete;
@@ -23,7 +30,9 @@ public:
     [[nodiscard]] QString address() const { return m_address; }
 
 private:
-    QProcess m_daemon;
+    QTemporaryDir m_folder;
+    // Declared after the folder, so that the daemon has ended and removed its socket before the folder goes.
+    std::unique_ptr<TestDaemon> m_daemon;
     QString m_address;
 };
 

@@ -1,7 +1,8 @@
-// Linked into every test: before anything runs, the user's configuration, data, cache and state folders
-// become folders of the process's own, removed when it ends. What Qt keeps there (a file dialog's last
-// folder, the settings of the organisation and the program) and what the program keeps there then
-// never reach the home folder of whoever runs the tests, nor depend on what other programs left in it.
+// Linked into every test: before anything runs, the user's configuration, data, cache, state and runtime
+// folders become folders of the process's own, removed when it ends. What Qt keeps there (a file dialog's
+// last folder, the settings of the organisation and the program) and what the program and the servers a
+// test starts keep there then never reach the home or runtime folder of whoever runs the tests, nor
+// depend on what other programs left in them; and where no runtime folder is set, Qt makes none in /tmp.
 // The programs the tests start inherit them.
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +35,13 @@ public:
                                                                  {"XDG_STATE_HOME", "state"}};
         for (const auto &[variable, folder] : folders)
             setenv(variable, (m_folder / folder).c_str(), 1);
+        // Only the user may enter a runtime folder, or Qt does not take it.
+        const std::filesystem::path runtime = m_folder / "runtime";
+        if (mkdir(runtime.c_str(), 0700) != 0) {
+            std::perror("tests: no runtime folder");
+            std::abort();
+        }
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     ~UserFolders()
     {
