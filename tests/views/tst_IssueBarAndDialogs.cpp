@@ -382,6 +382,8 @@ void tst_IssueBarAndDialogs::unwritableJournalFolderIsReportedEverywhere()
     const Grant grant = scene.model->result().grants.first();
     // The journal's folder cannot be made: a file stands where it belongs.
     const QString folder = scene.fixture.dataFolder.path();
+    // The installed-app scan writes its cache into the folder from another thread.
+    QVERIFY(waitUntilIdle(*scene.model));
     QVERIFY(QDir(folder).removeRecursively());
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -424,6 +426,8 @@ void tst_IssueBarAndDialogs::failedBaselineWriteIsReportedEverywhere()
     scene.model->setChangeMarkers({});
     scene.model->setRemovedGrants({});
     const QString folder = scene.fixture.dataFolder.path();
+    // The installed-app scan writes its cache into the folder from another thread.
+    QVERIFY(waitUntilIdle(*scene.model));
     QVERIFY(QDir(folder).removeRecursively());
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));

@@ -76,6 +76,8 @@ void breakDataFolder(const GrantDetailScene &scene, bool broken)
 {
     const QString folder = scene.fixture.dataFolder.path();
     if (broken) {
+        // The installed-app scan writes its cache into the folder from another thread.
+        QVERIFY(waitUntilIdle(*scene.model));
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));

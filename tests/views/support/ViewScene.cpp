@@ -78,13 +78,18 @@ int ViewScene::changesDuringRefresh() const
     return changesDuringRefreshOf(*model, [this] { refresh(); });
 }
 
+bool waitUntilIdle(const AppModel &model)
+{
+    return QTest::qWaitFor(
+        [&model] {
+            return !model.isScanning() && !model.isScanningApps() && !model.isTakingExtensionInventory();
+        },
+        waitMilliseconds);
+}
+
 int changesDuringRefreshOf(AppModel &model, const std::function<void()> &refresh)
 {
-    if (!QTest::qWaitFor(
-            [&model] {
-                return !model.isScanning() && !model.isScanningApps() && !model.isTakingExtensionInventory();
-            },
-            waitMilliseconds))
+    if (!waitUntilIdle(model))
         qWarning("changesDuringRefresh: the model's scans are still running");
     // What the scans changed is on screen before counting starts.
     refresh();

@@ -67,6 +67,9 @@ struct ViewScene
     }
 };
 
+/// Waits until none of the model's scans runs (the permission scan, the installed-app scan with the write of
+/// its cache into the data folder, the extension inventory); false when they still run after the wait.
+[[nodiscard]] bool waitUntilIdle(const AppModel &model);
 /// Waits for the model's scans, lets `refresh` bring a view up to date, then refreshes once more and returns
 /// how often the model announced a change meanwhile (writes deferred to the next turns included).
 [[nodiscard]] int changesDuringRefreshOf(AppModel &model, const std::function<void()> &refresh);
