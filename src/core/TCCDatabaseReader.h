@@ -232,20 +232,23 @@ public:
     static constexpr qsizetype namedUnreadRows = 3;
 
     /// The next row, in the order of service and client (where no query reaches the rowid, in the order of a
-    /// unique key of columns declared without NULLs that starts with the service and the client); none at
-    /// the end of the table. A value too large to read (see `TCCReadBounds::valueBytes`) costs its own row at
-    /// most: the rows after it are still read, by their rowid or by their place in the key's order, each as
-    /// it is and, where that fails, once more without its stray values (values that no real database holds,
-    /// of kinds that SQLite cannot measure without reading them whole: a code requirement stored as text; a
-    /// text or a blob in a column of numbers), naming them in `leftOut`; a row that still fails is left out
-    /// (`unreadRowCount`). What the rows hold beside what the schema declares (NULLs, values that compare as
-    /// equal, or as another type than they are) never makes the reading pass a row or give one twice. Only a
-    /// table whose rows neither tells apart (never a real one) cannot be read so: the value ends its reading
-    /// with `ValueTooLarge`. All the reading comes from one snapshot of the database, however another program
-    /// changes it meanwhile. Each row read counts once against the bounds, a row left out not at all. An
-    /// error ends the reading: `partlyRead` where the bounds leave the rest of the rows unread (the rows
-    /// given so far are the table's), any other where the table failed part-way (the rows given so far may
-    /// not be all it holds). After the end or an error, gives that again.
+    /// unique key of columns declared without NULLs that starts with the service and the client, or, in a
+    /// table without rowid where that key is not the primary key, in the order of its primary key, which may
+    /// start with the client or another column); none at the end of the table. A value too large to read (see
+    /// `TCCReadBounds::valueBytes`) costs its own row at most: the rows after it are still read, by their
+    /// rowid or by their place in the key's order, each as it is and, where that fails, once more without its
+    /// stray values (values that no real database holds, of kinds that SQLite cannot measure without reading
+    /// them whole: a code requirement stored as text; a text or a blob in a column of numbers), naming them
+    /// in `leftOut`; a row that still fails is left out (`unreadRowCount`). What the rows hold beside what
+    /// the schema declares (NULLs, values that compare as equal, or as another type than they are) never
+    /// makes the reading pass a row or give one twice. Only a table whose rows neither tells apart (never a
+    /// real one) cannot be read so: the value ends its reading with `ValueTooLarge`, as does a failure of the
+    /// key walk past the table's last row, which no row of its own can have caused. All the reading comes
+    /// from one snapshot of the database, however another program changes it meanwhile. Each row read counts
+    /// once against the bounds, a row left out not at all. An error ends the reading: `partlyRead` where the
+    /// bounds leave the rest of the rows unread (the rows given so far are the table's), any other where the
+    /// table failed part-way (the rows given so far may not be all it holds). After the end or an error,
+    /// gives that again.
     [[nodiscard]] tl::expected<const Row *, ScannerError> next();
 
     /// How many rows a value too large to read left out so far.

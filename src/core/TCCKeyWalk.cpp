@@ -9,6 +9,23 @@ using TCCSqlite::Value;
 
 namespace {
 
+// What the walk estimates SQLite's work at, in its virtual-machine instructions, to choose the cheapest way
+// on: a query passes a row of the index for about `passRow`, and for `passRowComparing` where it also
+// compares the row's key with the place it started from (within the rows of one service); that comparison
+// copies each key that spills over to other pages (as one too large to read does, with more than
+// `valueBytes`) at about `copiedBytesPerInstruction`; reading a row without its stray values costs it about
+// `strayValuesCheck` more; and a new query's seek, which compares keys on its way and copies those too
+// large to read (two, say), about `valueBytes` / `seekBytesPerInstruction`.
+constexpr qint64 passRow = 2;
+constexpr qint64 passRowComparing = 3;
+constexpr qint64 copiedBytesPerInstruction = 256;
+constexpr qint64 strayValuesCheck = 16;
+constexpr qint64 seekBytesPerInstruction = 128;
+
+// The longest service or client whose rows the walk tells apart: a row with a longer one than any real one
+// (UTF-16 takes at most twice the bytes of UTF-8) is left out, and is no place to start from.
+constexpr qsizetype longestComparable = 2 * TCCDatabaseReader::maxIdentifierBytes;
+
 // Whether a column of the `declared` type converts a text that looks like a number into a number where it
 // is compared: its affinity is INTEGER, REAL or NUMERIC, by SQLite's rules for declared types.
 bool convertsTextsToNumbers(const QString &declared)
@@ -43,7 +60,9 @@ tl::expected<std::unique_ptr<TCCRowWalk>, ScannerError> TCCKeyWalk::create(TCCWa
                                                                            TCCUniqueKey key)
 {
     std::unique_ptr<TCCKeyWalk> walk(new TCCKeyWalk(context, std::move(key)));
-    // Prepared now, so that a table that it cannot be made for fails to open.
+    // The query over the whole index is prepared now, so that a table whose index it cannot be prepared for
+    // fails to open; those that start elsewhere, and those without the stray values, are prepared where a
+    // value too large to read first needs them, and may fail there.
     const tl::expected<sqlite3_stmt *, ScannerError> all =
         walk->placed(walk->m_rows[AsTheyAre], walk->m_selected[AsTheyAre], false, 0);
     if (!all)
@@ -55,8 +74,8 @@ tl::expected<std::unique_ptr<TCCRowWalk>, ScannerError> TCCKeyWalk::create(TCCWa
 TCCKeyWalk::TCCKeyWalk(TCCWalkContext &context, TCCUniqueKey key)
     : m_context(context), m_key(std::move(key)), m_selected{selectedColumns(context.columns, false),
                                                             selectedColumns(context.columns, true)},
-      m_servicesCompareExactly(comparesBytes(m_key.collations.at(0))),
-      m_clientsCompareExactly(comparesBytes(m_key.collations.at(1))),
+      m_servicesCompareExactly(m_key.startsWithServiceAndClient && comparesBytes(m_key.collations.at(0))),
+      m_clientsCompareExactly(m_key.startsWithServiceAndClient && comparesBytes(m_key.collations.at(1))),
       m_numericService(convertsTextsToNumbers(m_key.serviceType)),
       m_numericClient(convertsTextsToNumbers(m_key.clientType))
 {
@@ -87,15 +106,14 @@ tl::expected<std::optional<TCCRowAt>, ScannerError> TCCKeyWalk::next()
                 continue;
             }
             noteRow();
-            // Reading without stray values costs each row about 16 instructions more, and a new query its
-            // seek, which compares keys on its way and copies those too large to read (two, say: about
-            // `valueBytes` / 128 instructions). Once the rows read so have paid for that, the rows after
-            // one that starts the rows of its client, from which a query is placed at once, are read as
+            // Once the rows read without their stray values have cost more than a new query's seek, the rows
+            // after one that starts the rows of its client, from which a query is placed at once, are read as
             // they are again.
             if (m_reading == WithoutStrayValues) {
                 ++m_readWithoutStrayValues;
-                m_asTheyAreNext = m_readWithoutStrayValues * 16 >= m_context.valueBytes / 128 &&
-                                  m_client.start == FromClient && m_client.position == m_position;
+                m_asTheyAreNext = m_readWithoutStrayValues * strayValuesCheck >=
+                                      m_context.valueBytes / seekBytesPerInstruction &&
+                                  m_client && m_client->position == m_position;
             }
             ++m_position;
             return TCCRowAt{m_current, m_reading == WithoutStrayValues};
@@ -113,10 +131,17 @@ tl::expected<std::optional<TCCRowAt>, ScannerError> TCCKeyWalk::next()
             m_triedAsItIs = m_position;
             m_reading = WithoutStrayValues;
             m_readWithoutStrayValues = 0;
-        } else {
-            leaveOut();
-            ++m_position;
+            continue;
         }
+        // A query that fails where the table has no row failed on a row that it passed: counting on would
+        // leave out a row for each place up to the bound of the work.
+        const tl::expected<bool, ScannerError> hasRow = hasRowAtPosition();
+        if (!hasRow)
+            return tl::unexpected(hasRow.error());
+        if (!*hasRow)
+            return tl::unexpected(error);
+        leaveOut();
+        ++m_position;
     }
 }
 
@@ -161,22 +186,27 @@ QString TCCKeyWalk::query(const QString &selected, Start start, bool oneRow) con
 tl::expected<sqlite3_stmt *, ScannerError> TCCKeyWalk::placed(Queries &queries, const QString &selected,
                                                               bool oneRow, qint64 position)
 {
-    // What the query costs until it stands before the row, in SQLite's instructions: about two for each row
-    // it passes, and within the rows of one service a comparison more, which copies a key that spills over
-    // to other pages (as each one too large to read does, with more than `valueBytes`), at about 256 bytes
-    // an instruction.
+    // Every query of the walk reads the snapshot that the first one did, which the transaction holds: were it
+    // let go, a row that another program added or removed since would shift the places counted.
+    if (std::optional<ScannerError> lost = m_context.snapshotLost())
+        return tl::unexpected(*lost);
+    // What the query costs until it stands before the row.
     const Place *from = nullptr; // the table's first row
-    qint64 cost = 2 * position;
-    if (m_service.start == FromService && 2 * (position - m_service.position) < cost) {
-        from = &m_service;
-        cost = 2 * (position - m_service.position);
+    Start start = FromFirstRow;
+    qint64 cost = passRow * position;
+    if (m_service && passRow * (position - m_service->position) < cost) {
+        from = &*m_service;
+        start = FromService;
+        cost = passRow * (position - m_service->position);
     }
-    if (m_client.start == FromClient) {
-        const qint64 copied = (m_context.unread.count - m_client.unreadBefore) * (m_context.valueBytes / 256);
-        if (3 * (position - m_client.position) + copied < cost)
-            from = &m_client;
+    if (m_client) {
+        const qint64 copied = (m_context.unread.count - m_client->unreadBefore) *
+                              (m_context.valueBytes / copiedBytesPerInstruction);
+        if (passRowComparing * (position - m_client->position) + copied < cost) {
+            from = &*m_client;
+            start = FromClient;
+        }
     }
-    const Start start = from ? from->start : FromFirstRow;
     Statement &statement = queries[start];
     if (!statement) {
         tl::expected<Statement, ScannerError> prepared =
@@ -186,32 +216,41 @@ tl::expected<sqlite3_stmt *, ScannerError> TCCKeyWalk::placed(Queries &queries, 
         statement = std::move(*prepared);
     }
     sqlite3_reset(statement.get());
+    // A value that SQLite has no memory to bind for would leave its parameter NULL, and the query without
+    // rows.
     int parameter = 1;
+    int bound = SQLITE_OK;
     if (from) {
-        sqlite3_bind_value(statement.get(), parameter++, from->service.get());
-        if (start == FromClient)
-            sqlite3_bind_value(statement.get(), parameter++, from->client.get());
+        bound = sqlite3_bind_value(statement.get(), parameter++, from->service.get());
+        if (bound == SQLITE_OK && start == FromClient)
+            bound = sqlite3_bind_value(statement.get(), parameter++, from->client.get());
     }
-    sqlite3_bind_int64(statement.get(), parameter, position - (from ? from->position : 0));
+    if (bound == SQLITE_OK)
+        bound = sqlite3_bind_int64(statement.get(), parameter, position - (from ? from->position : 0));
+    if (bound != SQLITE_OK)
+        return tl::unexpected(TCCSqlite::error(m_context.connection));
     return statement.get();
 }
 
 std::optional<QByteArrayView> TCCKeyWalk::comparable(int column, bool exactly, bool numeric, int &type) const
 {
     type = sqlite3_column_type(m_current, column);
-    // Only a text or a blob that the comparison takes as it is tells where its rows start; a longer one than
-    // any real one leaves the row out.
+    // Only a text or a blob that the comparison takes as it is tells where its rows start.
     if (!exactly || !(type == SQLITE_BLOB || (type == SQLITE_TEXT && !numeric)))
         return std::nullopt;
-    const QByteArrayView bytes =
-        type == SQLITE_TEXT ? TCCSqlite::text(m_current, column) : TCCSqlite::blob(m_current, column);
-    if (bytes.size() > TCCDatabaseReader::maxIdentifierBytes)
+    // As a blob, a text keeps its stored bytes: read as text, a UTF-16 one would be converted in the row, in
+    // place, and the copy of it that a query starts from would then be another text (where it is not valid
+    // UTF-16, say).
+    const QByteArrayView bytes = TCCSqlite::blob(m_current, column);
+    if (bytes.size() > longestComparable)
         return std::nullopt;
     return bytes;
 }
 
 void TCCKeyWalk::noteRow()
 {
+    if (!m_key.startsWithServiceAndClient)
+        return;
     int serviceType = 0;
     int clientType = 0;
     const std::optional<QByteArrayView> service =
@@ -226,20 +265,20 @@ void TCCKeyWalk::noteRow()
     const bool newClient =
         client && (newService || (m_previousClient.known && !m_previousClient.is(clientType, *client)));
     if (newService || newClient) {
+        // Copies of the values as the row holds them: nothing has read them as text yet.
         const auto copied = [this](Column column) {
             return Value(sqlite3_value_dup(sqlite3_column_value(m_current, column)));
         };
-        Value serviceValue = copied(TCCDatabaseReader::ServiceColumn);
+        Value serviceOfService = newService ? copied(TCCDatabaseReader::ServiceColumn) : Value();
+        Value serviceOfClient = newClient ? copied(TCCDatabaseReader::ServiceColumn) : Value();
         Value clientValue = newClient ? copied(TCCDatabaseReader::ClientColumn) : Value();
         // Without the memory for the copies the places known so far stay.
-        if (serviceValue && (!newClient || clientValue)) {
+        if ((!newService || serviceOfService) && (!newClient || (serviceOfClient && clientValue))) {
             const qint64 unread = m_context.unread.count;
             if (newService)
-                m_service = Place{FromService, m_position, Value(sqlite3_value_dup(serviceValue.get())),
-                                  Value(), unread};
+                m_service = Place{m_position, std::move(serviceOfService), Value(), unread};
             if (newClient)
-                m_client =
-                    Place{FromClient, m_position, std::move(serviceValue), std::move(clientValue), unread};
+                m_client = Place{m_position, std::move(serviceOfClient), std::move(clientValue), unread};
         }
     }
     m_previousService.remember(service, serviceType);
@@ -254,4 +293,18 @@ void TCCKeyWalk::leaveOut()
                    u"SELECT "_s + TCCDatabaseReader::columnName(column), true, m_position);
         return value ? TCCSqlite::readableText(*value) : std::nullopt;
     });
+}
+
+tl::expected<bool, ScannerError> TCCKeyWalk::hasRowAtPosition()
+{
+    if (!m_rowCount) {
+        tl::expected<Statement, ScannerError> count =
+            TCCSqlite::prepare(m_context.connection, u"SELECT count(*) FROM access"_s);
+        if (!count)
+            return tl::unexpected(count.error());
+        if (sqlite3_step(count->get()) != SQLITE_ROW)
+            return tl::unexpected(m_context.failure());
+        m_rowCount = sqlite3_column_int64(count->get(), 0);
+    }
+    return m_position < *m_rowCount;
 }

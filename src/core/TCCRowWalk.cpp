@@ -81,11 +81,46 @@ QString rowidName(const TCCTableColumns &columns)
     return QString();
 }
 
-// A unique index (the primary key first) that tells every row apart and orders the rows as the reading does:
-// its columns are named ones that the schema declares to hold no NULL, and its first two are the service and
-// the client. None where the table has no such index.
-tl::expected<std::optional<TCCUniqueKey>, ScannerError> walkableKey(sqlite3 *connection,
-                                                                    const TCCTableColumns &columns)
+// cid, name, coll, desc of the key columns of the index `name`, in their order.
+tl::expected<QList<QStringList>, ScannerError> keyColumnsOf(sqlite3 *connection, const QString &name)
+{
+    return textRows(connection,
+                    u"SELECT cid, name, coll, desc FROM pragma_index_xinfo("_s + u'\'' +
+                        QString(name).replace(u'\'', u"''"_s) + u'\'' + u") WHERE key ORDER BY seqno"_s,
+                    4);
+}
+
+// The key of the index `name` of `keyColumns` (as `keyColumnsOf` gives them); none where a column has no
+// name to select it by (an expression, the rowid).
+std::optional<TCCUniqueKey> keyOf(const QString &name, const QList<QStringList> &keyColumns,
+                                  const TCCTableColumns &columns)
+{
+    TCCUniqueKey key;
+    key.index = TCCSqlite::quotedName(name);
+    for (const QStringList &column : keyColumns) {
+        if (column.at(0).toLongLong() < 0)
+            return std::nullopt;
+        key.columns.append(TCCSqlite::quotedName(column.at(1)));
+        key.collations.append(TCCSqlite::quotedName(column.at(2)));
+        key.descending.append(column.at(3) == u"1"_s);
+    }
+    key.startsWithServiceAndClient =
+        keyColumns.size() >= 2 &&
+        TCCSqlite::sameName(keyColumns.at(0).at(1), TCCDatabaseReader::columnName(ServiceColumn)) &&
+        TCCSqlite::sameName(keyColumns.at(1).at(1), TCCDatabaseReader::columnName(ClientColumn));
+    if (key.startsWithServiceAndClient) {
+        key.serviceType = columns.declaredTypes.value(keyColumns.at(0).at(1));
+        key.clientType = columns.declaredTypes.value(keyColumns.at(1).at(1));
+    }
+    return key;
+}
+
+// The key that the rows are walked in the order of (see `TCCUniqueKey`). A unique index (the primary key
+// first) that tells every row apart and orders the rows as the reading does: its columns are named ones that
+// the schema declares to hold no NULL, and its first two are the service and the client. Where it is not
+// the primary key of a table without rowid, that primary key. None where the table has no such index.
+tl::expected<std::optional<TCCUniqueKey>, ScannerError>
+walkableKey(sqlite3 *connection, const TCCTableColumns &columns, bool withoutRowid)
 {
     // name, unique, origin, partial
     const tl::expected<QList<QStringList>, ScannerError> indexes =
@@ -98,31 +133,31 @@ tl::expected<std::optional<TCCUniqueKey>, ScannerError> walkableKey(sqlite3 *con
     for (const QStringList &index : *indexes) {
         if (index.at(1) != u"1"_s || index.at(3) != u"0"_s)
             continue;
-        // cid, name, coll, desc of the index's key columns, in their order
-        const tl::expected<QList<QStringList>, ScannerError> keyColumns = textRows(
-            connection,
-            u"SELECT cid, name, coll, desc FROM pragma_index_xinfo("_s + u'\'' +
-                QString(index.at(0)).replace(u'\'', u"''"_s) + u'\'' + u") WHERE key ORDER BY seqno"_s,
-            4);
+        const tl::expected<QList<QStringList>, ScannerError> keyColumns =
+            keyColumnsOf(connection, index.at(0));
         if (!keyColumns)
             return tl::unexpected(keyColumns.error());
-        TCCUniqueKey key;
-        key.index = TCCSqlite::quotedName(index.at(0));
-        for (const QStringList &column : *keyColumns) {
-            // An expression or the rowid has no name to select it by.
-            if (column.at(0).toLongLong() < 0 || !columns.notNull.contains(column.at(1)))
-                break;
-            key.columns.append(TCCSqlite::quotedName(column.at(1)));
-            key.collations.append(TCCSqlite::quotedName(column.at(2)));
-            key.descending.append(column.at(3) == u"1"_s);
-        }
-        if (key.columns.size() != keyColumns->size() || key.columns.size() < 2 ||
-            !TCCSqlite::sameName(keyColumns->at(0).at(1), TCCDatabaseReader::columnName(ServiceColumn)) ||
-            !TCCSqlite::sameName(keyColumns->at(1).at(1), TCCDatabaseReader::columnName(ClientColumn)))
+        const auto declaredNotNull = [&columns](const QStringList &column) {
+            return column.at(0).toLongLong() >= 0 && columns.notNull.contains(column.at(1));
+        };
+        const std::optional<TCCUniqueKey> key = keyOf(index.at(0), *keyColumns, columns);
+        if (!key || !key->startsWithServiceAndClient ||
+            !std::all_of(keyColumns->cbegin(), keyColumns->cend(), declaredNotNull))
             continue;
-        key.serviceType = columns.declaredTypes.value(keyColumns->at(0).at(1));
-        key.clientType = columns.declaredTypes.value(keyColumns->at(1).at(1));
-        return key;
+        if (!withoutRowid || index.at(2) == u"pk"_s)
+            return key;
+        // A table without rowid finds the row of another index's entry by the primary key that the entry
+        // holds, which a query reads even to pass the entry: one too large to read would fail every query
+        // that passes its row. The rows are counted along the primary key, in its order.
+        const auto primary = std::find_if(indexes->cbegin(), indexes->cend(),
+                                          [](const QStringList &other) { return other.at(2) == u"pk"_s; });
+        if (primary == indexes->cend())
+            return std::nullopt;
+        const tl::expected<QList<QStringList>, ScannerError> primaryColumns =
+            keyColumnsOf(connection, primary->at(0));
+        if (!primaryColumns)
+            return tl::unexpected(primaryColumns.error());
+        return keyOf(primary->at(0), *primaryColumns, columns);
     }
     return std::nullopt;
 }
@@ -134,6 +169,13 @@ ScannerError TCCWalkContext::failure() const
     return writes && writes->wasMet() ? ScannerError::tooMuchWork() : TCCSqlite::error(connection);
 }
 
+std::optional<ScannerError> TCCWalkContext::snapshotLost() const
+{
+    if (sqlite3_get_autocommit(connection) || sqlite3_txn_state(connection, "main") != SQLITE_TXN_READ)
+        return ScannerError::sqlite(u"The snapshot of the database that was being read was lost."_s);
+    return std::nullopt;
+}
+
 tl::expected<std::unique_ptr<TCCRowWalk>, ScannerError>
 TCCRowWalk::forAccessTable(TCCWalkContext &context, const TCCTableColumns &columns)
 {
@@ -143,7 +185,7 @@ TCCRowWalk::forAccessTable(TCCWalkContext &context, const TCCTableColumns &colum
     if (const QString rowid = *withoutRowid ? QString() : rowidName(columns); !rowid.isEmpty())
         return TCCRowidWalk::create(context, rowid);
     const tl::expected<std::optional<TCCUniqueKey>, ScannerError> key =
-        walkableKey(context.connection, columns);
+        walkableKey(context.connection, columns, *withoutRowid);
     if (!key)
         return tl::unexpected(key.error());
     if (*key)

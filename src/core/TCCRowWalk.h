@@ -58,6 +58,9 @@ struct TCCWalkContext
 
     /// Why the last statement failed part-way.
     [[nodiscard]] ScannerError failure() const;
+    /// The error where the read transaction, and with it the snapshot, is no longer held: the rows that a new
+    /// statement would read could then differ from those read so far.
+    [[nodiscard]] std::optional<ScannerError> snapshotLost() const;
 };
 
 /// Where the reading of a row stands: the statement on the row, and whether it selected an empty text in
@@ -82,8 +85,10 @@ public:
     [[nodiscard]] virtual tl::expected<std::optional<TCCRowAt>, ScannerError> next() = 0;
 
     /// The walk of the table: by rowid where queries reach it; else by a unique index that tells every row
-    /// apart and orders them by service and client; else the rows as one query gives them, which a value
-    /// too large to read ends (never a real table). `context` must outlive the walk.
+    /// apart and orders them by service and client, in its order (in a table without rowid where that index
+    /// is not its primary key, in the order of the primary key, whatever its columns); else the rows as one
+    /// query gives them, which a value too large to read ends (never a real table). `context` must outlive
+    /// the walk.
     [[nodiscard]] static tl::expected<std::unique_ptr<TCCRowWalk>, ScannerError>
     forAccessTable(TCCWalkContext &context, const TCCTableColumns &columns);
 

@@ -58,9 +58,9 @@ std::optional<ScannerError> TCCRowidWalk::readRowByRow()
     // the snapshot that it read, which the transaction holds: were it let go, a row that another program
     // rewrote since would come again under a new rowid or in a new place.
     m_all.reset();
+    if (std::optional<ScannerError> lost = m_context.snapshotLost())
+        return lost;
     sqlite3 *connection = m_context.connection;
-    if (sqlite3_get_autocommit(connection) || sqlite3_txn_state(connection, "main") != SQLITE_TXN_READ)
-        return ScannerError::sqlite(u"The snapshot of the database that was being read was lost."_s);
     std::sort(m_given.begin(), m_given.end());
     for (const bool withoutStrayValues : {false, true}) {
         tl::expected<Statement, ScannerError> prepared = TCCSqlite::prepare(

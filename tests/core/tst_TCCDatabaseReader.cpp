@@ -3,10 +3,14 @@
 
 #include "core/SqliteFiles.h"
 #include "core/TCCDatabaseReader.h"
+#include "core/TCCKeyWalk.h"
 
 #include <QFileInfo>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -51,6 +55,9 @@ private Q_SLOTS:
     void valuesTooLargeInKeysCostTheirOwnRows();
     void runsOfValuesTooLargeInKeys_data();
     void runsOfValuesTooLargeInKeys();
+    void keyWalkEndsWhereItCannotGoOnRight_data();
+    void keyWalkEndsWhereItCannotGoOnRight();
+    void memoryRunningOutWhileReadingByKey();
 };
 
 void tst_TCCDatabaseReader::initTestCase()
@@ -340,13 +347,23 @@ void tst_TCCDatabaseReader::valueTooLargeCostsOnlyItsRowInEveryTableShape_data()
     // and the sort of the second one fails after the first one's rows were given.
     const QString serviceIndex = QString(TccLayouts::macOS14).replace(primaryKey, QString()) +
                                  u"CREATE INDEX access_service ON access (service);"_s;
-    for (const QString &layout : {withoutRowid, rowidHidden, serviceIndex})
+    // Without rowid, keyed by the client first, with a unique index of service and client beside it: the
+    // rows come in the order of the primary key, here that of the services too (each has clients of its
+    // own).
+    const QString clientFirst =
+        QString(withoutRowid)
+            .replace(primaryKey,
+                     u", PRIMARY KEY (client, service, client_type, indirect_object_identifier)"_s) +
+        u"CREATE UNIQUE INDEX access_key ON access (service, client, client_type, "
+        "indirect_object_identifier);"_s;
+    for (const QString &layout : {withoutRowid, rowidHidden, serviceIndex, clientFirst})
         QVERIFY(layout != TccLayouts::macOS14);
     const QString middle = shapeClient(1, rowsPerService / 2);
     const int middleRowid = rowsPerService + rowsPerService / 2;
     for (const auto &row :
          {std::tuple{"without rowid", withoutRowid, u"-"_s}, std::tuple{"rowid hidden", rowidHidden, u"-"_s},
-          std::tuple{"index on the service", serviceIndex, QString::number(middleRowid)}}) {
+          std::tuple{"index on the service", serviceIndex, QString::number(middleRowid)},
+          std::tuple{"without rowid, keyed by the client first", clientFirst, u"-"_s}}) {
         // Named members rather than a structured binding, which a lambda in clang 14 cannot capture.
         const char *shape = std::get<0>(row);
         const QString &layout = std::get<1>(row);
@@ -539,6 +556,33 @@ void tst_TCCDatabaseReader::keysHoldingWhatTheSchemaForbids_data()
         << QStringList{u"com.example.a"_s, u"com.example.c"_s} + fromD
         << QStringList{u"- kTCCServiceCamera -"_s};
 
+    // Clients in descending order, NULLs after them: a query that starts from a client and takes those
+    // after it in that order takes the NULLs too, as SQLite's range over an index of a column declared
+    // without NULLs does.
+    QString descendingClients;
+    descendingClients += row(u"'kTCCServiceAddressBook'"_s, u"'com.example.a'"_s);
+    for (const char *client : {"z", "y", "x", "w", "v", "u"})
+        descendingClients += cameraRow(u"'com.example.%1'"_s.arg(QLatin1String(client)));
+    for (const char *type : {"0", "1", "2"})
+        descendingClients += cameraRow(u"'com.example.m'"_s, QLatin1String(type));
+    descendingClients += cameraRow(u"NULL"_s) + cameraRow(u"NULL"_s) + cameraRow(u"'com.example.a'"_s) +
+                         row(u"'kTCCServiceMicrophone'"_s, u"'com.example.a'"_s);
+    QTest::addRow("NULL clients after the others in descending order")
+        << u"CREATE TABLE access (service TEXT NOT NULL, client TEXT, client_type INTEGER NOT NULL, "
+           "auth_value INTEGER, auth_reason INTEGER, auth_version INTEGER, indirect_object_identifier TEXT, "
+           "rowid TEXT, _rowid_ TEXT, oid TEXT);"
+           "CREATE UNIQUE INDEX access_key ON access (service, client DESC, client_type);"_s +
+               descendingClients +
+               u"UPDATE access SET auth_reason = %1 WHERE client = 'com.example.m' AND client_type = 1;"_s
+                   .arg(tooLarge(u"''"_s)) +
+               redeclared(u"client TEXT,"_s, u"client TEXT NOT NULL,"_s)
+        << QStringList{u"com.example.a"_s, u"com.example.z"_s, u"com.example.y"_s,
+                       u"com.example.x"_s, u"com.example.w"_s, u"com.example.v"_s,
+                       u"com.example.u"_s, u"com.example.m"_s, u"com.example.m auth_reason"_s,
+                       u"com.example.m"_s, u"com.example.a"_s, QString(),
+                       QString(),          u"com.example.a"_s}
+        << QStringList();
+
     // Client types declared without a type, so that 5 and '5' are two keys, and then as numbers, which
     // compare '5' as 5.
     const QString typeless = u"client_type NOT NULL"_s;
@@ -573,6 +617,29 @@ void tst_TCCDatabaseReader::keysHoldingWhatTheSchemaForbids_data()
                cameraRow(u"'com.example.c'"_s) + redeclared(u"service NOT NULL"_s, u"service TEXT NOT NULL"_s)
         << QStringList{u"com.example.a"_s, u"com.example.a"_s, u"com.example.b"_s, u"com.example.c"_s}
         << QStringList{u"- 5 com.example.b"_s};
+
+    // A database in UTF-16 whose services are not valid UTF-16 (a first half of a surrogate pair alone): a
+    // query finds the rows from one on by the bytes that the table holds, which text read as UTF-8 from them
+    // would not give back.
+    const QString halfPairs[] = {u"CAST(x'3dd86100' AS TEXT)"_s, u"CAST(x'3dd86200' AS TEXT)"_s};
+    QString invalidServices = u"PRAGMA encoding = 'UTF-16le';"_s + withoutRowid;
+    for (const QString &service : {halfPairs[0], halfPairs[1], u"'kTCCServiceCamera'"_s}) {
+        for (const char *client : {"a", "b", "c"})
+            invalidServices += row(service, u"'com.example.%1'"_s.arg(QLatin1String(client)));
+    }
+    QTest::addRow("services not valid UTF-16, in a database in UTF-16")
+        << invalidServices + u"UPDATE access SET auth_reason = %1 WHERE service = %2 AND client = "
+                             "'com.example.b';"_s.arg(tooLarge(u"''"_s), halfPairs[1])
+        << QStringList{u"com.example.a"_s,
+                       u"com.example.b"_s,
+                       u"com.example.c"_s,
+                       u"com.example.a"_s,
+                       u"com.example.b auth_reason"_s,
+                       u"com.example.c"_s,
+                       u"com.example.a"_s,
+                       u"com.example.b"_s,
+                       u"com.example.c"_s}
+        << QStringList();
 }
 
 // A table whose schema declares its key without NULLs, or its columns of one type, while its rows hold NULLs,
@@ -706,17 +773,27 @@ void tst_TCCDatabaseReader::valuesTooLargeInKeysCostTheirOwnRows()
 void tst_TCCDatabaseReader::runsOfValuesTooLargeInKeys_data()
 {
     QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("byClient");  // the rows come in the order of client and then service
     QTest::addColumn<QString>("column"); // that the rows of the run hold too large to read
     QTest::addColumn<QStringList>("named");
     const QStringList byService(3, u"- kTCCServiceCamera -"_s);
     const QStringList byClient{u"- kTCCServiceCamera com.example.run00"_s,
                                u"- kTCCServiceCamera com.example.run01"_s,
                                u"- kTCCServiceCamera com.example.run02"_s};
-    for (const auto &[shape, layout] :
-         {std::pair{"without rowid", withoutRowid}, std::pair{"rowid hidden", rowidHidden}}) {
-        QTest::addRow("%s, clients", shape) << layout << u"client"_s << byService;
+    // Without rowid, keyed by the client first, with a unique index of service and client beside it: each
+    // query after a value too large to read counts from the table's first row.
+    const QString clientFirst =
+        QString(withoutRowid)
+            .replace(primaryKey,
+                     u"PRIMARY KEY (client, service, client_type, indirect_object_identifier)"_s) +
+        u"CREATE UNIQUE INDEX access_key ON access (service, client, client_type, "
+        "indirect_object_identifier);"_s;
+    for (const auto &[shape, layout, clientOrder] :
+         {std::tuple{"without rowid", withoutRowid, false}, std::tuple{"rowid hidden", rowidHidden, false},
+          std::tuple{"without rowid, keyed by the client first", clientFirst, true}}) {
+        QTest::addRow("%s, clients", shape) << layout << clientOrder << u"client"_s << byService;
         QTest::addRow("%s, Automation targets", shape)
-            << layout << u"indirect_object_identifier"_s << byClient;
+            << layout << clientOrder << u"indirect_object_identifier"_s << byClient;
     }
 }
 
@@ -726,14 +803,15 @@ void tst_TCCDatabaseReader::runsOfValuesTooLargeInKeys_data()
 void tst_TCCDatabaseReader::runsOfValuesTooLargeInKeys()
 {
     QFETCH(QString, layout);
+    QFETCH(bool, byClient);
     QFETCH(QString, column);
     QFETCH(QStringList, named);
     FixtureRoot fixture;
     QString sql = layout + u"BEGIN;"_s;
-    QStringList expected;
+    QList<std::pair<QString, QString>> readable; // client and service, in the order of service and client
     const auto add = [&](const QString &service, const QString &client) {
         sql += row(u'\'' + service + u'\'', u'\'' + client + u'\'');
-        expected.append(client);
+        readable.append({client, service});
     };
     for (int i = 0; i < 30; ++i)
         add(u"kTCCServiceAddressBook"_s, u"com.example.app%1"_s.arg(i, 2, 10, QChar(u'0')));
@@ -749,11 +827,268 @@ void tst_TCCDatabaseReader::runsOfValuesTooLargeInKeys()
     sql += u"UPDATE access SET %1 = %2 WHERE client LIKE 'com.example.run%%';COMMIT;"_s.arg(column,
                                                                                             tooLarge(column));
     fixture.writeDatabase(fixture.userDatabase(), sql);
+    if (byClient)
+        std::sort(readable.begin(), readable.end());
+    QStringList expected;
+    for (const auto &[client, service] : std::as_const(readable))
+        expected.append(client);
 
     const ReadOutcome read = readEachOnce(fixture, expected.size());
     QCOMPARE(read.error, std::nullopt);
     QCOMPARE(read.rows, expected);
     QCOMPARE(read.unread, named + QStringList{u"and %1 more"_s.arg(runLength - named.size())});
+}
+
+namespace {
+
+// A key walk over the table `access` of the database in the local file `localPath`, in the order of the
+// index `index` of `columns` (its names), on a connection of its own that holds one read transaction as
+// the reader's does; values past 4 KiB are too large to read, and work past 10 million of SQLite's
+// instructions stops it.
+class KeyWalkOver final
+{
+public:
+    KeyWalkOver(const QString &localPath, const QString &index, const QStringList &columns)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(localPath).constData(), &m_connection, SQLITE_OPEN_READONLY,
+                            nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_connection, "BEGIN; SELECT count(*) FROM access;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_connection));
+            return;
+        }
+        sqlite3_limit(m_connection, SQLITE_LIMIT_LENGTH, 4 << 10);
+        sqlite3_progress_handler(
+            m_connection, 1000, [](void *calls) { return --*static_cast<int *>(calls) < 0 ? 1 : 0; },
+            &m_callsLeft);
+        m_context.connection = m_connection;
+        m_context.columns = {u"service"_s,
+                             u"client"_s,
+                             u"client_type"_s,
+                             u"auth_value"_s,
+                             u"auth_reason"_s,
+                             u"auth_version"_s,
+                             u"indirect_object_identifier"_s};
+        m_context.valueBytes = 4 << 10;
+        TCCUniqueKey key;
+        key.index = TCCSqlite::quotedName(index);
+        for (const QString &column : columns) {
+            key.columns.append(TCCSqlite::quotedName(column));
+            key.collations.append(TCCSqlite::quotedName(u"BINARY"_s));
+            key.descending.append(false);
+        }
+        key.startsWithServiceAndClient = columns.startsWith(u"service"_s) && columns.value(1) == u"client"_s;
+        key.serviceType = key.clientType = u"TEXT"_s;
+        tl::expected<std::unique_ptr<TCCRowWalk>, ScannerError> walk = TCCKeyWalk::create(m_context, key);
+        if (walk)
+            m_walk = std::move(*walk);
+        else
+            m_error = walk.error().description();
+    }
+    ~KeyWalkOver()
+    {
+        m_walk.reset();
+        sqlite3_close(m_connection);
+    }
+    KeyWalkOver(const KeyWalkOver &) = delete;
+    KeyWalkOver &operator=(const KeyWalkOver &) = delete;
+
+    [[nodiscard]] sqlite3 *connection() const { return m_connection; }
+    /// Why there is no walk; none where there is one.
+    [[nodiscard]] const std::optional<QString> &error() const { return m_error; }
+    [[nodiscard]] TCCRowWalk &walk() const { return *m_walk; }
+    [[nodiscard]] qint64 unreadRowCount() const { return m_context.unread.count; }
+
+private:
+    sqlite3 *m_connection = nullptr;
+    int m_callsLeft = 10'000;
+    TCCWalkContext m_context;
+    std::unique_ptr<TCCRowWalk> m_walk;
+    std::optional<QString> m_error;
+};
+
+} // namespace
+
+void tst_TCCDatabaseReader::keyWalkEndsWhereItCannotGoOnRight_data()
+{
+    QTest::addColumn<QString>("sql");   // the table and its rows
+    QTest::addColumn<QString>("index"); // that the walk follows
+    QTest::addColumn<QStringList>("indexColumns");
+    QTest::addColumn<bool>("snapshotLetGo"); // after the first row, and a row added before it
+    QTest::addColumn<qint64>("unread");      // the rows left out before it ends
+    QTest::addColumn<QString>("error");      // that it ends with
+    const QString tooLargeClient =
+        u"UPDATE access SET client = %1 WHERE client = 'com.example.b';"_s.arg(tooLarge(u"client"_s));
+    const QString valueTooLarge = ScannerError::valueTooLarge(u"string or blob too big"_s).description();
+    // Keyed by the client first, walked by a unique index of service and client (as no reading walks such a
+    // table): every query that passes the row of the client too large to read fails as the row's own would,
+    // until the places it starts at are past the table's last row.
+    QTest::addRow("queries that fail past the last row")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (client, service, client_type)) WITHOUT ROWID;"
+           "CREATE UNIQUE INDEX access_key ON access (service, client, client_type);"_s.arg(keyedColumns) +
+               cameraRow(u"'com.example.a'"_s) + cameraRow(u"'com.example.b'"_s) +
+               cameraRow(u"'com.example.c'"_s) + row(u"'kTCCServiceMicrophone'"_s, u"'com.example.a'"_s) +
+               tooLargeClient
+        << u"access_key"_s << QStringList{u"service"_s, u"client"_s, u"client_type"_s} << false << qint64(3)
+        << valueTooLarge;
+    // Its transaction ended while a query still read: the next query would read the rows as they are now.
+    QTest::addRow("the snapshot let go")
+        << withoutRowid + cameraRow(u"'com.example.a'"_s) + cameraRow(u"'com.example.b'"_s) +
+               cameraRow(u"'com.example.c'"_s) + tooLargeClient + u"PRAGMA journal_mode = WAL;"_s
+        << u"sqlite_autoindex_access_1"_s
+        << QStringList{u"service"_s, u"client"_s, u"client_type"_s, u"indirect_object_identifier"_s} << true
+        << qint64(0) << u"The snapshot of the database that was being read was lost."_s;
+}
+
+// A key walk that meets what would make it count rows wrongly ends with an error after the rows it read
+// rightly.
+void tst_TCCDatabaseReader::keyWalkEndsWhereItCannotGoOnRight()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    QFETCH(QStringList, indexColumns);
+    QFETCH(bool, snapshotLetGo);
+    QFETCH(qint64, unread);
+    QFETCH(QString, error);
+    FixtureRoot fixture;
+    const QString database = fixture.local(fixture.userDatabase());
+    fixture.writeDatabase(fixture.userDatabase(), sql);
+    std::optional<DatabaseWriter> writer;
+    if (snapshotLetGo)
+        writer.emplace(database);
+
+    const KeyWalkOver over(database, index, indexColumns);
+    QCOMPARE(over.error(), std::nullopt);
+    QStringList rows;
+    std::optional<QString> ended;
+    for (;;) {
+        const tl::expected<std::optional<TCCRowAt>, ScannerError> next = over.walk().next();
+        if (!next) {
+            ended = next.error().description();
+            break;
+        }
+        if (!*next)
+            break;
+        rows.append(QString::fromUtf8(TCCSqlite::text((*next)->statement, TCCDatabaseReader::ClientColumn)));
+        if (snapshotLetGo && rows.size() == 1) {
+            QCOMPARE(sqlite3_exec(over.connection(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(writer->exec(cameraRow(u"'com.example.0'"_s)), std::nullopt);
+        }
+    }
+    QCOMPARE(rows, QStringList{u"com.example.a"_s});
+    QCOMPARE(over.unreadRowCount(), unread);
+    QCOMPARE(ended, error);
+}
+
+namespace {
+
+// SQLite's allocator, which fails the allocation that `countdown` counts down to, from when it is set;
+// each allocation is counted in `made`.
+struct FailingAllocator
+{
+    static inline sqlite3_mem_methods system = {};
+    static inline qint64 countdown = -1; // none fails
+    static inline qint64 made = 0;
+
+    static bool fails()
+    {
+        ++made;
+        return countdown >= 0 && countdown-- == 0;
+    }
+    static void *allocate(int bytes) { return fails() ? nullptr : system.xMalloc(bytes); }
+    static void *reallocate(void *memory, int bytes)
+    {
+        return fails() ? nullptr : system.xRealloc(memory, bytes);
+    }
+    static void release(void *memory) { system.xFree(memory); }
+    static int size(void *memory) { return system.xSize(memory); }
+    static int roundUp(int bytes) { return system.xRoundup(bytes); }
+    static int initialize(void *) { return system.xInit(system.pAppData); }
+    static void shutDown(void *) { system.xShutdown(system.pAppData); }
+};
+
+// While it lives, SQLite allocates through `FailingAllocator`. No connection may be open when it is made or
+// destroyed.
+class FailingAllocations final
+{
+public:
+    FailingAllocations()
+    {
+        sqlite3_shutdown();
+        sqlite3_config(SQLITE_CONFIG_GETMALLOC, &FailingAllocator::system);
+        static sqlite3_mem_methods failing = {&FailingAllocator::allocate,   &FailingAllocator::release,
+                                              &FailingAllocator::reallocate, &FailingAllocator::size,
+                                              &FailingAllocator::roundUp,    &FailingAllocator::initialize,
+                                              &FailingAllocator::shutDown,   nullptr};
+        m_ready =
+            sqlite3_config(SQLITE_CONFIG_MALLOC, &failing) == SQLITE_OK && sqlite3_initialize() == SQLITE_OK;
+    }
+    ~FailingAllocations()
+    {
+        FailingAllocator::countdown = -1;
+        sqlite3_shutdown();
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &FailingAllocator::system);
+        sqlite3_initialize();
+    }
+    FailingAllocations(const FailingAllocations &) = delete;
+    FailingAllocations &operator=(const FailingAllocations &) = delete;
+    [[nodiscard]] bool isReady() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+};
+
+} // namespace
+
+// Memory that runs out at any allocation while a table is read by its key (a new service and client, then
+// a value too large to read and a query that starts at that service) ends the reading with an error, or
+// costs it nothing: no row is passed, given twice or read from a place that no copy holds.
+void tst_TCCDatabaseReader::memoryRunningOutWhileReadingByKey()
+{
+    FixtureRoot fixture;
+    fixture.writeDatabase(
+        fixture.userDatabase(),
+        withoutRowid + row(u"'kTCCServiceAddressBook'"_s, u"'com.example.a'"_s) +
+            cameraRow(u"'com.example.a'"_s) + cameraRow(u"'com.example.b'"_s) +
+            cameraRow(u"'com.example.c'"_s) + cameraRow(tooLarge(u"'com.example.d'"_s)) +
+            row(u"'kTCCServiceMicrophone'"_s, u"'com.example.a'"_s) +
+            u"UPDATE access SET auth_reason = %1 WHERE client = 'com.example.b';"_s.arg(tooLarge(u"''"_s)));
+    const QStringList rows{u"com.example.a"_s, u"com.example.a"_s, u"com.example.b auth_reason"_s,
+                           u"com.example.c"_s, u"com.example.a"_s};
+    TCCReadBounds bounds;
+    bounds.valueBytes = 4 << 10;
+
+    const FailingAllocations allocations;
+    QVERIFY(allocations.isReady());
+    // The allocations of a reading that none fails, then a reading for each that fails it.
+    for (qint64 failing = -1, count = 0; failing < count; ++failing) {
+        tl::expected<TCCDatabaseReader, ScannerError> reader =
+            TCCDatabaseReader::open(fixture.local(fixture.userDatabase()), bounds);
+        if (!reader)
+            QFAIL(qPrintable(reader.error().description()));
+        FailingAllocator::made = 0;
+        FailingAllocator::countdown = failing;
+        QStringList read;
+        std::optional<ScannerError> error;
+        for (;;) {
+            const tl::expected<const TCCDatabaseReader::Row *, ScannerError> next = reader->next();
+            if (!next)
+                error = next.error();
+            if (!next || !*next)
+                break;
+            read.append(rowSummary(**next));
+        }
+        FailingAllocator::countdown = -1;
+        if (failing < 0)
+            count = FailingAllocator::made;
+        if (!error) {
+            QVERIFY2(read == rows && reader->unreadRowCount() == 1,
+                     qPrintable(u"allocation %1 of %2 failed: %3; %4 left out"_s.arg(failing)
+                                    .arg(count)
+                                    .arg(read.join(u", "_s))
+                                    .arg(reader->unreadRowCount())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TCCDatabaseReader)

@@ -1118,6 +1118,12 @@ void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden_data()
         << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT, PRIMARY KEY (service, client));"_s
                .arg(u"service TEXT NOT NULL, client TEXT NOT NULL, client_type INTEGER, auth_value INTEGER"_s)
         << 2 << byKey;
+    // Keyed by the client first, with a unique index of service and client beside the key: the rows are read
+    // in the order of the primary key, which reaches them without reading the values of the rows it passes.
+    QTest::addRow("no rowid, a primary key of client and service, a unique index of service and client")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (client, service)) WITHOUT ROWID;"
+           "CREATE UNIQUE INDEX access_key ON access (service, client);"_s.arg(columns)
+        << 2 << byKey;
     // No real database is so: the value ends the reading.
     QTest::addRow("columns of each name of the rowid")
         << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT);"_s.arg(columns) << 0 << QString();
@@ -1125,6 +1131,13 @@ void tst_TCCScanner::valueTooLargeWhereTheRowidIsHidden_data()
     QTest::addRow("columns of each name of the rowid, and a primary key that may hold NULL")
         << u"CREATE TABLE access (%1, rowid TEXT, _rowid_ TEXT, oid TEXT, PRIMARY KEY (service, client));"_s
                .arg(columns)
+        << 0 << QString();
+    QTest::addRow("no rowid, and a primary key of client and service")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (client, service)) WITHOUT ROWID;"_s.arg(columns) << 0
+        << QString();
+    QTest::addRow("no rowid, a primary key of client and service, a unique index that may hold NULL")
+        << u"CREATE TABLE access (%1, PRIMARY KEY (client, service)) WITHOUT ROWID;"
+           "CREATE UNIQUE INDEX access_key ON access (service, client, client_type);"_s.arg(columns)
         << 0 << QString();
 }
 
