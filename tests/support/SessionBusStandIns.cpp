@@ -6,21 +6,23 @@
 #include <QDBusMetaType>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // A session bus as the system's session configuration makes it (its policy and its limits), but listening
-// in a folder of its own (%1) rather than in /tmp, and with no service folders: none in the user's runtime
-// folder, which the system's configuration creates, and none of the machine's, whose services a test must
-// not start.
+// on an abstract socket of its own (%1), which leaves no file in /tmp nor anywhere else and whose name,
+// unlike a socket file's path in a temporary folder, is never too long for a socket address; and with no
+// service folders: none in the user's runtime folder, which the system's configuration creates, and none of
+// the machine's, whose services a test must not start.
 const char *const configuration =
     R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=%1</listen>
+  <listen>unix:abstract=%1</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -33,12 +35,6 @@ const char *const configuration =
 </busconfig>
 )";
 
-// A value in a D-Bus address: every byte but a few plain ones as %XX.
-QString addressValue(const QString &text)
-{
-    return QString::fromLatin1(QFile::encodeName(text).toPercentEncoding("/.*", "~"));
-}
-
 } // namespace
 
 const QString NotificationServiceStandIn::serviceName = u"org.freedesktop.Notifications"_s;
@@ -48,8 +44,10 @@ const QString SettingsPortalStandIn::servicePath = u"/org/freedesktop/portal/des
 
 PrivateSessionBus::PrivateSessionBus() : m_folder(QDir::tempPath() + u"/session-bus-XXXXXX"_s)
 {
-    const QByteArray text =
-        QString::fromUtf8(configuration).arg(addressValue(m_folder.path()).toHtmlEscaped()).toUtf8();
+    // Random, so that no other bus on the machine has it.
+    const QString socketName =
+        u"tessivo-test-bus-"_s + QString::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray text = QString::fromUtf8(configuration).arg(socketName).toUtf8();
     QFile file(m_folder.filePath(u"session.conf"_s));
     if (!m_folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         qWarning("no folder for the private session bus");

@@ -14,9 +14,10 @@
 
 class TestDaemon;
 
-/// A private session bus: a dbus-daemon of its own, ended with the object. Its socket and configuration lie
-/// in a temporary folder of its own, removed with it; it reads no service files and activates no services,
-/// so it writes nothing into the user's runtime folder and starts nothing of the machine's.
+/// A private session bus: a dbus-daemon of its own, ended with the object. It listens on an abstract socket
+/// of its own and its configuration lies in a temporary folder of its own, removed with it; it reads no
+/// service files and activates no services, so it writes nothing into the user's runtime folder and starts
+/// nothing of the machine's.
 class PrivateSessionBus final
 {
 public:
@@ -31,7 +32,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    // Declared after the folder, so that the daemon has ended and removed its socket before the folder goes.
+    // Declared after the folder, so that the daemon has ended before the folder of its configuration goes.
     std::unique_ptr<TestDaemon> m_daemon;
     QString m_address;
 };

@@ -1,6 +1,7 @@
 // The servers that tests start for themselves keep to folders of their own and leave nothing behind: the
-// private session bus in a temporary folder of its own, never in /tmp nor in the user's runtime folder;
-// the private X display with neither lock file nor socket file in /tmp.
+// private session bus with its configuration in a temporary folder of its own and no socket file, never
+// anything in /tmp nor in the user's runtime folder; the private X display with neither lock file nor
+// socket file in /tmp.
 
 #include "PrivateXDisplay.h"
 #include "SessionBusStandIns.h"
@@ -67,25 +68,36 @@ class tst_PrivateServers final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void sessionBusKeepsToAFolderOfItsOwn_data();
     void sessionBusKeepsToAFolderOfItsOwn();
     void xDisplayLeavesNoFileInTmp();
 };
 
+void tst_PrivateServers::sessionBusKeepsToAFolderOfItsOwn_data()
+{
+    QTest::addColumn<int>("nameLength"); // of a folder in the temporary folder that TMPDIR names; 0: none
+    QTest::addRow("temporary folder") << 0;
+    // Past what a socket file's path in it could be: a socket address holds at most 107 bytes.
+    QTest::addRow("temporary folder with a long path") << 100;
+}
+
 void tst_PrivateServers::sessionBusKeepsToAFolderOfItsOwn()
 {
+    QFETCH(int, nameLength);
     QTemporaryDir temporary;
     QTemporaryDir runtime;
     QVERIFY(temporary.isValid() && runtime.isValid());
-    const auto temporaryFolder = environmentSetTo("TMPDIR", temporary.path());
+    const QString temporaryPath =
+        nameLength == 0 ? temporary.path() : temporary.filePath(QString(nameLength, u'x'));
+    QVERIFY(QDir().mkpath(temporaryPath));
+    const auto temporaryFolder = environmentSetTo("TMPDIR", temporaryPath);
     const auto runtimeFolder = environmentSetTo("XDG_RUNTIME_DIR", runtime.path());
     {
         const PrivateSessionBus bus;
         QVERIFY(!bus.address().isEmpty());
-        // Its socket lies in a folder of its own, in the temporary folder.
-        const QStringList folders = entriesOf(temporary.path());
-        QCOMPARE(folders.size(), 1);
-        const QString folder = temporary.filePath(folders.first());
-        QVERIFY2(bus.address().startsWith(u"unix:path="_s + folder + u"/dbus-"_s), qPrintable(bus.address()));
+        // Its configuration lies in a folder of its own, in the temporary folder; its socket has no file.
+        QCOMPARE(entriesOf(temporaryPath).size(), 1);
+        QVERIFY2(bus.address().startsWith(u"unix:abstract="_s), qPrintable(bus.address()));
 
         QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), u"probe"_s);
         const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(u"probe"_s); });
@@ -96,7 +108,7 @@ void tst_PrivateServers::sessionBusKeepsToAFolderOfItsOwn()
         QCOMPARE(activatable.value(), QStringList{u"org.freedesktop.DBus"_s});
         QCOMPARE(entriesOf(runtime.path()), QStringList());
     }
-    QCOMPARE(entriesOf(temporary.path()), QStringList());
+    QCOMPARE(entriesOf(temporaryPath), QStringList());
     QCOMPARE(entriesOf(runtime.path()), QStringList());
 }
 
